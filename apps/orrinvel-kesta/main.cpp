@@ -1,0 +1,13 @@
+// Program entry of Orrinvel Kesta.
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Orrinvel Kesta %s\n", KESTA_VERSION);
+            return 0;
+        }
+    }
+    return 0;
+}
