@@ -1,0 +1,540 @@
+#include "platform/run_loop.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <atomic>
+#include <cassert>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/thread.h"
+
+namespace platform {
+
+struct RunLoopSource::State {
+    int fd = -1;
+    std::function<void()> handler;
+    RunLoopMode mode = RunLoopMode::defaultMode;
+    bool valid = true;
+    std::weak_ptr<RunLoop> loop;
+};
+
+namespace {
+
+bool modeMatches(RunLoopMode itemMode, RunLoopMode runMode) {
+    return itemMode == RunLoopMode::commonModes || itemMode == runMode;
+}
+
+// Every live loop, so that advance() can step to the next timer of any of them.
+std::mutex& registryLock() {
+    static std::mutex m;
+    return m;
+}
+std::set<RunLoop*>& registry() {
+    static std::set<RunLoop*> loops;
+    return loops;
+}
+
+}  // namespace
+
+struct RunLoop::Impl final : ClockObserver {
+    struct Item {
+        std::function<void()> block;
+        RunLoopMode mode;
+    };
+
+    mutable std::mutex m;
+    std::condition_variable idleChanged;
+    int wakeFd = -1;
+    std::deque<Item> queue;
+    std::vector<std::shared_ptr<Timer>> timers;
+    std::vector<std::shared_ptr<RunLoopSource::State>> sources;
+    unsigned long long nextSequence = 0;
+    std::atomic<bool> stopped{false};
+    bool idle = false;
+    // In poll(): only then does a new block need the wake descriptor.
+    bool sleeping = false;
+    int parked = 0;
+
+    void clockDidChange() override {
+        {
+            std::lock_guard<std::mutex> g(m);
+            if (hasDueTimerLocked(RunLoopMode::commonModes, true)) idle = false;
+        }
+        signalWake();
+    }
+
+    void signalWake() const {
+        uint64_t one = 1;
+        ssize_t r = ::write(wakeFd, &one, sizeof one);
+        (void)r;
+    }
+
+    void drainWake() const {
+        uint64_t value = 0;
+        ssize_t r = ::read(wakeFd, &value, sizeof value);
+        (void)r;
+    }
+
+    // `anyMode`: ignore the mode filter (the clock observer does not know the run mode).
+    bool hasDueTimerLocked(RunLoopMode mode, bool anyMode = false) const {
+        const double now = mediaTime();
+        for (const auto& t : timers) {
+            if (t->valid_ && t->fireDate_ <= now && (anyMode || modeMatches(t->mode_, mode)))
+                return true;
+        }
+        return false;
+    }
+
+    bool hasBlockLocked(RunLoopMode mode) const {
+        return std::any_of(queue.begin(), queue.end(),
+                           [&](const Item& i) { return modeMatches(i.mode, mode); });
+    }
+
+    std::optional<double> nextFireDateLocked(RunLoopMode mode, bool anyMode) const {
+        std::optional<double> best;
+        for (const auto& t : timers) {
+            if (!t->valid_ || !(anyMode || modeMatches(t->mode_, mode))) continue;
+            if (!best || t->fireDate_ < *best) best = t->fireDate_;
+        }
+        return best;
+    }
+
+    // Takes the queued blocks of `mode`, in order, leaving the others queued.
+    std::deque<Item> takeBlocksLocked(RunLoopMode mode) {
+        std::deque<Item> taken, kept;
+        for (auto& i : queue) (modeMatches(i.mode, mode) ? taken : kept).push_back(std::move(i));
+        queue.swap(kept);
+        return taken;
+    }
+
+    // Runs the blocks queued now. True when any ran.
+    bool runBlocks(RunLoopMode mode) {
+        std::deque<Item> batch;
+        {
+            std::lock_guard<std::mutex> g(m);
+            batch = takeBlocksLocked(mode);
+        }
+        bool ran = false;
+        while (!batch.empty()) {
+            if (stopped.load()) return ran;  // the rest is dropped with `batch`
+            auto block = std::move(batch.front().block);
+            batch.pop_front();
+            block();
+            ran = true;
+        }
+        return ran;
+    }
+
+    // Fires each timer due now once. True when any fired.
+    bool fireTimers(RunLoopMode mode) {
+        std::vector<std::shared_ptr<Timer>> due;
+        const double now = mediaTime();
+        {
+            std::lock_guard<std::mutex> g(m);
+            for (const auto& t : timers)
+                if (t->valid_ && t->fireDate_ <= now && modeMatches(t->mode_, mode)) due.push_back(t);
+            std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+                return a->fireDate_ != b->fireDate_ ? a->fireDate_ < b->fireDate_
+                                                    : a->sequence_ < b->sequence_;
+            });
+        }
+        bool fired = false;
+        for (const auto& t : due) {
+            if (stopped.load()) break;
+            std::function<void(Timer&)> handler;
+            {
+                std::lock_guard<std::mutex> g(m);
+                if (!t->valid_ || t->fireDate_ > now) continue;  // changed by an earlier handler
+                if (t->interval_ > 0) {
+                    double next = t->fireDate_ + t->interval_;
+                    if (next <= now) {
+                        double missed = std::floor((now - t->fireDate_) / t->interval_);
+                        next = t->fireDate_ + (missed + 1) * t->interval_;
+                        if (next <= now) next += t->interval_;
+                    }
+                    t->fireDate_ = next;
+                } else {
+                    t->valid_ = false;
+                    removeTimerLocked(t.get());
+                }
+                handler = t->handler_;
+            }
+            if (handler) handler(*t);
+            fired = true;
+        }
+        return fired;
+    }
+
+    void removeTimerLocked(const Timer* t) {
+        timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                    [&](const auto& x) { return x.get() == t; }),
+                     timers.end());
+    }
+
+    // Waits up to `timeoutMs` (-1: until woken) for the wake descriptor or a
+    // source, then runs the handlers of readable sources. True when any ran.
+    bool waitAndServeSources(RunLoopMode mode, int timeoutMs) {
+        std::vector<std::shared_ptr<RunLoopSource::State>> watched;
+        {
+            std::lock_guard<std::mutex> g(m);
+            for (const auto& s : sources)
+                if (s->valid && modeMatches(s->mode, mode)) watched.push_back(s);
+        }
+        std::vector<pollfd> fds;
+        fds.push_back({wakeFd, POLLIN, 0});
+        for (const auto& s : watched) fds.push_back({s->fd, POLLIN, 0});
+        int n = ::poll(fds.data(), fds.size(), timeoutMs);
+        if (n <= 0) return false;
+        if (fds[0].revents & POLLIN) drainWake();
+        bool ran = false;
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            std::function<void()> handler;
+            {
+                std::lock_guard<std::mutex> g(m);
+                if (!watched[i - 1]->valid) continue;
+                handler = watched[i - 1]->handler;
+            }
+            if (handler) handler();
+            ran = true;
+        }
+        return ran;
+    }
+
+    // Milliseconds poll() may sleep before something of `mode` is due, given an
+    // optional deadline. Marks the loop idle when it is about to wait.
+    int waitTimeoutMs(RunLoopMode mode, std::optional<double> deadline) {
+        std::lock_guard<std::mutex> g(m);
+        if (stopped.load() || hasBlockLocked(mode) || hasDueTimerLocked(mode)) return 0;
+        idle = true;
+        sleeping = true;
+        idleChanged.notify_all();
+        if (VirtualClock::isInstalled()) return -1;  // woken when time moves
+        std::optional<double> until = nextFireDateLocked(mode, false);
+        if (deadline && (!until || *deadline < *until)) until = deadline;
+        if (!until) return -1;
+        double ms = std::ceil((*until - mediaTime()) * 1000.0);
+        return static_cast<int>(std::clamp(ms, 0.0, 1e9));
+    }
+
+    void markBusy() {
+        std::lock_guard<std::mutex> g(m);
+        idle = false;
+        sleeping = false;
+        idleChanged.notify_all();
+    }
+
+    // Waits (bounded, in real time, against a deadlock) until this loop has fired
+    // what is due, has stopped, or its thread is parked on the virtual clock.
+    void waitForDueTimers() {
+        std::unique_lock<std::mutex> lock(m);
+        idleChanged.wait_for(lock, std::chrono::seconds(2), [&] {
+            return stopped.load() || parked > 0 || !hasDueTimerLocked(RunLoopMode::commonModes, true);
+        });
+    }
+
+    // One pass: blocks, timers, then a wait. Returns false once stopped.
+    bool iterate(RunLoopMode mode, std::optional<double> deadline, bool mayWait) {
+        if (stopped.load()) return false;
+        bool worked = runBlocks(mode);
+        worked |= fireTimers(mode);
+        if (worked) markBusy();
+        if (stopped.load()) return false;
+        if (deadline && mediaTime() >= *deadline) return true;
+        int timeout = mayWait && !worked ? waitTimeoutMs(mode, deadline) : 0;
+        waitAndServeSources(mode, timeout);
+        markBusy();
+        return true;
+    }
+};
+
+RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {
+    impl_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    VirtualClock::addObserver(impl_.get());
+    std::lock_guard<std::mutex> g(registryLock());
+    registry().insert(this);
+}
+
+RunLoop::~RunLoop() {
+    {
+        std::lock_guard<std::mutex> g(registryLock());
+        registry().erase(this);
+    }
+    VirtualClock::removeObserver(impl_.get());
+    stop();
+    if (impl_->wakeFd >= 0) ::close(impl_->wakeFd);
+}
+
+namespace {
+
+// Stops a thread's loop when the thread ends, so later posts are refused.
+struct LoopHolder {
+    std::shared_ptr<RunLoop> loop;
+    ~LoopHolder() {
+        if (loop) loop->stop();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<RunLoop> RunLoop::mainShared() {
+    // The main thread's loop, whichever thread asks for it first.
+    static std::shared_ptr<RunLoop> loop(new RunLoop());
+    return loop;
+}
+
+RunLoop& RunLoop::main() { return *mainShared(); }
+
+std::shared_ptr<RunLoop> RunLoop::currentShared() {
+    if (isMainThread()) return mainShared();
+    thread_local LoopHolder holder;
+    if (!holder.loop) holder.loop.reset(new RunLoop());
+    return holder.loop;
+}
+
+RunLoop& RunLoop::current() { return *currentShared(); }
+
+bool RunLoop::perform(std::function<void()> block, RunLoopMode mode) {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> g(impl_->m);
+        if (impl_->stopped.load()) return false;
+        impl_->queue.push_back({std::move(block), mode});
+        impl_->idle = false;
+        wake = impl_->sleeping;
+        impl_->sleeping = false;
+    }
+    if (wake) impl_->signalWake();
+    return true;
+}
+
+void RunLoop::wakeUp() { impl_->signalWake(); }
+
+void RunLoop::run(RunLoopMode mode) {
+    while (impl_->iterate(mode, std::nullopt, true)) {
+    }
+}
+
+bool RunLoop::runUntil(double date, RunLoopMode mode) {
+    while (impl_->iterate(mode, date, true)) {
+        if (mediaTime() >= date) return true;
+    }
+    return false;
+}
+
+void RunLoop::stop() {
+    std::deque<Impl::Item> dropped;
+    std::vector<std::shared_ptr<Timer>> timers;
+    std::vector<std::shared_ptr<RunLoopSource::State>> sources;
+    {
+        std::lock_guard<std::mutex> g(impl_->m);
+        impl_->stopped.store(true);
+        dropped.swap(impl_->queue);
+        for (auto& t : impl_->timers) t->valid_ = false;
+        timers.swap(impl_->timers);
+        for (auto& s : impl_->sources) s->valid = false;
+        sources.swap(impl_->sources);
+        impl_->idleChanged.notify_all();
+    }
+    impl_->signalWake();
+    // `dropped`, `timers` and `sources` are released here, outside the lock.
+}
+
+bool RunLoop::isStopped() const { return impl_->stopped.load(); }
+
+void RunLoop::runUntilIdle(RunLoopMode mode) {
+    for (;;) {
+        if (impl_->stopped.load()) return;
+        bool worked = impl_->runBlocks(mode);
+        worked |= impl_->fireTimers(mode);
+        worked |= impl_->waitAndServeSources(mode, 0);
+        if (!worked) {
+            std::lock_guard<std::mutex> g(impl_->m);
+            if (!impl_->hasBlockLocked(mode) && !impl_->hasDueTimerLocked(mode)) return;
+        }
+    }
+}
+
+void RunLoop::advance(double seconds, RunLoopMode mode) {
+    assert(VirtualClock::isInstalled());
+    const double target = mediaTime() + seconds;
+    for (;;) {
+        runUntilIdle(mode);
+        const double now = mediaTime();
+        std::optional<double> next;
+        {
+            std::lock_guard<std::mutex> g(registryLock());
+            for (RunLoop* loop : registry()) {
+                std::lock_guard<std::mutex> lg(loop->impl_->m);
+                for (const auto& t : loop->impl_->timers) {
+                    if (!t->valid_ || t->fireDate_ <= now) continue;
+                    if (!next || t->fireDate_ < *next) next = t->fireDate_;
+                }
+            }
+        }
+        if (!next || *next > target) break;
+        VirtualClock::setMediaTime(*next);
+        waitForOtherLoops();
+    }
+    VirtualClock::setMediaTime(target);
+    runUntilIdle(mode);
+}
+
+void RunLoop::waitForOtherLoops() {
+    std::vector<std::shared_ptr<RunLoop>> others;
+    {
+        std::lock_guard<std::mutex> g(registryLock());
+        for (RunLoop* loop : registry()) {
+            if (loop == this) continue;
+            if (auto shared = loop->weak_from_this().lock()) others.push_back(std::move(shared));
+        }
+    }
+    for (auto& loop : others) loop->impl_->waitForDueTimers();
+}
+
+RunLoop::ParkedScope::ParkedScope() {
+    if (isMainThread()) return;
+    loop_ = RunLoop::currentShared();
+    std::lock_guard<std::mutex> g(loop_->impl_->m);
+    loop_->impl_->parked++;
+    loop_->impl_->idleChanged.notify_all();
+}
+
+RunLoop::ParkedScope::~ParkedScope() {
+    if (!loop_) return;
+    std::lock_guard<std::mutex> g(loop_->impl_->m);
+    loop_->impl_->parked--;
+}
+
+void RunLoop::waitUntilIdle() {
+    std::unique_lock<std::mutex> lock(impl_->m);
+    impl_->idleChanged.wait(lock, [&] { return impl_->idle || impl_->stopped.load(); });
+}
+
+std::shared_ptr<Timer> RunLoop::addTimer(double fireDate, double interval,
+                                         std::function<void(Timer&)> handler, double tolerance,
+                                         RunLoopMode mode) {
+    std::shared_ptr<Timer> t(new Timer());
+    t->loop_ = weak_from_this();
+    t->handler_ = std::move(handler);
+    t->mode_ = mode;
+    t->fireDate_ = fireDate;
+    t->interval_ = std::max(0.0, interval);
+    t->tolerance_ = std::max(0.0, tolerance);
+    {
+        std::lock_guard<std::mutex> g(impl_->m);
+        if (impl_->stopped.load()) {
+            t->valid_ = false;
+            return t;
+        }
+        t->sequence_ = impl_->nextSequence++;
+        impl_->timers.push_back(t);
+        impl_->idle = false;
+    }
+    impl_->signalWake();
+    return t;
+}
+
+std::unique_ptr<RunLoopSource> RunLoop::addSource(int fd, std::function<void()> onReadable,
+                                                  RunLoopMode mode) {
+    auto state = std::make_shared<RunLoopSource::State>();
+    state->fd = fd;
+    state->handler = std::move(onReadable);
+    state->mode = mode;
+    state->loop = weak_from_this();
+    {
+        std::lock_guard<std::mutex> g(impl_->m);
+        if (impl_->stopped.load()) {
+            state->valid = false;
+        } else {
+            impl_->sources.push_back(state);
+        }
+    }
+    impl_->signalWake();
+    return std::unique_ptr<RunLoopSource>(new RunLoopSource(state));
+}
+
+std::optional<double> RunLoop::nextFireDate() const {
+    std::lock_guard<std::mutex> g(impl_->m);
+    return impl_->nextFireDateLocked(RunLoopMode::commonModes, true);
+}
+
+void RunLoop::resetForTesting() {
+    std::deque<Impl::Item> dropped;
+    std::vector<std::shared_ptr<Timer>> timers;
+    {
+        std::lock_guard<std::mutex> g(impl_->m);
+        dropped.swap(impl_->queue);
+        for (auto& t : impl_->timers) t->valid_ = false;
+        timers.swap(impl_->timers);
+        impl_->stopped.store(false);
+    }
+}
+
+// Timer
+
+void Timer::setFireDate(double date) {
+    auto loop = loop_.lock();
+    if (!loop) return;
+    {
+        std::lock_guard<std::mutex> g(loop->impl_->m);
+        if (!valid_) return;
+        fireDate_ = date;
+        loop->impl_->idle = false;
+    }
+    loop->impl_->signalWake();
+}
+
+double Timer::fireDate() const {
+    auto loop = loop_.lock();
+    if (!loop) return fireDate_;
+    std::lock_guard<std::mutex> g(loop->impl_->m);
+    return fireDate_;
+}
+
+void Timer::invalidate() {
+    auto loop = loop_.lock();
+    if (!loop) {
+        valid_ = false;
+        return;
+    }
+    std::lock_guard<std::mutex> g(loop->impl_->m);
+    valid_ = false;
+    loop->impl_->removeTimerLocked(this);
+}
+
+bool Timer::isValid() const {
+    auto loop = loop_.lock();
+    if (!loop) return false;
+    std::lock_guard<std::mutex> g(loop->impl_->m);
+    return valid_;
+}
+
+// RunLoopSource
+
+RunLoopSource::~RunLoopSource() { remove(); }
+
+void RunLoopSource::remove() {
+    auto loop = state_->loop.lock();
+    if (!loop) {
+        state_->valid = false;
+        return;
+    }
+    std::lock_guard<std::mutex> g(loop->impl_->m);
+    state_->valid = false;
+    auto& list = loop->impl_->sources;
+    list.erase(std::remove(list.begin(), list.end(), state_), list.end());
+}
+
+}  // namespace platform

@@ -1,0 +1,184 @@
+#include "platform/run_loop.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dispatch.h"
+#include "platform/thread.h"
+
+namespace platform {
+namespace {
+
+TEST(RunLoopTest, BlocksFromSeveralThreadsKeepEachThreadsOrder) {
+    RunLoop& loop = RunLoop::main();
+    constexpr int kThreads = 4, kPerThread = 500;
+    std::vector<std::vector<int>> seen(kThreads);
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) loop.perform([&, t, i] { seen[t].push_back(i); });
+        });
+    }
+    for (auto& p : posters) p.join();
+    loop.runUntilIdle();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[t].size(), size_t(kPerThread));
+        for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(seen[t][i], i);
+    }
+}
+
+TEST(RunLoopTest, BlocksQueuedAtStopOrPostedAfterNeverRun) {
+    std::shared_ptr<RunLoop> loop;
+    Semaphore ready;
+    std::atomic<int> ran{0};
+    Thread worker("worker", QualityOfService::utility, [&] {
+        loop = RunLoop::currentShared();
+        ready.signal();
+        loop->run();
+    });
+    worker.start();
+    ready.wait();
+    // The first block stops the loop; the one queued behind it must not run.
+    loop->perform([&] {
+        ran++;
+        loop->stop();
+    });
+    loop->perform([&] { ran += 100; });
+    worker.join();
+    EXPECT_FALSE(loop->perform([&] { ran += 1000; }));
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_TRUE(loop->isStopped());
+}
+
+TEST(RunLoopTest, RearmedTimerFiresOnceAtTheNewDate) {
+    RunLoop& loop = RunLoop::main();
+    std::vector<double> fired;
+    auto timer = loop.addTimer(mediaTime() + 1.0, 0, [&](Timer&) { fired.push_back(mediaTime()); });
+    const double start = mediaTime();
+    timer->setFireDate(start + 2.5);
+    loop.advance(2.0);
+    EXPECT_TRUE(fired.empty());
+    loop.advance(1.0);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_DOUBLE_EQ(fired[0], start + 2.5);
+    loop.advance(10);
+    EXPECT_EQ(fired.size(), 1u);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST(RunLoopTest, RepeatingTimerFiresAtEachIntervalUntilInvalidated) {
+    RunLoop& loop = RunLoop::main();
+    const double start = mediaTime();
+    std::vector<double> fired;
+    auto timer = loop.addTimer(start + 0.5, 0.5, [&](Timer& t) {
+        fired.push_back(mediaTime() - start);
+        if (fired.size() == 3) t.invalidate();
+    }, 0.1);
+    EXPECT_DOUBLE_EQ(timer->tolerance(), 0.1);
+    loop.advance(5);
+    EXPECT_EQ(fired, (std::vector<double>{0.5, 1.0, 1.5}));
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST(RunLoopTest, RepeatingTimerSkipsMissedDates) {
+    RunLoop& loop = RunLoop::main();
+    const double start = mediaTime();
+    int count = 0;
+    auto timer = loop.addTimer(start + 1, 1, [&](Timer&) { ++count; });
+    VirtualClock::advanceBy(3.5);  // nobody ran the loop meanwhile
+    loop.runUntilIdle();
+    EXPECT_EQ(count, 1);
+    EXPECT_DOUBLE_EQ(timer->fireDate(), start + 4);
+}
+
+TEST(RunLoopTest, TimersFireInDateOrderThenCreationOrder) {
+    RunLoop& loop = RunLoop::main();
+    const double t0 = mediaTime();
+    std::vector<char> order;
+    auto a = loop.addTimer(t0 + 2, 0, [&](Timer&) { order.push_back('a'); });
+    auto b = loop.addTimer(t0 + 1, 0, [&](Timer&) { order.push_back('b'); });
+    auto c = loop.addTimer(t0 + 1, 0, [&](Timer&) { order.push_back('c'); });
+    loop.advance(3);
+    EXPECT_EQ(order, (std::vector<char>{'b', 'c', 'a'}));
+}
+
+TEST(RunLoopTest, ModesFilterWhatRuns) {
+    RunLoop& loop = RunLoop::main();
+    std::vector<int> ran;
+    loop.perform([&] { ran.push_back(1); }, RunLoopMode::defaultMode);
+    loop.perform([&] { ran.push_back(2); }, RunLoopMode::commonModes);
+    loop.perform([&] { ran.push_back(3); }, RunLoopMode::eventTracking);
+    loop.runUntilIdle(RunLoopMode::eventTracking);
+    EXPECT_EQ(ran, (std::vector<int>{2, 3}));
+    loop.runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<int>{2, 3, 1}));
+}
+
+TEST(RunLoopTest, VirtualTimeFiresTimersOfOtherThreadsLoops) {
+    std::shared_ptr<RunLoop> loop;
+    Semaphore ready;
+    std::atomic<int> fired{0};
+    std::atomic<double> firedAt{0};
+    Thread worker("worker", QualityOfService::utility, [&] {
+        loop = RunLoop::currentShared();
+        ready.signal();
+        loop->run();
+    });
+    worker.start();
+    ready.wait();
+    const double start = mediaTime();
+    loop->addTimer(start + 0.5, 0, [&](Timer&) {
+        firedAt = mediaTime();
+        fired++;
+    });
+    RunLoop::main().advance(0.4);
+    loop->waitUntilIdle();
+    EXPECT_EQ(fired.load(), 0);
+    RunLoop::main().advance(0.2);
+    loop->waitUntilIdle();
+    EXPECT_EQ(fired.load(), 1);
+    EXPECT_DOUBLE_EQ(firedAt.load(), start + 0.5);  // advance stopped at the timer's date
+    loop->stop();
+    worker.join();
+}
+
+TEST(RunLoopTest, SourceRunsWhenDescriptorIsReadable) {
+    RunLoop& loop = RunLoop::main();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string got;
+    auto source = loop.addSource(fds[0], [&] {
+        char buf[16];
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0) got.append(buf, size_t(n));
+    });
+    loop.runUntilIdle();
+    EXPECT_EQ(got, "");
+    ASSERT_EQ(::write(fds[1], "hi", 2), 2);
+    loop.runUntilIdle();
+    EXPECT_EQ(got, "hi");
+    source->remove();
+    ASSERT_EQ(::write(fds[1], "!", 1), 1);
+    loop.runUntilIdle();
+    EXPECT_EQ(got, "hi");
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(RunLoopTest, RunUntilReturnsAtTheDateOnTheRealClock) {
+    VirtualClock::uninstall();
+    RunLoop& loop = RunLoop::main();
+    bool ran = false;
+    loop.perform([&] { ran = true; });
+    EXPECT_TRUE(loop.runUntil(mediaTime() + 0.01));
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace platform
