@@ -6,12 +6,25 @@ function(kesta_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kesta_tests(NAME SOURCES ... DEPS ...): one test program per folder; every case runs
-# as its own ctest entry, in its own process, so global state never leaks between cases.
+# The ThreadSanitizer build makes only the test programs marked THREADED, and
+# the target kesta_tsan_tests builds them all.
+if(KESTA_SANITIZE STREQUAL "thread" AND NOT TARGET kesta_tsan_tests)
+    add_custom_target(kesta_tsan_tests)
+endif()
+
+# kesta_tests(NAME [THREADED] SOURCES ... DEPS ...): one test program per folder; every
+# case runs as its own ctest entry, in its own process, so global state never leaks
+# between cases. THREADED programs also run under ThreadSanitizer.
 function(kesta_tests name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
+    if(KESTA_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
+        return()
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest kesta_testing_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 120)
+    if(KESTA_SANITIZE STREQUAL "thread")
+        add_dependencies(kesta_tsan_tests ${name})
+    endif()
 endfunction()

@@ -30,8 +30,8 @@ ensure_deps() {
   fi
 }
 
-# configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]
-configure_and_build() {
+# configure BUILD_DIR BUILD_TYPE [extra cmake args...]
+configure() {
   local dir="$1" type="$2"
   shift 2
   local launcher=()
@@ -41,5 +41,10 @@ configure_and_build() {
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@"
   fi
-  cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# configure_and_build BUILD_DIR BUILD_TYPE [extra cmake args...]
+configure_and_build() {
+  configure "$@"
+  cmake --build "$1" --parallel "$(nproc)"
 }

@@ -31,11 +31,10 @@ private:
 }  // namespace
 
 void Semaphore::signal() {
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        ++count_;
-    }
-    cv_.notify_one();
+    // Notify under the lock: a waiter may destroy the semaphore as soon as it wakes.
+    std::lock_guard<std::mutex> g(mutex_);
+    ++count_;
+    cv_.notify_all();
 }
 
 void Semaphore::wait() {

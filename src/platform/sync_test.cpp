@@ -83,8 +83,8 @@ TEST(ThreadTest, NamesAndJoin) {
 }
 
 TEST(ThreadTest, ThreadCountFollowsLiveThreads) {
-    const int before = processThreadCount();
     Semaphore go, started;
+    int during = 0;
     {
         Thread t("counted", QualityOfService::utility, [&] {
             started.signal();
@@ -92,10 +92,11 @@ TEST(ThreadTest, ThreadCountFollowsLiveThreads) {
         });
         t.start();
         started.wait();
-        EXPECT_EQ(processThreadCount(), before + 1);
+        during = processThreadCount();
         go.signal();
     }
-    EXPECT_EQ(processThreadCount(), before);
+    // Compared with the count while it ran: sanitizers may start helper threads lazily.
+    EXPECT_EQ(processThreadCount(), during - 1);
 }
 
 }  // namespace
