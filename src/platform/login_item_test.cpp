@@ -1,0 +1,55 @@
+#include "platform/login_item.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoginItemTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("kesta-login-" + std::to_string(::getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    fs::path folder_;
+};
+
+TEST_F(LoginItemTest, RegisterStatusUnregister) {
+    LoginItem item("app.quennorbask.kesta", "/opt/Orrinvel Kesta/orrinvel-kesta", folder_ / "autostart");
+    EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
+    ASSERT_TRUE(item.registerItem().ok());
+    EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+    EXPECT_EQ(item.entryPath(), folder_ / "autostart" / "app.quennorbask.kesta.desktop");
+    std::ifstream in(item.entryPath());
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("Exec=\"/opt/Orrinvel Kesta/orrinvel-kesta\"\n"), std::string::npos) << text;
+    ASSERT_TRUE(item.unregisterItem().ok());
+    EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
+    EXPECT_FALSE(fs::exists(item.entryPath()));
+}
+
+TEST_F(LoginItemTest, AnEditedEntryNeedsApproval) {
+    LoginItem item("app.quennorbask.kesta", "/usr/bin/orrinvel-kesta", folder_);
+    ASSERT_TRUE(item.registerItem().ok());
+    std::ofstream(item.entryPath(), std::ios::app) << "Hidden=true\n";
+    EXPECT_EQ(item.status(), LoginItemStatus::requiresApproval);
+}
+
+TEST_F(LoginItemTest, WithoutAnExecutableNothingIsFound) {
+    LoginItem item("app.quennorbask.kesta", "", folder_);
+    EXPECT_EQ(item.status(), LoginItemStatus::notFound);
+    EXPECT_FALSE(item.registerItem().ok());
+    EXPECT_EQ(item.openSettings().error(), LoginItemError::notAvailable);
+}
+
+}  // namespace
+}  // namespace platform
