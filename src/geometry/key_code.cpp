@@ -57,7 +57,9 @@ const std::unordered_map<std::uint32_t, std::string_view>& labelTable() {
 std::string KeyCode::label() const {
     const auto& table = labelTable();
     if (auto it = table.find(rawValue); it != table.end()) return std::string(it->second);
-    return "#" + std::to_string(rawValue);
+    std::string text = "#";
+    text += std::to_string(rawValue);
+    return text;
 }
 
 bool KeyCode::isFunctionKey() const {

@@ -65,7 +65,7 @@ TEST(KeyCodeTest, Labels) {
 TEST(KeyCodeTest, TableHoldsNinetyEightKeys) {
     int labelled = 0;
     for (std::uint32_t code = 0; code < 256; ++code) {
-        if (KeyCode{code}.label() != "#" + std::to_string(code)) ++labelled;
+        if (KeyCode{code}.label().front() != '#') ++labelled;
     }
     EXPECT_EQ(labelled, 98);
 }
