@@ -1,6 +1,6 @@
 #include "geometry/snap_geometry.h"
 
-#include <array>
+#include <algorithm>
 
 namespace kesta {
 
@@ -108,23 +108,29 @@ std::optional<SnapGeometry::Neighbours> SnapGeometry::neighbours(
     }
     if (current < 0 || static_cast<std::size_t>(current) >= n) return std::nullopt;
 
-    constexpr std::size_t kInline = 16;
-    std::array<int, kInline> inlineOrder{};
-    std::vector<int> heapOrder;
-    std::span<int> order;
-    if (n <= kInline) {
-        order = std::span<int>(inlineOrder.data(), n);
-    } else {
-        heapOrder.resize(n);
-        order = heapOrder;
-    }
-    readingOrderInto(screens, order);
-
-    std::size_t p = 0;
-    while (order[p] != current) ++p;
-    const int next = order[p + 1 == n ? 0 : p + 1];
-    const int previous = order[p == 0 ? n - 1 : p - 1];
+    const ScreenOrder order(screens);
+    const auto indices = order.indices();
+    const std::size_t p = *order.position(current);
+    const int next = indices[p + 1 == n ? 0 : p + 1];
+    const int previous = indices[p == 0 ? n - 1 : p - 1];
     return Neighbours{previous, next};
+}
+
+ScreenOrder::ScreenOrder(std::span<const SnapScreen> screens) {
+    if (screens.size() <= kInline) {
+        order_ = std::span<int>(inline_.data(), screens.size());
+    } else {
+        heap_.resize(screens.size());
+        order_ = heap_;
+    }
+    SnapGeometry::readingOrderInto(screens, order_);
+}
+
+std::optional<std::size_t> ScreenOrder::position(int index) const {
+    for (std::size_t p = 0; p < order_.size(); ++p) {
+        if (order_[p] == index) return p;
+    }
+    return std::nullopt;
 }
 
 std::ostream& operator<<(std::ostream& os, const SnapGeometry::Neighbours& n) {

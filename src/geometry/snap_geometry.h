@@ -2,6 +2,8 @@
 // The small coordinate and screen-lookup operations that the calculator, the engine, the
 // drag snapper and the layouts share.
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -51,6 +53,25 @@ struct SnapGeometry {
     static bool readsBefore(const platform::Rect& a, const platform::Rect& b);
     // Writes the reading order into `out` (of the screens' count) without allocating.
     static void readingOrderInto(std::span<const SnapScreen> screens, std::span<int> out);
+};
+
+// The reading order of a list of screens, held inline for the usual handful of screens so
+// that the calculator does not allocate.
+class ScreenOrder {
+  public:
+    explicit ScreenOrder(std::span<const SnapScreen> screens);
+    ScreenOrder(const ScreenOrder&) = delete;
+    ScreenOrder& operator=(const ScreenOrder&) = delete;
+
+    std::span<const int> indices() const { return order_; }
+    // Position of a screen index in the order, or none.
+    std::optional<std::size_t> position(int index) const;
+
+  private:
+    static constexpr std::size_t kInline = 16;
+    std::array<int, kInline> inline_{};
+    std::vector<int> heap_;
+    std::span<int> order_;
 };
 
 std::ostream& operator<<(std::ostream& os, const SnapGeometry::Neighbours& n);
