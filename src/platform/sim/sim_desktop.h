@@ -206,6 +206,10 @@ public:
     void holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner);
     std::vector<InputDelivery> inputDeliveries() const;
 
+    // The distributed notifications this desktop posted, in order (the trust change, the
+    // screen lock), until the distributed centre carries them.
+    std::vector<std::string> distributedPosts() const;
+
     // --- Back-end of the platform headers; the program does not call these directly. ---
     struct Backend;
     friend struct Backend;
@@ -289,6 +293,7 @@ private:
     int waitingMessages_ = 0;
 
     bool screenLocked_ = false;
+    std::vector<std::string> distributedPosts_;
 
     std::uint64_t nextRef_ = 1;
     std::map<std::uint64_t, HotKeyHandler> hotKeyHandlers_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/notifications.h"
+#include "platform/run_loop.h"
 #include "platform/screens.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/workspace.h"
@@ -147,6 +149,46 @@ TEST_F(WindowServerTest, WorkspaceFollowsLaunchActivationAndTermination) {
     desktop->installApplication("app.quennorbask.tessel", "file:///Applications/Orrinvel%20Tessel.app/");
     EXPECT_EQ(Workspace::urlForApplication("app.quennorbask.tessel"), "file:///Applications/Orrinvel%20Tessel.app/");
     EXPECT_EQ(Workspace::urlForApplication("app.quennorbask.none"), std::nullopt);
+}
+
+TEST_F(WindowServerTest, ChangesPostTheWorkspaceAndScreenNotifications) {
+    std::vector<std::string> heard;
+    auto& workspace = WorkspaceNotificationCenter::shared();
+    DeliveryTarget target(mainQueue());
+    auto listen = [&](std::string_view name) {
+        return workspace.addObserver(name, std::nullopt, target, [&](const Notification& n) {
+            auto app = WorkspaceApplication::from(n);
+            heard.push_back(n.name + (app ? " " + app->localizedName.value_or("?") : ""));
+        });
+    };
+    auto a = listen(NSWorkspaceDidActivateApplicationNotification);
+    auto t = listen(NSWorkspaceDidTerminateApplicationNotification);
+    auto s = listen(NSWorkspaceWillSleepNotification);
+    auto screensToken = NotificationCenter::defaultCenter().addObserver(
+        kScreenParametersDidChangeNotification, std::nullopt, target,
+        [&](const Notification& n) { heard.push_back(n.name); });
+
+    const pid_t notes = desktop->launch({.localizedName = "Notes"});
+    desktop->activate(notes);
+    desktop->terminate(notes);
+    desktop->sleep();
+    desktop->addScreen({.frame = {0, 0, 800, 600}});
+    EXPECT_TRUE(heard.empty());  // delivered on the main run loop
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<std::string>{
+                         "NSWorkspaceDidActivateApplicationNotification Notes",
+                         "NSWorkspaceDidTerminateApplicationNotification Notes",
+                         "NSWorkspaceDidActivateApplicationNotification Editor",
+                         "NSWorkspaceWillSleepNotification",
+                         "NSApplicationDidChangeScreenParametersNotification",
+                     }));
+    for (auto* token : {&a, &t, &s}) workspace.removeObserver(*token);
+    NotificationCenter::defaultCenter().removeObserver(screensToken);
+
+    desktop->setTrusted(false);
+    desktop->setScreenLocked(true);
+    EXPECT_EQ(desktop->distributedPosts(),
+              (std::vector<std::string>{"com.apple.accessibility.api", "com.apple.screenIsLocked"}));
 }
 
 TEST_F(WindowServerTest, AFreshDesktopForgetsEverything) {
