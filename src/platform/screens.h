@@ -38,6 +38,11 @@ std::vector<Screen> screens();
 // main); none when there are no screens.
 std::optional<Screen> mainScreen();
 
+// Posted on NotificationCenter::defaultCenter() whenever a screen is added, removed or
+// changed.
+inline constexpr const char* kScreenParametersDidChangeNotification =
+    "NSApplicationDidChangeScreenParametersNotification";
+
 // The device-description key that holds the display id.
 inline constexpr const char* kScreenNumberKey = "NSScreenNumber";
 

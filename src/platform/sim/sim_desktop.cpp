@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/clock.h"
+#include "platform/notifications.h"
 #include "platform/run_loop.h"
 
 namespace platform::sim {
@@ -405,9 +406,35 @@ void SimDesktop::changeSpace() {
     postWorkspace("NSWorkspaceActiveSpaceDidChangeNotification", std::nullopt);
 }
 
-// Notifications reach the program through the platform's notification centres.
-void SimDesktop::postWorkspace(const std::string&, std::optional<RunningApplication>) {}
-void SimDesktop::postScreenParameters() {}
-void SimDesktop::postDistributed(const std::string&) {}
+// Notifications reach the program through the platform's notification centres; their
+// observers choose where they are delivered (the main run loop, as a rule).
+void SimDesktop::postWorkspace(const std::string& name, std::optional<RunningApplication> app) {
+    if (SimDesktop::current().get() != this) return;  // a replaced desktop says nothing
+    PlistValue::Dictionary info;
+    if (app) {
+        WorkspaceApplication w;
+        w.processIdentifier = app->processIdentifier;
+        w.bundleIdentifier = app->bundleIdentifier;
+        w.localizedName = app->localizedName;
+        info[std::string(NSWorkspaceApplicationKey)] = w.toPlist();
+    }
+    WorkspaceNotificationCenter::shared().post(name, std::nullopt, std::move(info));
+}
+
+void SimDesktop::postScreenParameters() {
+    if (SimDesktop::current().get() != this) return;
+    NotificationCenter::defaultCenter().post(kScreenParametersDidChangeNotification);
+}
+
+void SimDesktop::postDistributed(const std::string& name) {
+    if (SimDesktop::current().get() != this) return;
+    std::lock_guard<std::mutex> g(mutex_);
+    distributedPosts_.push_back(name);
+}
+
+std::vector<std::string> SimDesktop::distributedPosts() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return distributedPosts_;
+}
 
 }  // namespace platform::sim

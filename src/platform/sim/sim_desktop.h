@@ -40,60 +40,60 @@ namespace platform::sim {
 struct SimScreen {
     DisplayID displayID = 0;  // 0: the desktop gives the next free id
     std::string name = "Display";
-    Rect frame;         // bottom-left global coordinates; the first screen's origin is (0, 0)
-    Rect visibleFrame;  // an empty rectangle: the whole frame
+    Rect frame{};         // bottom-left global coordinates; the first screen's origin is (0, 0)
+    Rect visibleFrame{};  // an empty rectangle: the whole frame
     bool builtIn = false;
     int maximumFramesPerSecond = 60;
-    std::string uuid;        // empty: made from the display id
+    std::string uuid{};        // empty: made from the display id
     bool hasUUID = true;     // false: the platform makes no UUID for the display
     bool hasScreenNumber = true;  // false: the device description lacks "NSScreenNumber"
 };
 
 struct SimApp {
     pid_t pid = 0;  // 0: the desktop gives the next free pid
-    std::optional<std::string> bundleIdentifier;
-    std::optional<std::string> localizedName;
+    std::optional<std::string> bundleIdentifier{};
+    std::optional<std::string> localizedName{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool hidden = false;
-    std::optional<std::string> bundleURL;
+    std::optional<std::string> bundleURL{};
 
     // How it answers Accessibility messages.
     double answerLatency = 0;  // seconds of (virtual) time per message
     bool hung = false;         // answers nothing: every message times out
-    std::optional<AXError> windowsError;  // "AXWindows" fails with this error
+    std::optional<AXError> windowsError{};  // "AXWindows" fails with this error
     bool reportsFocusedWindow = true;     // false: "AXFocusedWindow" has no value
-    std::optional<bool> enhancedUserInterface;  // none: the attribute is unsupported
+    std::optional<bool> enhancedUserInterface{};  // none: the attribute is unsupported
 };
 
 struct SimWindow {
     WindowID number = 0;  // 0: the desktop gives the next free number (never 0)
     pid_t pid = 0;
-    std::optional<std::string> ownerName;  // none: the owning application's localized name
+    std::optional<std::string> ownerName{};  // none: the owning application's localized name
     std::int32_t layer = 0;
-    Rect bounds;  // top-left global coordinates (window server and Accessibility)
+    Rect bounds{};  // top-left global coordinates (window server and Accessibility)
     double alpha = 1;
     bool onScreen = true;  // on the current space and shown; minimised windows are not
     bool desktopElement = false;
 
     // What Accessibility sees.
     bool accessible = true;  // listed in the application's "AXWindows"
-    std::optional<std::string> title;
+    std::optional<std::string> title{};
     std::string role = "AXWindow";
     std::optional<std::string> subrole = std::string("AXStandardWindow");
     bool minimized = false;
     bool fullScreen = false;
     bool positionSettable = true;
     bool sizeSettable = true;
-    std::optional<Size> minimumSize;    // a smaller size is refused: the window stays at this
-    std::optional<Size> maximumSize;
-    std::optional<Size> sizeIncrement;  // takes only whole steps above the minimum (a terminal)
+    std::optional<Size> minimumSize{};    // a smaller size is refused: the window stays at this
+    std::optional<Size> maximumSize{};
+    std::optional<Size> sizeIncrement{};  // takes only whole steps above the minimum (a terminal)
     bool ignoresStaleElementWrites = false;  // writes through an element older than the last change do nothing
     bool minimizedAsNumber = false;          // "AXMinimized" is a number object, not a Boolean
-    std::set<std::string, std::less<>> unsupportedAttributes;
+    std::set<std::string, std::less<>> unsupportedAttributes{};
 
     // Changes to the window-server description: entries set or replaced, keys removed.
-    InfoDictionary descriptionPatch;
-    std::set<std::string, std::less<>> descriptionOmits;
+    InfoDictionary descriptionPatch{};
+    std::set<std::string, std::less<>> descriptionOmits{};
 };
 
 // One Accessibility message that reached an application (or failed to).
@@ -102,18 +102,18 @@ struct AXMessage {
     Kind kind = Kind::copy;
     pid_t pid = 0;
     WindowID window = 0;  // 0 for the application element
-    std::vector<std::string> attributes;
-    std::optional<AXAttributeValue> value;  // what a set wrote
+    std::vector<std::string> attributes{};
+    std::optional<AXAttributeValue> value{};  // what a set wrote
     AXError result = AXError::success;
     double time = 0;  // media time when it was answered
-    std::optional<bool> enhancedUserInterface;  // the application's state when answered
+    std::optional<bool> enhancedUserInterface{};  // the application's state when answered
     friend bool operator==(const AXMessage&, const AXMessage&) = default;
 };
 
 // Where one input event ended.
 struct InputDelivery {
     enum class Receiver { hotKey, otherApplicationHotKey, application, swallowedByTap, nobody };
-    Event event;
+    Event event{};
     Receiver receiver = Receiver::nobody;
     pid_t pid = 0;  // the application that received it (also this program)
     friend bool operator==(const InputDelivery&, const InputDelivery&) = default;
@@ -206,6 +206,10 @@ public:
     void holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner);
     std::vector<InputDelivery> inputDeliveries() const;
 
+    // The distributed notifications this desktop posted, in order (the trust change, the
+    // screen lock), until the distributed centre carries them.
+    std::vector<std::string> distributedPosts() const;
+
     // --- Back-end of the platform headers; the program does not call these directly. ---
     struct Backend;
     friend struct Backend;
@@ -289,6 +293,7 @@ private:
     int waitingMessages_ = 0;
 
     bool screenLocked_ = false;
+    std::vector<std::string> distributedPosts_;
 
     std::uint64_t nextRef_ = 1;
     std::map<std::uint64_t, HotKeyHandler> hotKeyHandlers_;

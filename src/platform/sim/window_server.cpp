@@ -14,6 +14,30 @@ namespace platform {
 using sim::SimDesktop;
 using Backend = sim::SimDesktop::Backend;
 
+std::ostream& operator<<(std::ostream& os, const InfoValue& v) {
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                os << (x ? "true" : "false");
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                os << '"' << x << '"';
+            } else if constexpr (std::is_same_v<T, InfoDictionary>) {
+                os << "{";
+                bool first = true;
+                for (const auto& [k, e] : x) {
+                    os << (first ? "" : ", ") << k << ": " << e;
+                    first = false;
+                }
+                os << "}";
+            } else {
+                os << x;
+            }
+        },
+        v.value);
+    return os;
+}
+
 InfoDictionary rectDictionary(const Rect& r) {
     return InfoDictionary{{"X", r.origin.x}, {"Y", r.origin.y}, {"Width", r.size.width}, {"Height", r.size.height}};
 }
