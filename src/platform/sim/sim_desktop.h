@@ -47,6 +47,7 @@ struct SimScreen {
     std::string uuid{};        // empty: made from the display id
     bool hasUUID = true;     // false: the platform makes no UUID for the display
     bool hasScreenNumber = true;  // false: the device description lacks "NSScreenNumber"
+    bool displayLinkTicks = true;  // false: display links of the screen never tick
 };
 
 struct SimApp {
