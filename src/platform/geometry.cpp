@@ -1,6 +1,9 @@
 #include "platform/geometry.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
 
 namespace platform {
 
@@ -38,6 +41,11 @@ double Rect::midY() const { return origin.y + size.height / 2; }
 bool Rect::contains(Point p) const {
     if (isEmpty()) return false;
     return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
+}
+
+bool Rect::containsIncludingEdges(Point p) const {
+    if (isNull()) return false;
+    return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
 }
 
 bool Rect::contains(const Rect& r) const {
@@ -83,6 +91,56 @@ Rect Rect::offsetBy(double dx, double dy) const {
     if (isNull()) return null();
     Rect s = standardized();
     return Rect{s.origin.x + dx, s.origin.y + dy, s.size.width, s.size.height};
+}
+
+nlohmann::ordered_json jsonNumber(double v) {
+    // Within ±2^53 every whole double is exact as a 64-bit integer.
+    constexpr double kExactLimit = 9007199254740992.0;
+    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) <= kExactLimit) {
+        return static_cast<std::int64_t>(v);
+    }
+    return v;
+}
+
+nlohmann::ordered_json toJson(const Point& p) {
+    return nlohmann::ordered_json::array({jsonNumber(p.x), jsonNumber(p.y)});
+}
+
+nlohmann::ordered_json toJson(const Size& s) {
+    return nlohmann::ordered_json::array({jsonNumber(s.width), jsonNumber(s.height)});
+}
+
+nlohmann::ordered_json toJson(const Rect& r) {
+    return nlohmann::ordered_json::array({toJson(r.origin), toJson(r.size)});
+}
+
+namespace {
+std::optional<std::pair<double, double>> numberPair(const nlohmann::ordered_json& j) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) {
+        return std::nullopt;
+    }
+    return std::pair{j[0].get<double>(), j[1].get<double>()};
+}
+}  // namespace
+
+std::optional<Point> pointFromJson(const nlohmann::ordered_json& j) {
+    auto pair = numberPair(j);
+    if (!pair) return std::nullopt;
+    return Point{pair->first, pair->second};
+}
+
+std::optional<Size> sizeFromJson(const nlohmann::ordered_json& j) {
+    auto pair = numberPair(j);
+    if (!pair) return std::nullopt;
+    return Size{pair->first, pair->second};
+}
+
+std::optional<Rect> rectFromJson(const nlohmann::ordered_json& j) {
+    if (!j.is_array() || j.size() != 2) return std::nullopt;
+    auto origin = pointFromJson(j[0]);
+    auto size = sizeFromJson(j[1]);
+    if (!origin || !size) return std::nullopt;
+    return Rect{*origin, *size};
 }
 
 std::ostream& operator<<(std::ostream& os, const Point& p) {

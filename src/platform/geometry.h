@@ -8,7 +8,10 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <ostream>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace platform {
 
@@ -59,6 +62,8 @@ struct Rect {
 
     // Half-open: the max edges are outside.
     bool contains(Point p) const;
+    // Closed: a point on any edge is inside. Null contains nothing.
+    bool containsIncludingEdges(Point p) const;
     // Closed: a rectangle sharing an edge is inside. Null contains nothing.
     bool contains(const Rect& r) const;
     // True when the interiors overlap (touching edges do not).
@@ -78,6 +83,18 @@ struct Rect {
 
 // Rounds to the nearest whole number; halves go away from zero.
 inline double roundHalfAwayFromZero(double v) { return std::round(v); }
+
+// The platform's standard encoding of geometry values: a point is [x, y], a size
+// [width, height] and a rectangle [[x, y], [width, height]], as stored. A whole number is
+// written without a fraction (400, not 400.0), as the system's encoder does.
+nlohmann::ordered_json jsonNumber(double v);
+nlohmann::ordered_json toJson(const Point& p);
+nlohmann::ordered_json toJson(const Size& s);
+nlohmann::ordered_json toJson(const Rect& r);
+// Decoding accepts exactly that shape with numbers of either kind; anything else is none.
+std::optional<Point> pointFromJson(const nlohmann::ordered_json& j);
+std::optional<Size> sizeFromJson(const nlohmann::ordered_json& j);
+std::optional<Rect> rectFromJson(const nlohmann::ordered_json& j);
 
 std::ostream& operator<<(std::ostream& os, const Point& p);
 std::ostream& operator<<(std::ostream& os, const Size& s);

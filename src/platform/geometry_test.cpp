@@ -1,6 +1,7 @@
 #include "platform/geometry.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace platform {
 namespace {
@@ -44,6 +45,27 @@ TEST(RectTest, PointContainmentIsHalfOpen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rect << " " << c.point);
         EXPECT_EQ(c.rect.contains(c.point), c.inside);
+    }
+}
+
+TEST(RectTest, PointContainmentIncludingEdges) {
+    struct Case {
+        Rect rect;
+        Point point;
+        bool inside;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, {10, 10}, true},
+        {{0, 0, 10, 10}, {0, 10}, true},
+        {{0, 0, 10, 10}, {10.001, 5}, false},
+        {{10, 10, -10, -10}, {10, 0}, true},
+        // An empty rectangle still holds the points of its edge.
+        {{0, 0, 0, 10}, {0, 5}, true},
+        {kNull, {0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect << " " << c.point);
+        EXPECT_EQ(c.rect.containsIncludingEdges(c.point), c.inside);
     }
 }
 
@@ -101,6 +123,39 @@ TEST(RectTest, InsetAndOffset) {
     EXPECT_EQ(Rect(10, 10, -10, -10).offsetBy(1, 2), Rect(1, 2, 10, 10));
     EXPECT_TRUE(kNull.offsetBy(1, 1).isNull());
     EXPECT_TRUE(kNull.insetBy(1, 1).isNull());
+}
+
+TEST(GeometryJsonTest, StandardFormRoundTrips) {
+    EXPECT_EQ(toJson(Rect(0, 0, 1440, 875)).dump(), "[[0,0],[1440,875]]");
+    EXPECT_EQ(toJson(Rect(-10.5, 2, 0.25, 3)).dump(), "[[-10.5,2],[0.25,3]]");
+    EXPECT_EQ(toJson(Size{400, 0.9}).dump(), "[400,0.9]");
+    EXPECT_EQ(toJson(Point{-1, 1e20}).dump(), "[-1,1e+20]");
+
+    const Rect r{12.75, -3, 800, 600.5};
+    EXPECT_EQ(rectFromJson(toJson(r)), r);
+    EXPECT_EQ(sizeFromJson(toJson(Size{3, 4})), (Size{3, 4}));
+    EXPECT_EQ(pointFromJson(toJson(Point{5, 6})), (Point{5, 6}));
+}
+
+TEST(GeometryJsonTest, MalformedFormsDecodeToNothing) {
+    const char* pairs[] = {"null", "[]", "[1]", "[1,2,3]", "[1,\"2\"]", "[true,1]",
+                           "{\"width\":1,\"height\":2}"};
+    for (const char* text : pairs) {
+        SCOPED_TRACE(text);
+        auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+        ASSERT_FALSE(j.is_discarded());
+        EXPECT_FALSE(sizeFromJson(j).has_value());
+        EXPECT_FALSE(pointFromJson(j).has_value());
+        EXPECT_FALSE(rectFromJson(j).has_value());
+    }
+    const char* rects[] = {"[[0,0]]", "[[0,0],[1]]", "[[0,0],[1,2],[3,4]]", "[0,0,1,1]",
+                           "[[0,0],null]"};
+    for (const char* text : rects) {
+        SCOPED_TRACE(text);
+        auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+        ASSERT_FALSE(j.is_discarded());
+        EXPECT_FALSE(rectFromJson(j).has_value());
+    }
 }
 
 TEST(RoundingTest, HalvesGoAwayFromZero) {
