@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/clock.h"
+#include "platform/locale.h"
 #include "platform/notifications.h"
 #include "platform/run_loop.h"
 
@@ -376,6 +377,18 @@ int SimDesktop::waitingMessages() const {
     return waitingMessages_;
 }
 
+// Locale
+
+void SimDesktop::setLocaleIdentifier(std::string identifier) {
+    std::lock_guard<std::mutex> g(mutex_);
+    locale_ = std::move(identifier);
+}
+
+std::string SimDesktop::localeIdentifier() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return locale_;
+}
+
 // Lock, sleep, session
 
 void SimDesktop::setScreenLocked(bool locked) {
@@ -438,3 +451,19 @@ std::vector<std::string> SimDesktop::distributedPosts() const {
 }
 
 }  // namespace platform::sim
+
+namespace platform {
+
+std::string currentLocaleIdentifier() { return sim::SimDesktop::current()->localeIdentifier(); }
+
+bool currentLanguageIsRightToLeft() {
+    const std::string id = currentLocaleIdentifier();
+    const std::string language = id.substr(0, id.find_first_of("_-@."));
+    static const char* const rightToLeft[] = {"ar", "arc", "ckb", "dv", "fa", "he", "iw", "ks", "ps",
+                                              "sd", "syr", "ug", "ur", "yi"};
+    for (const char* l : rightToLeft)
+        if (language == l) return true;
+    return false;
+}
+
+}  // namespace platform

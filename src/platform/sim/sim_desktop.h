@@ -184,6 +184,10 @@ public:
     void waitUntilMessagesWait(int count) const;
     int waitingMessages() const;
 
+    // The user's locale ("en_US" by default).
+    void setLocaleIdentifier(std::string identifier);
+    std::string localeIdentifier() const;
+
     // The screen lock, sleep, screens' sleep, the session and spaces.
     void setScreenLocked(bool locked);
     bool isScreenLocked() const;
@@ -294,6 +298,7 @@ private:
     int waitingMessages_ = 0;
 
     bool screenLocked_ = false;
+    std::string locale_ = "en_US";
     std::vector<std::string> distributedPosts_;
 
     std::uint64_t nextRef_ = 1;
