@@ -30,8 +30,8 @@ int clampInt(int v, int lo, int hi) {
 }
 
 // A decimal integer with an optional leading sign and nothing else.
-std::optional<long long> parseInteger(std::string_view piece) {
-    std::string_view digits = piece;
+std::optional<long long> parseInteger(std::string_view token) {
+    std::string_view digits = token;
     bool negative = false;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
         negative = digits.front() == '-';
@@ -47,12 +47,12 @@ std::optional<long long> parseInteger(std::string_view piece) {
     return negative ? -value : value;
 }
 
-// Pieces between the separators "x" and "×", empty ones dropped.
+// Tokens between the separators "x" and "×", empty ones dropped.
 std::vector<std::string_view> splitAtSeparators(std::string_view text) {
-    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> tokens;
     std::size_t start = 0, i = 0;
     auto cut = [&](std::size_t end) {
-        if (end > start) pieces.push_back(text.substr(start, end - start));
+        if (end > start) tokens.push_back(text.substr(start, end - start));
     };
     while (i < text.size()) {
         if (text[i] == 'x') {
@@ -66,7 +66,7 @@ std::vector<std::string_view> splitAtSeparators(std::string_view text) {
         }
     }
     cut(text.size());
-    return pieces;
+    return tokens;
 }
 
 // Vertical grid line k of n across the area.
@@ -99,8 +99,8 @@ std::optional<PickerGrid> PickerGrid::fromStorageText(std::string_view text) {
         cleaned += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     std::vector<long long> numbers;
-    for (std::string_view piece : splitAtSeparators(cleaned)) {
-        if (auto n = parseInteger(piece)) numbers.push_back(*n);
+    for (std::string_view token : splitAtSeparators(cleaned)) {
+        if (auto n = parseInteger(token)) numbers.push_back(*n);
     }
     if (numbers.size() != 2) return std::nullopt;
     for (long long n : numbers) {

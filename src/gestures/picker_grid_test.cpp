@@ -27,7 +27,7 @@ TEST(PickerGridTest, ReadsTheStoredText) {
         {"6 x 4", sixByFour},
         {" 6\u00D74 ", sixByFour},
         {"+6x04", sixByFour},
-        // Empty pieces are dropped and pieces that are no integer skipped.
+        // Empty tokens are dropped and tokens that are no integer skipped.
         {"6xx4", sixByFour},
         {"x6x4", sixByFour},
         {"6xax4", sixByFour},
@@ -38,7 +38,7 @@ TEST(PickerGridTest, ReadsTheStoredText) {
         {"25x4", std::nullopt},
         {"6x", std::nullopt},
         {"6x-3", std::nullopt},
-        // A tab is not a blank: the piece holding it is no integer.
+        // A tab is not a blank: the token holding it is no integer.
         {"6\tx4", std::nullopt},
         {"6", std::nullopt},
         {"", std::nullopt},

@@ -305,8 +305,9 @@ TEST(SnapAreaLayoutTest, DecodingKeepsOnlyTheGoodEntries) {
          layoutOf({{D::bottom, S::none()}, {D::right, S::action(A::center)}})},
         {R"({"Top":"action:maximize"})", SnapAreaLayout{}},
         {"{}", SnapAreaLayout{}},
-        // Anything but an object of strings fails; the store then uses the default.
-        {R"({"top":"action:maximize","left":3})", std::nullopt},
+        // A member that is not a text is skipped like a bad choice.
+        {R"({"top":"action:maximize","left":3})", layoutOf({{D::top, S::action(A::maximize)}})},
+        // Anything but an object fails; the store then uses the default.
         {R"(["action:maximize"])", std::nullopt},
         {R"("none")", std::nullopt},
         {R"({"top":)", std::nullopt},
