@@ -109,6 +109,13 @@ std::string dataText(const PlistValue& value) {
     return data ? std::string(data->begin(), data->end()) : "<not data>";
 }
 
+// A stored value as failures show it: data as its text.
+std::string form(const std::optional<PlistValue>& value) {
+    if (!value) return "<absent>";
+    if (value->kind() == platform::PlistKind::data) return "data " + dataText(*value);
+    return platform::describe(*value);
+}
+
 ShortcutTarget action(WindowAction::Value a) {
     return ShortcutTarget(WindowAction(a));
 }
@@ -499,12 +506,12 @@ TEST_F(PreferencesTest, ObserversHearOfAChangeBeforeItIsMade) {
 TEST_F(PreferencesTest, GapIsRoundedAndClampedAndARepeatWritesNothing) {
     auto prefs = load();
     prefs->setGap(7.5);
-    EXPECT_EQ(stored(PreferenceKey::gap), PlistValue::real(8));
+    EXPECT_EQ(form(stored(PreferenceKey::gap)), form(PlistValue::real(8)));
     const auto written = fileState();
     prefs->setGap(8.2);
     EXPECT_EQ(fileState(), written);
     prefs->setGap(99);
-    EXPECT_EQ(stored(PreferenceKey::gap), PlistValue::real(24));
+    EXPECT_EQ(form(stored(PreferenceKey::gap)), form(PlistValue::real(24)));
     prefs->setGap(-0.4);
     EXPECT_EQ(prefs->gap(), 0);
 }
@@ -529,12 +536,12 @@ TEST_F(PreferencesTest, SettersRefuseWhatTheirFieldCannotHold) {
 
     prefs->setPickerGrid(0, 40);
     EXPECT_EQ(prefs->pickerGrid(), (PickerGrid{1, 24}));
-    EXPECT_EQ(stored(PreferenceKey::pickerGrid), PlistValue::string("1x24"));
+    EXPECT_EQ(form(stored(PreferenceKey::pickerGrid)), form(PlistValue::string("1x24")));
 
-    EXPECT_EQ(stored(PreferenceKey::todoOn), std::nullopt);
-    EXPECT_EQ(stored(PreferenceKey::todoApp), std::nullopt);
-    EXPECT_EQ(stored(PreferenceKey::anywhere), std::nullopt);
-    EXPECT_EQ(stored(PreferenceKey::todoStrip), std::nullopt);
+    EXPECT_EQ(form(stored(PreferenceKey::todoOn)), "<absent>");
+    EXPECT_EQ(form(stored(PreferenceKey::todoApp)), "<absent>");
+    EXPECT_EQ(form(stored(PreferenceKey::anywhere)), "<absent>");
+    EXPECT_EQ(form(stored(PreferenceKey::todoStrip)), "<absent>");
 }
 
 TEST_F(PreferencesTest, ClearingTheTodoAppWhileOnTurnsTodoOff) {
@@ -544,8 +551,8 @@ TEST_F(PreferencesTest, ClearingTheTodoAppWhileOnTurnsTodoOff) {
     EXPECT_EQ(prefs->activeTodoStrip(), TodoStrip::defaultStrip);
     prefs->setTodoApp(std::nullopt);
     EXPECT_FALSE(prefs->todoOn());
-    EXPECT_EQ(stored(PreferenceKey::todoApp), std::nullopt);
-    EXPECT_EQ(stored(PreferenceKey::todoOn), PlistValue::boolean(false));
+    EXPECT_EQ(form(stored(PreferenceKey::todoApp)), "<absent>");
+    EXPECT_EQ(form(stored(PreferenceKey::todoOn)), form(PlistValue::boolean(false)));
     EXPECT_EQ(prefs->activeTodoStrip(), std::nullopt);
 }
 
@@ -556,7 +563,7 @@ TEST_F(PreferencesTest, ResettingSnapAreasGoesBackToTheDefaultAndRemovesTheKey) 
     EXPECT_EQ(prefs->snapAreaLayout(false).choice(SnapDirectional::top), SnapAreaChoice::none());
     prefs->resetSnapAreas(false);
     EXPECT_EQ(prefs->landscapeAreas(), SnapAreaLayout::defaultLandscape());
-    EXPECT_EQ(stored(PreferenceKey::landscapeAreas), std::nullopt);
+    EXPECT_EQ(form(stored(PreferenceKey::landscapeAreas)), "<absent>");
 }
 
 // MARK: Shortcut model
@@ -652,7 +659,7 @@ TEST_F(ShortcutModelTest, ResetKeepsOnlyLayoutShortcutsThatAreNoBuiltIn) {
 
     prefs->resetShortcuts();
     EXPECT_TRUE(prefs->shortcutOverrides().empty());
-    EXPECT_EQ(stored(PreferenceKey::shortcuts), std::nullopt);
+    EXPECT_EQ(form(stored(PreferenceKey::shortcuts)), "<absent>");
     EXPECT_EQ(prefs->savedLayout("A")->shortcut, std::nullopt);
     EXPECT_EQ(prefs->savedLayout("B")->shortcut, own);
     EXPECT_EQ(prefs->actionShortcut(WindowAction::topLeft), builtIn(WindowAction::topLeft));
@@ -733,7 +740,7 @@ TEST_F(PreferencesTest, EditsOfLayoutsThatChangeNothingWriteNothing) {
     EXPECT_EQ(fileState(), written);
 
     prefs->deleteLayout("A");
-    EXPECT_EQ(stored(PreferenceKey::layouts), std::nullopt);
+    EXPECT_EQ(form(stored(PreferenceKey::layouts)), "<absent>");
     EXPECT_TRUE(prefs->layouts().empty());
 }
 
@@ -779,14 +786,14 @@ TEST_F(PreferencesTest, UndecodableShortcutsAreSetAsideBeforeTheFirstWrite) {
     store(PreferenceKey::shortcuts, original);
     auto prefs = load();
     EXPECT_TRUE(prefs->shortcutOverrides().empty());
-    EXPECT_EQ(stored("kesta.shortcuts.unreadable"), std::nullopt) << "loading never writes";
+    EXPECT_EQ(form(stored("kesta.shortcuts.unreadable")), "<absent>") << "loading never writes";
 
     prefs->setShortcut(std::nullopt, action(WindowAction::rightHalf));
-    EXPECT_EQ(stored("kesta.shortcuts.unreadable"), original);
-    EXPECT_EQ(dataText(*stored(PreferenceKey::shortcuts)), R"({"rightHalf":null})");
+    EXPECT_EQ(form(stored("kesta.shortcuts.unreadable")), form(original));
+    EXPECT_EQ(form(stored(PreferenceKey::shortcuts)), R"(data {"rightHalf":null})");
 
     prefs->setShortcut(std::nullopt, action(WindowAction::topHalf));
-    EXPECT_EQ(stored("kesta.shortcuts.unreadable"), original);
+    EXPECT_EQ(form(stored("kesta.shortcuts.unreadable")), form(original));
     const auto notices = std::count_if(logged_.begin(), logged_.end(), [](const auto& r) {
         return r.message.find("kesta.shortcuts.unreadable") != std::string::npos;
     });
@@ -801,15 +808,17 @@ TEST_F(PreferencesTest, ShortcutsForUnknownTargetsAreSetAsideBeforeTheyAreDroppe
     EXPECT_EQ(prefs->shortcutOverrides(),
               (ShortcutOverrides{{action(WindowAction::leftHalf), std::nullopt}}));
     prefs->resetShortcuts();
-    EXPECT_EQ(stored(PreferenceKey::shortcuts), std::nullopt);
-    EXPECT_EQ(stored("kesta.shortcuts.unreadable"), original);
+    EXPECT_EQ(form(stored(PreferenceKey::shortcuts)), "<absent>");
+    EXPECT_EQ(form(stored("kesta.shortcuts.unreadable")), form(original));
 }
 
 TEST_F(PreferencesTest, OneBadLayoutCostsOnlyItselfAndIsKeptAside) {
     auto seed = load();
     seed->addLayout(makeLayout("A", "d1", "Good"));
     seed->addLayout(makeLayout("B", "d2", "Also good"));
-    std::string json = dataText(*stored(PreferenceKey::layouts));
+    const auto seeded = stored(PreferenceKey::layouts);
+    ASSERT_TRUE(seeded.has_value());
+    std::string json = dataText(*seeded);
     // Break the second layout: its name becomes a number.
     const auto at = json.find("\"Also good\"");
     ASSERT_NE(at, std::string::npos);
@@ -822,7 +831,7 @@ TEST_F(PreferencesTest, OneBadLayoutCostsOnlyItselfAndIsKeptAside) {
     EXPECT_EQ(prefs->layouts()[0], makeLayout("A", "d1", "Good"));
 
     prefs->setLayoutName("A", "Renamed");
-    EXPECT_EQ(stored("kesta.layouts.unreadable"), original);
+    EXPECT_EQ(form(stored("kesta.layouts.unreadable")), form(original));
     reloadFromDisk();
     auto again = load();
     ASSERT_EQ(again->layouts().size(), 1u);
@@ -835,8 +844,8 @@ TEST_F(PreferencesTest, UndecodableLayoutsAreSetAsideBeforeTheKeyIsRemoved) {
     auto prefs = load();
     prefs->addLayout(makeLayout("A", "d1"));
     prefs->deleteLayout("A");
-    EXPECT_EQ(stored(PreferenceKey::layouts), std::nullopt);
-    EXPECT_EQ(stored("kesta.layouts.unreadable"), original);
+    EXPECT_EQ(form(stored(PreferenceKey::layouts)), "<absent>");
+    EXPECT_EQ(form(stored("kesta.layouts.unreadable")), form(original));
 }
 
 // MARK: Login item
@@ -846,7 +855,7 @@ TEST_F(PreferencesTest, TheLoginItemIsRegisteredOnceOnTheFirstRunOnly) {
     EXPECT_EQ(prefs->loginItem().status(), platform::LoginItemStatus::notRegistered);
     prefs->setUpLoginItemOnce();
     EXPECT_EQ(prefs->loginItem().status(), platform::LoginItemStatus::enabled);
-    EXPECT_EQ(stored(PreferenceKey::loginItemSetUp), PlistValue::boolean(true));
+    EXPECT_EQ(form(stored(PreferenceKey::loginItemSetUp)), form(PlistValue::boolean(true)));
 
     prefs->setLoginItem(false);
     EXPECT_EQ(prefs->loginItem().status(), platform::LoginItemStatus::notRegistered);
@@ -861,14 +870,14 @@ TEST_F(PreferencesTest, AFailedFirstRegistrationIsNotRetried) {
     auto prefs = std::make_unique<KestaPreferences>(
         domain(), platform::LoginItem(std::string(kDomain), "", folder_ / "autostart"));
     prefs->setUpLoginItemOnce();
-    EXPECT_EQ(stored(PreferenceKey::loginItemSetUp), PlistValue::boolean(true));
+    EXPECT_EQ(form(stored(PreferenceKey::loginItemSetUp)), form(PlistValue::boolean(true)));
     EXPECT_EQ(prefs->loginItem().status(), platform::LoginItemStatus::notFound);
 }
 
 TEST_F(PreferencesTest, TheSettingsSwitchMarksTheLoginItemAsSetUp) {
     auto prefs = load();
     prefs->setLoginItem(false);
-    EXPECT_EQ(stored(PreferenceKey::loginItemSetUp), PlistValue::boolean(true));
+    EXPECT_EQ(form(stored(PreferenceKey::loginItemSetUp)), form(PlistValue::boolean(true)));
     prefs->setUpLoginItemOnce();
     EXPECT_EQ(prefs->loginItem().status(), platform::LoginItemStatus::notRegistered);
 }
