@@ -299,17 +299,18 @@ TEST_F(AXAppConnectionTest, ARequestThatCannotRunCompletesOnceWithoutAnAnswer) {
 }
 
 TEST_F(AXAppConnectionTest, ItsThreadEndsWhenItStops) {
-    const int before = platform::processThreadCount();
     auto connection = connect(editor);
-    EXPECT_EQ(platform::processThreadCount(), before + 1);
+    // Counted with one connection running: a sanitizer may start a thread of its own along
+    // with the process's first.
+    const int withOne = platform::processThreadCount();
     const pid_t otherPid = desktop->launch({.localizedName = "Other"});
     const WindowID otherWindow = desktop->addWindow({.pid = otherPid, .bounds = {0, 0, 300, 200}});
     auto other = connect(otherPid);
-    EXPECT_EQ(platform::processThreadCount(), before + 2);
+    EXPECT_EQ(platform::processThreadCount(), withOne + 1);
 
     connection->stop();
     connection->joinConnectionThread();
-    EXPECT_EQ(platform::processThreadCount(), before + 1);
+    EXPECT_EQ(platform::processThreadCount(), withOne);
     EXPECT_TRUE(connection->runLoop()->isStopped());
 
     // Let go of while it works, a connection lives on until it is stopped.
@@ -325,7 +326,7 @@ TEST_F(AXAppConnectionTest, ItsThreadEndsWhenItStops) {
     again->stop();
     desktop->updateApp(otherPid, [](SimApp& a) { a.hung = false; });
     again->joinConnectionThread();
-    EXPECT_EQ(platform::processThreadCount(), before);
+    EXPECT_EQ(platform::processThreadCount(), withOne - 1);
     again.reset();
     RunLoop::main().runUntilIdle();
     EXPECT_TRUE(weak.expired());
