@@ -1,0 +1,405 @@
+// The snap engine once a window has been read: its connection, the screens, the window
+// rules, the calculator, the move and its record, what the final write teaches, the click
+// monitor that ends glides early, and the size picker's choice.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "app/displays.h"
+#include "engine/snap_engine.h"
+#include "engine/window_rules.h"
+#include "geometry/snap_calculator.h"
+#include "geometry/snap_geometry.h"
+#include "geometry/stage_manager.h"
+#include "geometry/tessel_room.h"
+#include "geometry/window_server_window.h"
+#include "platform/clock.h"
+#include "platform/dispatch.h"
+#include "platform/thread.h"
+
+namespace kesta {
+
+namespace {
+
+// Left and right mouse down.
+constexpr std::uint64_t kClickMask = platform::eventMaskBit(platform::EventType::leftMouseDown) |
+                                     platform::eventMaskBit(platform::EventType::rightMouseDown);
+
+// Whether two rectangles agree within one point on x, y, width and height.
+bool withinOnePoint(const platform::Rect& a, const platform::Rect& b) {
+    return std::abs(a.minX() - b.minX()) <= 1 && std::abs(a.minY() - b.minY()) <= 1 &&
+           std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+}
+
+// The height every flip uses: that of the first snap screen.
+std::optional<double> mainHeight(const std::vector<SnapScreen>& screens) {
+    if (screens.empty()) return std::nullopt;
+    return screens.front().frame.maxY();
+}
+
+std::optional<std::int64_t> windowLevel(std::uint32_t windowID) {
+    const std::array<std::uint32_t, 1> ids{windowID};
+    auto found = windowServerWindows(ids);
+    auto it = found.find(windowID);
+    if (it == found.end()) return std::nullopt;
+    return it->second.level;
+}
+
+WindowTraits traitsOf(const WindowSnapshot& snapshot) {
+    WindowTraits traits;
+    traits.role = snapshot.role;
+    traits.subrole = snapshot.subrole;
+    if (auto level = windowLevel(snapshot.windowID)) traits.level = static_cast<int>(*level);
+    traits.positionSettable = snapshot.positionSettable;
+    traits.sizeSettable = snapshot.sizeSettable;
+    traits.isMinimized = snapshot.isMinimized;
+    traits.isFullScreen = snapshot.isFullScreen;
+    return traits;
+}
+
+std::string rawName(const std::optional<WindowAction>& action, KestaSnapEngine::Source source) {
+    return std::string(action ? action->rawValue() : source.rawValue());
+}
+
+}  // namespace
+
+SnapSettings KestaSnapEngine::snapSettings() const {
+    SnapSettings settings;
+    settings.gap = preferences_->gap();
+    settings.repeatMode = preferences_->repeatMode();
+    settings.almostMaximizeShare = almostMaximizeShare;
+    settings.sizeStep = sizeStep;
+    return settings;
+}
+
+// Connections
+
+std::optional<std::int32_t> KestaSnapEngine::pidFromWindowServer(
+    const platform::RunningApplication& app) const {
+    if (!app.localizedName) return std::nullopt;
+    std::set<std::int32_t> running;
+    for (const auto& a : platform::Workspace::runningApplications())
+        running.insert(a.processIdentifier);
+    for (const WindowServerWindow& w : allWindowServerWindows()) {
+        if (w.ownerName != app.localizedName || w.pid <= 0) continue;
+        if (running.empty() || !running.count(w.pid)) return w.pid;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<AXAppConnection> KestaSnapEngine::connectionFor(
+    const platform::RunningApplication& application) {
+    platform::assertMainThread();
+    std::int32_t pid = application.processIdentifier;
+    if (pid < 1) {
+        auto found = pidFromWindowServer(application);
+        if (!found || *found < 1) return nullptr;
+        pid = *found;
+    }
+    if (auto it = connections_.find(pid); it != connections_.end()) return it->second;
+    std::string name = application.localizedName      ? *application.localizedName
+                       : application.bundleIdentifier ? *application.bundleIdentifier
+                                                      : "pid " + std::to_string(pid);
+    std::weak_ptr<KestaSnapEngine> weak = weak_from_this();
+    auto connection = AXAppConnection::create(pid, application.bundleIdentifier, name,
+                                              [weak](const WriteReport& report) {
+                                                  platform::mainQueue().async([weak, report] {
+                                                      if (auto self = weak.lock())
+                                                          self->handleWriteReport(report);
+                                                  });
+                                              });
+    if (!connection) return nullptr;
+    connections_[pid] = connection;
+    connection->startConnectionThread();
+    appendLog(fmt::format("connected to {} ({})", name, pid));
+    return connection;
+}
+
+// Screens
+
+std::vector<SnapScreen> KestaSnapEngine::snapScreens() {
+    platform::assertMainThread();
+    const std::vector<KestaDisplay> displays = currentDisplays();
+    std::vector<platform::Rect> frames;
+    frames.reserve(displays.size());
+    for (const auto& d : displays) frames.push_back(d.frame);
+    // The first display becomes the first snap screen, whose height every flip uses.
+    const double height = frames.empty() ? 0 : frames.front().maxY();
+    const auto stage = buildScreenAreas(frames, height);
+    const auto tessel = readTesselStrips(frames, height);
+    std::optional<int> todoScreen;
+    if (preferences_->activeTodoStrip()) todoScreen = todo_->stripScreen(frames, height);
+
+    std::vector<SnapScreen> screens;
+    screens.reserve(displays.size());
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        const int index = static_cast<int>(i);
+        SnapScreen s;
+        s.id = displays[i].uuid;
+        s.frame = displays[i].frame;
+        s.visibleFrame = displays[i].visibleFrame;
+        if (auto it = stage.find(index); it != stage.end()) s.stage = it->second;
+        if (auto it = tessel.find(index); it != tessel.end()) s.tessel = it->second;
+        if (todoScreen == index && preferences_->todoOn() && preferences_->todoApp())
+            s.todo = preferences_->todoStrip();
+        screens.push_back(std::move(s));
+    }
+    publishScreenStrips(screens);
+    return screens;
+}
+
+void KestaSnapEngine::publishScreenStrips(const std::vector<SnapScreen>& screens) {
+    KestaEngineReport r = report_;
+    r.tesselStrips.clear();
+    r.todoScreen.reset();
+    for (const SnapScreen& s : screens) {
+        if (s.tessel) r.tesselStrips.emplace(s.id, *s.tessel);  // the first of an id wins
+        if (s.todo && !r.todoScreen) r.todoScreen = s.id;
+    }
+    setReport(std::move(r));
+}
+
+// Moving a window
+
+void KestaSnapEngine::moveOnMain(std::optional<WindowSnapshot> snapshot, WindowAction action,
+                                 std::shared_ptr<AXAppConnection> connection, Source source,
+                                 std::optional<int> screenIndex) {
+    std::weak_ptr<KestaSnapEngine> weak = weak_from_this();
+    platform::mainQueue().async([weak, snapshot, action, connection, source, screenIndex] {
+        if (auto self = weak.lock())
+            self->moveWindow(action, snapshot, connection, source, screenIndex);
+    });
+}
+
+void KestaSnapEngine::moveWindow(WindowAction action, std::optional<WindowSnapshot> snapshot,
+                                 std::shared_ptr<AXAppConnection> connection, Source source,
+                                 std::optional<int> screenIndex) {
+    platform::assertMainThread();
+    // A read that comes back after a pause is dropped.
+    if (!isActive_ || !connection) return;
+    const std::string a(action.rawValue());
+    if (!snapshot || !snapshot->frame) {
+        appendLog(a + ": " + connection->name() + " has no window to move");
+        return;
+    }
+    if (auto refusal = WindowRules::windowRefusal(traitsOf(*snapshot))) {
+        appendLog(a + ": " + connection->name() + "'s window left alone (" +
+                  std::string(refusal->rawValue()) + ")");
+        return;
+    }
+    const std::vector<SnapScreen> screens = snapScreens();
+    const auto height = mainHeight(screens);
+    if (!height) return;
+
+    const std::uint32_t number = snapshot->windowID;
+    const WindowKey key{connection->pid(), number};
+    noteWindowOwner(key);
+    const platform::Rect frame = *snapshot->frame;
+    const platform::Rect current = animator_->targetOf(key).value_or(frame);
+    const platform::Rect window = SnapGeometry::flipped(current, *height);
+
+    if (action == WindowAction::restore) {
+        auto back = history_.restoreRect(number);
+        if (!back) {
+            appendLog(fmt::format("restore: nothing to go back to for {}", number));
+            return;
+        }
+        history_.forget(number);
+        const platform::Rect to = SnapGeometry::flipped(*back, *height);
+        const int screen = SnapGeometry::screenIndex(screens, *back);
+        recordMove({key, action, action, std::string(action.title()), source, connection->name(),
+                    snapshot->title, platform::wallTime(), frame, to, to, screen, std::nullopt,
+                    std::nullopt, std::nullopt});
+        animator_->animateMoves({key, connection, frame, to, std::nullopt});
+        watchClicksDuringMoves();
+        return;
+    }
+
+    // A drag remembered its restore rectangle when it started.
+    const auto last = history_.recall(number, window, source != Source::drag);
+    std::optional<SizeLimits> limits;
+    if (auto it = limits_.find(number); it != limits_.end()) limits = it->second;
+
+    SnapRequest request{action,        window,       screens, screenIndex,
+                        last,          std::nullopt, limits,  snapshot->sizeSettable,
+                        snapSettings()};
+    const auto result = SnapCalculator::calculate(request);
+    if (!result) {
+        appendLog(fmt::format("{}: nothing to do for {}", a, number));
+        return;
+    }
+    if (withinOnePoint(result->rect, window)) {
+        history_.record(number, result->action, result->subAction, window);
+        appendLog(fmt::format("{}: {} is already there", a, number));
+        return;
+    }
+    history_.record(number, result->action, result->subAction, result->rect);
+    const platform::Rect to = SnapGeometry::flipped(result->rect, *height);
+    recordMove({key, action, result->action, std::string(result->title()), source,
+                connection->name(), snapshot->title, platform::wallTime(), frame,
+                SnapGeometry::flipped(result->calculated, *height), to, result->screenIndex,
+                std::nullopt, std::nullopt, std::nullopt});
+    animator_->animateMoves(
+        {key, connection, frame, to, FinalFit{result->bounds, preferences_->gap(), *height}});
+    watchClicksDuringMoves();
+    KestaEngineReport r = report_;
+    r.lastAction = action;
+    setReport(r);
+    r.lastActionApp = connection->name();
+    setReport(std::move(r));
+}
+
+void KestaSnapEngine::recordMove(MoveRecord record) {
+    platform::assertMainThread();
+    noteWindowOwner(record.key);
+    appendLog(fmt::format("{} \u2192 {} ({}) on {} {} via {}",
+                          rawName(record.action, record.source),
+                          rawName(record.resulting, record.source), record.title, record.app,
+                          record.key.windowID, record.source.rawValue()));
+    moves_.push_back(std::move(record));
+    while (moves_.size() > maxMoves) moves_.pop_front();
+}
+
+// Glides and their final writes
+
+void KestaSnapEngine::watchClicksDuringMoves() {
+    platform::assertMainThread();
+    if (!interruptMonitors_.empty() || !animator_->isAnimating()) return;
+    std::weak_ptr<KestaSnapEngine> weak = weak_from_this();
+    auto monitor = platform::addGlobalMonitor(kClickMask, [weak](const platform::Event&) {
+        auto self = weak.lock();
+        if (self && self->animator_->isAnimating())
+            self->animator_->finishAll(KestaAnimator::Cancelled::yes);
+    });
+    if (monitor) interruptMonitors_.push_back(std::move(monitor));
+}
+
+void KestaSnapEngine::stopWatchingClicks() {
+    platform::assertMainThread();
+    for (auto& monitor : interruptMonitors_) monitor->remove();
+    interruptMonitors_.clear();
+}
+
+void KestaSnapEngine::handleWriteReport(const WriteReport& report) {
+    platform::assertMainThread();
+    const std::uint32_t number = report.windowID;
+    if (report.refetched)
+        appendLog(fmt::format("{}: a stale element, fetched again by window ID", number));
+    auto open = std::find_if(moves_.rbegin(), moves_.rend(), [&](const MoveRecord& m) {
+        return m.key.windowID == number && !m.got;
+    });
+    if (open == moves_.rend()) return;
+    open->got = report.got;
+    open->fitted = report.fitted;
+    open->finishedAfter = platform::wallTime() - open->started;
+    if (!report.got) return;
+    const MoveRecord record = *open;
+
+    const std::vector<SnapScreen> screens = snapScreens();
+    const auto height = mainHeight(screens);
+    if (!height) return;
+    const platform::Size area =
+        record.screen >= 0 && record.screen < static_cast<int>(screens.size())
+            ? screens[static_cast<std::size_t>(record.screen)].usableArea().size
+            : report.got->size;
+
+    std::optional<SizeLimits> known;
+    if (auto it = limits_.find(number); it != limits_.end()) known = it->second;
+    if (auto learned = SizeLimits::learn(known, report.asked.size, report.got->size, area)) {
+        limits_[number] = *learned;
+        noteWindowOwner({report.pid, number});
+        appendLog(fmt::format("{} keeps a minimum of {}\u00d7{}", number,
+                              static_cast<long long>(learned->minimum.width),
+                              static_cast<long long>(learned->minimum.height)));
+    }
+
+    // The next press of the same shortcut still finds the window at its snap, although
+    // the application gave it another size.
+    if (record.action == WindowAction::restore) return;
+    auto last = history_.lastActions.find(number);
+    if (last != history_.lastActions.end() &&
+        withinOnePoint(SnapGeometry::flipped(record.asked, *height), last->second.rect))
+        history_.updateLastRect(number, SnapGeometry::flipped(*report.got, *height));
+}
+
+// The size picker
+
+void KestaSnapEngine::openPickerOnWindow(std::optional<WindowSnapshot> snapshot,
+                                         std::shared_ptr<AXAppConnection> connection,
+                                         const platform::RunningApplication& application) {
+    platform::assertMainThread();
+    if (!isActive_ || !connection) return;
+    if (!snapshot || !snapshot->frame) {
+        appendLog("size picker: " + connection->name() + " has no window to size");
+        return;
+    }
+    if (auto refusal = WindowRules::windowRefusal(traitsOf(*snapshot))) {
+        appendLog("size picker: " + connection->name() + "'s window left alone (" +
+                  std::string(refusal->rawValue()) + ")");
+        return;
+    }
+    std::vector<SnapScreen> screens = snapScreens();
+    const auto height = mainHeight(screens);
+    if (!height) return;
+    const WindowKey key{connection->pid(), snapshot->windowID};
+    const platform::Rect current = animator_->targetOf(key).value_or(*snapshot->frame);
+    const platform::Rect flipped = SnapGeometry::flipped(current, *height);
+    const int screen = SnapGeometry::screenIndex(screens, flipped);
+    std::optional<SizeLimits> limits;
+    if (auto it = limits_.find(snapshot->windowID); it != limits_.end()) limits = it->second;
+
+    KestaSizePicker::Target target{key,
+                                   connection,
+                                   *snapshot->frame,
+                                   flipped,
+                                   snapshot->title,
+                                   snapshot->sizeSettable,
+                                   limits,
+                                   application.bundleIdentifier,
+                                   connection->name()};
+    picker_->begin(std::move(target), std::move(screens), screen);
+    appendLog(fmt::format("size picker: open on {} {}, screen {}, grid {}", connection->name(),
+                          snapshot->windowID, screen + 1, preferences_->pickerGrid().title()));
+}
+
+void KestaSnapEngine::applyPickerChoice(const GridPick& pick,
+                                        const KestaSizePicker::Target& target) {
+    platform::assertMainThread();
+    if (!isActive_ || !target.connection) return;
+    const std::vector<SnapScreen> screens = snapScreens();
+    const auto height = mainHeight(screens);
+    if (!height) return;
+    const std::uint32_t number = target.key.windowID;
+    noteWindowOwner(target.key);
+    const platform::Rect current = animator_->targetOf(target.key).value_or(target.frame);
+    const platform::Rect window = SnapGeometry::flipped(current, *height);
+    history_.recall(number, window, true);
+    history_.forgetLastAction(number);
+
+    if (withinOnePoint(pick.rect, window)) {
+        if (pick.action) history_.record(number, *pick.action, pick.subAction, window);
+        appendLog(fmt::format("size picker: {} is already at {}", number, pick.title));
+        return;
+    }
+    if (pick.action) history_.record(number, *pick.action, pick.subAction, pick.rect);
+    const platform::Rect to = SnapGeometry::flipped(pick.rect, *height);
+    recordMove({target.key, pick.action, pick.action, pick.title, Source::picker,
+                target.connection->name(), target.title, platform::wallTime(), target.frame,
+                SnapGeometry::flipped(pick.calculated, *height), to, pick.screenIndex, std::nullopt,
+                std::nullopt, std::nullopt});
+    animator_->animateMoves({target.key, target.connection, target.frame, to,
+                             FinalFit{pick.bounds, preferences_->gap(), *height}});
+    watchClicksDuringMoves();
+    KestaEngineReport r = report_;
+    if (pick.action) {
+        r.lastAction = pick.action;
+        setReport(r);
+    }
+    r.lastActionApp = target.connection->name();
+    setReport(std::move(r));
+}
+
+}  // namespace kesta
