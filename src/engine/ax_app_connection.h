@@ -37,7 +37,7 @@
 namespace kesta {
 
 class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
-public:
+  public:
     using WriteHandler = std::function<void(const WriteReport&)>;
     using SnapshotCompletion = std::function<void(std::optional<WindowSnapshot>)>;
     using ScanCompletion = std::function<void(AppScan)>;
@@ -96,7 +96,7 @@ public:
     WriteStats stats() const;
     double takeRecentBatchCost();
 
-private:
+  private:
     AXAppConnection(pid_t pid, std::optional<std::string> bundleID, std::string name,
                     WriteHandler onWrite);
 

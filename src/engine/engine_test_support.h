@@ -17,7 +17,7 @@
 namespace kesta::testing_support {
 
 class EngineTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         desktop = platform::sim::SimDesktop::reset();
         desktop->addScreen({.name = "Main",
@@ -95,7 +95,8 @@ protected:
 
     std::shared_ptr<platform::sim::SimDesktop> desktop;
     std::vector<std::shared_ptr<AXAppConnection>> connections;
-    std::shared_ptr<std::vector<WriteReport>> reports = std::make_shared<std::vector<WriteReport>>();
+    std::shared_ptr<std::vector<WriteReport>> reports =
+        std::make_shared<std::vector<WriteReport>>();
 };
 
 }  // namespace kesta::testing_support
