@@ -97,6 +97,13 @@ const std::set<std::string, std::less<>>& AXAppConnection::enhancedUIKeptOff() {
     return ids;
 }
 
+std::string AXAppConnection::displayName(const std::optional<std::string>& localizedName,
+                                         const std::optional<std::string>& bundleID, pid_t pid) {
+    if (localizedName) return *localizedName;
+    if (bundleID) return *bundleID;
+    return "pid " + std::to_string(pid);
+}
+
 std::shared_ptr<AXAppConnection> AXAppConnection::create(pid_t pid,
                                                          std::optional<std::string> bundleID,
                                                          std::string name, WriteHandler onWrite) {

@@ -50,6 +50,11 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // Browsers whose enhanced user interface is left off after writes.
     static const std::set<std::string, std::less<>>& enhancedUIKeptOff();
 
+    // The name a connection goes by: the application's localised name, else its bundle
+    // identifier, else "pid <pid>".
+    static std::string displayName(const std::optional<std::string>& localizedName,
+                                   const std::optional<std::string>& bundleID, pid_t pid);
+
     // None for pid 0 or less, this program's own process and another copy of this program.
     // Does not start the thread. `name` is the application's display name.
     static std::shared_ptr<AXAppConnection> create(pid_t pid, std::optional<std::string> bundleID,

@@ -80,6 +80,13 @@ TEST_F(AXAppConnectionTest, KeepsTheEnhancedUserInterfaceOffOnlyForTheListedBrow
                     ->restoresEnhancedUI());  // exact identifiers only
 }
 
+TEST_F(AXAppConnectionTest, GoesByTheApplicationsNameElseItsBundleIdentifierElseItsPid) {
+    EXPECT_EQ(AXAppConnection::displayName("Editor", "com.example.editor", 12), "Editor");
+    EXPECT_EQ(AXAppConnection::displayName(std::nullopt, "com.example.editor", 12),
+              "com.example.editor");
+    EXPECT_EQ(AXAppConnection::displayName(std::nullopt, std::nullopt, 12), "pid 12");
+}
+
 TEST_F(AXAppConnectionTest, RunsItsRequestsInOrderOnItsOwnNamedThread) {
     auto connection = connect(editor, "com.example.editor", "Editor");
     EXPECT_EQ(connection->threadName(),

@@ -13,6 +13,7 @@
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/workspace.h"
 
 namespace kesta::testing_support {
 
@@ -27,6 +28,10 @@ class EngineTest : public testing::Test {
     }
 
     void TearDown() override {
+        // No connection thread may stay blocked in a call that only time would end.
+        for (const auto& app : platform::Workspace::runningApplications())
+            desktop->updateApp(app.processIdentifier,
+                               [](platform::sim::SimApp& a) { a.hung = false; });
         for (auto& c : connections) {
             c->stop();
             c->joinConnectionThread();

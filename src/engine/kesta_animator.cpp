@@ -62,6 +62,7 @@ std::optional<Rect> KestaAnimator::targetOf(const WindowKey& key) const {
 
 void KestaAnimator::animateMoves(const Move& m) {
     platform::assertMainThread();
+    if (!m.connection) return;  // nothing to write through
     if (!enabled) {
         writeAtOnce(m, kAnimationOff);
         return;
