@@ -15,9 +15,13 @@ AnimationPacing::AnimationPacing(int maximum, std::optional<int> preferred)
     }
 }
 
-double AnimationPacing::rate() const { return static_cast<double>(maximumRate) / divisor; }
+double AnimationPacing::rate() const {
+    return static_cast<double>(maximumRate) / divisor;
+}
 
-double AnimationPacing::interval() const { return static_cast<double>(divisor) / maximumRate; }
+double AnimationPacing::interval() const {
+    return static_cast<double>(divisor) / maximumRate;
+}
 
 void AnimationPacing::record(double cost) {
     costs.push_back(cost);

@@ -22,8 +22,8 @@ TEST(AnimationPacingTest, StartsAtTheHighestRateUpTo120ThatTheDisplayDividesInto
         {120, 200, 120, 1},          {30, std::nullopt, 30, 1},   {24, 10, 24, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.maximum << " Hz, preferred "
-                                        << c.preferred.value_or(-1));
+        SCOPED_TRACE(testing::Message()
+                     << c.maximum << " Hz, preferred " << c.preferred.value_or(-1));
         const AnimationPacing pacing(c.maximum, c.preferred);
         EXPECT_EQ(pacing.maximumRate, c.rateUsed);
         EXPECT_EQ(pacing.divisor, c.divisor);

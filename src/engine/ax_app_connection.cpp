@@ -15,19 +15,19 @@
 
 namespace kesta {
 
-using platform::AXAttribute::focusedWindow;
-using platform::AXAttribute::windows;
 using platform::AXAttributeValue;
 using platform::AXElement;
 using platform::AXError;
+using platform::AXAttribute::focusedWindow;
+using platform::AXAttribute::windows;
 
 namespace {
 
 // The seven window attributes, read in one request, in this order.
 constexpr std::array<std::string_view, 7> kSnapshotAttributes = {
-    platform::AXAttribute::role,     platform::AXAttribute::subrole,
-    platform::AXAttribute::title,    platform::AXAttribute::position,
-    platform::AXAttribute::size,     platform::AXAttribute::minimized,
+    platform::AXAttribute::role,      platform::AXAttribute::subrole,
+    platform::AXAttribute::title,     platform::AXAttribute::position,
+    platform::AXAttribute::size,      platform::AXAttribute::minimized,
     platform::AXAttribute::fullScreen};
 
 std::optional<std::string> textOf(const std::optional<AXAttributeValue>& v) {
@@ -52,7 +52,7 @@ bool settable(const AXElement& element, std::string_view attribute) {
 // request is dropped unrun) with the answer of a failed read.
 template <class T>
 class Completion {
-public:
+  public:
     Completion(std::function<void(T)> fn, T noAnswer)
         : fn_(std::move(fn)), noAnswer_(std::move(noAnswer)) {}
     Completion(const Completion&) = delete;
@@ -64,7 +64,7 @@ public:
         if (fn_) std::exchange(fn_, nullptr)(std::move(value));
     }
 
-private:
+  private:
     std::function<void(T)> fn_;
     T noAnswer_;
 };
@@ -95,6 +95,13 @@ const std::set<std::string, std::less<>>& AXAppConnection::enhancedUIKeptOff() {
         "com.vivaldi.Vivaldi",      "company.thebrowser.Browser", "com.operasoftware.Opera",
     };
     return ids;
+}
+
+std::string AXAppConnection::displayName(const std::optional<std::string>& localizedName,
+                                         const std::optional<std::string>& bundleID, pid_t pid) {
+    if (localizedName) return *localizedName;
+    if (bundleID) return *bundleID;
+    return "pid " + std::to_string(pid);
 }
 
 std::shared_ptr<AXAppConnection> AXAppConnection::create(pid_t pid,
@@ -231,7 +238,8 @@ void AXAppConnection::readWindow(std::uint32_t windowID, SnapshotCompletion comp
 }
 
 void AXAppConnection::scanApp(ScanCompletion completion) {
-    auto done = std::make_shared<Completion<AppScan>>(std::move(completion), AppScan::noAnswer(pid_));
+    auto done =
+        std::make_shared<Completion<AppScan>>(std::move(completion), AppScan::noAnswer(pid_));
     post([self = shared_from_this(), done] {
         const double start = platform::mediaTime();
         auto list = self->app_.copyAttributeValue(windows);

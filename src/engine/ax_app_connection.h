@@ -37,7 +37,7 @@
 namespace kesta {
 
 class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
-public:
+  public:
     using WriteHandler = std::function<void(const WriteReport&)>;
     using SnapshotCompletion = std::function<void(std::optional<WindowSnapshot>)>;
     using ScanCompletion = std::function<void(AppScan)>;
@@ -49,6 +49,11 @@ public:
 
     // Browsers whose enhanced user interface is left off after writes.
     static const std::set<std::string, std::less<>>& enhancedUIKeptOff();
+
+    // The name a connection goes by: the application's localised name, else its bundle
+    // identifier, else "pid <pid>".
+    static std::string displayName(const std::optional<std::string>& localizedName,
+                                   const std::optional<std::string>& bundleID, pid_t pid);
 
     // None for pid 0 or less, this program's own process and another copy of this program.
     // Does not start the thread. `name` is the application's display name.
@@ -96,7 +101,7 @@ public:
     WriteStats stats() const;
     double takeRecentBatchCost();
 
-private:
+  private:
     AXAppConnection(pid_t pid, std::optional<std::string> bundleID, std::string name,
                     WriteHandler onWrite);
 

@@ -21,17 +21,19 @@ using platform::sim::SimApp;
 using platform::sim::SimWindow;
 
 class AXAppConnectionTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
-        editor = desktop->launch({.bundleIdentifier = "com.example.editor", .localizedName = "Editor"});
+        editor =
+            desktop->launch({.bundleIdentifier = "com.example.editor", .localizedName = "Editor"});
         back = desktop->addWindow({.pid = editor, .bounds = {100, 100, 800, 600}, .title = "Back"});
-        front = desktop->addWindow({.pid = editor, .bounds = {200, 150, 700, 500}, .title = "Front"});
+        front =
+            desktop->addWindow({.pid = editor, .bounds = {200, 150, 700, 500}, .title = "Front"});
     }
 
     static WindowSnapshot standardSnapshot(WindowID id, const char* title, Rect frame) {
-        return WindowSnapshot{id,    "AXWindow", "AXStandardWindow", title, frame,
-                              false, false,      true,               true};
+        return WindowSnapshot{id,   "AXWindow", "AXStandardWindow", title, frame, false, false,
+                              true, true};
     }
 
     pid_t editor = 0;
@@ -70,11 +72,19 @@ TEST_F(AXAppConnectionTest, KeepsTheEnhancedUserInterfaceOffOnlyForTheListedBrow
         SCOPED_TRACE(id);
         EXPECT_FALSE(AXAppConnection::create(editor, id, "Browser", nullptr)->restoresEnhancedUI());
     }
-    EXPECT_TRUE(AXAppConnection::create(editor, std::nullopt, "App", nullptr)->restoresEnhancedUI());
+    EXPECT_TRUE(
+        AXAppConnection::create(editor, std::nullopt, "App", nullptr)->restoresEnhancedUI());
     EXPECT_TRUE(AXAppConnection::create(editor, "com.apple.Safari", "Safari", nullptr)
                     ->restoresEnhancedUI());
     EXPECT_TRUE(AXAppConnection::create(editor, "com.google.chrome", "Chrome", nullptr)
                     ->restoresEnhancedUI());  // exact identifiers only
+}
+
+TEST_F(AXAppConnectionTest, GoesByTheApplicationsNameElseItsBundleIdentifierElseItsPid) {
+    EXPECT_EQ(AXAppConnection::displayName("Editor", "com.example.editor", 12), "Editor");
+    EXPECT_EQ(AXAppConnection::displayName(std::nullopt, "com.example.editor", 12),
+              "com.example.editor");
+    EXPECT_EQ(AXAppConnection::displayName(std::nullopt, std::nullopt, 12), "pid 12");
 }
 
 TEST_F(AXAppConnectionTest, RunsItsRequestsInOrderOnItsOwnNamedThread) {
@@ -176,7 +186,8 @@ TEST_F(AXAppConnectionTest, ReadsAWindowByNumberFromItsCacheOrTheWindowList) {
 }
 
 TEST_F(AXAppConnectionTest, ScansEveryWindowInTheApplicationsOrder) {
-    const WindowID hidden = desktop->addWindow({.pid = editor, .bounds = {0, 0, 10, 10}, .accessible = false});
+    const WindowID hidden =
+        desktop->addWindow({.pid = editor, .bounds = {0, 0, 10, 10}, .accessible = false});
     auto connection = connect(editor);
     desktop->raiseWindow(back);
     const AppScan s = scan(*connection);

@@ -30,8 +30,12 @@ constexpr double kFitSlack = 2.0;
 // A fitted origin closer than this to where the window is needs no write.
 constexpr double kFitMoveThreshold = 0.5;
 
-bool finite(platform::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-bool finite(platform::Size s) { return std::isfinite(s.width) && std::isfinite(s.height); }
+bool finite(platform::Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+bool finite(platform::Size s) {
+    return std::isfinite(s.width) && std::isfinite(s.height);
+}
 
 // A value that cannot be made (not a finite number) is not sent.
 void writeSize(const AXElement& element, platform::Size size) {

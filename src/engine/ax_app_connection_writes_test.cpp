@@ -30,8 +30,12 @@ struct Set {
     }
 };
 
-Set position(double x, double y) { return {"AXPosition", AXValue::point({x, y})}; }
-Set size(double w, double h) { return {"AXSize", AXValue::size({w, h})}; }
+Set position(double x, double y) {
+    return {"AXPosition", AXValue::point({x, y})};
+}
+Set size(double w, double h) {
+    return {"AXSize", AXValue::size({w, h})};
+}
 
 PendingWrite moveTo(double x, double y) {
     PendingWrite w;
@@ -55,7 +59,7 @@ PendingWrite finalAt(Rect to, std::optional<Rect> before = std::nullopt,
 }
 
 class AXAppConnectionWritesTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         launchEditor();
@@ -108,17 +112,38 @@ TEST_F(AXAppConnectionWritesTest, WritesWaitingForOneWindowMergeIntoOne) {
     };
     const Rect target{400, 300, 640, 480};
     const std::vector<Case> cases = {
-        {"two positions: only the newer is written", {moveTo(300, 200), moveTo(310, 220)},
-         {position(310, 220)}, {310, 220, 800, 600}, 1, 1, 0, 0},
+        {"two positions: only the newer is written",
+         {moveTo(300, 200), moveTo(310, 220)},
+         {position(310, 220)},
+         {310, 220, 800, 600},
+         1,
+         1,
+         0,
+         0},
         {"a final write after positions: only the final",
          {moveTo(300, 200), moveTo(310, 220), finalAt(target, start)},
-         {size(640, 480), position(400, 300), size(640, 480)}, target, 1, 0, 0, 1},
+         {size(640, 480), position(400, 300), size(640, 480)},
+         target,
+         1,
+         0,
+         0,
+         1},
         {"a position after a final write: the final's size and the new position",
-         {finalAt(target, start), moveTo(50, 60)}, {size(640, 480), position(50, 60)},
-         {50, 60, 640, 480}, 0, 1, 1, 0},
+         {finalAt(target, start), moveTo(50, 60)},
+         {size(640, 480), position(50, 60)},
+         {50, 60, 640, 480},
+         0,
+         1,
+         1,
+         0},
         {"a size after a final write: the new size, no position",
-         {finalAt(target, start), resizeTo(500, 400)}, {size(500, 400)}, {100, 100, 500, 400}, 0,
-         0, 1, 0},
+         {finalAt(target, start), resizeTo(500, 400)},
+         {size(500, 400)},
+         {100, 100, 500, 400},
+         0,
+         0,
+         1,
+         0},
         {"a position after a position and a size: the size stays, size first",
          {[] {
               auto w = moveTo(300, 200);
@@ -126,9 +151,20 @@ TEST_F(AXAppConnectionWritesTest, WritesWaitingForOneWindowMergeIntoOne) {
               return w;
           }(),
           moveTo(320, 210)},
-         {size(400, 300), position(320, 210)}, {320, 210, 400, 300}, 1, 1, 1, 0},
-        {"a size, then a position", {resizeTo(400, 300), moveTo(320, 210)},
-         {size(400, 300), position(320, 210)}, {320, 210, 400, 300}, 0, 1, 1, 0},
+         {size(400, 300), position(320, 210)},
+         {320, 210, 400, 300},
+         1,
+         1,
+         1,
+         0},
+        {"a size, then a position",
+         {resizeTo(400, 300), moveTo(320, 210)},
+         {size(400, 300), position(320, 210)},
+         {320, 210, 400, 300},
+         0,
+         1,
+         1,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +205,8 @@ TEST_F(AXAppConnectionWritesTest, AFinalWriteIsReadBackAndReported) {
     connection->enqueueWrite(windowID, finalAt({0, 25, 500, 400}, target));
     settle(*connection);
     ASSERT_EQ(reports->size(), 2u);
-    EXPECT_EQ(reports->back().error, platform::axErrorCode(platform::AXError::attributeUnsupported));
+    EXPECT_EQ(reports->back().error,
+              platform::axErrorCode(platform::AXError::attributeUnsupported));
     EXPECT_EQ(reports->back().got, (Rect{400, 300, 500, 400}));
     EXPECT_FALSE(reports->back().refetched);
 }
@@ -188,8 +225,11 @@ TEST_F(AXAppConnectionWritesTest, AStaleElementIsFoundAgainAndWrittenOnceMore) {
     const std::vector<Case> cases = {
         {"stale element", true, {400, 300, 640, 480}, true, {400, 300, 640, 480}},
         {"element that still works", false, {400, 300, 640, 480}, false, {400, 300, 640, 480}},
-        {"a move of 2 points or less is not taken for a stale element", true,
-         {102, 98, 800, 600}, false, start},
+        {"a move of 2 points or less is not taken for a stale element",
+         true,
+         {102, 98, 800, 600},
+         false,
+         start},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,8 +241,8 @@ TEST_F(AXAppConnectionWritesTest, AStaleElementIsFoundAgainAndWrittenOnceMore) {
         connection->enqueueWrite(windowID, finalAt(c.target, start));
         settle(*connection);
         ASSERT_EQ(reports->size(), 1u);
-        EXPECT_EQ(reports->front(),
-                  (WriteReport{editor, windowID, c.target, c.ends, std::nullopt, 0, c.refetched, 0}));
+        EXPECT_EQ(reports->front(), (WriteReport{editor, windowID, c.target, c.ends, std::nullopt,
+                                                 0, c.refetched, 0}));
         EXPECT_EQ(frame(), c.ends);
         EXPECT_EQ(connection->stats().refetches, c.refetched ? 1 : 0);
     }
@@ -224,8 +264,12 @@ TEST_F(AXAppConnectionWritesTest, AWindowLargerThanAskedIsFittedBackInsideTheScr
         {"3 points wider", {503, 0}, {200, 100, 500, 400}, fit, {198, 100, 503, 400}, true},
         {"only 2 points wider", {502, 0}, {200, 100, 500, 400}, fit, {200, 100, 502, 400}, false},
         {"no fit given", {600, 0}, {200, 100, 500, 400}, std::nullopt, {200, 100, 600, 400}, false},
-        {"at the right edge: a gap inside", {600, 0}, {940, 100, 500, 400}, fit,
-         {830, 100, 600, 400}, true},
+        {"at the right edge: a gap inside",
+         {600, 0},
+         {940, 100, 500, 400},
+         fit,
+         {830, 100, 600, 400},
+         true},
         {"taller", {0, 450}, {200, 100, 500, 400}, fit, {200, 75, 500, 450}, true},
     };
     for (const auto& c : cases) {

@@ -13,11 +13,12 @@
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/workspace.h"
 
 namespace kesta::testing_support {
 
 class EngineTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         desktop = platform::sim::SimDesktop::reset();
         desktop->addScreen({.name = "Main",
@@ -27,6 +28,10 @@ protected:
     }
 
     void TearDown() override {
+        // No connection thread may stay blocked in a call that only time would end.
+        for (const auto& app : platform::Workspace::runningApplications())
+            desktop->updateApp(app.processIdentifier,
+                               [](platform::sim::SimApp& a) { a.hung = false; });
         for (auto& c : connections) {
             c->stop();
             c->joinConnectionThread();
@@ -95,7 +100,8 @@ protected:
 
     std::shared_ptr<platform::sim::SimDesktop> desktop;
     std::vector<std::shared_ptr<AXAppConnection>> connections;
-    std::shared_ptr<std::vector<WriteReport>> reports = std::make_shared<std::vector<WriteReport>>();
+    std::shared_ptr<std::vector<WriteReport>> reports =
+        std::make_shared<std::vector<WriteReport>>();
 };
 
 }  // namespace kesta::testing_support

@@ -30,8 +30,8 @@ std::ostream& operator<<(std::ostream& os, const WriteReport& r) {
     os << "WriteReport(window " << r.windowID << " of " << r.pid << ", asked " << r.asked;
     optional(os, "got", r.got);
     optional(os, "fitted", r.fitted);
-    return os << ", error " << r.error << (r.refetched ? ", refetched" : "") << ", "
-              << r.duration << " s)";
+    return os << ", error " << r.error << (r.refetched ? ", refetched" : "") << ", " << r.duration
+              << " s)";
 }
 
 std::ostream& operator<<(std::ostream& os, const WriteStats& s) {
@@ -39,8 +39,7 @@ std::ostream& operator<<(std::ostream& os, const WriteStats& s) {
               << ", finals " << s.finalWrites << ", fits " << s.fits << ", batches " << s.batches
               << ", dropped " << s.dropped << ", total " << s.totalTime << " s, longest "
               << s.maxBatch << " s, refetches " << s.refetches << ", reads " << s.reads
-              << ", last read " << s.lastReadDuration << " s, unanswered " << s.unanswered
-              << ")";
+              << ", last read " << s.lastReadDuration << " s, unanswered " << s.unanswered << ")";
 }
 
 }  // namespace kesta

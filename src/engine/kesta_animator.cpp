@@ -34,7 +34,8 @@ Point wholePoint(Point p) {
     return {platform::roundHalfAwayFromZero(p.x), platform::roundHalfAwayFromZero(p.y)};
 }
 
-PendingWrite finalWrite(const Rect& target, const Rect& before, const std::optional<FinalFit>& fit) {
+PendingWrite finalWrite(const Rect& target, const Rect& before,
+                        const std::optional<FinalFit>& fit) {
     PendingWrite w;
     w.final = target;
     w.before = before;
@@ -49,7 +50,9 @@ std::shared_ptr<KestaAnimator> KestaAnimator::create() {
     return std::shared_ptr<KestaAnimator>(new KestaAnimator());
 }
 
-KestaAnimator::~KestaAnimator() { stopDisplayLink(); }
+KestaAnimator::~KestaAnimator() {
+    stopDisplayLink();
+}
 
 std::optional<Rect> KestaAnimator::targetOf(const WindowKey& key) const {
     auto it = tracks_.find(key);
@@ -59,6 +62,7 @@ std::optional<Rect> KestaAnimator::targetOf(const WindowKey& key) const {
 
 void KestaAnimator::animateMoves(const Move& m) {
     platform::assertMainThread();
+    if (!m.connection) return;  // nothing to write through
     if (!enabled) {
         writeAtOnce(m, kAnimationOff);
         return;
@@ -98,9 +102,9 @@ void KestaAnimator::animateMoves(const Move& m) {
                                      std::pair(m.connection, m.connection->stats().dropped));
         const std::optional<Size> preSize = MovePlan{m.from, m.to}.preSize();
         tracks_.insert_or_assign(
-            m.key, Track{m.key, m.connection,
-                         SpringMove(m.from.origin, m.to.origin, now, {0, 0}, spring), m.to, m.fit,
-                         preSize.value_or(m.from.size), preSize, m.from.origin, m.from, now});
+            m.key,
+            Track{m.key, m.connection, SpringMove(m.from.origin, m.to.origin, now, {0, 0}, spring),
+                  m.to, m.fit, preSize.value_or(m.from.size), preSize, m.from.origin, m.from, now});
         current_->windows.insert_or_assign(
             m.key, Measurement::Window{m.key, cornerDistance(m.from, m.to), 0, 0, 0});
     }
@@ -279,10 +283,9 @@ std::ostream& operator<<(std::ostream& os, const KestaAnimator::Measurement& m) 
     os << "Measurement(" << (m.instant ? "instant" : "animated");
     if (!m.reason.empty()) os << " \"" << m.reason << "\"";
     os << (m.cancelled ? ", cancelled" : "") << ", ticks " << m.ticks << ", written "
-       << m.framesWritten << ", skipped " << m.skippedByPacing << ", positions "
-       << m.positionsSent << ", sizes " << m.sizesSent << ", dropped " << m.dropped
-       << ", duration " << m.duration << ", rate " << m.startRate << " -> " << m.endRate
-       << ", windows [";
+       << m.framesWritten << ", skipped " << m.skippedByPacing << ", positions " << m.positionsSent
+       << ", sizes " << m.sizesSent << ", dropped " << m.dropped << ", duration " << m.duration
+       << ", rate " << m.startRate << " -> " << m.endRate << ", windows [";
     bool first = true;
     for (const auto& [key, w] : m.windows) {
         os << (first ? "" : ", ") << w;

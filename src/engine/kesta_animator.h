@@ -33,7 +33,7 @@
 namespace kesta {
 
 class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
-public:
+  public:
     // A track ends at most this long after it began, settled or not.
     static constexpr double kTrackLimit = 1.0;
     // Arrival: within half a point (and below 15 points per second) on each axis.
@@ -87,14 +87,14 @@ public:
         bool instant = false;
         std::string reason;
         std::unordered_map<WindowKey, Window> windows;
-        long ticks = 0;           // display-link frames received
-        long framesWritten = 0;   // frames that passed the pacing gate
+        long ticks = 0;          // display-link frames received
+        long framesWritten = 0;  // frames that passed the pacing gate
         long skippedByPacing = 0;
         long positionsSent = 0;
         long sizesSent = 0;
         std::vector<double> writeCosts;  // the largest batch cost at each written frame
-        long dropped = 0;  // positions superseded before they were written
-        double duration = 0;  // from the first frame to the end; 0 without frames
+        long dropped = 0;                // positions superseded before they were written
+        double duration = 0;             // from the first frame to the end; 0 without frames
         double startRate = 0;
         double endRate = 0;
         bool cancelled = false;
@@ -135,7 +135,7 @@ public:
     // The link while tracks run.
     const std::shared_ptr<platform::DisplayLink>& displayLink() const { return link_; }
 
-private:
+  private:
     KestaAnimator() = default;
 
     void writeAtOnce(const Move& move, const std::string& reason);

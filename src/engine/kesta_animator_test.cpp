@@ -32,7 +32,7 @@ struct Written {
 };
 
 class KestaAnimatorTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         editor = desktop->launch({.localizedName = "Editor"});
@@ -277,14 +277,17 @@ TEST_F(KestaAnimatorTest, TheLinkAsksForTheScreensRateDownTo30) {
         double pacedRate;
     };
     const std::vector<Case> cases = {
-        {120, {30, 120, 120}, 120}, {60, {30, 60, 60}, 60},
-        {240, {30, 240, 240}, 120}, {24, {30, 30, 30}, 30},
+        {120, {30, 120, 120}, 120},
+        {60, {30, 60, 60}, 60},
+        {240, {30, 240, 240}, 120},
+        {24, {30, 30, 30}, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screenRate);
         desktop->updateScreen(platform::mainDisplayID(),
                               [&](SimScreen& s) { s.maximumFramesPerSecond = c.screenRate; });
-        animator->animateMoves(move(frameOf(), {frameOf().minX() > 500 ? 0.0 : 700.0, 25, 600, 400}));
+        animator->animateMoves(
+            move(frameOf(), {frameOf().minX() > 500 ? 0.0 : 700.0, 25, 600, 400}));
         ASSERT_NE(animator->displayLink(), nullptr);
         EXPECT_EQ(animator->displayLink()->preferredFrameRateRange(), c.range);
         EXPECT_EQ(animator->pacing().rate(), c.pacedRate);
@@ -301,7 +304,8 @@ TEST_F(KestaAnimatorTest, TheLinkAsksForTheScreensRateDownTo30) {
 }
 
 TEST_F(KestaAnimatorTest, ALinkThatNeverTicksIsCaughtByTheWatchdog) {
-    desktop->updateScreen(platform::mainDisplayID(), [](SimScreen& s) { s.displayLinkTicks = false; });
+    desktop->updateScreen(platform::mainDisplayID(),
+                          [](SimScreen& s) { s.displayLinkTicks = false; });
     const Rect target{720, 25, 720, 875};
     animator->animateMoves(move(start, target));
     frame(0.24);
@@ -319,7 +323,8 @@ TEST_F(KestaAnimatorTest, ALinkThatNeverTicksIsCaughtByTheWatchdog) {
     EXPECT_EQ(idles, 1);
 
     // Once the link ticks, the watchdog stays quiet.
-    desktop->updateScreen(platform::mainDisplayID(), [](SimScreen& s) { s.displayLinkTicks = true; });
+    desktop->updateScreen(platform::mainDisplayID(),
+                          [](SimScreen& s) { s.displayLinkTicks = true; });
     animator->animateMoves(move(target, start));
     glide();
     EXPECT_EQ(animator->history().back().reason, "");

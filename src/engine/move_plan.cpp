@@ -8,7 +8,9 @@ namespace kesta {
 namespace {
 
 // False for a difference that is not a number.
-bool within(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
+bool within(double a, double b, double tol) {
+    return std::fabs(a - b) <= tol;
+}
 
 }  // namespace
 
@@ -30,9 +32,13 @@ std::optional<platform::Size> MovePlan::preSize() const {
     return platform::Size{w, h};
 }
 
-bool MovePlan::moves() const { return !FrameMatch::samePoint(from.origin, to.origin); }
+bool MovePlan::moves() const {
+    return !FrameMatch::samePoint(from.origin, to.origin);
+}
 
-bool MovePlan::changes() const { return !FrameMatch::sameRect(from, to); }
+bool MovePlan::changes() const {
+    return !FrameMatch::sameRect(from, to);
+}
 
 std::ostream& operator<<(std::ostream& os, const MovePlan& p) {
     return os << "MovePlan(" << p.from << " -> " << p.to << ")";

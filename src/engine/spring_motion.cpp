@@ -12,11 +12,15 @@ namespace {
 constexpr double kEnvelopeAtOne = 0.7357588823428847;
 constexpr int kBisections = 60;
 
-double envelope(double u) { return (1 + u) * std::exp(-u); }
+double envelope(double u) {
+    return (1 + u) * std::exp(-u);
+}
 
 }  // namespace
 
-double CriticalSpring::omega() const { return 2 * std::numbers::pi / response_; }
+double CriticalSpring::omega() const {
+    return 2 * std::numbers::pi / response_;
+}
 
 CriticalSpring::State CriticalSpring::state(double displacement, double velocity,
                                             double elapsed) const {

@@ -41,7 +41,7 @@ struct CriticalSpring {
 
     friend bool operator==(const CriticalSpring&, const CriticalSpring&) = default;
 
-private:
+  private:
     double response_;
 };
 

@@ -18,12 +18,9 @@ TEST(CriticalSpringTest, ResponseIsNeverBelowOneHundredthOfASecond) {
         double given;
         double response;
     };
-    const std::vector<Case> cases = {{0, 0.01},
-                                     {-1, 0.01},
-                                     {0.005, 0.01},
-                                     {std::numeric_limits<double>::quiet_NaN(), 0.01},
-                                     {0.01, 0.01},
-                                     {0.5, 0.5}};
+    const std::vector<Case> cases = {
+        {0, 0.01},    {-1, 0.01}, {0.005, 0.01}, {std::numeric_limits<double>::quiet_NaN(), 0.01},
+        {0.01, 0.01}, {0.5, 0.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
         EXPECT_EQ(CriticalSpring(c.given), CriticalSpring(c.response));
@@ -131,9 +128,9 @@ TEST(SpringMoveTest, ArrivesOnlyWhenCloseAndSlowOnEachAxis) {
     };
     // Sampled at the start time, so position and velocity are the given ones.
     const std::vector<Case> cases = {
-        {{500, 300}, {0, 0}, true},      {{500.5, 299.5}, {0, 0}, true},
-        {{500.6, 300}, {0, 0}, false},   {{500, 300}, {20, 0}, false},
-        {{500, 300}, {0, -15}, true},    {{500, 300}, {0, -15.1}, false},
+        {{500, 300}, {0, 0}, true},    {{500.5, 299.5}, {0, 0}, true},
+        {{500.6, 300}, {0, 0}, false}, {{500, 300}, {20, 0}, false},
+        {{500, 300}, {0, -15}, true},  {{500, 300}, {0, -15.1}, false},
         {{500, 300}, {14, 14}, true},
     };
     for (const auto& c : cases) {

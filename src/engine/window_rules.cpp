@@ -43,9 +43,13 @@ std::optional<SnapRefusal> SnapRefusal::parse(std::string_view raw) {
     return std::nullopt;
 }
 
-std::string_view SnapRefusal::rawValue() const { return kTexts[value_].raw; }
+std::string_view SnapRefusal::rawValue() const {
+    return kTexts[value_].raw;
+}
 
-std::string_view SnapRefusal::sentence() const { return kTexts[value_].sentence; }
+std::string_view SnapRefusal::sentence() const {
+    return kTexts[value_].sentence;
+}
 
 std::optional<SnapRefusal> WindowRules::windowRefusal(const WindowTraits& t) {
     if (t.isMinimized) return SnapRefusal::minimized;
@@ -58,7 +62,9 @@ std::optional<SnapRefusal> WindowRules::windowRefusal(const WindowTraits& t) {
     return std::nullopt;
 }
 
-std::ostream& operator<<(std::ostream& os, SnapRefusal refusal) { return os << refusal.rawValue(); }
+std::ostream& operator<<(std::ostream& os, SnapRefusal refusal) {
+    return os << refusal.rawValue();
+}
 
 std::ostream& operator<<(std::ostream& os, const WindowTraits& t) {
     auto text = [&](const std::optional<std::string>& s) -> std::ostream& {

@@ -33,7 +33,7 @@ struct WindowTraits {
 
 // Why a window stays where it is.
 class SnapRefusal {
-public:
+  public:
     enum Value { unknown, notStandard, aboveNormalLevel, cannotMove, minimized, fullScreen };
 
     constexpr SnapRefusal(Value v) : value_(v) {}
@@ -47,7 +47,7 @@ public:
     // For people: no final full stop.
     std::string_view sentence() const;
 
-private:
+  private:
     Value value_;
 };
 

@@ -26,14 +26,12 @@ TEST(WindowRulesTest, RefusesInTheirOrderAndAcceptsOrdinaryWindows) {
         {"minimised in full screen",
          with([](WindowTraits& t) { t.isMinimized = t.isFullScreen = true; }),
          SnapRefusal::minimized},
-        {"minimised without a role",
-         with([](WindowTraits& t) {
+        {"minimised without a role", with([](WindowTraits& t) {
              t.isMinimized = true;
              t.role.reset();
          }),
          SnapRefusal::minimized},
-        {"full screen sheet",
-         with([](WindowTraits& t) {
+        {"full screen sheet", with([](WindowTraits& t) {
              t.isFullScreen = true;
              t.role = "AXSheet";
          }),
@@ -41,8 +39,7 @@ TEST(WindowRulesTest, RefusesInTheirOrderAndAcceptsOrdinaryWindows) {
         {"no role", with([](WindowTraits& t) { t.role.reset(); }), SnapRefusal::unknown},
         {"no subrole", with([](WindowTraits& t) { t.subrole.reset(); }), SnapRefusal::unknown},
         {"sheet", with([](WindowTraits& t) { t.role = "AXSheet"; }), SnapRefusal::notStandard},
-        {"sheet at level 3",
-         with([](WindowTraits& t) {
+        {"sheet at level 3", with([](WindowTraits& t) {
              t.role = "AXSheet";
              t.subrole = "AXUnknown";
              t.level = 3;
@@ -50,16 +47,14 @@ TEST(WindowRulesTest, RefusesInTheirOrderAndAcceptsOrdinaryWindows) {
          SnapRefusal::notStandard},
         {"role in other case", with([](WindowTraits& t) { t.role = "axwindow"; }),
          SnapRefusal::notStandard},
-        {"dialog", with([](WindowTraits& t) { t.subrole = "AXDialog"; }),
-         SnapRefusal::notStandard},
+        {"dialog", with([](WindowTraits& t) { t.subrole = "AXDialog"; }), SnapRefusal::notStandard},
         {"floating window", with([](WindowTraits& t) { t.subrole = "AXFloatingWindow"; }),
          SnapRefusal::notStandard},
         {"subrole with more text", with([](WindowTraits& t) { t.subrole = "AXStandardWindow "; }),
          SnapRefusal::notStandard},
         {"level 3", with([](WindowTraits& t) { t.level = 3; }), SnapRefusal::aboveNormalLevel},
         {"level -1", with([](WindowTraits& t) { t.level = -1; }), SnapRefusal::aboveNormalLevel},
-        {"level 3 and fixed",
-         with([](WindowTraits& t) {
+        {"level 3 and fixed", with([](WindowTraits& t) {
              t.level = 3;
              t.positionSettable = false;
          }),

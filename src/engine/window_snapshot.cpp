@@ -32,8 +32,7 @@ std::ostream& operator<<(std::ostream& os, const WindowSnapshot& s) {
 }
 
 std::ostream& operator<<(std::ostream& os, const AppScan& s) {
-    os << "AppScan(pid " << s.pid << (s.answered ? ", answered" : ", not answered")
-       << ", focused ";
+    os << "AppScan(pid " << s.pid << (s.answered ? ", answered" : ", not answered") << ", focused ";
     if (s.focusedWindowID) {
         os << *s.focusedWindowID;
     } else {

@@ -33,7 +33,7 @@ struct FrameRateRange {
 };
 
 class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
-public:
+  public:
     using Handler = std::function<void(DisplayLink&)>;
 
     ~DisplayLink();
@@ -55,7 +55,7 @@ public:
     void invalidate();
     bool isValid() const { return valid_; }
 
-private:
+  private:
     friend std::shared_ptr<DisplayLink> displayLink(const Screen& screen, Handler handler);
     DisplayLink(const Screen& screen, Handler handler);
     void tick(Timer& timer);

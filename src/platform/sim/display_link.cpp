@@ -28,8 +28,8 @@ std::shared_ptr<DisplayLink> displayLink(const Screen& screen, DisplayLink::Hand
 }
 
 DisplayLink::DisplayLink(const Screen& screen, Handler handler) : handler_(std::move(handler)) {
-    const int rate = screen.maximumFramesPerSecond >= 1 ? screen.maximumFramesPerSecond
-                                                        : kFallbackRate;
+    const int rate =
+        screen.maximumFramesPerSecond >= 1 ? screen.maximumFramesPerSecond : kFallbackRate;
     duration_ = 1.0 / rate;
     if (const InfoValue* n = infoLookup(screen.deviceDescription, kScreenNumberKey))
         displayID_ = n->integerValue();

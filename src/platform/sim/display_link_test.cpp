@@ -15,7 +15,7 @@ namespace {
 using sim::SimDesktop;
 
 class DisplayLinkTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { desktop = SimDesktop::reset(); }
 
     Screen screenAt(int rate, bool ticks = true) {
