@@ -1,14 +1,20 @@
 // A small program the platform's tests start as a second process: it plays the
 // other side of cross-process behaviour (a second writer of a preference domain,
 // an observer of distributed notifications, a child with signal sources).
+#include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/defaults.h"
+
+extern char** environ;
 
 namespace {
 
@@ -35,11 +41,38 @@ int defaultsWriter(int argc, char** argv) {
     return domain->synchronize() ? 0 : 4;
 }
 
+// report: what the child was given, one fact per line: "fds 0 1 2", the blocked
+// and ignored signal masks, whether it leads its own session, and "env NAME=value".
+int report() {
+    std::vector<int> fds;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            int fd = std::atoi(e->d_name);
+            if (fd != ::dirfd(dir)) fds.push_back(fd);
+        }
+        ::closedir(dir);
+    }
+    std::sort(fds.begin(), fds.end());
+    std::string line = "fds";
+    for (int fd : fds) line += " " + std::to_string(fd);
+    std::printf("%s\n", line.c_str());
+    std::ifstream status("/proc/self/status");
+    for (std::string l; std::getline(status, l);) {
+        if (l.rfind("SigBlk:", 0) == 0) std::printf("sigblk %s\n", l.substr(l.find_first_not_of(" \t", 7)).c_str());
+        if (l.rfind("SigIgn:", 0) == 0) std::printf("sigign %s\n", l.substr(l.find_first_not_of(" \t", 7)).c_str());
+    }
+    std::printf("leader %s\n", ::getsid(0) == ::getpid() ? "yes" : "no");
+    for (char** e = environ; *e; ++e) std::printf("env %s\n", *e);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "defaults-writer") return defaultsWriter(argc, argv);
+    if (command == "report") return report();
     return usage();
 }
