@@ -12,7 +12,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/dispatch.h"
+#include "platform/notifications.h"
+#include "platform/run_loop.h"
 
 extern char** environ;
 
@@ -67,6 +71,36 @@ int report() {
     return 0;
 }
 
+// notify-observe NAME: observes NAME on the distributed centre, says "ready",
+// then prints "got <object> <user info>" for the first one that arrives on its
+// main loop and exits 0; exits 1 when none came within 30 seconds.
+int notifyObserve(int argc, char** argv) {
+    if (argc != 3) return usage();
+    auto& center = platform::DistributedNotificationCenter::defaultCenter();
+    bool received = false;
+    center.addObserver(argv[2], std::nullopt, platform::mainQueue(),
+                       [&](const platform::Notification& n) {
+                           std::printf("got %s %s\n", n.object.value_or("-").c_str(),
+                                       platform::describe(platform::PlistValue::dictionary(n.userInfo)).c_str());
+                           std::fflush(stdout);
+                           received = true;
+                           platform::RunLoop::main().stop();
+                       });
+    if (!center.socketPath()) return 5;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    platform::RunLoop::main().runUntil(platform::mediaTime() + 30);
+    return received ? 0 : 1;
+}
+
+// notify-post NAME OBJECT: posts NAME from OBJECT with {"from": "helper"} and exits.
+int notifyPost(int argc, char** argv) {
+    if (argc != 4) return usage();
+    auto status = platform::DistributedNotificationCenter::defaultCenter().send(
+        {argv[2], std::string(argv[3]), {{"from", platform::PlistValue::string("helper")}}});
+    return status ? 0 : 6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,5 +108,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "defaults-writer") return defaultsWriter(argc, argv);
     if (command == "report") return report();
+    if (command == "notify-observe") return notifyObserve(argc, argv);
+    if (command == "notify-post") return notifyPost(argc, argv);
     return usage();
 }
