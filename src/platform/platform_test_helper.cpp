@@ -17,6 +17,7 @@
 #include "platform/dispatch.h"
 #include "platform/notifications.h"
 #include "platform/run_loop.h"
+#include "platform/signals.h"
 
 extern char** environ;
 
@@ -101,6 +102,28 @@ int notifyPost(int argc, char** argv) {
     return status ? 0 : 6;
 }
 
+// signal-source BASE: a source for the termination signals on a serial queue
+// whose handler exits with BASE + the signal's number when it runs on that queue
+// (3 elsewhere). Says "ready" once installed; exits 1 when no signal came in 30 s.
+int signalSource(int argc, char** argv) {
+    // Before any thread starts, as every program with signal sources does at entry.
+    platform::blockTerminationSignals();
+    if (argc != 3) return usage();
+    const int base = std::atoi(argv[2]);
+    platform::SerialQueue queue("app.quennorbask.kesta.signals");
+    auto source = platform::SignalSource::create(
+        {platform::terminationSignals.begin(), platform::terminationSignals.end()}, queue,
+        [&](int signal) {
+            std::fflush(stdout);
+            ::_exit(queue.isCurrent() ? base + signal : 3);
+        });
+    if (!source) return 4;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    platform::RunLoop::main().runUntil(platform::mediaTime() + 30);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,5 +133,6 @@ int main(int argc, char** argv) {
     if (command == "report") return report();
     if (command == "notify-observe") return notifyObserve(argc, argv);
     if (command == "notify-post") return notifyPost(argc, argv);
+    if (command == "signal-source") return signalSource(argc, argv);
     return usage();
 }
