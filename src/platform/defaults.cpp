@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/notifications.h"
@@ -234,10 +235,11 @@ std::shared_ptr<DomainStore> storeNamed(const std::string& name) {
     return slot;
 }
 
-std::string executableName() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    std::string name = ec ? std::string() : exe.filename().string();
+// The bundle identifier, or outside a bundle the executable's name.
+std::string programDomainName() {
+    const Bundle& bundle = Bundle::main();
+    if (auto id = bundle.bundleIdentifier(); id && Defaults::isValidDomainName(*id)) return *id;
+    std::string name = bundle.executablePath().filename().string();
     return Defaults::isValidDomainName(name) ? name : std::string("orrinvel");
 }
 
@@ -291,7 +293,7 @@ std::string Defaults::standardDomainName() {
         std::lock_guard<std::mutex> g(r.m);
         if (r.standardName) return *r.standardName;
     }
-    return executableName();
+    return programDomainName();
 }
 
 void Defaults::setArguments(int argc, const char* const* argv) {

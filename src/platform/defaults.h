@@ -68,7 +68,7 @@ public:
     // Moves the whole store (none: back to the default) and forgets every domain
     // loaded so far, so the next read loads from the new folder.
     static void setStoreFolder(std::optional<std::filesystem::path> folder);
-    // Names the standard domain (otherwise the bundle identifier, or the
+    // Names the standard domain (otherwise Bundle::main()'s identifier, or the
     // executable's name outside a bundle).
     static void setStandardDomainName(std::string name);
     static std::string standardDomainName();
