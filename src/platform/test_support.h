@@ -34,8 +34,10 @@ private:
     std::filesystem::path path_;
 };
 
+#ifdef KESTA_TEST_HELPER
 // The helper program built beside the tests (see platform_test_helper.cpp).
 inline std::string helperPath() { return KESTA_TEST_HELPER; }
+#endif
 
 // Reads one line (without its newline) from `fd`, waiting at most `seconds` of
 // real time: the other side is a real process. None at end of input or time-out.
