@@ -23,7 +23,7 @@ struct ToolRun {
 
 // Runs the tool on a store in a temporary home, as the watcher script would.
 class KestaDefaultsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(temp_.path().empty());
         Defaults::setStoreFolder(temp_.path() / "config" / "orrinvel" / "preferences");
@@ -33,15 +33,14 @@ protected:
     ToolRun tool(std::vector<std::string> args) {
         args.insert(args.begin(), "kesta-defaults");
         const auto errFile = temp_.path() / "stderr.txt";
-        auto run = runAndCapture({.executable = KESTA_DEFAULTS_TOOL,
-                                  .arguments = args,
-                                  .environment = {"PATH=/usr/bin:/bin",
-                                                  "HOME=" + (temp_.path() / "home").string(),
-                                                  "XDG_CONFIG_HOME=" + (temp_.path() / "config").string()},
-                                  .standardInput = StandardStream::null(),
-                                  .standardError = StandardStream::file(
-                                      errFile, StandardStream::FileMode::truncate)},
-                                 1 << 16, 30);
+        auto run = runAndCapture(
+            {.executable = KESTA_DEFAULTS_TOOL,
+             .arguments = args,
+             .environment = {"PATH=/usr/bin:/bin", "HOME=" + (temp_.path() / "home").string(),
+                             "XDG_CONFIG_HOME=" + (temp_.path() / "config").string()},
+             .standardInput = StandardStream::null(),
+             .standardError = StandardStream::file(errFile, StandardStream::FileMode::truncate)},
+            1 << 16, 30);
         EXPECT_TRUE(run);
         if (!run) return {};
         std::stringstream err;
@@ -70,7 +69,8 @@ TEST_F(KestaDefaultsTest, WrittenValuesReadBackInTheirDisplayForm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.write[0] + " " + c.write[1]);
-        std::vector<std::string> args = {"write", "com.apple.WindowManager", "EnableTilingByEdgeDrag"};
+        std::vector<std::string> args = {"write", "com.apple.WindowManager",
+                                         "EnableTilingByEdgeDrag"};
         args.insert(args.end(), c.write.begin(), c.write.end());
         EXPECT_EQ(tool(args).status, ExitStatus::exited(0));
         auto read = tool({"read", "com.apple.WindowManager", "EnableTilingByEdgeDrag"});
@@ -156,7 +156,8 @@ TEST(KestaDefaultsBundleTest, ToolShipsInTheProgramsBundle) {
     EXPECT_EQ(b.shortVersionString(), KESTA_EXPECTED_VERSION);
     EXPECT_TRUE(b.version().has_value());
     EXPECT_TRUE(b.resourcesPath().has_value());
-    EXPECT_EQ(b.pathForAuxiliaryExecutable("kesta-defaults"), std::filesystem::path(KESTA_DEFAULTS_TOOL));
+    EXPECT_EQ(b.pathForAuxiliaryExecutable("kesta-defaults"),
+              std::filesystem::path(KESTA_DEFAULTS_TOOL));
     EXPECT_TRUE(b.pathForAuxiliaryExecutable("orrinvel-kesta").has_value());
 }
 

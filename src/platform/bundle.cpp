@@ -96,7 +96,8 @@ std::optional<std::filesystem::path> Bundle::resourcesPath() const {
     return p;
 }
 
-std::optional<std::filesystem::path> Bundle::pathForAuxiliaryExecutable(std::string_view name) const {
+std::optional<std::filesystem::path> Bundle::pathForAuxiliaryExecutable(
+    std::string_view name) const {
     if (!isApplicationBundle_ || name.empty() || name.find('/') != std::string_view::npos)
         return std::nullopt;
     auto p = bundlePath_ / "Contents" / "MacOS" / std::string(name);

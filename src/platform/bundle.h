@@ -20,7 +20,7 @@
 namespace platform {
 
 class Bundle {
-public:
+  public:
     static const Bundle& main();
     // The bundle `executable` belongs to (tests make one in a temporary folder).
     static Bundle forExecutable(const std::filesystem::path& executable);
@@ -46,7 +46,7 @@ public:
     // Contents/MacOS/<name>, when that executable exists (the tools shipped beside the program).
     std::optional<std::filesystem::path> pathForAuxiliaryExecutable(std::string_view name) const;
 
-private:
+  private:
     Bundle() = default;
     std::filesystem::path bundlePath_;
     std::filesystem::path executablePath_;

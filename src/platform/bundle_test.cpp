@@ -15,7 +15,7 @@ namespace {
 using testing_support::TemporaryFolder;
 
 class BundleTest : public testing::Test {
-protected:
+  protected:
     // Makes <temp>/<name>/Contents/MacOS/<executables...> with `info` as Info.plist
     // (none: no Info.plist) and returns the path of the first executable.
     std::filesystem::path makeBundle(const std::string& name, std::optional<std::string> info,
@@ -42,8 +42,9 @@ TEST_F(BundleTest, ApplicationBundleGivesItsInformation) {
         {"CFBundleVersion", PlistValue::string("230")},
         {"feed", PlistValue::string("https://example.invalid/appcast.xml")},
     };
-    const auto exe = makeBundle("OrrinvelKesta.app", toXMLPropertyList(PlistValue::dictionary(info)),
-                                true, {"orrinvel-kesta", "kesta-defaults"});
+    const auto exe =
+        makeBundle("OrrinvelKesta.app", toXMLPropertyList(PlistValue::dictionary(info)), true,
+                   {"orrinvel-kesta", "kesta-defaults"});
     const Bundle b = Bundle::forExecutable(exe);
     EXPECT_TRUE(b.isApplicationBundle());
     EXPECT_EQ(b.bundlePath(), temp_.path() / "OrrinvelKesta.app");
@@ -70,9 +71,9 @@ TEST_F(BundleTest, MissingOrUnreadableEntriesReadAsNone) {
     };
     const std::vector<Case> cases = {
         {"identifier of the wrong kind, no versions",
-         toXMLPropertyList(PlistValue::dictionary(
-             {{"CFBundleIdentifier", PlistValue::integer(7)},
-              {"CFBundleVersion", PlistValue::boolean(true)}})),
+         toXMLPropertyList(
+             PlistValue::dictionary({{"CFBundleIdentifier", PlistValue::integer(7)},
+                                     {"CFBundleVersion", PlistValue::boolean(true)}})),
          false, true},
         {"information that is no property list", "<plist><dict><key>", true, true},
         {"no information file", std::nullopt, true, false},
@@ -80,7 +81,8 @@ TEST_F(BundleTest, MissingOrUnreadableEntriesReadAsNone) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto exe = makeBundle("B" + std::to_string(n++) + ".app", c.info, c.resources, {"prog"});
+        const auto exe =
+            makeBundle("B" + std::to_string(n++) + ".app", c.info, c.resources, {"prog"});
         const Bundle b = Bundle::forExecutable(exe);
         EXPECT_EQ(b.isApplicationBundle(), c.applicationBundle);
         EXPECT_EQ(b.bundleIdentifier(), std::nullopt);

@@ -26,7 +26,7 @@ using testing_support::TemporaryFolder;
 
 // Every test gets its own runtime folder through the environment, as a child would.
 class DistributedNotificationTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(runtime_.path().empty());
         ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
@@ -51,20 +51,20 @@ protected:
 TEST_F(DistributedNotificationTest, PostReachesAnObserverInAnotherProcess) {
     auto output = makePipe();
     ASSERT_TRUE(output);
-    auto child = ChildProcess::spawn({.executable = helperPath(),
-                                      .arguments = {helperPath(), "notify-observe",
-                                                    "app.quennorbask.shared.changed"},
-                                      .environment = environment(),
-                                      .standardInput = StandardStream::null(),
-                                      .standardOutput = StandardStream::descriptor(output->writeEnd.get())});
+    auto child = ChildProcess::spawn(
+        {.executable = helperPath(),
+         .arguments = {helperPath(), "notify-observe", "app.quennorbask.shared.changed"},
+         .environment = environment(),
+         .standardInput = StandardStream::null(),
+         .standardOutput = StandardStream::descriptor(output->writeEnd.get())});
     ASSERT_TRUE(child) << child.error();
     output->writeEnd.reset();
     ASSERT_EQ(readLine(output->readEnd.get()), "ready");
 
     DistributedNotificationCenter center;
     center.post("some.other.name");  // not observed there: ignored
-    ASSERT_TRUE(center.send({"app.quennorbask.shared.changed", "notes",
-                             {{"revision", PlistValue::integer(3)}}}));
+    ASSERT_TRUE(center.send(
+        {"app.quennorbask.shared.changed", "notes", {{"revision", PlistValue::integer(3)}}}));
     EXPECT_EQ(readLine(output->readEnd.get()), "got notes {\"revision\" = 3}");
     EXPECT_EQ(child->waitOrTerminate(30), ExitStatus::exited(0));
 }
@@ -78,17 +78,17 @@ TEST_F(DistributedNotificationTest, PostFromAnotherProcessArrivesOnTheMainLoop) 
                            seen.push_back(n);
                        });
     ASSERT_TRUE(center.socketPath());
-    auto poster = ChildProcess::spawn({.executable = helperPath(),
-                                       .arguments = {helperPath(), "notify-post",
-                                                     "app.quennorbask.shared.changed", "shelf"},
-                                       .environment = environment()});
+    auto poster = ChildProcess::spawn(
+        {.executable = helperPath(),
+         .arguments = {helperPath(), "notify-post", "app.quennorbask.shared.changed", "shelf"},
+         .environment = environment()});
     ASSERT_TRUE(poster) << poster.error();
     ASSERT_EQ(poster->waitOrTerminate(30), ExitStatus::exited(0));
     // The datagram waits in this process's socket; one pass of the main loop delivers it.
     EXPECT_TRUE(seen.empty());
     RunLoop::main().runUntilIdle();
-    const Notification expected{"app.quennorbask.shared.changed", "shelf",
-                                {{"from", PlistValue::string("helper")}}};
+    const Notification expected{
+        "app.quennorbask.shared.changed", "shelf", {{"from", PlistValue::string("helper")}}};
     EXPECT_EQ(seen, std::vector<Notification>{expected});
 }
 
@@ -145,8 +145,8 @@ TEST_F(DistributedNotificationTest, BadDatagramsAreDroppedAndOversizedPostsRefus
         "garbage",
         toXMLPropertyList(PlistValue::array({})),
         toXMLPropertyList(PlistValue::dictionary({{"name", PlistValue::integer(1)}})),
-        toXMLPropertyList(PlistValue::dictionary({{"name", PlistValue::string("n")},
-                                                  {"userInfo", PlistValue::string("x")}})),
+        toXMLPropertyList(PlistValue::dictionary(
+            {{"name", PlistValue::string("n")}, {"userInfo", PlistValue::string("x")}})),
         std::string(DistributedNotificationCenter::maxPayloadBytes + 100, 'x'),
     };
     for (const auto& j : junk)

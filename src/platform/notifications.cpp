@@ -78,7 +78,9 @@ void NotificationCenter::removeObserver(const NotificationToken& token) {
                      observers_.end());
 }
 
-void NotificationCenter::post(const Notification& notification) { deliverLocally(notification); }
+void NotificationCenter::post(const Notification& notification) {
+    deliverLocally(notification);
+}
 
 void NotificationCenter::post(std::string_view name, std::optional<std::string> object,
                               PlistValue::Dictionary userInfo) {
@@ -124,7 +126,8 @@ std::optional<WorkspaceApplication> WorkspaceApplication::fromPlist(const PlistV
     if (!pid || !pid->integerValue()) return std::nullopt;
     WorkspaceApplication app;
     app.processIdentifier = static_cast<int>(*pid->integerValue());
-    if (const PlistValue* b = value.find("bundleIdentifier")) app.bundleIdentifier = b->stringValue();
+    if (const PlistValue* b = value.find("bundleIdentifier"))
+        app.bundleIdentifier = b->stringValue();
     if (const PlistValue* n = value.find("localizedName")) app.localizedName = n->stringValue();
     return app;
 }
@@ -166,8 +169,10 @@ const Logger& notifyLogger() {
 // Makes `path` (mode 0700) unless it exists, then accepts it only when it is a
 // real directory of this user with exactly that mode.
 bool makePrivateFolder(const std::filesystem::path& path) {
-    if (::mkdir(path.c_str(), 0700) == 0) ::chmod(path.c_str(), 0700);  // whatever the umask
-    else if (errno != EEXIST) return false;
+    if (::mkdir(path.c_str(), 0700) == 0)
+        ::chmod(path.c_str(), 0700);  // whatever the umask
+    else if (errno != EEXIST)
+        return false;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;
@@ -217,8 +222,10 @@ std::string encodeNotification(const Notification& n) {
 
 std::string_view distributedNotificationErrorName(DistributedNotificationError error) {
     switch (error) {
-        case DistributedNotificationError::payloadTooLarge: return "payloadTooLarge";
-        case DistributedNotificationError::noRuntimeFolder: return "noRuntimeFolder";
+        case DistributedNotificationError::payloadTooLarge:
+            return "payloadTooLarge";
+        case DistributedNotificationError::noRuntimeFolder:
+            return "noRuntimeFolder";
     }
     return "?";
 }
@@ -258,7 +265,8 @@ DistributedNotificationCenter::runtimeFolder() {
     return folder;
 }
 
-Expected<std::filesystem::path, DistributedNotificationError> DistributedNotificationCenter::folder() {
+Expected<std::filesystem::path, DistributedNotificationError>
+DistributedNotificationCenter::folder() {
     if (!fixedFolder_) return runtimeFolder();
     if (!makePrivateFolder(*fixedFolder_))
         return unexpected(DistributedNotificationError::noRuntimeFolder);
@@ -293,13 +301,14 @@ void DistributedNotificationCenter::observerAdded(const std::string&) {
         if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             socketPath_ = path;
             receiveFd_ = std::move(fd);
-            source_ = loop->addSource(receiveFd_.get(), [this] { receive(); },
-                                      RunLoopMode::commonModes);
+            source_ = loop->addSource(
+                receiveFd_.get(), [this] { receive(); }, RunLoopMode::commonModes);
             return;
         }
         if (errno != EADDRINUSE) break;
     }
-    notifyLogger().error(fmt::format("cannot bind a notification socket: {}", std::strerror(errno)));
+    notifyLogger().error(
+        fmt::format("cannot bind a notification socket: {}", std::strerror(errno)));
 }
 
 void DistributedNotificationCenter::receive() {
@@ -342,7 +351,8 @@ void DistributedNotificationCenter::receive() {
         if (!fromUser || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
             static_cast<size_t>(n) > maxPayloadBytes)
             continue;
-        if (auto notification = decodeNotification(std::string_view(buffer, static_cast<size_t>(n))))
+        if (auto notification =
+                decodeNotification(std::string_view(buffer, static_cast<size_t>(n))))
             deliverLocally(*notification);
     }
 }
@@ -357,7 +367,8 @@ Status<DistributedNotificationError> DistributedNotificationCenter::send(
     int fd;
     {
         std::lock_guard<std::mutex> g(socketLock_);
-        if (!sendFd_) sendFd_.reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!sendFd_)
+            sendFd_.reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         fd = sendFd_.get();
     }
     std::error_code ec;

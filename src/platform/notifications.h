@@ -48,7 +48,7 @@ std::ostream& operator<<(std::ostream& os, const Notification& n);
 
 // Where an observer's handler runs.
 class DeliveryTarget {
-public:
+  public:
     // Synchronously on the posting thread, inside post().
     DeliveryTarget() = default;
     static DeliveryTarget postingThread() { return DeliveryTarget(); }
@@ -60,7 +60,7 @@ public:
     // Queues `block` on the target's loop; false when the loop is gone or stopped.
     bool schedule(std::function<void()> block) const;
 
-private:
+  private:
     bool synchronous_ = true;
     std::weak_ptr<RunLoop> loop_;
 };
@@ -69,12 +69,12 @@ struct NotificationObservation;
 
 // The handle of one registration; copyable, compared by identity.
 class NotificationToken {
-public:
+  public:
     NotificationToken() = default;
     bool isValid() const { return observation_ != nullptr; }
     friend bool operator==(const NotificationToken&, const NotificationToken&) = default;
 
-private:
+  private:
     friend class NotificationCenter;
     explicit NotificationToken(std::shared_ptr<NotificationObservation> o)
         : observation_(std::move(o)) {}
@@ -83,7 +83,7 @@ private:
 
 // The local centre of one process. Tests make their own instances.
 class NotificationCenter {
-public:
+  public:
     using Handler = std::function<void(const Notification&)>;
 
     NotificationCenter() = default;
@@ -105,13 +105,13 @@ public:
 
     std::size_t observerCount() const;
 
-protected:
+  protected:
     // Hands `notification` to the matching observers of this process.
     void deliverLocally(const Notification& notification);
     // Called after a registration was added (outside the centre's lock).
     virtual void observerAdded(const std::string& /*name*/) {}
 
-private:
+  private:
     mutable std::mutex lock_;
     std::vector<std::shared_ptr<NotificationObservation>> observers_;  // guarded by lock_
 };
@@ -156,7 +156,7 @@ std::ostream& operator<<(std::ostream& os, const WorkspaceApplication& app);
 
 // The workspace's centre. The simulated desktop posts its events; tests post them directly.
 class WorkspaceNotificationCenter : public NotificationCenter {
-public:
+  public:
     static WorkspaceNotificationCenter& shared();
 
     void postDidActivateApplication(const WorkspaceApplication& app);
@@ -193,14 +193,15 @@ std::string_view distributedNotificationErrorName(DistributedNotificationError e
 // The socket is opened with the first observer and removed when the centre is
 // destroyed. A centre belongs to the thread of its run loop: destroy it there.
 class DistributedNotificationCenter : public NotificationCenter {
-public:
+  public:
     static constexpr std::size_t maxPayloadBytes = 8192;
 
     // The process's centre on the runtime folder, read on the main run loop.
     static DistributedNotificationCenter& defaultCenter();
     // A centre on `folder` (none: the runtime folder), read on `loop`.
-    explicit DistributedNotificationCenter(std::optional<std::filesystem::path> folder = std::nullopt,
-                                           RunLoop& loop = RunLoop::main());
+    explicit DistributedNotificationCenter(
+        std::optional<std::filesystem::path> folder = std::nullopt,
+        RunLoop& loop = RunLoop::main());
     ~DistributedNotificationCenter() override;
 
     // Makes (mode 0700) and checks the user's runtime folder for notifications.
@@ -214,7 +215,7 @@ public:
     // This process's socket, once an observer made one.
     std::optional<std::filesystem::path> socketPath() const;
 
-private:
+  private:
     void observerAdded(const std::string& name) override;
     void receive();
     Expected<std::filesystem::path, DistributedNotificationError> folder();

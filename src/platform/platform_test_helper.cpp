@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <vector>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/defaults.h"
@@ -64,8 +64,10 @@ int report() {
     std::printf("%s\n", line.c_str());
     std::ifstream status("/proc/self/status");
     for (std::string l; std::getline(status, l);) {
-        if (l.rfind("SigBlk:", 0) == 0) std::printf("sigblk %s\n", l.substr(l.find_first_not_of(" \t", 7)).c_str());
-        if (l.rfind("SigIgn:", 0) == 0) std::printf("sigign %s\n", l.substr(l.find_first_not_of(" \t", 7)).c_str());
+        if (l.rfind("SigBlk:", 0) == 0)
+            std::printf("sigblk %s\n", l.substr(l.find_first_not_of(" \t", 7)).c_str());
+        if (l.rfind("SigIgn:", 0) == 0)
+            std::printf("sigign %s\n", l.substr(l.find_first_not_of(" \t", 7)).c_str());
     }
     std::printf("leader %s\n", ::getsid(0) == ::getpid() ? "yes" : "no");
     for (char** e = environ; *e; ++e) std::printf("env %s\n", *e);
@@ -79,14 +81,14 @@ int notifyObserve(int argc, char** argv) {
     if (argc != 3) return usage();
     auto& center = platform::DistributedNotificationCenter::defaultCenter();
     bool received = false;
-    center.addObserver(argv[2], std::nullopt, platform::mainQueue(),
-                       [&](const platform::Notification& n) {
-                           std::printf("got %s %s\n", n.object.value_or("-").c_str(),
-                                       platform::describe(platform::PlistValue::dictionary(n.userInfo)).c_str());
-                           std::fflush(stdout);
-                           received = true;
-                           platform::RunLoop::main().stop();
-                       });
+    center.addObserver(
+        argv[2], std::nullopt, platform::mainQueue(), [&](const platform::Notification& n) {
+            std::printf("got %s %s\n", n.object.value_or("-").c_str(),
+                        platform::describe(platform::PlistValue::dictionary(n.userInfo)).c_str());
+            std::fflush(stdout);
+            received = true;
+            platform::RunLoop::main().stop();
+        });
     if (!center.socketPath()) return 5;
     std::printf("ready\n");
     std::fflush(stdout);

@@ -58,7 +58,8 @@ struct SpawnSetup {
 int addStream(SpawnSetup& s, const StandardStream& stream, int target,
               std::vector<UniqueFd>& copies) {
     switch (stream.kind()) {
-        case StandardStream::Kind::inherit: return 0;
+        case StandardStream::Kind::inherit:
+            return 0;
         case StandardStream::Kind::null:
             return posix_spawn_file_actions_addopen(&s.actions, target, "/dev/null",
                                                     target == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -179,8 +180,10 @@ std::optional<ExitStatus> ChildProcess::poll() {
     do {
         r = ::waitpid(pid_, &status, WNOHANG);
     } while (r < 0 && errno == EINTR);
-    if (r == pid_) status_ = ExitStatus::fromWaitStatus(status);
-    else if (r < 0) status_ = ExitStatus::exited(-1);  // not our child any more
+    if (r == pid_)
+        status_ = ExitStatus::fromWaitStatus(status);
+    else if (r < 0)
+        status_ = ExitStatus::exited(-1);  // not our child any more
     return status_;
 }
 
@@ -246,7 +249,8 @@ Expected<CapturedOutput, SpawnError> runAndCapture(SpawnOptions options, std::si
         result.output.append(buffer, keep);
         if (keep < static_cast<std::size_t>(got)) result.truncated = true;
     }
-    result.status = child->waitOrTerminate(result.timedOut ? 0 : millisecondsUntil(deadline) / 1000.0);
+    result.status =
+        child->waitOrTerminate(result.timedOut ? 0 : millisecondsUntil(deadline) / 1000.0);
     return result;
 }
 

@@ -30,7 +30,7 @@ namespace platform {
 
 // How one standard stream of the child is set up.
 class StandardStream {
-public:
+  public:
     enum class Kind { inherit, null, descriptor, file };
     enum class FileMode { read, truncate, append };
 
@@ -48,7 +48,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     FileMode fileMode() const { return fileMode_; }
 
-private:
+  private:
     explicit StandardStream(Kind kind) : kind_(kind) {}
     Kind kind_;
     int fd_ = -1;
@@ -94,7 +94,7 @@ std::ostream& operator<<(std::ostream& os, const ExitStatus& s);
 // runs ends it (SIGTERM, then SIGKILL after a short grace) and reaps it; release()
 // gives the child up instead (a watcher that must outlive its parent).
 class ChildProcess {
-public:
+  public:
     static Expected<ChildProcess, SpawnError> spawn(const SpawnOptions& options);
 
     ChildProcess(ChildProcess&& other) noexcept;
@@ -117,7 +117,7 @@ public:
     // Gives the child up: it is no longer ended or reaped by this object.
     pid_t release();
 
-private:
+  private:
     explicit ChildProcess(pid_t pid) : pid_(pid) {}
     pid_t pid_ = -1;
     std::optional<ExitStatus> status_;

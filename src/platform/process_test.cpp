@@ -93,11 +93,12 @@ TEST(ProcessTest, ChildOfAParentWithSigtermBlockedStillDiesOfIt) {
 
     auto input = makePipe();
     ASSERT_TRUE(input);
-    auto child = ChildProcess::spawn({.executable = "/bin/cat",
-                                      .arguments = {"cat"},
-                                      .environment = {},
-                                      .standardInput = StandardStream::descriptor(input->readEnd.get()),
-                                      .standardOutput = StandardStream::null()});
+    auto child =
+        ChildProcess::spawn({.executable = "/bin/cat",
+                             .arguments = {"cat"},
+                             .environment = {},
+                             .standardInput = StandardStream::descriptor(input->readEnd.get()),
+                             .standardOutput = StandardStream::null()});
     ASSERT_TRUE(child) << child.error();
     EXPECT_TRUE(isProcessAlive(child->pid()));
     EXPECT_EQ(child->waitFor(0), std::nullopt) << "cat waits for input we never send";
@@ -134,7 +135,9 @@ TEST(ProcessTest, SpawnFailuresAreReasons) {
         {"missing executable", {.executable = "/nonexistent/tool", .arguments = {"tool"}}, ENOENT},
         {"no argument vector", {.executable = "/bin/cat", .arguments = {}}, EINVAL},
         {"bad descriptor",
-         {.executable = "/bin/cat", .arguments = {"cat"}, .standardInput = StandardStream::descriptor(-1)},
+         {.executable = "/bin/cat",
+          .arguments = {"cat"},
+          .standardInput = StandardStream::descriptor(-1)},
          EBADF},
     };
     for (const auto& c : cases) {

@@ -39,12 +39,14 @@ Expected<std::unique_ptr<SignalSource>, int> SignalSource::create(const std::vec
     for (int s : signals) ::signal(s, SIG_IGN);
     source->handler_ = std::move(handler);
     SignalSource* raw = source.get();
-    source->source_ = queue.runLoop().addSource(source->fd_.get(), [raw] { raw->readPending(); },
-                                                RunLoopMode::commonModes);
+    source->source_ = queue.runLoop().addSource(
+        source->fd_.get(), [raw] { raw->readPending(); }, RunLoopMode::commonModes);
     return source;
 }
 
-SignalSource::~SignalSource() { source_.reset(); }
+SignalSource::~SignalSource() {
+    source_.reset();
+}
 
 void SignalSource::readPending() {
     for (;;) {

@@ -32,7 +32,7 @@ void blockSignals(const std::vector<int>& signals);
 void blockTerminationSignals();
 
 class SignalSource {
-public:
+  public:
     using Handler = std::function<void(int signal)>;
 
     // Watches `signals`; each arrival runs `handler` with the signal's number on
@@ -40,12 +40,13 @@ public:
     static Expected<std::unique_ptr<SignalSource>, int> create(const std::vector<int>& signals,
                                                                DispatchQueue& queue,
                                                                Handler handler);
-    // Stops watching. The signals stay blocked and ignored.
+    // Stops watching. The signals stay blocked and ignored. Destroy a source on
+    // its queue, or once the queue has stopped.
     ~SignalSource();
     SignalSource(const SignalSource&) = delete;
     SignalSource& operator=(const SignalSource&) = delete;
 
-private:
+  private:
     SignalSource() = default;
     void readPending();
 

@@ -15,7 +15,7 @@ namespace platform::testing_support {
 
 // A fresh folder under the temporary directory, removed with its contents at the end.
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/kesta-XXXXXX";
@@ -30,13 +30,15 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 #ifdef KESTA_TEST_HELPER
 // The helper program built beside the tests (see platform_test_helper.cpp).
-inline std::string helperPath() { return KESTA_TEST_HELPER; }
+inline std::string helperPath() {
+    return KESTA_TEST_HELPER;
+}
 #endif
 
 // Reads one line (without its newline) from `fd`, waiting at most `seconds` of
@@ -48,7 +50,8 @@ inline std::optional<std::string> readLine(int fd, double seconds = 30) {
     for (;;) {
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        double left = seconds - (double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9);
+        double left = seconds - (double(now.tv_sec - start.tv_sec) +
+                                 double(now.tv_nsec - start.tv_nsec) / 1e9);
         if (left <= 0) return std::nullopt;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
