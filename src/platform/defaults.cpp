@@ -1,0 +1,490 @@
+#include "platform/defaults.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "platform/bundle.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/notifications.h"
+#include "platform/unique_fd.h"
+
+namespace platform {
+
+std::string_view defaultsErrorName(DefaultsError error) {
+    switch (error) {
+        case DefaultsError::unreadableFile:
+            return "unreadableFile";
+        case DefaultsError::writeFailed:
+            return "writeFailed";
+    }
+    return "?";
+}
+
+namespace {
+
+const Logger& logger() {
+    static const Logger log("app.quennorbask.kesta", "defaults");
+    return log;
+}
+
+std::string errnoText(int e) {
+    return std::string(std::strerror(e));
+}
+
+// Creates every missing folder of `path` with mode 0700.
+bool makeFolders(const std::filesystem::path& path) {
+    std::filesystem::path partial;
+    for (const auto& part : path) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+enum class ReadOutcome { ok, missing, failed };
+
+ReadOutcome readWholeFile(const std::filesystem::path& path, std::string& out) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
+    out.clear();
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadOutcome::failed;
+        if (n == 0) return ReadOutcome::ok;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Replaces `target` by a file holding `bytes`: temporary file in the same
+// folder, fsync, rename, fsync of the folder.
+bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"));
+    UniqueFd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!fd) return false;
+    bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
+    if (ok) ok = ::rename(tmpl.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    UniqueFd folder(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) ::fsync(folder.get());
+    return true;
+}
+
+// Moves an unreadable file aside under a new name; never replaces an existing file.
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& file,
+                                              const std::string& domain) {
+    const long long unixTime =
+        static_cast<long long>(std::floor(wallTime() + kReferenceDateUnixOffset));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name =
+            attempt == 0 ? fmt::format("{} (unreadable {}).plist", domain, unixTime)
+                         : fmt::format("{} (unreadable {} {}).plist", domain, unixTime, attempt);
+        std::filesystem::path aside = file.parent_path() / name;
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// One process's copy of one domain.
+struct DomainStore {
+    std::string name;
+    std::filesystem::path folder;
+
+    std::mutex m;
+    bool loaded = false;
+    PlistValue::Dictionary values;                             // what reads see
+    std::map<std::string, std::optional<PlistValue>> pending;  // not yet written
+
+    std::filesystem::path file() const { return folder / (name + ".plist"); }
+    std::filesystem::path lockFile() const { return folder / ("." + name + ".lock"); }
+
+    void ensureLoadedLocked() {
+        if (loaded) return;
+        loaded = true;
+        (void)syncLocked();
+    }
+
+    // Reads the file under the lock, applies the pending changes and writes the
+    // result when there were any.
+    Status<DefaultsError> syncLocked() {
+        const bool hasPending = !pending.empty();
+        if (!makeFolders(folder)) {
+            if (hasPending) {
+                logger().error(fmt::format("cannot make the preferences folder {}: {}",
+                                           folder.string(), errnoText(errno)));
+            }
+            return unexpected(DefaultsError::writeFailed);
+        }
+        UniqueFd lock(::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (lock) {
+            while (::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+        } else if (hasPending) {
+            logger().error(fmt::format("cannot open the lock of {}: {}", name, errnoText(errno)));
+            return unexpected(DefaultsError::writeFailed);
+        }
+
+        PlistValue::Dictionary stored;
+        std::string bytes;
+        switch (readWholeFile(file(), bytes)) {
+            case ReadOutcome::missing:
+                break;
+            case ReadOutcome::failed:
+                logger().error(
+                    fmt::format("cannot read {}: {}", file().string(), errnoText(errno)));
+                return unexpected(DefaultsError::unreadableFile);
+            case ReadOutcome::ok: {
+                auto parsed = parsePropertyList(bytes);
+                if (parsed && parsed->dictionaryValue()) {
+                    stored = std::move(*parsed->dictionaryValue());
+                    break;
+                }
+                auto aside = setAside(file(), name);
+                if (!aside) {
+                    logger().error(fmt::format("{} is unreadable and cannot be set aside: {}",
+                                               file().string(), errnoText(errno)));
+                    return unexpected(DefaultsError::unreadableFile);
+                }
+                logger().error(fmt::format("{} is not a property list; set aside as {}",
+                                           file().string(), aside->filename().string()));
+                break;
+            }
+        }
+
+        for (const auto& [key, value] : pending) {
+            if (value)
+                stored.insert_or_assign(key, *value);
+            else
+                stored.erase(key);
+        }
+        if (hasPending) {
+            const std::string xml = toXMLPropertyList(PlistValue::dictionary(stored));
+            if (!replaceFileAtomically(file(), xml)) {
+                logger().error(
+                    fmt::format("cannot write {}: {}", file().string(), errnoText(errno)));
+                values = std::move(stored);
+                return unexpected(DefaultsError::writeFailed);
+            }
+            pending.clear();
+        }
+        values = std::move(stored);
+        return {};
+    }
+};
+
+namespace {
+
+struct Registry {
+    std::mutex m;
+    std::optional<std::filesystem::path> folderOverride;
+    std::optional<std::string> standardName;
+    PlistValue::Dictionary arguments;
+    std::map<std::string, std::shared_ptr<DomainStore>> stores;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+std::filesystem::path defaultStoreFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::path base;
+    if (config && config[0] == '/') {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home && home[0] ? home : "/") / ".config";
+    }
+    return base / "orrinvel" / "preferences";
+}
+
+std::shared_ptr<DomainStore> storeNamed(const std::string& name) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.m);
+    auto& slot = r.stores[name];
+    if (!slot) {
+        slot = std::make_shared<DomainStore>();
+        slot->name = name;
+        slot->folder = r.folderOverride ? *r.folderOverride : defaultStoreFolder();
+    }
+    return slot;
+}
+
+// The bundle identifier, or outside a bundle the executable's name.
+std::string programDomainName() {
+    const Bundle& bundle = Bundle::main();
+    if (auto id = bundle.bundleIdentifier(); id && Defaults::isValidDomainName(*id)) return *id;
+    std::string name = bundle.executablePath().filename().string();
+    return Defaults::isValidDomainName(name) ? name : std::string("orrinvel");
+}
+
+void postChange(const std::string& name) {
+    NotificationCenter::defaultCenter().post(Defaults::didChangeNotification, name);
+}
+
+}  // namespace
+
+bool Defaults::isValidDomainName(std::string_view name) {
+    if (name.empty() || name.size() > 200 || name.front() == '.') return false;
+    if (name.find("..") != std::string_view::npos) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+Defaults Defaults::standard() {
+    return Defaults(standardDomainName(), true);
+}
+
+std::optional<Defaults> Defaults::domain(std::string_view name) {
+    if (!isValidDomainName(name)) return std::nullopt;
+    return Defaults(std::string(name), false);
+}
+
+std::filesystem::path Defaults::storeFolder() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.m);
+    return r.folderOverride ? *r.folderOverride : defaultStoreFolder();
+}
+
+void Defaults::setStoreFolder(std::optional<std::filesystem::path> folder) {
+    std::map<std::string, std::shared_ptr<DomainStore>> forgotten;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.m);
+    r.folderOverride = std::move(folder);
+    forgotten.swap(r.stores);
+}
+
+void Defaults::setStandardDomainName(std::string name) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.m);
+    r.standardName = std::move(name);
+}
+
+std::string Defaults::standardDomainName() {
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> g(r.m);
+        if (r.standardName) return *r.standardName;
+    }
+    return programDomainName();
+}
+
+void Defaults::setArguments(int argc, const char* const* argv) {
+    PlistValue::Dictionary args;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] != '-' || a[1] == '\0') continue;
+        args.insert_or_assign(a + 1, PlistValue::string(argv[i + 1]));
+        ++i;
+    }
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.m);
+    r.arguments = std::move(args);
+}
+
+PlistValue::Dictionary Defaults::argumentDomain() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.m);
+    return r.arguments;
+}
+
+std::optional<PlistValue> Defaults::object(std::string_view key) const {
+    if (searchesArguments_) {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> g(r.m);
+        auto it = r.arguments.find(std::string(key));
+        if (it != r.arguments.end()) return it->second;
+    }
+    auto store = storeNamed(name_);
+    std::lock_guard<std::mutex> g(store->m);
+    store->ensureLoadedLocked();
+    auto it = store->values.find(std::string(key));
+    if (it == store->values.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<bool> Defaults::boolValue(std::string_view key) const {
+    auto v = object(key);
+    return v ? v->boolValue() : std::nullopt;
+}
+
+std::optional<std::int64_t> Defaults::integerValue(std::string_view key) const {
+    auto v = object(key);
+    return v ? v->integerValue() : std::nullopt;
+}
+
+std::optional<double> Defaults::realValue(std::string_view key) const {
+    auto v = object(key);
+    return v ? v->realValue() : std::nullopt;
+}
+
+std::optional<std::string> Defaults::stringValue(std::string_view key) const {
+    auto v = object(key);
+    return v ? v->stringValue() : std::nullopt;
+}
+
+std::optional<PlistValue::Data> Defaults::dataValue(std::string_view key) const {
+    auto v = object(key);
+    return v ? v->dataValue() : std::nullopt;
+}
+
+std::optional<double> Defaults::dateValue(std::string_view key) const {
+    auto v = object(key);
+    return v ? v->dateValue() : std::nullopt;
+}
+
+std::optional<PlistValue::Array> Defaults::arrayValue(std::string_view key) const {
+    auto v = object(key);
+    if (!v || !v->arrayValue()) return std::nullopt;
+    return *v->arrayValue();
+}
+
+std::optional<PlistValue::Dictionary> Defaults::dictionaryValue(std::string_view key) const {
+    auto v = object(key);
+    if (!v || !v->dictionaryValue()) return std::nullopt;
+    return *v->dictionaryValue();
+}
+
+PlistValue::Dictionary Defaults::dictionaryRepresentation() const {
+    auto store = storeNamed(name_);
+    std::lock_guard<std::mutex> g(store->m);
+    store->ensureLoadedLocked();
+    return store->values;
+}
+
+namespace {
+
+// Applies one change to a domain and writes it through; posts when values changed.
+void change(const std::string& name, std::string_view key, std::optional<PlistValue> value) {
+    auto store = storeNamed(name);
+    bool changed;
+    {
+        std::lock_guard<std::mutex> g(store->m);
+        store->ensureLoadedLocked();
+        const PlistValue::Dictionary before = store->values;
+        if (value)
+            store->values.insert_or_assign(std::string(key), *value);
+        else
+            store->values.erase(std::string(key));
+        store->pending.insert_or_assign(std::string(key), std::move(value));
+        (void)store->syncLocked();
+        // A failed write leaves the change in memory and pending.
+        for (const auto& [k, v] : store->pending) {
+            if (v)
+                store->values.insert_or_assign(k, *v);
+            else
+                store->values.erase(k);
+        }
+        changed = store->values != before;
+    }
+    if (changed) postChange(name);
+}
+
+}  // namespace
+
+void Defaults::set(std::string_view key, PlistValue value) {
+    change(name_, key, std::move(value));
+}
+
+void Defaults::remove(std::string_view key) {
+    change(name_, key, std::nullopt);
+}
+
+Status<DefaultsError> Defaults::synchronize() {
+    auto store = storeNamed(name_);
+    Status<DefaultsError> status;
+    bool changed;
+    {
+        std::lock_guard<std::mutex> g(store->m);
+        const bool firstLoad = !store->loaded;
+        store->loaded = true;
+        const PlistValue::Dictionary before = store->values;
+        status = store->syncLocked();
+        for (const auto& [k, v] : store->pending) {
+            if (v)
+                store->values.insert_or_assign(k, *v);
+            else
+                store->values.erase(k);
+        }
+        changed = !firstLoad && store->values != before;
+    }
+    if (changed) postChange(name_);
+    return status;
+}
+
+std::unique_ptr<DefaultsFileWatch> Defaults::watchFile(RunLoop& loop) const {
+    const auto store = storeNamed(name_);
+    if (!makeFolders(store->folder)) return nullptr;
+    std::unique_ptr<DefaultsFileWatch> watch(new DefaultsFileWatch(Defaults(name_, false)));
+    watch->fd_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!watch->fd_) return nullptr;
+    // Writers replace the file by renaming a new one over it.
+    const uint32_t events = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM;
+    if (::inotify_add_watch(watch->fd_.get(), store->folder.c_str(), events) < 0) return nullptr;
+    DefaultsFileWatch* raw = watch.get();
+    watch->source_ = loop.addSource(
+        watch->fd_.get(), [raw] { raw->drain(); }, RunLoopMode::commonModes);
+    return watch;
+}
+
+DefaultsFileWatch::~DefaultsFileWatch() {
+    source_.reset();
+}
+
+void DefaultsFileWatch::drain() {
+    const std::string file = domain_.name() + ".plist";
+    bool concerned = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd_.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && file == event->name) concerned = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (concerned) (void)domain_.synchronize();
+}
+
+}  // namespace platform

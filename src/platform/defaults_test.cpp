@@ -1,0 +1,299 @@
+#include "platform/defaults.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/notifications.h"
+#include "platform/run_loop.h"
+#include "platform/test_support.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+using testing_support::TemporaryFolder;
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DefaultsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(temp_.path().empty());
+        folder_ = temp_.path() / "preferences";
+        Defaults::setStoreFolder(folder_);
+        Defaults::setStandardDomainName("app.quennorbask.kesta");
+        Defaults::setArguments(0, nullptr);
+        changes_ = NotificationCenter::defaultCenter().addObserver(
+            Defaults::didChangeNotification, std::nullopt, DeliveryTarget::postingThread(),
+            [this](const Notification& n) { changed_.push_back(n.object.value_or("")); });
+    }
+    void TearDown() override {
+        NotificationCenter::defaultCenter().removeObserver(changes_);
+        Logger::setSink(nullptr);
+        Defaults::setStoreFolder(std::nullopt);
+    }
+
+    Defaults domain(const char* name = "app.quennorbask.test") { return *Defaults::domain(name); }
+    std::filesystem::path fileOf(const std::string& name) { return folder_ / (name + ".plist"); }
+    // Another process's write: the file replaced behind this process's back.
+    void writeDomainFile(const std::string& name, const PlistValue::Dictionary& values) {
+        writeFile(fileOf(name), toXMLPropertyList(PlistValue::dictionary(values)));
+    }
+
+    TemporaryFolder temp_;
+    std::filesystem::path folder_;
+    NotificationToken changes_;
+    std::vector<std::string> changed_;
+};
+
+TEST_F(DefaultsTest, TypedReadsGiveNoneForAnotherKind) {
+    const std::vector<std::pair<const char*, PlistValue>> stored = {
+        {"boolean", PlistValue::boolean(true)}, {"integer", PlistValue::integer(7)},
+        {"real", PlistValue::real(7.5)},        {"string", PlistValue::string("1")},
+        {"data", PlistValue::data({'h', 'i'})}, {"date", PlistValue::date(788918400)},
+        {"array", PlistValue::array({})},       {"dictionary", PlistValue::dictionary({})},
+    };
+    Defaults d = domain();
+    for (const auto& [key, value] : stored) d.set(key, value);
+    // Read back from the file, not from this process's memory.
+    Defaults::setStoreFolder(folder_);
+    for (const auto& [key, value] : stored) {
+        SCOPED_TRACE(key);
+        const std::string k = key;
+        EXPECT_EQ(d.object(key), value);
+        EXPECT_EQ(d.boolValue(key).has_value(), k == "boolean");
+        EXPECT_EQ(d.integerValue(key).has_value(), k == "integer");
+        EXPECT_EQ(d.realValue(key).has_value(), k == "real" || k == "integer");
+        EXPECT_EQ(d.stringValue(key).has_value(), k == "string");
+        EXPECT_EQ(d.dataValue(key).has_value(), k == "data");
+        EXPECT_EQ(d.dateValue(key).has_value(), k == "date");
+        EXPECT_EQ(d.arrayValue(key).has_value(), k == "array");
+        EXPECT_EQ(d.dictionaryValue(key).has_value(), k == "dictionary");
+    }
+    EXPECT_EQ(d.integerValue("missing"), std::nullopt);
+    EXPECT_EQ(d.object("missing"), std::nullopt);
+}
+
+TEST_F(DefaultsTest, WritesMakePrivateFilesAndRemoveKeys) {
+    Defaults d = domain();
+    d.set("kesta.gap", PlistValue::real(8));
+    d.set("kesta.enabled", PlistValue::boolean(false));
+    d.remove("kesta.gap");
+    d.remove("never.there");
+
+    struct stat st {};
+    ASSERT_EQ(::stat(folder_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(fileOf(d.name()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(parsePropertyList(fileBytes(fileOf(d.name()))),
+              PlistValue::dictionary({{"kesta.enabled", PlistValue::boolean(false)}}));
+    // Only the domain file and its lock: no temporary file is left behind.
+    EXPECT_EQ(folderEntries(folder_), (std::vector<std::string>{".app.quennorbask.test.lock",
+                                                                "app.quennorbask.test.plist"}));
+}
+
+TEST_F(DefaultsTest, WritesMergeWithWhatOtherProcessesStored) {
+    Defaults d = domain();
+    d.set("mine", PlistValue::integer(1));
+    d.set("shared", PlistValue::integer(1));
+    writeDomainFile(d.name(), {{"mine", PlistValue::integer(1)},
+                               {"shared", PlistValue::integer(2)},
+                               {"theirs", PlistValue::string("x")}});
+    EXPECT_EQ(d.object("theirs"), std::nullopt)
+        << "other processes' changes wait for a write or sync";
+
+    d.set("mine", PlistValue::integer(5));
+    const PlistValue::Dictionary expected = {{"mine", PlistValue::integer(5)},
+                                             {"shared", PlistValue::integer(2)},
+                                             {"theirs", PlistValue::string("x")}};
+    EXPECT_EQ(d.dictionaryRepresentation(), expected);
+    EXPECT_EQ(parsePropertyList(fileBytes(fileOf(d.name()))), PlistValue::dictionary(expected));
+}
+
+TEST_F(DefaultsTest, SynchronizeAdoptsOtherProcessesChangesAndPosts) {
+    Defaults d = Defaults::standard();
+    d.set("kesta.animates", PlistValue::boolean(true));
+    d.set("kesta.animates", PlistValue::boolean(true));  // same value: no second post
+    EXPECT_EQ(changed_, (std::vector<std::string>{"app.quennorbask.kesta"}));
+
+    changed_.clear();
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_TRUE(changed_.empty()) << "nothing changed on disk";
+
+    writeDomainFile(d.name(), {{"showsMenuBarIcon", PlistValue::boolean(false)}});
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(d.boolValue("showsMenuBarIcon"), false);
+    EXPECT_EQ(d.object("kesta.animates"), std::nullopt) << "removed by the other process";
+    EXPECT_EQ(changed_, (std::vector<std::string>{"app.quennorbask.kesta"}));
+}
+
+TEST_F(DefaultsTest, FileWatchNoticesAnotherProcessesWrite) {
+    Defaults d = Defaults::standard();
+    d.set("showsMenuBarIcon", PlistValue::boolean(true));
+    auto watch = d.watchFile();
+    ASSERT_TRUE(watch);
+    RunLoop::main().runUntilIdle();  // this process's own write changes nothing
+    changed_.clear();
+
+    // Another program's domain in the same folder is not this domain's business.
+    writeDomainFile("com.apple.dock", {{"orientation", PlistValue::string("left")}});
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(changed_.empty());
+
+    // Another process replaces the file, as every writer does.
+    const auto tmp = folder_ / ".incoming";
+    writeFile(tmp, toXMLPropertyList(
+                       PlistValue::dictionary({{"showsMenuBarIcon", PlistValue::boolean(false)}})));
+    std::filesystem::rename(tmp, fileOf(d.name()));
+    EXPECT_EQ(d.boolValue("showsMenuBarIcon"), true);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(d.boolValue("showsMenuBarIcon"), false);
+    EXPECT_EQ(changed_, (std::vector<std::string>{"app.quennorbask.kesta"}));
+
+    watch.reset();
+    writeDomainFile(d.name(), {});
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(d.boolValue("showsMenuBarIcon"), false) << "no watch, no sync";
+}
+
+TEST_F(DefaultsTest, CorruptFileIsSetAsideAndTheDomainReadsEmpty) {
+    std::vector<std::string> logged;
+    Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });
+    std::filesystem::create_directories(folder_);
+    const std::string garbage = "<?xml version=\"1.0\"?><plist><dict><key>half";
+    writeFile(fileOf("com.apple.dock"), garbage);
+
+    Defaults dock = domain("com.apple.dock");
+    EXPECT_EQ(dock.dictionaryRepresentation(), PlistValue::Dictionary{});
+    EXPECT_EQ(dock.stringValue("orientation"), std::nullopt);
+    ASSERT_EQ(logged.size(), 1u);
+
+    // 2026-01-01 00:00:00 UTC on the virtual clock.
+    const auto aside = folder_ / "com.apple.dock (unreadable 1767225600).plist";
+    EXPECT_EQ(fileBytes(aside), garbage);
+
+    // A second corrupt file at the same second gets its own name.
+    writeFile(fileOf("com.apple.dock"), "also garbage");
+    ASSERT_TRUE(dock.synchronize());
+    EXPECT_EQ(fileBytes(aside), garbage);
+    EXPECT_EQ(fileBytes(folder_ / "com.apple.dock (unreadable 1767225600 1).plist"),
+              "also garbage");
+
+    dock.set("orientation", PlistValue::string("left"));
+    EXPECT_EQ(parsePropertyList(fileBytes(fileOf("com.apple.dock"))),
+              PlistValue::dictionary({{"orientation", PlistValue::string("left")}}));
+    EXPECT_EQ(fileBytes(aside), garbage);
+}
+
+TEST_F(DefaultsTest, FileThatCannotBeReadIsNeverWrittenOver) {
+    Logger::setSink([](const LogRecord&) {});
+    std::filesystem::create_directories(fileOf("app.quennorbask.test") / "inside");
+    Defaults d = domain();
+    d.set("k", PlistValue::integer(1));
+    EXPECT_EQ(d.integerValue("k"), 1) << "kept in memory, pending";
+    auto status = d.synchronize();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), DefaultsError::unreadableFile);
+    EXPECT_TRUE(std::filesystem::exists(fileOf("app.quennorbask.test") / "inside"));
+}
+
+TEST_F(DefaultsTest, StandardReadsSearchTheArgumentDomainFirst) {
+    const char* argv[] = {
+        "orrinvel-kesta", "-kestaRelaunchedFrom", "4242", "stray", "-flag", "YES", "-", "x",
+        "-last"};
+    Defaults::setArguments(9, argv);
+    EXPECT_EQ(Defaults::argumentDomain(),
+              (PlistValue::Dictionary{{"kestaRelaunchedFrom", PlistValue::string("4242")},
+                                      {"flag", PlistValue::string("YES")}}));
+    Defaults standard = Defaults::standard();
+    standard.set("kestaRelaunchedFrom", PlistValue::integer(1));
+    EXPECT_EQ(standard.object("kestaRelaunchedFrom"), PlistValue::string("4242"));
+    EXPECT_EQ(standard.integerValue("kestaRelaunchedFrom"), std::nullopt);
+    // The same domain opened by name has no argument domain in front.
+    EXPECT_EQ(Defaults::domain("app.quennorbask.kesta")->integerValue("kestaRelaunchedFrom"), 1);
+}
+
+TEST_F(DefaultsTest, NamesThatAreNoDomainAreRefused) {
+    for (const char* name :
+         {"", ".hidden", "../escape", "a/b", "a b", "a..b", "com.apple.dock\n"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Defaults::domain(name).has_value());
+    }
+    for (const char* name : {"com.apple.WindowManager", "app.quennorbask.tessel", "kesta_tests-2"})
+        EXPECT_TRUE(Defaults::domain(name).has_value()) << name;
+}
+
+TEST_F(DefaultsTest, TwoProcessesWritingOneDomainKeepEveryKey) {
+    constexpr int kWrites = 1000;
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    std::vector<pid_t> writers;
+    for (const char* prefix : {"left", "right"}) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, gate[0], 0);
+        const std::string helper = testing_support::helperPath();
+        const std::string folder = folder_.string();
+        const std::string count = std::to_string(kWrites);
+        const char* argv[] = {
+            helper.c_str(), "defaults-writer", folder.c_str(), "app.quennorbask.test",
+            prefix,         count.c_str(),     nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, helper.c_str(), &actions, nullptr,
+                                const_cast<char* const*>(argv), environ),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+        writers.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // both writers start now
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    PlistValue::Dictionary expected;
+    for (const char* prefix : {"left", "right"})
+        for (int k = 0; k < 10; ++k)
+            expected[std::string(prefix) + "." + std::to_string(k)] =
+                PlistValue::integer(kWrites - 10 + k);
+    EXPECT_EQ(parsePropertyList(fileBytes(fileOf("app.quennorbask.test"))),
+              PlistValue::dictionary(expected));
+    Defaults d = domain();
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(d.dictionaryRepresentation(), expected);
+}
+
+}  // namespace
+}  // namespace platform
