@@ -1,0 +1,37 @@
+#include "app/displays.h"
+
+#include "platform/window_server.h"
+
+namespace kesta {
+
+std::optional<std::uint32_t> screenDisplayID(const platform::Screen& screen) {
+    const platform::InfoValue* number = platform::infoLookup(screen.deviceDescription, platform::kScreenNumberKey);
+    if (!number || !number->isNumber()) return std::nullopt;
+    return static_cast<std::uint32_t>(*number->integerValue());
+}
+
+std::optional<std::string> displayUUIDString(std::uint32_t displayID) {
+    return platform::displayUUIDString(displayID);
+}
+
+std::vector<KestaDisplay> currentDisplays() {
+    const platform::DisplayID mainID = platform::mainDisplayID();
+    std::vector<KestaDisplay> displays;
+    for (const auto& screen : platform::screens()) {
+        auto id = screenDisplayID(screen);
+        if (!id) continue;
+        auto uuid = displayUUIDString(*id);
+        if (!uuid) continue;
+        displays.push_back({*uuid, *id, screen.localizedName, screen.frame, screen.visibleFrame, *id == mainID,
+                            platform::displayIsBuiltin(*id)});
+    }
+    return displays;
+}
+
+std::ostream& operator<<(std::ostream& os, const KestaDisplay& d) {
+    return os << "KestaDisplay(" << d.uuid << ", id " << d.displayID << ", " << d.name << ", " << d.frame
+              << ", visible " << d.visibleFrame << (d.isMain ? ", main" : "") << (d.isBuiltIn ? ", built-in" : "")
+              << ")";
+}
+
+}  // namespace kesta

@@ -1,0 +1,14 @@
+#pragma once
+// The user's current locale. Any thread. Implemented by the simulated desktop
+// (platform/sim), where it is "en_US" unless a test sets another.
+
+#include <string>
+
+namespace platform {
+
+// "en_US", "ar_SA", ...
+std::string currentLocaleIdentifier();
+// Whether the current locale's language is written right to left.
+bool currentLanguageIsRightToLeft();
+
+}  // namespace platform

@@ -1,0 +1,400 @@
+// Input, monitors, event taps and hot keys on the simulated desktop.
+#include "platform/events.h"
+
+#include "platform/clock.h"
+#include "platform/hot_keys.h"
+#include "platform/sim/backend.h"
+
+namespace platform {
+
+using sim::SimDesktop;
+using Backend = sim::SimDesktop::Backend;
+
+namespace {
+
+constexpr OSStatus kParamErr = -50;
+
+class SimMonitor final : public EventMonitor {
+public:
+    SimMonitor(std::weak_ptr<SimDesktop> d, std::uint64_t id) : desktop_(std::move(d)), id_(id) {}
+    ~SimMonitor() override { remove(); }
+    void remove() override {
+        if (auto d = desktop_.lock()) Backend::removeMonitor(*d, id_);
+        desktop_.reset();
+    }
+
+private:
+    std::weak_ptr<SimDesktop> desktop_;
+    std::uint64_t id_;
+};
+
+class SimTap final : public EventTap {
+public:
+    SimTap(std::weak_ptr<SimDesktop> d, std::uint64_t id) : desktop_(std::move(d)), id_(id) {}
+    ~SimTap() override { invalidate(); }
+    void addToRunLoop(std::shared_ptr<RunLoop> loop) override {
+        if (auto d = desktop_.lock()) Backend::updateTap(*d, id_, std::move(loop), std::nullopt);
+    }
+    void setEnabled(bool enabled) override {
+        if (auto d = desktop_.lock()) Backend::updateTap(*d, id_, nullptr, enabled);
+    }
+    bool isEnabled() const override {
+        auto d = desktop_.lock();
+        return d && Backend::tapEnabled(*d, id_);
+    }
+    void invalidate() override {
+        if (auto d = desktop_.lock()) Backend::removeTap(*d, id_);
+        desktop_.reset();
+    }
+
+private:
+    std::weak_ptr<SimDesktop> desktop_;
+    std::uint64_t id_;
+};
+
+std::uint32_t hotKeyModifiers(std::uint64_t flags) {
+    std::uint32_t m = 0;
+    if (flags & EventModifierFlags::command) m |= HotKeyModifier::command;
+    if (flags & EventModifierFlags::shift) m |= HotKeyModifier::shift;
+    if (flags & EventModifierFlags::option) m |= HotKeyModifier::option;
+    if (flags & EventModifierFlags::control) m |= HotKeyModifier::control;
+    return m;
+}
+
+bool isKeyEvent(EventType t) {
+    return t == EventType::keyDown || t == EventType::keyUp || t == EventType::flagsChanged;
+}
+
+}  // namespace
+
+std::unique_ptr<EventMonitor> addGlobalMonitor(std::uint64_t mask, std::function<void(const Event&)> handler) {
+    auto d = SimDesktop::current();
+    return std::make_unique<SimMonitor>(d, Backend::addMonitor(*d, mask, std::move(handler), nullptr));
+}
+
+std::unique_ptr<EventMonitor> addLocalMonitor(std::uint64_t mask,
+                                              std::function<std::optional<Event>(const Event&)> handler) {
+    auto d = SimDesktop::current();
+    return std::make_unique<SimMonitor>(d, Backend::addMonitor(*d, mask, nullptr, std::move(handler)));
+}
+
+std::unique_ptr<EventTap> EventTap::create(std::uint64_t mask, Kind kind, Callback callback) {
+    auto d = SimDesktop::current();
+    const bool allowed = kind == Kind::active ? Backend::trusted(*d) : Backend::inputMonitoring(*d);
+    if (!allowed) return nullptr;
+    return std::make_unique<SimTap>(d, Backend::addTap(*d, mask, kind, std::move(callback)));
+}
+
+bool preflightListenEventAccess() { return Backend::inputMonitoring(*SimDesktop::current()); }
+bool preflightPostEventAccess() { return Backend::trusted(*SimDesktop::current()); }
+
+std::ostream& operator<<(std::ostream& os, EventType t) { return os << "EventType(" << static_cast<int>(t) << ")"; }
+
+std::ostream& operator<<(std::ostream& os, const Event& e) {
+    return os << "Event(" << e.type << " at " << e.location << " flags " << std::hex << e.modifierFlags << std::dec
+              << " key " << e.keyCode << ")";
+}
+
+// Hot keys
+
+Expected<EventHotKeyID, OSStatus> HotKeyEvent::hotKeyID() const {
+    if (!id_) return unexpected(kEventParameterNotFoundErr);
+    return *id_;
+}
+
+HotKeyHandlerRef installHotKeyHandler(HotKeyHandler handler) {
+    return Backend::installHandler(*SimDesktop::current(), std::move(handler));
+}
+
+OSStatus removeHotKeyHandler(HotKeyHandlerRef handler) {
+    return Backend::removeHandler(*SimDesktop::current(), handler);
+}
+
+Expected<HotKeyRef, OSStatus> registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers, EventHotKeyID id,
+                                                  std::uint32_t) {
+    return Backend::registerHotKey(*SimDesktop::current(), keyCode, modifiers, id);
+}
+
+OSStatus unregisterEventHotKey(HotKeyRef ref) { return Backend::unregisterHotKey(*SimDesktop::current(), ref); }
+
+std::ostream& operator<<(std::ostream& os, const EventHotKeyID& id) {
+    return os << "EventHotKeyID(" << std::hex << id.signature << std::dec << ", " << id.id << ")";
+}
+
+}  // namespace platform
+
+namespace platform::sim {
+
+using Backend = SimDesktop::Backend;
+
+HotKeyHandlerRef Backend::installHandler(SimDesktop& d, HotKeyHandler handler) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    const std::uint64_t id = d.nextRef_++;
+    d.hotKeyHandlers_[id] = std::move(handler);
+    return {id};
+}
+
+OSStatus Backend::removeHandler(SimDesktop& d, HotKeyHandlerRef ref) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    return d.hotKeyHandlers_.erase(ref.value) ? kNoErr : kParamErr;
+}
+
+Expected<HotKeyRef, OSStatus> Backend::registerHotKey(SimDesktop& d, std::uint32_t keyCode, std::uint32_t modifiers,
+                                                      EventHotKeyID id) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    if (d.heldHotKeys_.count({keyCode, modifiers})) return unexpected(kEventHotKeyExistsErr);
+    for (const auto& [ref, k] : d.hotKeys_)
+        if (k.keyCode == keyCode && k.modifiers == modifiers) return unexpected(kEventHotKeyExistsErr);
+    const std::uint64_t ref = d.nextRef_++;
+    d.hotKeys_[ref] = HotKeyState{keyCode, modifiers, id};
+    return HotKeyRef{ref};
+}
+
+OSStatus Backend::unregisterHotKey(SimDesktop& d, HotKeyRef ref) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    return d.hotKeys_.erase(ref.value) ? kNoErr : kEventHotKeyInvalidErr;
+}
+
+std::uint64_t Backend::addTap(SimDesktop& d, std::uint64_t mask, EventTap::Kind kind, EventTap::Callback callback) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    const std::uint64_t id = d.nextRef_++;
+    d.taps_[id] = TapState{mask, kind, std::move(callback), {}, true};
+    return id;
+}
+
+void Backend::updateTap(SimDesktop& d, std::uint64_t id, std::shared_ptr<RunLoop> loop, std::optional<bool> enabled) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    auto it = d.taps_.find(id);
+    if (it == d.taps_.end()) return;
+    if (loop) it->second.loop = loop;
+    if (enabled) it->second.enabled = *enabled;
+}
+
+bool Backend::tapEnabled(const SimDesktop& d, std::uint64_t id) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    auto it = d.taps_.find(id);
+    return it != d.taps_.end() && it->second.enabled;
+}
+
+void Backend::removeTap(SimDesktop& d, std::uint64_t id) {
+    EventTap::Callback dropped;
+    std::lock_guard<std::mutex> g(d.mutex_);
+    auto it = d.taps_.find(id);
+    if (it == d.taps_.end()) return;
+    dropped = std::move(it->second.callback);
+    d.taps_.erase(it);
+}
+
+std::uint64_t Backend::addMonitor(SimDesktop& d, std::uint64_t mask, std::function<void(const Event&)> global,
+                                  std::function<std::optional<Event>(const Event&)> local) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    const std::uint64_t id = d.nextRef_++;
+    MonitorState m;
+    m.mask = mask;
+    m.global = global != nullptr;
+    m.globalHandler = std::move(global);
+    m.localHandler = std::move(local);
+    d.monitors_[id] = std::move(m);
+    return id;
+}
+
+void Backend::removeMonitor(SimDesktop& d, std::uint64_t id) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    d.monitors_.erase(id);
+}
+
+bool Backend::inputMonitoring(const SimDesktop& d) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    return d.inputMonitoring_;
+}
+
+// Input
+
+void SimDesktop::holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner) {
+    std::lock_guard<std::mutex> g(mutex_);
+    heldHotKeys_[{keyCode, modifiers}] = owner;
+}
+
+std::vector<InputDelivery> SimDesktop::inputDeliveries() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return deliveries_;
+}
+
+Point SimDesktop::mouseLocation() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return mouse_;
+}
+
+void SimDesktop::pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags) {
+    Event e;
+    e.type = EventType::keyDown;
+    e.keyCode = keyCode;
+    e.modifierFlags = modifierFlags;
+    e.timestamp = mediaTime();
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        e.location = mouse_;
+    }
+    deliver(e, 0);
+    e.type = EventType::keyUp;
+    deliver(e, 0);
+}
+
+void SimDesktop::sendMouse(EventType type, Point location, std::uint64_t flags) {
+    Event e;
+    e.type = type;
+    e.location = location;
+    e.modifierFlags = flags;
+    e.timestamp = mediaTime();
+    e.clickCount = type == EventType::leftMouseDown || type == EventType::leftMouseUp ? 1 : 0;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        const double height = screens_.empty() ? 0 : screens_.front().frame.maxY();
+        e.tapLocation = {location.x, height - location.y};
+        mouse_ = location;
+    }
+    deliver(e, 0);
+}
+
+void SimDesktop::mouseMove(Point location) { sendMouse(EventType::mouseMoved, location, 0); }
+void SimDesktop::mouseDown(Point location, std::uint64_t flags) { sendMouse(EventType::leftMouseDown, location, flags); }
+void SimDesktop::mouseDrag(Point location, std::uint64_t flags) {
+    sendMouse(EventType::leftMouseDragged, location, flags);
+}
+void SimDesktop::mouseUp(Point location, std::uint64_t flags) { sendMouse(EventType::leftMouseUp, location, flags); }
+
+void SimDesktop::deliver(Event event, std::uint64_t afterTap) {
+    std::optional<std::uint64_t> tapID;
+    TapState tap;
+    std::shared_ptr<RunLoop> loop;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (auto it = taps_.upper_bound(afterTap); it != taps_.end(); ++it) {
+            if (!it->second.enabled || !(it->second.mask & eventMaskBit(event.type))) continue;
+            loop = it->second.loop.lock();
+            if (!loop || loop->isStopped()) continue;
+            tapID = it->first;
+            tap = it->second;
+            break;
+        }
+    }
+    if (!tapID) {
+        dispatch(event);
+        return;
+    }
+    auto self = shared_from_this();
+    const std::uint64_t id = *tapID;
+    const bool posted = loop->perform([self, event, id, tap] {
+        std::optional<Event> passed = tap.callback(event);
+        if (tap.kind == EventTap::Kind::listenOnly) passed = event;
+        if (passed) {
+            self->deliver(*passed, id);
+        } else {
+            std::lock_guard<std::mutex> g(self->mutex_);
+            self->deliveries_.push_back({event, InputDelivery::Receiver::swallowedByTap, 0});
+        }
+    });
+    if (!posted) deliver(event, id);
+}
+
+std::optional<WindowID> SimDesktop::windowAtLocked(Point topLeft) const {
+    for (WindowID n : serverOrderLocked()) {
+        const WindowState& ws = windows_.at(n);
+        if (!infoLookup(describeLocked(ws), kWindowIsOnscreenKey)) continue;
+        if (ws.window.desktopElement || ws.window.alpha <= 0) continue;
+        if (ws.window.bounds.contains(topLeft)) return n;
+    }
+    return std::nullopt;
+}
+
+void SimDesktop::dispatch(const Event& event) {
+    constexpr double kTitleBarHeight = 28;
+    std::vector<HotKeyHandler> handlers;
+    EventHotKeyID hotKeyID;
+    std::vector<std::function<void(const Event&)>> globals;
+    std::vector<std::function<std::optional<Event>(const Event&)>> locals;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        InputDelivery delivery{event, InputDelivery::Receiver::application, 0};
+        bool handled = false;
+        if (event.type == EventType::keyDown) {
+            const std::uint32_t mods = hotKeyModifiers(event.modifierFlags);
+            for (const auto& [ref, k] : hotKeys_) {
+                if (k.keyCode != event.keyCode || k.modifiers != mods) continue;
+                hotKeyID = k.id;
+                for (auto it = hotKeyHandlers_.rbegin(); it != hotKeyHandlers_.rend(); ++it)
+                    handlers.push_back(it->second);
+                delivery.receiver = InputDelivery::Receiver::hotKey;
+                delivery.pid = ownPid_;
+                handled = true;
+                break;
+            }
+            if (!handled) {
+                auto held = heldHotKeys_.find({event.keyCode, mods});
+                if (held != heldHotKeys_.end()) {
+                    delivery.receiver = InputDelivery::Receiver::otherApplicationHotKey;
+                    delivery.pid = held->second;
+                    handled = true;
+                }
+            }
+        } else if (event.type == EventType::keyUp) {
+            // The release of a hot key goes nowhere else either.
+            const std::uint32_t mods = hotKeyModifiers(event.modifierFlags);
+            for (const auto& [ref, k] : hotKeys_)
+                if (k.keyCode == event.keyCode && k.modifiers == mods) handled = true;
+            if (heldHotKeys_.count({event.keyCode, mods})) handled = true;
+            if (handled) return;
+        }
+        if (!handled) {
+            if (isKeyEvent(event.type)) {
+                if (front_) delivery.pid = *front_;
+            } else {
+                auto under = windowAtLocked(event.tapLocation);
+                if (event.type == EventType::leftMouseDown) {
+                    dragWindow_.reset();
+                    if (under) {
+                        const auto& w = windows_.at(*under).window;
+                        if (w.layer == 0 && event.tapLocation.y < w.bounds.minY() + kTitleBarHeight)
+                            dragWindow_ = under;
+                        dragLast_ = event.tapLocation;
+                    }
+                } else if (event.type == EventType::leftMouseDragged && dragWindow_) {
+                    // The application moves the window it is dragged by: a change of its own.
+                    if (auto* ws = findWindow(*dragWindow_)) {
+                        ws->window.bounds = ws->window.bounds.offsetBy(event.tapLocation.x - dragLast_.x,
+                                                                       event.tapLocation.y - dragLast_.y);
+                        ws->epoch = nextEpoch_++;
+                        under = dragWindow_;
+                    }
+                    dragLast_ = event.tapLocation;
+                } else if (event.type == EventType::leftMouseUp) {
+                    dragWindow_.reset();
+                }
+                if (under) delivery.pid = windows_.at(*under).window.pid;
+            }
+            if (delivery.pid == 0) delivery.receiver = InputDelivery::Receiver::nobody;
+            const bool toSelf = delivery.pid == ownPid_;
+            for (const auto& [id, m] : monitors_) {
+                if (!(m.mask & eventMaskBit(event.type))) continue;
+                if (m.global && !toSelf && (!isKeyEvent(event.type) || trusted_)) globals.push_back(m.globalHandler);
+                if (!m.global && toSelf) locals.push_back(m.localHandler);
+            }
+        }
+        deliveries_.push_back(delivery);
+    }
+    if (!handlers.empty() || !globals.empty() || !locals.empty()) {
+        RunLoop::main().perform([handlers, hotKeyID, globals, locals, event] {
+            if (!handlers.empty()) {
+                HotKeyEvent hk(hotKeyID);
+                for (const auto& h : handlers)
+                    if (h(hk) != kEventNotHandledErr) break;
+            }
+            for (const auto& g : globals) g(event);
+            std::optional<Event> e = event;
+            for (const auto& l : locals)
+                if (e) e = l(*e);
+        });
+    }
+}
+
+}  // namespace platform::sim

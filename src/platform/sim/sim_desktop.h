@@ -1,0 +1,316 @@
+#pragma once
+// The simulated desktop: an in-memory model of the screens, running applications, their
+// windows, input, Accessibility trust, the screen lock and the session, behind every
+// platform header that talks to "the system" (accessibility.h, window_server.h,
+// workspace.h, screens.h, hot_keys.h, events.h).
+//
+// Tests and the demo build the world they need here and drive it; the rest of the code
+// meets it only through the platform headers. SimDesktop::reset() makes a fresh, empty
+// desktop (only this program runs) so no state leaks between tests.
+//
+// Thread-safe: one lock guards the whole model; it is never held while a message waits
+// for an application, nor while a callback of the program runs. Everything that the
+// program observes (hot keys, monitors, workspace notifications) is delivered on the main
+// run loop, as blocks performed there; a test runs them with RunLoop::main().runUntilIdle().
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/accessibility.h"
+#include "platform/events.h"
+#include "platform/geometry.h"
+#include "platform/hot_keys.h"
+#include "platform/info_value.h"
+#include "platform/screens.h"
+#include "platform/window_server.h"
+#include "platform/workspace.h"
+
+namespace platform::sim {
+
+struct SimScreen {
+    DisplayID displayID = 0;  // 0: the desktop gives the next free id
+    std::string name = "Display";
+    Rect frame{};         // bottom-left global coordinates; the first screen's origin is (0, 0)
+    Rect visibleFrame{};  // an empty rectangle: the whole frame
+    bool builtIn = false;
+    int maximumFramesPerSecond = 60;
+    std::string uuid{};        // empty: made from the display id
+    bool hasUUID = true;     // false: the platform makes no UUID for the display
+    bool hasScreenNumber = true;  // false: the device description lacks "NSScreenNumber"
+};
+
+struct SimApp {
+    pid_t pid = 0;  // 0: the desktop gives the next free pid
+    std::optional<std::string> bundleIdentifier{};
+    std::optional<std::string> localizedName{};
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    bool hidden = false;
+    std::optional<std::string> bundleURL{};
+
+    // How it answers Accessibility messages.
+    double answerLatency = 0;  // seconds of (virtual) time per message
+    bool hung = false;         // answers nothing: every message times out
+    std::optional<AXError> windowsError{};  // "AXWindows" fails with this error
+    bool reportsFocusedWindow = true;     // false: "AXFocusedWindow" has no value
+    std::optional<bool> enhancedUserInterface{};  // none: the attribute is unsupported
+};
+
+struct SimWindow {
+    WindowID number = 0;  // 0: the desktop gives the next free number (never 0)
+    pid_t pid = 0;
+    std::optional<std::string> ownerName{};  // none: the owning application's localized name
+    std::int32_t layer = 0;
+    Rect bounds{};  // top-left global coordinates (window server and Accessibility)
+    double alpha = 1;
+    bool onScreen = true;  // on the current space and shown; minimised windows are not
+    bool desktopElement = false;
+
+    // What Accessibility sees.
+    bool accessible = true;  // listed in the application's "AXWindows"
+    std::optional<std::string> title{};
+    std::string role = "AXWindow";
+    std::optional<std::string> subrole = std::string("AXStandardWindow");
+    bool minimized = false;
+    bool fullScreen = false;
+    bool positionSettable = true;
+    bool sizeSettable = true;
+    std::optional<Size> minimumSize{};    // a smaller size is refused: the window stays at this
+    std::optional<Size> maximumSize{};
+    std::optional<Size> sizeIncrement{};  // takes only whole steps above the minimum (a terminal)
+    bool ignoresStaleElementWrites = false;  // writes through an element older than the last change do nothing
+    bool minimizedAsNumber = false;          // "AXMinimized" is a number object, not a Boolean
+    std::set<std::string, std::less<>> unsupportedAttributes{};
+
+    // Changes to the window-server description: entries set or replaced, keys removed.
+    InfoDictionary descriptionPatch{};
+    std::set<std::string, std::less<>> descriptionOmits{};
+};
+
+// One Accessibility message that reached an application (or failed to).
+struct AXMessage {
+    enum class Kind { copy, copyMultiple, isSettable, set };
+    Kind kind = Kind::copy;
+    pid_t pid = 0;
+    WindowID window = 0;  // 0 for the application element
+    std::vector<std::string> attributes{};
+    std::optional<AXAttributeValue> value{};  // what a set wrote
+    AXError result = AXError::success;
+    double time = 0;  // media time when it was answered
+    std::optional<bool> enhancedUserInterface{};  // the application's state when answered
+    friend bool operator==(const AXMessage&, const AXMessage&) = default;
+};
+
+// Where one input event ended.
+struct InputDelivery {
+    enum class Receiver { hotKey, otherApplicationHotKey, application, swallowedByTap, nobody };
+    Event event{};
+    Receiver receiver = Receiver::nobody;
+    pid_t pid = 0;  // the application that received it (also this program)
+    friend bool operator==(const InputDelivery&, const InputDelivery&) = default;
+};
+
+class SimDesktop : public std::enable_shared_from_this<SimDesktop> {
+public:
+    // The desktop the platform headers talk to; an empty one is made on first use.
+    static std::shared_ptr<SimDesktop> current();
+    // Replaces it by a fresh, empty desktop and returns that.
+    static std::shared_ptr<SimDesktop> reset();
+
+    SimDesktop();
+    SimDesktop(const SimDesktop&) = delete;
+    SimDesktop& operator=(const SimDesktop&) = delete;
+
+    // This program: its pid (the real process id by default) and bundle identifier.
+    pid_t ownPid() const;
+    void setOwnBundleIdentifier(std::optional<std::string> bundleIdentifier);
+
+    // Screens, the primary first. Adding, removing or changing one posts the
+    // screen-parameters change.
+    DisplayID addScreen(SimScreen screen);
+    void removeScreen(DisplayID display);
+    void updateScreen(DisplayID display, const std::function<void(SimScreen&)>& change);
+    std::vector<SimScreen> simScreens() const;
+    // The display with the menu bar and key focus; the first screen unless set.
+    void setMainDisplay(DisplayID display);
+
+    // Applications. Launching posts the launch notification; a regular application that
+    // launches while nothing is in front comes to the front.
+    pid_t launch(SimApp app);
+    // Removes the application and its windows and posts the termination notification.
+    void terminate(pid_t pid);
+    // Brings it to the front (its windows above the others of their level).
+    void activate(pid_t pid);
+    void updateApp(pid_t pid, const std::function<void(SimApp&)>& change);
+    std::optional<SimApp> app(pid_t pid) const;
+    std::optional<pid_t> frontPid() const;
+    // Where the workspace finds an installed application.
+    void installApplication(const std::string& bundleIdentifier, const std::string& url);
+
+    // Windows, in front-to-back order within their level. A new window goes in front of
+    // the others of its level.
+    WindowID addWindow(SimWindow window);
+    void closeWindow(WindowID window);
+    // A change the application or the user makes (not through Accessibility): it counts
+    // as the window's last change, so elements read before it become stale.
+    void updateWindow(WindowID window, const std::function<void(SimWindow&)>& change);
+    std::optional<SimWindow> window(WindowID window) const;
+    // Brings the window in front of its application's others (it becomes the focused one).
+    void raiseWindow(WindowID window);
+    // Window numbers of the window-server order (front-most first).
+    std::vector<WindowID> windowOrder() const;
+
+    // Accessibility trust; a change posts "com.apple.accessibility.api".
+    void setTrusted(bool trusted);
+    bool isTrusted() const;
+    int trustPromptCount() const;
+    void setInputMonitoringAllowed(bool allowed);
+    // The messaging timeout of elements that have none of their own (6 s by default).
+    double globalMessagingTimeout() const;
+    std::vector<AXMessage> axMessages() const;
+    void clearAXMessages();
+    // Blocks (without time passing) until at least `count` messages wait for an answer:
+    // a test calls it before moving the clock for messages sent on other threads.
+    void waitUntilMessagesWait(int count) const;
+    int waitingMessages() const;
+
+    // The user's locale ("en_US" by default).
+    void setLocaleIdentifier(std::string identifier);
+    std::string localeIdentifier() const;
+
+    // The screen lock, sleep, screens' sleep, the session and spaces.
+    void setScreenLocked(bool locked);
+    bool isScreenLocked() const;
+    void sleep();
+    void wake();
+    void screensSleep();
+    void screensWake();
+    void sessionResignActive();
+    void sessionBecomeActive();
+    void changeSpace();
+
+    // Input. Events flow through the taps, then hot keys (key presses), then to the front
+    // application or the window under the pointer.
+    void pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags = 0);
+    void mouseMove(Point location);
+    void mouseDown(Point location, std::uint64_t modifierFlags = 0);
+    void mouseDrag(Point location, std::uint64_t modifierFlags = 0);
+    void mouseUp(Point location, std::uint64_t modifierFlags = 0);
+    Point mouseLocation() const;
+    // Marks a combination (hot-key modifier mask) as held by another application.
+    void holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner);
+    std::vector<InputDelivery> inputDeliveries() const;
+
+    // The distributed notifications this desktop posted, in order (the trust change, the
+    // screen lock), until the distributed centre carries them.
+    std::vector<std::string> distributedPosts() const;
+
+    // --- Back-end of the platform headers; the program does not call these directly. ---
+    struct Backend;
+    friend struct Backend;
+
+private:
+    struct AppState {
+        SimApp app;
+        std::uint64_t launchSerial = 0;
+    };
+    struct WindowState {
+        SimWindow window;
+        std::uint64_t epoch = 0;
+    };
+    struct HotKeyState {
+        std::uint32_t keyCode = 0;
+        std::uint32_t modifiers = 0;
+        EventHotKeyID id;
+    };
+    struct TapState {
+        std::uint64_t mask = 0;
+        EventTap::Kind kind = EventTap::Kind::active;
+        EventTap::Callback callback;
+        std::weak_ptr<RunLoop> loop;
+        bool enabled = false;
+    };
+    struct MonitorState {
+        std::uint64_t mask = 0;
+        bool global = true;
+        std::function<void(const Event&)> globalHandler;
+        std::function<std::optional<Event>(const Event&)> localHandler;
+    };
+
+    // Everything below is guarded by mutex_.
+    const AppState* findApp(pid_t pid) const;
+    AppState* findApp(pid_t pid);
+    WindowState* findWindow(WindowID n);
+    const WindowState* findWindow(WindowID n) const;
+    std::vector<WindowID> serverOrderLocked() const;
+    std::vector<WindowID> appWindowsLocked(pid_t pid) const;  // accessible ones, front first
+    std::optional<WindowID> focusedWindowLocked(pid_t pid) const;
+    InfoDictionary describeLocked(const WindowState& w) const;
+    void bringToFrontLocked(pid_t pid);
+    void chooseFrontLocked();
+    RunningApplication runningLocked(const AppState& a) const;
+    std::optional<AXAttributeValue> enhancedUILocked(pid_t pid) const;
+
+    // Notifications and delivery on the main run loop (never under mutex_).
+    void postWorkspace(const std::string& name, std::optional<RunningApplication> app);
+    void postScreenParameters();
+    void postDistributed(const std::string& name);
+    void deliver(Event event, std::uint64_t afterTap);
+    void dispatch(const Event& event);
+    std::optional<WindowID> windowAtLocked(Point topLeft) const;
+    void sendMouse(EventType type, Point location, std::uint64_t flags);
+
+    const std::uint64_t serial_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;  // notified on every change of an application's answering
+
+    pid_t ownPid_;
+    std::optional<std::string> ownBundleIdentifier_;
+    std::vector<SimScreen> screens_;
+    std::optional<DisplayID> mainDisplay_;
+    DisplayID nextDisplay_ = 1;
+    std::vector<AppState> apps_;  // launch order; this program first
+    pid_t nextPid_ = 70001;
+    std::uint64_t nextLaunchSerial_ = 1;
+    std::optional<pid_t> front_;
+    std::vector<pid_t> activationHistory_;  // most recent last
+    std::map<std::string, std::string, std::less<>> installed_;
+    std::map<WindowID, WindowState> windows_;
+    std::vector<WindowID> zOrder_;  // front first, before sorting by level
+    WindowID nextWindow_ = 1;
+    std::uint64_t nextEpoch_ = 1;
+
+    bool trusted_ = true;
+    bool inputMonitoring_ = true;
+    int trustPrompts_ = 0;
+    double globalTimeout_ = 6.0;
+    std::vector<AXMessage> axMessages_;
+    int waitingMessages_ = 0;
+
+    bool screenLocked_ = false;
+    std::string locale_ = "en_US";
+    std::vector<std::string> distributedPosts_;
+
+    std::uint64_t nextRef_ = 1;
+    std::map<std::uint64_t, HotKeyHandler> hotKeyHandlers_;
+    std::map<std::uint64_t, HotKeyState> hotKeys_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, pid_t> heldHotKeys_;
+    std::map<std::uint64_t, TapState> taps_;
+    std::map<std::uint64_t, MonitorState> monitors_;
+    Point mouse_;
+    bool mouseButtonDown_ = false;
+    std::optional<WindowID> dragWindow_;  // the window whose title bar the pointer holds
+    Point dragLast_;
+    std::vector<InputDelivery> deliveries_;
+};
+
+}  // namespace platform::sim
