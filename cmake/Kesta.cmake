@@ -12,16 +12,24 @@ if(KESTA_SANITIZE STREQUAL "thread" AND NOT TARGET kesta_tsan_tests)
     add_custom_target(kesta_tsan_tests)
 endif()
 
-# kesta_tests(NAME [THREADED] SOURCES ... DEPS ...): one test program per folder; every
-# case runs as its own ctest entry, in its own process, so global state never leaks
-# between cases. THREADED programs also run under ThreadSanitizer.
+# kesta_tests(NAME [THREADED] SOURCES ... DEPS ... [NEEDS targets...] [DEFINITIONS ...]):
+# one test program per folder; every case runs as its own ctest entry, in its own
+# process, so global state never leaks between cases. THREADED programs also run under
+# ThreadSanitizer. NEEDS names programs the tests run; DEFINITIONS are compile
+# definitions of the test program.
 function(kesta_tests name)
-    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS;NEEDS;DEFINITIONS" ${ARGN})
     if(KESTA_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
         return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest kesta_testing_main)
+    if(ARG_NEEDS)
+        add_dependencies(${name} ${ARG_NEEDS})
+    endif()
+    if(ARG_DEFINITIONS)
+        target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 120)
     if(KESTA_SANITIZE STREQUAL "thread")

@@ -2,12 +2,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/defaults.h"
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"
+#include "platform/signals.h"
 #include "platform/thread.h"
 
 int main(int argc, char** argv) {
     platform::assertMainThread();
+    // Before any thread starts, so that every thread inherits the mask and the
+    // signal sources can read the termination signals.
+    platform::blockTerminationSignals();
+    platform::Defaults::setArguments(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Orrinvel Kesta %s\n", KESTA_VERSION);

@@ -826,9 +826,11 @@ TEST_F(PreferencesTest, OneBadLayoutCostsOnlyItselfAndIsKeptAside) {
     const PlistValue original = jsonData(json);
     store(PreferenceKey::layouts, original);
 
+    const auto before = fileState();
     auto prefs = load();
     ASSERT_EQ(prefs->layouts().size(), 1u);
     EXPECT_EQ(prefs->layouts()[0], makeLayout("A", "d1", "Good"));
+    EXPECT_EQ(fileState(), before);
 
     prefs->setLayoutName("A", "Renamed");
     EXPECT_EQ(form(stored("kesta.layouts.unreadable")), form(original));

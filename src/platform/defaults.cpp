@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/notifications.h"
@@ -24,8 +26,10 @@ namespace platform {
 
 std::string_view defaultsErrorName(DefaultsError error) {
     switch (error) {
-        case DefaultsError::unreadableFile: return "unreadableFile";
-        case DefaultsError::writeFailed: return "writeFailed";
+        case DefaultsError::unreadableFile:
+            return "unreadableFile";
+        case DefaultsError::writeFailed:
+            return "writeFailed";
     }
     return "?";
 }
@@ -37,7 +41,9 @@ const Logger& logger() {
     return log;
 }
 
-std::string errnoText(int e) { return std::string(std::strerror(e)); }
+std::string errnoText(int e) {
+    return std::string(std::strerror(e));
+}
 
 // Creates every missing folder of `path` with mode 0700.
 bool makeFolders(const std::filesystem::path& path) {
@@ -100,9 +106,9 @@ std::optional<std::filesystem::path> setAside(const std::filesystem::path& file,
     const long long unixTime =
         static_cast<long long>(std::floor(wallTime() + kReferenceDateUnixOffset));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = attempt == 0
-                               ? fmt::format("{} (unreadable {}).plist", domain, unixTime)
-                               : fmt::format("{} (unreadable {} {}).plist", domain, unixTime, attempt);
+        std::string name =
+            attempt == 0 ? fmt::format("{} (unreadable {}).plist", domain, unixTime)
+                         : fmt::format("{} (unreadable {} {}).plist", domain, unixTime, attempt);
         std::filesystem::path aside = file.parent_path() / name;
         if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
             return aside;
@@ -120,7 +126,7 @@ struct DomainStore {
 
     std::mutex m;
     bool loaded = false;
-    PlistValue::Dictionary values;                              // what reads see
+    PlistValue::Dictionary values;                             // what reads see
     std::map<std::string, std::optional<PlistValue>> pending;  // not yet written
 
     std::filesystem::path file() const { return folder / (name + ".plist"); }
@@ -155,9 +161,11 @@ struct DomainStore {
         PlistValue::Dictionary stored;
         std::string bytes;
         switch (readWholeFile(file(), bytes)) {
-            case ReadOutcome::missing: break;
+            case ReadOutcome::missing:
+                break;
             case ReadOutcome::failed:
-                logger().error(fmt::format("cannot read {}: {}", file().string(), errnoText(errno)));
+                logger().error(
+                    fmt::format("cannot read {}: {}", file().string(), errnoText(errno)));
                 return unexpected(DefaultsError::unreadableFile);
             case ReadOutcome::ok: {
                 auto parsed = parsePropertyList(bytes);
@@ -178,13 +186,16 @@ struct DomainStore {
         }
 
         for (const auto& [key, value] : pending) {
-            if (value) stored.insert_or_assign(key, *value);
-            else stored.erase(key);
+            if (value)
+                stored.insert_or_assign(key, *value);
+            else
+                stored.erase(key);
         }
         if (hasPending) {
             const std::string xml = toXMLPropertyList(PlistValue::dictionary(stored));
             if (!replaceFileAtomically(file(), xml)) {
-                logger().error(fmt::format("cannot write {}: {}", file().string(), errnoText(errno)));
+                logger().error(
+                    fmt::format("cannot write {}: {}", file().string(), errnoText(errno)));
                 values = std::move(stored);
                 return unexpected(DefaultsError::writeFailed);
             }
@@ -234,10 +245,11 @@ std::shared_ptr<DomainStore> storeNamed(const std::string& name) {
     return slot;
 }
 
-std::string executableName() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    std::string name = ec ? std::string() : exe.filename().string();
+// The bundle identifier, or outside a bundle the executable's name.
+std::string programDomainName() {
+    const Bundle& bundle = Bundle::main();
+    if (auto id = bundle.bundleIdentifier(); id && Defaults::isValidDomainName(*id)) return *id;
+    std::string name = bundle.executablePath().filename().string();
     return Defaults::isValidDomainName(name) ? name : std::string("orrinvel");
 }
 
@@ -251,14 +263,16 @@ bool Defaults::isValidDomainName(std::string_view name) {
     if (name.empty() || name.size() > 200 || name.front() == '.') return false;
     if (name.find("..") != std::string_view::npos) return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '-' || c == '_';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
         if (!ok) return false;
     }
     return true;
 }
 
-Defaults Defaults::standard() { return Defaults(standardDomainName(), true); }
+Defaults Defaults::standard() {
+    return Defaults(standardDomainName(), true);
+}
 
 std::optional<Defaults> Defaults::domain(std::string_view name) {
     if (!isValidDomainName(name)) return std::nullopt;
@@ -291,7 +305,7 @@ std::string Defaults::standardDomainName() {
         std::lock_guard<std::mutex> g(r.m);
         if (r.standardName) return *r.standardName;
     }
-    return executableName();
+    return programDomainName();
 }
 
 void Defaults::setArguments(int argc, const char* const* argv) {
@@ -387,14 +401,18 @@ void change(const std::string& name, std::string_view key, std::optional<PlistVa
         std::lock_guard<std::mutex> g(store->m);
         store->ensureLoadedLocked();
         const PlistValue::Dictionary before = store->values;
-        if (value) store->values.insert_or_assign(std::string(key), *value);
-        else store->values.erase(std::string(key));
+        if (value)
+            store->values.insert_or_assign(std::string(key), *value);
+        else
+            store->values.erase(std::string(key));
         store->pending.insert_or_assign(std::string(key), std::move(value));
         (void)store->syncLocked();
         // A failed write leaves the change in memory and pending.
         for (const auto& [k, v] : store->pending) {
-            if (v) store->values.insert_or_assign(k, *v);
-            else store->values.erase(k);
+            if (v)
+                store->values.insert_or_assign(k, *v);
+            else
+                store->values.erase(k);
         }
         changed = store->values != before;
     }
@@ -403,9 +421,13 @@ void change(const std::string& name, std::string_view key, std::optional<PlistVa
 
 }  // namespace
 
-void Defaults::set(std::string_view key, PlistValue value) { change(name_, key, std::move(value)); }
+void Defaults::set(std::string_view key, PlistValue value) {
+    change(name_, key, std::move(value));
+}
 
-void Defaults::remove(std::string_view key) { change(name_, key, std::nullopt); }
+void Defaults::remove(std::string_view key) {
+    change(name_, key, std::nullopt);
+}
 
 Status<DefaultsError> Defaults::synchronize() {
     auto store = storeNamed(name_);
@@ -418,13 +440,51 @@ Status<DefaultsError> Defaults::synchronize() {
         const PlistValue::Dictionary before = store->values;
         status = store->syncLocked();
         for (const auto& [k, v] : store->pending) {
-            if (v) store->values.insert_or_assign(k, *v);
-            else store->values.erase(k);
+            if (v)
+                store->values.insert_or_assign(k, *v);
+            else
+                store->values.erase(k);
         }
         changed = !firstLoad && store->values != before;
     }
     if (changed) postChange(name_);
     return status;
+}
+
+std::unique_ptr<DefaultsFileWatch> Defaults::watchFile(RunLoop& loop) const {
+    const auto store = storeNamed(name_);
+    if (!makeFolders(store->folder)) return nullptr;
+    std::unique_ptr<DefaultsFileWatch> watch(new DefaultsFileWatch(Defaults(name_, false)));
+    watch->fd_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!watch->fd_) return nullptr;
+    // Writers replace the file by renaming a new one over it.
+    const uint32_t events = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM;
+    if (::inotify_add_watch(watch->fd_.get(), store->folder.c_str(), events) < 0) return nullptr;
+    DefaultsFileWatch* raw = watch.get();
+    watch->source_ = loop.addSource(
+        watch->fd_.get(), [raw] { raw->drain(); }, RunLoopMode::commonModes);
+    return watch;
+}
+
+DefaultsFileWatch::~DefaultsFileWatch() {
+    source_.reset();
+}
+
+void DefaultsFileWatch::drain() {
+    const std::string file = domain_.name() + ".plist";
+    bool concerned = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd_.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && file == event->name) concerned = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (concerned) (void)domain_.synchronize();
 }
 
 }  // namespace platform

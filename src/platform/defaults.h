@@ -21,8 +21,8 @@
 //   time>).plist", never overwritten or deleted, and the domain reads as empty;
 //   this is logged once. A file that cannot be read at all is left alone and
 //   nothing is written over it.
-// - Whenever a domain's values change (by this process or, noticed at a write or
-//   synchronize, by another), Defaults::didChangeNotification is posted on
+// - Whenever a domain's values change (by this process or, noticed at a write, a
+//   synchronize or by watchFile, by another), Defaults::didChangeNotification is posted on
 //   NotificationCenter::defaultCenter() from the calling thread, its object the
 //   domain's name.
 //
@@ -34,14 +34,19 @@
 // the domain's lock.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/expected.h"
 #include "platform/plist.h"
+#include "platform/run_loop.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
+
+class DefaultsFileWatch;
 
 enum class DefaultsError {
     // The domain file exists but could not be read; nothing was written over it.
@@ -53,7 +58,7 @@ enum class DefaultsError {
 std::string_view defaultsErrorName(DefaultsError error);
 
 class Defaults {
-public:
+  public:
     static constexpr std::string_view didChangeNotification = "NSUserDefaultsDidChangeNotification";
 
     // The program's own domain, behind the argument domain. Handles are cheap
@@ -68,7 +73,7 @@ public:
     // Moves the whole store (none: back to the default) and forgets every domain
     // loaded so far, so the next read loads from the new folder.
     static void setStoreFolder(std::optional<std::filesystem::path> folder);
-    // Names the standard domain (otherwise the bundle identifier, or the
+    // Names the standard domain (otherwise Bundle::main()'s identifier, or the
     // executable's name outside a bundle).
     static void setStandardDomainName(std::string name);
     static std::string standardDomainName();
@@ -100,11 +105,32 @@ public:
     void remove(std::string_view key);
     Status<DefaultsError> synchronize();
 
-private:
+    // Watches the domain's file: whenever another process replaces or removes it,
+    // the domain synchronizes on `loop` (and so posts its change notification).
+    // Watching ends with the returned handle; none when the folder cannot be watched.
+    std::unique_ptr<DefaultsFileWatch> watchFile(RunLoop& loop = RunLoop::main()) const;
+
+  private:
     Defaults(std::string name, bool searchesArguments)
         : name_(std::move(name)), searchesArguments_(searchesArguments) {}
     std::string name_;
     bool searchesArguments_;
+};
+
+// The handle of one file watch; destroy it on its loop's thread.
+class DefaultsFileWatch {
+  public:
+    ~DefaultsFileWatch();
+    DefaultsFileWatch(const DefaultsFileWatch&) = delete;
+    DefaultsFileWatch& operator=(const DefaultsFileWatch&) = delete;
+
+  private:
+    friend class Defaults;
+    explicit DefaultsFileWatch(Defaults domain) : domain_(std::move(domain)) {}
+    void drain();
+    Defaults domain_;
+    UniqueFd fd_;
+    std::unique_ptr<RunLoopSource> source_;
 };
 
 }  // namespace platform

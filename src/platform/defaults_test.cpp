@@ -15,6 +15,7 @@
 
 #include "platform/log.h"
 #include "platform/notifications.h"
+#include "platform/run_loop.h"
 #include "platform/test_support.h"
 
 extern char** environ;
@@ -44,7 +45,7 @@ std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
 }
 
 class DefaultsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(temp_.path().empty());
         folder_ = temp_.path() / "preferences";
@@ -76,10 +77,10 @@ protected:
 
 TEST_F(DefaultsTest, TypedReadsGiveNoneForAnotherKind) {
     const std::vector<std::pair<const char*, PlistValue>> stored = {
-        {"boolean", PlistValue::boolean(true)},   {"integer", PlistValue::integer(7)},
-        {"real", PlistValue::real(7.5)},          {"string", PlistValue::string("1")},
-        {"data", PlistValue::data({'h', 'i'})},   {"date", PlistValue::date(788918400)},
-        {"array", PlistValue::array({})},         {"dictionary", PlistValue::dictionary({})},
+        {"boolean", PlistValue::boolean(true)}, {"integer", PlistValue::integer(7)},
+        {"real", PlistValue::real(7.5)},        {"string", PlistValue::string("1")},
+        {"data", PlistValue::data({'h', 'i'})}, {"date", PlistValue::date(788918400)},
+        {"array", PlistValue::array({})},       {"dictionary", PlistValue::dictionary({})},
     };
     Defaults d = domain();
     for (const auto& [key, value] : stored) d.set(key, value);
@@ -128,7 +129,8 @@ TEST_F(DefaultsTest, WritesMergeWithWhatOtherProcessesStored) {
     writeDomainFile(d.name(), {{"mine", PlistValue::integer(1)},
                                {"shared", PlistValue::integer(2)},
                                {"theirs", PlistValue::string("x")}});
-    EXPECT_EQ(d.object("theirs"), std::nullopt) << "other processes' changes wait for a write or sync";
+    EXPECT_EQ(d.object("theirs"), std::nullopt)
+        << "other processes' changes wait for a write or sync";
 
     d.set("mine", PlistValue::integer(5));
     const PlistValue::Dictionary expected = {{"mine", PlistValue::integer(5)},
@@ -155,6 +157,35 @@ TEST_F(DefaultsTest, SynchronizeAdoptsOtherProcessesChangesAndPosts) {
     EXPECT_EQ(changed_, (std::vector<std::string>{"app.quennorbask.kesta"}));
 }
 
+TEST_F(DefaultsTest, FileWatchNoticesAnotherProcessesWrite) {
+    Defaults d = Defaults::standard();
+    d.set("showsMenuBarIcon", PlistValue::boolean(true));
+    auto watch = d.watchFile();
+    ASSERT_TRUE(watch);
+    RunLoop::main().runUntilIdle();  // this process's own write changes nothing
+    changed_.clear();
+
+    // Another program's domain in the same folder is not this domain's business.
+    writeDomainFile("com.apple.dock", {{"orientation", PlistValue::string("left")}});
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(changed_.empty());
+
+    // Another process replaces the file, as every writer does.
+    const auto tmp = folder_ / ".incoming";
+    writeFile(tmp, toXMLPropertyList(
+                       PlistValue::dictionary({{"showsMenuBarIcon", PlistValue::boolean(false)}})));
+    std::filesystem::rename(tmp, fileOf(d.name()));
+    EXPECT_EQ(d.boolValue("showsMenuBarIcon"), true);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(d.boolValue("showsMenuBarIcon"), false);
+    EXPECT_EQ(changed_, (std::vector<std::string>{"app.quennorbask.kesta"}));
+
+    watch.reset();
+    writeDomainFile(d.name(), {});
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(d.boolValue("showsMenuBarIcon"), false) << "no watch, no sync";
+}
+
 TEST_F(DefaultsTest, CorruptFileIsSetAsideAndTheDomainReadsEmpty) {
     std::vector<std::string> logged;
     Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });
@@ -175,7 +206,8 @@ TEST_F(DefaultsTest, CorruptFileIsSetAsideAndTheDomainReadsEmpty) {
     writeFile(fileOf("com.apple.dock"), "also garbage");
     ASSERT_TRUE(dock.synchronize());
     EXPECT_EQ(fileBytes(aside), garbage);
-    EXPECT_EQ(fileBytes(folder_ / "com.apple.dock (unreadable 1767225600 1).plist"), "also garbage");
+    EXPECT_EQ(fileBytes(folder_ / "com.apple.dock (unreadable 1767225600 1).plist"),
+              "also garbage");
 
     dock.set("orientation", PlistValue::string("left"));
     EXPECT_EQ(parsePropertyList(fileBytes(fileOf("com.apple.dock"))),
@@ -196,8 +228,9 @@ TEST_F(DefaultsTest, FileThatCannotBeReadIsNeverWrittenOver) {
 }
 
 TEST_F(DefaultsTest, StandardReadsSearchTheArgumentDomainFirst) {
-    const char* argv[] = {"orrinvel-kesta", "-kestaRelaunchedFrom", "4242", "stray", "-flag",
-                          "YES", "-", "x", "-last"};
+    const char* argv[] = {
+        "orrinvel-kesta", "-kestaRelaunchedFrom", "4242", "stray", "-flag", "YES", "-", "x",
+        "-last"};
     Defaults::setArguments(9, argv);
     EXPECT_EQ(Defaults::argumentDomain(),
               (PlistValue::Dictionary{{"kestaRelaunchedFrom", PlistValue::string("4242")},
@@ -211,7 +244,8 @@ TEST_F(DefaultsTest, StandardReadsSearchTheArgumentDomainFirst) {
 }
 
 TEST_F(DefaultsTest, NamesThatAreNoDomainAreRefused) {
-    for (const char* name : {"", ".hidden", "../escape", "a/b", "a b", "a..b", "com.apple.dock\n"}) {
+    for (const char* name :
+         {"", ".hidden", "../escape", "a/b", "a b", "a..b", "com.apple.dock\n"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Defaults::domain(name).has_value());
     }
@@ -231,8 +265,9 @@ TEST_F(DefaultsTest, TwoProcessesWritingOneDomainKeepEveryKey) {
         const std::string helper = testing_support::helperPath();
         const std::string folder = folder_.string();
         const std::string count = std::to_string(kWrites);
-        const char* argv[] = {helper.c_str(), "defaults-writer", folder.c_str(),
-                              "app.quennorbask.test", prefix, count.c_str(), nullptr};
+        const char* argv[] = {
+            helper.c_str(), "defaults-writer", folder.c_str(), "app.quennorbask.test",
+            prefix,         count.c_str(),     nullptr};
         pid_t pid = -1;
         ASSERT_EQ(::posix_spawn(&pid, helper.c_str(), &actions, nullptr,
                                 const_cast<char* const*>(argv), environ),

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,8 +29,10 @@
 #include <vector>
 
 #include "platform/dispatch.h"
+#include "platform/expected.h"
 #include "platform/plist.h"
 #include "platform/run_loop.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -45,7 +48,7 @@ std::ostream& operator<<(std::ostream& os, const Notification& n);
 
 // Where an observer's handler runs.
 class DeliveryTarget {
-public:
+  public:
     // Synchronously on the posting thread, inside post().
     DeliveryTarget() = default;
     static DeliveryTarget postingThread() { return DeliveryTarget(); }
@@ -57,7 +60,7 @@ public:
     // Queues `block` on the target's loop; false when the loop is gone or stopped.
     bool schedule(std::function<void()> block) const;
 
-private:
+  private:
     bool synchronous_ = true;
     std::weak_ptr<RunLoop> loop_;
 };
@@ -66,12 +69,12 @@ struct NotificationObservation;
 
 // The handle of one registration; copyable, compared by identity.
 class NotificationToken {
-public:
+  public:
     NotificationToken() = default;
     bool isValid() const { return observation_ != nullptr; }
     friend bool operator==(const NotificationToken&, const NotificationToken&) = default;
 
-private:
+  private:
     friend class NotificationCenter;
     explicit NotificationToken(std::shared_ptr<NotificationObservation> o)
         : observation_(std::move(o)) {}
@@ -80,7 +83,7 @@ private:
 
 // The local centre of one process. Tests make their own instances.
 class NotificationCenter {
-public:
+  public:
     using Handler = std::function<void(const Notification&)>;
 
     NotificationCenter() = default;
@@ -102,13 +105,13 @@ public:
 
     std::size_t observerCount() const;
 
-protected:
+  protected:
     // Hands `notification` to the matching observers of this process.
     void deliverLocally(const Notification& notification);
     // Called after a registration was added (outside the centre's lock).
     virtual void observerAdded(const std::string& /*name*/) {}
 
-private:
+  private:
     mutable std::mutex lock_;
     std::vector<std::shared_ptr<NotificationObservation>> observers_;  // guarded by lock_
 };
@@ -153,7 +156,7 @@ std::ostream& operator<<(std::ostream& os, const WorkspaceApplication& app);
 
 // The workspace's centre. The simulated desktop posts its events; tests post them directly.
 class WorkspaceNotificationCenter : public NotificationCenter {
-public:
+  public:
     static WorkspaceNotificationCenter& shared();
 
     void postDidActivateApplication(const WorkspaceApplication& app);
@@ -165,6 +168,66 @@ public:
     void postSessionDidResignActive() { post(NSWorkspaceSessionDidResignActiveNotification); }
     void postSessionDidBecomeActive() { post(NSWorkspaceSessionDidBecomeActiveNotification); }
     void postActiveSpaceDidChange() { post(NSWorkspaceActiveSpaceDidChangeNotification); }
+};
+
+enum class DistributedNotificationError {
+    // The encoded notification is larger than maxPayloadBytes.
+    payloadTooLarge,
+    // The runtime folder is missing, cannot be made, or is not the user's own (0700).
+    noRuntimeFolder,
+};
+std::string_view distributedNotificationErrorName(DistributedNotificationError error);
+
+// Named notifications between the processes of one user, without a daemon.
+//
+// Every process that observes owns one Unix datagram socket in the runtime
+// folder ($XDG_RUNTIME_DIR/orrinvel/notify, or a folder of the user's own under
+// the temporary directory), a folder of mode 0700, so only the user's own
+// processes can post. A post sends one datagram (name, object and user info as
+// an XML property list, at most maxPayloadBytes) to every socket there,
+// this process's own included, and removes sockets whose process is gone. Each
+// receiving process reads its socket on its main run loop and hands the
+// notification to its observers there (and on from there to their targets).
+// Datagrams from another user, oversized or malformed ones are dropped.
+//
+// The socket is opened with the first observer and removed when the centre is
+// destroyed. A centre belongs to the thread of its run loop: destroy it there.
+class DistributedNotificationCenter : public NotificationCenter {
+  public:
+    static constexpr std::size_t maxPayloadBytes = 8192;
+
+    // The process's centre on the runtime folder, read on the main run loop.
+    static DistributedNotificationCenter& defaultCenter();
+    // A centre on `folder` (none: the runtime folder), read on `loop`.
+    explicit DistributedNotificationCenter(
+        std::optional<std::filesystem::path> folder = std::nullopt,
+        RunLoop& loop = RunLoop::main());
+    ~DistributedNotificationCenter() override;
+
+    // Makes (mode 0700) and checks the user's runtime folder for notifications.
+    static Expected<std::filesystem::path, DistributedNotificationError> runtimeFolder();
+
+    using NotificationCenter::post;
+    // Sends to every process; a refusal is logged.
+    void post(const Notification& notification) override;
+    Status<DistributedNotificationError> send(const Notification& notification);
+
+    // This process's socket, once an observer made one.
+    std::optional<std::filesystem::path> socketPath() const;
+
+  private:
+    void observerAdded(const std::string& name) override;
+    void receive();
+    Expected<std::filesystem::path, DistributedNotificationError> folder();
+
+    std::optional<std::filesystem::path> fixedFolder_;
+    std::weak_ptr<RunLoop> loop_;
+    mutable std::mutex socketLock_;
+    // Guarded by socketLock_.
+    UniqueFd receiveFd_;
+    UniqueFd sendFd_;
+    std::filesystem::path socketPath_;
+    std::unique_ptr<RunLoopSource> source_;
 };
 
 }  // namespace platform

@@ -98,13 +98,11 @@ TEST(NotificationCenterTest, RemovedObserversHearNothingMore) {
         center.removeObserver(self);
         center.removeObserver(victim);
     });
-    victim = center.addObserver("tick", std::nullopt, {}, [&](const Notification&) {
-        calls.push_back("victim");
-    });
+    victim = center.addObserver("tick", std::nullopt, {},
+                                [&](const Notification&) { calls.push_back("victim"); });
     // Queued deliveries already on the loop are dropped once the observer is removed.
-    queued = center.addObserver("tick", std::nullopt, mainQueue(), [&](const Notification&) {
-        calls.push_back("queued");
-    });
+    queued = center.addObserver("tick", std::nullopt, mainQueue(),
+                                [&](const Notification&) { calls.push_back("queued"); });
     // An observer added during a delivery first hears the next post.
     center.addObserver("tick", std::nullopt, {}, [&](const Notification&) {
         calls.push_back("adder");
@@ -145,9 +143,8 @@ TEST(NotificationCenterTest, DeliveryToAStoppedQueueIsDropped) {
 TEST(WorkspaceNotificationCenterTest, EachEventPostsItsName) {
     WorkspaceNotificationCenter center;
     std::vector<std::string> names;
-    center.addObserver("", std::nullopt, {}, [&](const Notification& n) {
-        names.push_back(n.name);
-    });
+    center.addObserver("", std::nullopt, {},
+                       [&](const Notification& n) { names.push_back(n.name); });
     const WorkspaceApplication app{4242, "app.quennorbask.tessel", "Orrinvel Tessel"};
     center.postDidActivateApplication(app);
     center.postDidTerminateApplication(app);
@@ -175,8 +172,9 @@ TEST(WorkspaceNotificationCenterTest, EachEventPostsItsName) {
 TEST(WorkspaceNotificationCenterTest, TerminationCarriesTheApplication) {
     WorkspaceNotificationCenter center;
     std::vector<std::optional<WorkspaceApplication>> apps;
-    center.addObserver(NSWorkspaceDidTerminateApplicationNotification, std::nullopt, mainQueue(),
-                       [&](const Notification& n) { apps.push_back(WorkspaceApplication::from(n)); });
+    center.addObserver(
+        NSWorkspaceDidTerminateApplicationNotification, std::nullopt, mainQueue(),
+        [&](const Notification& n) { apps.push_back(WorkspaceApplication::from(n)); });
     const WorkspaceApplication full{77, "com.example.editor", "Editor"};
     const WorkspaceApplication bare{78, std::nullopt, std::nullopt};
     center.postDidTerminateApplication(full);

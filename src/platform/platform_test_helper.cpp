@@ -1,14 +1,25 @@
 // A small program the platform's tests start as a second process: it plays the
 // other side of cross-process behaviour (a second writer of a preference domain,
 // an observer of distributed notifications, a child with signal sources).
+#include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/dispatch.h"
+#include "platform/notifications.h"
+#include "platform/run_loop.h"
+#include "platform/signals.h"
+
+extern char** environ;
 
 namespace {
 
@@ -35,11 +46,95 @@ int defaultsWriter(int argc, char** argv) {
     return domain->synchronize() ? 0 : 4;
 }
 
+// report: what the child was given, one fact per line: "fds 0 1 2", the blocked
+// and ignored signal masks, whether it leads its own session, and "env NAME=value".
+int report() {
+    std::vector<int> fds;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            int fd = std::atoi(e->d_name);
+            if (fd != ::dirfd(dir)) fds.push_back(fd);
+        }
+        ::closedir(dir);
+    }
+    std::sort(fds.begin(), fds.end());
+    std::string line = "fds";
+    for (int fd : fds) line += " " + std::to_string(fd);
+    std::printf("%s\n", line.c_str());
+    std::ifstream status("/proc/self/status");
+    for (std::string l; std::getline(status, l);) {
+        if (l.rfind("SigBlk:", 0) == 0)
+            std::printf("sigblk %s\n", l.substr(l.find_first_not_of(" \t", 7)).c_str());
+        if (l.rfind("SigIgn:", 0) == 0)
+            std::printf("sigign %s\n", l.substr(l.find_first_not_of(" \t", 7)).c_str());
+    }
+    std::printf("leader %s\n", ::getsid(0) == ::getpid() ? "yes" : "no");
+    for (char** e = environ; *e; ++e) std::printf("env %s\n", *e);
+    return 0;
+}
+
+// notify-observe NAME: observes NAME on the distributed centre, says "ready",
+// then prints "got <object> <user info>" for the first one that arrives on its
+// main loop and exits 0; exits 1 when none came within 30 seconds.
+int notifyObserve(int argc, char** argv) {
+    if (argc != 3) return usage();
+    auto& center = platform::DistributedNotificationCenter::defaultCenter();
+    bool received = false;
+    center.addObserver(
+        argv[2], std::nullopt, platform::mainQueue(), [&](const platform::Notification& n) {
+            std::printf("got %s %s\n", n.object.value_or("-").c_str(),
+                        platform::describe(platform::PlistValue::dictionary(n.userInfo)).c_str());
+            std::fflush(stdout);
+            received = true;
+            platform::RunLoop::main().stop();
+        });
+    if (!center.socketPath()) return 5;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    platform::RunLoop::main().runUntil(platform::mediaTime() + 30);
+    return received ? 0 : 1;
+}
+
+// notify-post NAME OBJECT: posts NAME from OBJECT with {"from": "helper"} and exits.
+int notifyPost(int argc, char** argv) {
+    if (argc != 4) return usage();
+    auto status = platform::DistributedNotificationCenter::defaultCenter().send(
+        {argv[2], std::string(argv[3]), {{"from", platform::PlistValue::string("helper")}}});
+    return status ? 0 : 6;
+}
+
+// signal-source BASE: a source for the termination signals on a serial queue
+// whose handler exits with BASE + the signal's number when it runs on that queue
+// (3 elsewhere). Says "ready" once installed; exits 1 when no signal came in 30 s.
+int signalSource(int argc, char** argv) {
+    // Before any thread starts, as every program with signal sources does at entry.
+    platform::blockTerminationSignals();
+    if (argc != 3) return usage();
+    const int base = std::atoi(argv[2]);
+    platform::SerialQueue queue("app.quennorbask.kesta.signals");
+    auto source = platform::SignalSource::create(
+        {platform::terminationSignals.begin(), platform::terminationSignals.end()}, queue,
+        [&](int signal) {
+            std::fflush(stdout);
+            ::_exit(queue.isCurrent() ? base + signal : 3);
+        });
+    if (!source) return 4;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    platform::RunLoop::main().runUntil(platform::mediaTime() + 30);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "defaults-writer") return defaultsWriter(argc, argv);
+    if (command == "report") return report();
+    if (command == "notify-observe") return notifyObserve(argc, argv);
+    if (command == "notify-post") return notifyPost(argc, argv);
+    if (command == "signal-source") return signalSource(argc, argv);
     return usage();
 }

@@ -17,19 +17,29 @@ namespace platform {
 
 std::string_view plistKindName(PlistKind kind) {
     switch (kind) {
-        case PlistKind::boolean: return "boolean";
-        case PlistKind::integer: return "integer";
-        case PlistKind::real: return "real";
-        case PlistKind::string: return "string";
-        case PlistKind::data: return "data";
-        case PlistKind::date: return "date";
-        case PlistKind::array: return "array";
-        case PlistKind::dictionary: return "dictionary";
+        case PlistKind::boolean:
+            return "boolean";
+        case PlistKind::integer:
+            return "integer";
+        case PlistKind::real:
+            return "real";
+        case PlistKind::string:
+            return "string";
+        case PlistKind::data:
+            return "data";
+        case PlistKind::date:
+            return "date";
+        case PlistKind::array:
+            return "array";
+        case PlistKind::dictionary:
+            return "dictionary";
     }
     return "?";
 }
 
-std::ostream& operator<<(std::ostream& os, PlistKind kind) { return os << plistKindName(kind); }
+std::ostream& operator<<(std::ostream& os, PlistKind kind) {
+    return os << plistKindName(kind);
+}
 
 std::optional<bool> PlistValue::boolValue() const {
     if (auto* b = std::get_if<bool>(&v_)) return *b;
@@ -84,16 +94,22 @@ void quoted(std::ostream& os, const std::string& s) {
 
 std::ostream& operator<<(std::ostream& os, const PlistValue& value) {
     switch (value.kind()) {
-        case PlistKind::boolean: return os << (*value.boolValue() ? "true" : "false");
-        case PlistKind::integer: return os << *value.integerValue();
-        case PlistKind::real: return os << fmt::format("{}", *value.realValue());
-        case PlistKind::string: quoted(os, *value.stringValue()); return os;
+        case PlistKind::boolean:
+            return os << (*value.boolValue() ? "true" : "false");
+        case PlistKind::integer:
+            return os << *value.integerValue();
+        case PlistKind::real:
+            return os << fmt::format("{}", *value.realValue());
+        case PlistKind::string:
+            quoted(os, *value.stringValue());
+            return os;
         case PlistKind::data: {
             os << '<';
             for (auto byte : *value.dataValue()) os << fmt::format("{:02x}", byte);
             return os << '>';
         }
-        case PlistKind::date: return os << formatISO8601(*value.dateValue());
+        case PlistKind::date:
+            return os << formatISO8601(*value.dateValue());
         case PlistKind::array: {
             os << '(';
             const char* sep = "";
@@ -133,12 +149,15 @@ using Node = std::unique_ptr<void, NodeDeleter>;
 
 plist_t makeNode(const PlistValue& value) {
     switch (value.kind()) {
-        case PlistKind::boolean: return plist_new_bool(*value.boolValue() ? 1 : 0);
+        case PlistKind::boolean:
+            return plist_new_bool(*value.boolValue() ? 1 : 0);
         case PlistKind::integer:
             // The library keeps integers unsigned and writes them back signed.
             return plist_new_uint(static_cast<std::uint64_t>(*value.integerValue()));
-        case PlistKind::real: return plist_new_real(*value.realValue());
-        case PlistKind::string: return plist_new_string(value.stringValue()->c_str());
+        case PlistKind::real:
+            return plist_new_real(*value.realValue());
+        case PlistKind::string:
+            return plist_new_string(value.stringValue()->c_str());
         case PlistKind::data: {
             auto bytes = *value.dataValue();
             return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -152,7 +171,8 @@ plist_t makeNode(const PlistValue& value) {
         }
         case PlistKind::array: {
             plist_t node = plist_new_array();
-            for (const auto& item : *value.arrayValue()) plist_array_append_item(node, makeNode(item));
+            for (const auto& item : *value.arrayValue())
+                plist_array_append_item(node, makeNode(item));
             return node;
         }
         case PlistKind::dictionary: {
@@ -195,8 +215,9 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
             uint64_t length = 0;
             const char* p = plist_get_data_ptr(node, &length);
             PlistValue::Data bytes;
-            if (p) bytes.assign(reinterpret_cast<const std::uint8_t*>(p),
-                                reinterpret_cast<const std::uint8_t*>(p) + length);
+            if (p)
+                bytes.assign(reinterpret_cast<const std::uint8_t*>(p),
+                             reinterpret_cast<const std::uint8_t*>(p) + length);
             return PlistValue::data(std::move(bytes));
         }
         case PLIST_DATE: {
@@ -229,8 +250,10 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
                     break;
                 }
                 auto value = fromNode(item, depth + 1);
-                if (!value || !key) ok = false;
-                else dict.insert_or_assign(key, std::move(*value));
+                if (!value || !key)
+                    ok = false;
+                else
+                    dict.insert_or_assign(key, std::move(*value));
                 std::free(key);
                 if (!ok) break;
             }
@@ -238,7 +261,8 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
             if (!ok) return std::nullopt;
             return PlistValue::dictionary(std::move(dict));
         }
-        default: return std::nullopt;  // keys out of place, UIDs
+        default:
+            return std::nullopt;  // keys out of place, UIDs
     }
 }
 

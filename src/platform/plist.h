@@ -33,7 +33,7 @@ struct PlistDate {
 };
 
 class PlistValue {
-public:
+  public:
     using Data = std::vector<std::uint8_t>;
     using Array = std::vector<PlistValue>;
     using Dictionary = std::map<std::string, PlistValue>;
@@ -72,10 +72,10 @@ public:
 
     friend bool operator==(const PlistValue& a, const PlistValue& b) { return a.v_ == b.v_; }
 
-private:
+  private:
     // The order of the alternatives is the order of PlistKind.
-    using Storage = std::variant<bool, std::int64_t, double, std::string, Data, PlistDate, Array,
-                                 Dictionary>;
+    using Storage =
+        std::variant<bool, std::int64_t, double, std::string, Data, PlistDate, Array, Dictionary>;
     template <class T>
     explicit PlistValue(T value) : v_(std::move(value)) {}
     Storage v_;

@@ -48,10 +48,11 @@ TEST(PlistValueTest, XMLFormKeepsEveryKindAndNesting) {
     d["markup <&> \"quoted\" ü"] = PlistValue::string("a < b && c > d ]]> é");
     d["empty string"] = PlistValue::string("");
     d["empty data"] = PlistValue::data({});
-    d["extremes"] = PlistValue::array({PlistValue::integer(INT64_MIN), PlistValue::integer(INT64_MAX),
-                                       PlistValue::real(0.1), PlistValue::real(-1e300)});
-    d["nested"] = PlistValue::array({PlistValue::dictionary({{"deeper", PlistValue::array({})}}),
-                                     PlistValue::dictionary({})});
+    d["extremes"] =
+        PlistValue::array({PlistValue::integer(INT64_MIN), PlistValue::integer(INT64_MAX),
+                           PlistValue::real(0.1), PlistValue::real(-1e300)});
+    d["nested"] = PlistValue::array(
+        {PlistValue::dictionary({{"deeper", PlistValue::array({})}}), PlistValue::dictionary({})});
     const PlistValue original = PlistValue::dictionary(d);
     const std::string xml = toXMLPropertyList(original);
     EXPECT_NE(xml.find("<plist version=\"1.0\">"), std::string::npos);
@@ -64,7 +65,8 @@ TEST(PlistValueTest, StoredDatesKeepWholeSeconds) {
     };
     for (const auto& c : std::vector<Case>{{788918400.4, 788918400}, {-100.0, -100}, {12.6, 13}}) {
         SCOPED_TRACE(c.date);
-        auto back = parsePropertyList(toXMLPropertyList(PlistValue::dictionary({{"d", PlistValue::date(c.date)}})));
+        auto back = parsePropertyList(
+            toXMLPropertyList(PlistValue::dictionary({{"d", PlistValue::date(c.date)}})));
         ASSERT_TRUE(back);
         EXPECT_EQ(*back->find("d"), PlistValue::date(c.stored));
     }

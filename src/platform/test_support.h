@@ -1,9 +1,13 @@
 #pragma once
 // Helpers shared by the platform's tests: temporary folders and the helper program.
 
+#include <poll.h>
 #include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -11,7 +15,7 @@ namespace platform::testing_support {
 
 // A fresh folder under the temporary directory, removed with its contents at the end.
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/kesta-XXXXXX";
@@ -26,11 +30,37 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
+#ifdef KESTA_TEST_HELPER
 // The helper program built beside the tests (see platform_test_helper.cpp).
-inline std::string helperPath() { return KESTA_TEST_HELPER; }
+inline std::string helperPath() {
+    return KESTA_TEST_HELPER;
+}
+#endif
+
+// Reads one line (without its newline) from `fd`, waiting at most `seconds` of
+// real time: the other side is a real process. None at end of input or time-out.
+inline std::optional<std::string> readLine(int fd, double seconds = 30) {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    std::string line;
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        double left = seconds - (double(now.tv_sec - start.tv_sec) +
+                                 double(now.tv_nsec - start.tv_nsec) / 1e9);
+        if (left <= 0) return std::nullopt;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+        char c;
+        ssize_t n = ::read(fd, &c, 1);
+        if (n <= 0) return std::nullopt;
+        if (c == '\n') return line;
+        line += c;
+    }
+}
 
 }  // namespace platform::testing_support

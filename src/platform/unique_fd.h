@@ -8,7 +8,7 @@
 namespace platform {
 
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() { close(); }
@@ -34,7 +34,7 @@ public:
         return ::close(std::exchange(fd_, -1)) == 0;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 

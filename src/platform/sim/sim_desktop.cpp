@@ -446,8 +446,14 @@ void SimDesktop::postScreenParameters() {
 
 void SimDesktop::postDistributed(const std::string& name) {
     if (SimDesktop::current().get() != this) return;
-    std::lock_guard<std::mutex> g(mutex_);
-    distributedPosts_.push_back(name);
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        distributedPosts_.push_back(name);
+    }
+    // The system's own posts reach this process only: another test process of the
+    // same user must not hear a simulated desktop that is not its own.
+    DistributedNotificationCenter& center = DistributedNotificationCenter::defaultCenter();
+    center.NotificationCenter::post(Notification{name, std::nullopt, {}});
 }
 
 std::vector<std::string> SimDesktop::distributedPosts() const {

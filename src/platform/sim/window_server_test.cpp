@@ -185,10 +185,17 @@ TEST_F(WindowServerTest, ChangesPostTheWorkspaceAndScreenNotifications) {
     for (auto* token : {&a, &t, &s}) workspace.removeObserver(*token);
     NotificationCenter::defaultCenter().removeObserver(screensToken);
 
+    std::vector<std::string> distributed;
+    auto& centre = DistributedNotificationCenter::defaultCenter();
+    auto trust = centre.addObserver("com.apple.accessibility.api", std::nullopt, RunLoop::main(),
+                                    [&](const Notification& n) { distributed.push_back(n.name); });
     desktop->setTrusted(false);
     desktop->setScreenLocked(true);
     EXPECT_EQ(desktop->distributedPosts(),
               (std::vector<std::string>{"com.apple.accessibility.api", "com.apple.screenIsLocked"}));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(distributed, (std::vector<std::string>{"com.apple.accessibility.api"}));
+    centre.removeObserver(trust);
 }
 
 TEST_F(WindowServerTest, AFreshDesktopForgetsEverything) {

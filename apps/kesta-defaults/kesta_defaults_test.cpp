@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/bundle.h"
+#include "platform/defaults.h"
+#include "platform/notifications.h"
+#include "platform/process.h"
+#include "platform/test_support.h"
+
+namespace platform {
+namespace {
+
+using testing_support::TemporaryFolder;
+
+struct ToolRun {
+    ExitStatus status;
+    std::string out, err;
+};
+
+// Runs the tool on a store in a temporary home, as the watcher script would.
+class KestaDefaultsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(temp_.path().empty());
+        Defaults::setStoreFolder(temp_.path() / "config" / "orrinvel" / "preferences");
+    }
+    void TearDown() override { Defaults::setStoreFolder(std::nullopt); }
+
+    ToolRun tool(std::vector<std::string> args) {
+        args.insert(args.begin(), "kesta-defaults");
+        const auto errFile = temp_.path() / "stderr.txt";
+        auto run = runAndCapture(
+            {.executable = KESTA_DEFAULTS_TOOL,
+             .arguments = args,
+             .environment = {"PATH=/usr/bin:/bin", "HOME=" + (temp_.path() / "home").string(),
+                             "XDG_CONFIG_HOME=" + (temp_.path() / "config").string()},
+             .standardInput = StandardStream::null(),
+             .standardError = StandardStream::file(errFile, StandardStream::FileMode::truncate)},
+            1 << 16, 30);
+        EXPECT_TRUE(run);
+        if (!run) return {};
+        std::stringstream err;
+        err << std::ifstream(errFile).rdbuf();
+        return {run->status, run->output, err.str()};
+    }
+
+    TemporaryFolder temp_;
+};
+
+TEST_F(KestaDefaultsTest, WrittenValuesReadBackInTheirDisplayForm) {
+    struct Case {
+        std::vector<std::string> write;
+        std::string printed;
+        PlistValue stored;
+    };
+    const std::vector<Case> cases = {
+        {{"-bool", "true"}, "1\n", PlistValue::boolean(true)},
+        {{"-bool", "YES"}, "1\n", PlistValue::boolean(true)},
+        {{"-bool", "false"}, "0\n", PlistValue::boolean(false)},
+        {{"-bool", "NO"}, "0\n", PlistValue::boolean(false)},
+        {{"-int", "-42"}, "-42\n", PlistValue::integer(-42)},
+        {{"-float", "2.5"}, "2.5\n", PlistValue::real(2.5)},
+        {{"-string", "on"}, "on\n", PlistValue::string("on")},
+        {{"-string", "two words"}, "two words\n", PlistValue::string("two words")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write[0] + " " + c.write[1]);
+        std::vector<std::string> args = {"write", "com.apple.WindowManager",
+                                         "EnableTilingByEdgeDrag"};
+        args.insert(args.end(), c.write.begin(), c.write.end());
+        EXPECT_EQ(tool(args).status, ExitStatus::exited(0));
+        auto read = tool({"read", "com.apple.WindowManager", "EnableTilingByEdgeDrag"});
+        EXPECT_EQ(read.status, ExitStatus::exited(0));
+        EXPECT_EQ(read.out, c.printed);
+        auto domain = Defaults::domain("com.apple.WindowManager");
+        ASSERT_TRUE(domain->synchronize());
+        EXPECT_EQ(domain->object("EnableTilingByEdgeDrag"), c.stored);
+    }
+}
+
+TEST_F(KestaDefaultsTest, MissingKeysExitOne) {
+    auto read = tool({"read", "app.quennorbask.kesta", "macTiling.saved"});
+    EXPECT_EQ(read.status, ExitStatus::exited(1));
+    EXPECT_EQ(read.out, "");
+    EXPECT_NE(read.err.find("macTiling.saved"), std::string::npos) << read.err;
+    EXPECT_EQ(tool({"delete", "app.quennorbask.kesta", "macTiling.saved"}).status,
+              ExitStatus::exited(1));
+
+    ASSERT_EQ(tool({"write", "app.quennorbask.kesta", "macTiling.owner", "-int", "77"}).status,
+              ExitStatus::exited(0));
+    EXPECT_EQ(tool({"delete", "app.quennorbask.kesta", "macTiling.owner"}).status,
+              ExitStatus::exited(0));
+    EXPECT_EQ(tool({"read", "app.quennorbask.kesta", "macTiling.owner"}).status,
+              ExitStatus::exited(1));
+}
+
+TEST_F(KestaDefaultsTest, AnythingElseIsAUsageError) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"read", "app.quennorbask.kesta"},
+        {"frob", "app.quennorbask.kesta", "k"},
+        {"read", "app.quennorbask.kesta", "k", "extra"},
+        {"write", "app.quennorbask.kesta", "k"},
+        {"write", "app.quennorbask.kesta", "k", "-bool", "maybe"},
+        {"write", "app.quennorbask.kesta", "k", "-int", "12x"},
+        {"write", "app.quennorbask.kesta", "k", "-int", "99999999999999999999"},
+        {"write", "app.quennorbask.kesta", "k", "-float", "nan"},
+        {"write", "app.quennorbask.kesta", "k", "-data", "00"},
+        {"write", "../../etc", "k", "-int", "1"},
+        {"read", "app.quennorbask.kesta", ""},
+    };
+    for (const auto& args : cases) {
+        std::string label;
+        for (const auto& a : args) label += a + " ";
+        SCOPED_TRACE(label);
+        auto run = tool(args);
+        EXPECT_EQ(run.status, ExitStatus::exited(2));
+        EXPECT_NE(run.err.find("usage: kesta-defaults"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp_.path() / "config" / "orrinvel" / "preferences" /
+                                         "app.quennorbask.kesta.plist"));
+}
+
+TEST_F(KestaDefaultsTest, TheAppSeesTheToolsWriteAfterSynchronize) {
+    Defaults app = *Defaults::domain("app.quennorbask.kesta");
+    app.set("kesta.enabled", PlistValue::boolean(true));
+    app.set("macTiling.saved", PlistValue::boolean(true));
+    std::vector<std::string> changes;
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        Defaults::didChangeNotification, std::nullopt, {},
+        [&](const Notification& n) { changes.push_back(*n.object); });
+
+    ASSERT_EQ(tool({"write", "app.quennorbask.kesta", "showsMenuBarIcon", "-bool", "NO"}).status,
+              ExitStatus::exited(0));
+    ASSERT_EQ(tool({"delete", "app.quennorbask.kesta", "macTiling.saved"}).status,
+              ExitStatus::exited(0));
+    EXPECT_EQ(app.boolValue("showsMenuBarIcon"), std::nullopt);
+    ASSERT_TRUE(app.synchronize());
+    EXPECT_EQ(app.dictionaryRepresentation(),
+              (PlistValue::Dictionary{{"kesta.enabled", PlistValue::boolean(true)},
+                                      {"showsMenuBarIcon", PlistValue::boolean(false)}}));
+    EXPECT_EQ(changes, std::vector<std::string>{"app.quennorbask.kesta"});
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST(KestaDefaultsBundleTest, ToolShipsInTheProgramsBundle) {
+    const Bundle b = Bundle::forExecutable(KESTA_DEFAULTS_TOOL);
+    ASSERT_TRUE(b.isApplicationBundle());
+    EXPECT_EQ(b.bundlePath().filename(), "OrrinvelKesta.app");
+    EXPECT_EQ(b.pathExtension(), "app");
+    EXPECT_EQ(b.bundleIdentifier(), KESTA_EXPECTED_IDENTIFIER);
+    EXPECT_EQ(b.shortVersionString(), KESTA_EXPECTED_VERSION);
+    EXPECT_TRUE(b.version().has_value());
+    EXPECT_TRUE(b.resourcesPath().has_value());
+    EXPECT_EQ(b.pathForAuxiliaryExecutable("kesta-defaults"),
+              std::filesystem::path(KESTA_DEFAULTS_TOOL));
+    EXPECT_TRUE(b.pathForAuxiliaryExecutable("orrinvel-kesta").has_value());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,199 @@
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/notifications.h"
+#include "platform/process.h"
+#include "platform/run_loop.h"
+#include "platform/test_support.h"
+
+namespace platform {
+namespace {
+
+using testing_support::helperPath;
+using testing_support::readLine;
+using testing_support::TemporaryFolder;
+
+// Every test gets its own runtime folder through the environment, as a child would.
+class DistributedNotificationTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(runtime_.path().empty());
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        folder_ = runtime_.path() / "orrinvel" / "notify";
+    }
+
+    std::vector<std::string> environment() const {
+        return {"XDG_RUNTIME_DIR=" + runtime_.path().string()};
+    }
+    std::vector<std::string> socketsInFolder() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TemporaryFolder runtime_;
+    std::filesystem::path folder_;
+};
+
+TEST_F(DistributedNotificationTest, PostReachesAnObserverInAnotherProcess) {
+    auto output = makePipe();
+    ASSERT_TRUE(output);
+    auto child = ChildProcess::spawn(
+        {.executable = helperPath(),
+         .arguments = {helperPath(), "notify-observe", "app.quennorbask.shared.changed"},
+         .environment = environment(),
+         .standardInput = StandardStream::null(),
+         .standardOutput = StandardStream::descriptor(output->writeEnd.get())});
+    ASSERT_TRUE(child) << child.error();
+    output->writeEnd.reset();
+    ASSERT_EQ(readLine(output->readEnd.get()), "ready");
+
+    DistributedNotificationCenter center;
+    center.post("some.other.name");  // not observed there: ignored
+    ASSERT_TRUE(center.send(
+        {"app.quennorbask.shared.changed", "notes", {{"revision", PlistValue::integer(3)}}}));
+    EXPECT_EQ(readLine(output->readEnd.get()), "got notes {\"revision\" = 3}");
+    EXPECT_EQ(child->waitOrTerminate(30), ExitStatus::exited(0));
+}
+
+TEST_F(DistributedNotificationTest, PostFromAnotherProcessArrivesOnTheMainLoop) {
+    DistributedNotificationCenter center;
+    std::vector<Notification> seen;
+    center.addObserver("app.quennorbask.shared.changed", std::nullopt, mainQueue(),
+                       [&](const Notification& n) {
+                           EXPECT_TRUE(isMainThread());
+                           seen.push_back(n);
+                       });
+    ASSERT_TRUE(center.socketPath());
+    auto poster = ChildProcess::spawn(
+        {.executable = helperPath(),
+         .arguments = {helperPath(), "notify-post", "app.quennorbask.shared.changed", "shelf"},
+         .environment = environment()});
+    ASSERT_TRUE(poster) << poster.error();
+    ASSERT_EQ(poster->waitOrTerminate(30), ExitStatus::exited(0));
+    // The datagram waits in this process's socket; one pass of the main loop delivers it.
+    EXPECT_TRUE(seen.empty());
+    RunLoop::main().runUntilIdle();
+    const Notification expected{
+        "app.quennorbask.shared.changed", "shelf", {{"from", PlistValue::string("helper")}}};
+    EXPECT_EQ(seen, std::vector<Notification>{expected});
+}
+
+TEST_F(DistributedNotificationTest, PostReachesThisProcessToo) {
+    DistributedNotificationCenter center;
+    std::vector<std::string> seen;
+    center.addObserver("changed", "notes", DeliveryTarget::postingThread(),
+                       [&](const Notification& n) { seen.push_back(*n.object); });
+    center.post("changed", "shelf");
+    center.post("changed", "notes");
+    EXPECT_TRUE(seen.empty()) << "delivery waits for the main loop";
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(seen, std::vector<std::string>{"notes"});
+}
+
+TEST_F(DistributedNotificationTest, StaleSocketsAndNoObserversDoNoHarm) {
+    DistributedNotificationCenter center;
+    ASSERT_TRUE(center.send({"nobody.listens", std::nullopt, {}})) << "no socket at all";
+
+    // A socket whose process died without removing it, and a file that is no socket.
+    const auto stale = folder_ / "999999-deadbeef.sock";
+    {
+        int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, stale.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    std::ofstream(folder_ / "notes.sock") << "not a socket";
+    int calls = 0;
+    center.addObserver("ping", std::nullopt, {}, [&](const Notification&) { ++calls; });
+
+    ASSERT_TRUE(center.send({"ping", std::nullopt, {}}));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "notes.sock"));
+    EXPECT_EQ(socketsInFolder().size(), 2u);  // this process's socket and the plain file
+}
+
+TEST_F(DistributedNotificationTest, BadDatagramsAreDroppedAndOversizedPostsRefused) {
+    DistributedNotificationCenter center;
+    std::vector<Notification> seen;
+    center.addObserver("", std::nullopt, {}, [&](const Notification& n) { seen.push_back(n); });
+    const auto socket = center.socketPath();
+    ASSERT_TRUE(socket);
+
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket->c_str());
+    const std::vector<std::string> junk = {
+        "garbage",
+        toXMLPropertyList(PlistValue::array({})),
+        toXMLPropertyList(PlistValue::dictionary({{"name", PlistValue::integer(1)}})),
+        toXMLPropertyList(PlistValue::dictionary(
+            {{"name", PlistValue::string("n")}, {"userInfo", PlistValue::string("x")}})),
+        std::string(DistributedNotificationCenter::maxPayloadBytes + 100, 'x'),
+    };
+    for (const auto& j : junk)
+        ASSERT_GE(::sendto(fd, j.data(), j.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                           sizeof address),
+                  0);
+    ::close(fd);
+
+    Logger::setSink([](const LogRecord&) {});
+    PlistValue::Dictionary big{{"blob", PlistValue::data(PlistValue::Data(
+                                            DistributedNotificationCenter::maxPayloadBytes))}};
+    auto refused = center.send({"big", std::nullopt, big});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), DistributedNotificationError::payloadTooLarge);
+    center.post("fine");
+    RunLoop::main().runUntilIdle();
+    Logger::setSink(nullptr);
+    const Notification fine{"fine", std::nullopt, {}};
+    EXPECT_EQ(seen, std::vector<Notification>{fine});
+}
+
+TEST_F(DistributedNotificationTest, RuntimeFolderMustBeTheUsersOwn) {
+    auto made = DistributedNotificationCenter::runtimeFolder();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(*made, folder_);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Without XDG_RUNTIME_DIR: a folder of the user's own under the temporary directory.
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", runtime_.path().c_str(), 1);
+    auto fallback = DistributedNotificationCenter::runtimeFolder();
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(*fallback, runtime_.path() / ("orrinvel-" + std::to_string(::getuid())) / "notify");
+
+    // A folder others can enter, or a link in place of the folder, is refused.
+    ::chmod(fallback->c_str(), 0755);
+    EXPECT_FALSE(DistributedNotificationCenter::runtimeFolder());
+    std::filesystem::remove(*fallback);
+    std::filesystem::create_directory_symlink(folder_, *fallback);
+    EXPECT_FALSE(DistributedNotificationCenter::runtimeFolder());
+    DistributedNotificationCenter center;
+    auto status = center.send({"x", std::nullopt, {}});
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), DistributedNotificationError::noRuntimeFolder);
+}
+
+}  // namespace
+}  // namespace platform
