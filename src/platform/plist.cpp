@@ -105,7 +105,8 @@ std::ostream& operator<<(std::ostream& os, const PlistValue& value) {
             return os;
         case PlistKind::data: {
             os << '<';
-            for (auto byte : *value.dataValue()) os << fmt::format("{:02x}", byte);
+            const auto bytes = value.dataValue();  // keep the copy alive for the loop
+            for (auto byte : *bytes) os << fmt::format("{:02x}", byte);
             return os << '>';
         }
         case PlistKind::date:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,18 @@ TEST(PlistValueTest, TextThatIsNoPropertyListGivesNone) {
         SCOPED_TRACE(text.substr(0, 60));
         EXPECT_EQ(parsePropertyList(text), std::nullopt);
     }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(PlistValueTest, PrintsDataAsHex) {
+    std::ostringstream out;
+    out << PlistValue::data({0x00, 0xab, 0x10});
+    EXPECT_EQ(out.str(), "<00ab10>");
 }
 
 }  // namespace
