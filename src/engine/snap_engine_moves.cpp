@@ -100,9 +100,8 @@ std::shared_ptr<AXAppConnection> KestaSnapEngine::connectionFor(
         pid = *found;
     }
     if (auto it = connections_.find(pid); it != connections_.end()) return it->second;
-    std::string name = application.localizedName      ? *application.localizedName
-                       : application.bundleIdentifier ? *application.bundleIdentifier
-                                                      : "pid " + std::to_string(pid);
+    std::string name =
+        AXAppConnection::displayName(application.localizedName, application.bundleIdentifier, pid);
     std::weak_ptr<KestaSnapEngine> weak = weak_from_this();
     auto connection = AXAppConnection::create(pid, application.bundleIdentifier, name,
                                               [weak](const WriteReport& report) {

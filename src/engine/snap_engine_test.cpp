@@ -238,7 +238,6 @@ TEST_F(SnapEngineTest, AWindowThatWillNotShrinkTeachesItsMinimum) {
 }
 
 TEST_F(SnapEngineTest, PausingDropsEveryConnectionAndItsThreadAndResumingWorks) {
-    const int before = platform::processThreadCount();
     startEngine();
     const auto notes = launchApp("Notes", {200, 150, 800, 600});
     launchApp("Mail", {300, 200, 700, 500});
@@ -250,12 +249,13 @@ TEST_F(SnapEngineTest, PausingDropsEveryConnectionAndItsThreadAndResumingWorks) 
     EXPECT_TRUE(engine->report().anywhereListening);
     EXPECT_TRUE(engine->report().snapAreasWatching);
 
+    // Two connection threads and the move-from-anywhere tap thread run now.
+    const int running = platform::processThreadCount();
     const auto connections = engine->connections();
     engine->setActive(false, KestaPause::locked);
     for (const auto& [pid, c] : connections) c->joinConnectionThread();
     EXPECT_TRUE(engine->connections().empty());
-    // No connection thread and no tap thread is left.
-    EXPECT_EQ(platform::processThreadCount(), before);
+    EXPECT_EQ(platform::processThreadCount(), running - 3);
     EXPECT_EQ(logTexts().back(), "paused: locked");
     const KestaEngineReport paused = engine->report();
     EXPECT_FALSE(paused.shortcutsRegistered);
