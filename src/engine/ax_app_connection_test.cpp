@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,22 @@ using platform::RunLoop;
 using platform::WindowID;
 using platform::sim::SimApp;
 using platform::sim::SimWindow;
+
+// The process's threads that carry the product's name (as far as the kernel keeps it), so
+// that threads a sanitizer starts on its own do not count.
+int connectionThreadCount() {
+    const std::string prefix = platform::Thread::kernelName("Orrinvel Kesta \u00b7 ");
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::ifstream comm(it->path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.starts_with(prefix)) ++n;
+    }
+    return n;
+}
 
 class AXAppConnectionTest : public testing_support::EngineTest {
   protected:
@@ -310,18 +328,18 @@ TEST_F(AXAppConnectionTest, ARequestThatCannotRunCompletesOnceWithoutAnAnswer) {
 }
 
 TEST_F(AXAppConnectionTest, ItsThreadEndsWhenItStops) {
+    const int before = connectionThreadCount();
     auto connection = connect(editor);
-    // Counted with one connection running: a sanitizer may start a thread of its own along
-    // with the process's first.
-    const int withOne = platform::processThreadCount();
+    const int withOne = before + 1;
+    EXPECT_EQ(connectionThreadCount(), withOne);
     const pid_t otherPid = desktop->launch({.localizedName = "Other"});
     const WindowID otherWindow = desktop->addWindow({.pid = otherPid, .bounds = {0, 0, 300, 200}});
     auto other = connect(otherPid);
-    EXPECT_EQ(platform::processThreadCount(), withOne + 1);
+    EXPECT_EQ(connectionThreadCount(), withOne + 1);
 
     connection->stop();
     connection->joinConnectionThread();
-    EXPECT_EQ(platform::processThreadCount(), withOne);
+    EXPECT_EQ(connectionThreadCount(), withOne);
     EXPECT_TRUE(connection->runLoop()->isStopped());
 
     // Let go of while it works, a connection lives on until it is stopped.
@@ -337,7 +355,7 @@ TEST_F(AXAppConnectionTest, ItsThreadEndsWhenItStops) {
     again->stop();
     desktop->updateApp(otherPid, [](SimApp& a) { a.hung = false; });
     again->joinConnectionThread();
-    EXPECT_EQ(platform::processThreadCount(), withOne - 1);
+    EXPECT_EQ(connectionThreadCount(), withOne - 1);
     again.reset();
     RunLoop::main().runUntilIdle();
     EXPECT_TRUE(weak.expired());

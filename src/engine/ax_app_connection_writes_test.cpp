@@ -81,8 +81,8 @@ class AXAppConnectionWritesTest : public testing_support::EngineTest {
         desktop->waitUntilMessagesWait(1);
     }
     void release(AXAppConnection& c) {
+        desktop->clearAXMessages();  // before the drain can write anything
         desktop->updateApp(editor, [](SimApp& a) { a.hung = false; });
-        desktop->clearAXMessages();
         settle(c);
     }
 
@@ -371,9 +371,10 @@ TEST_F(AXAppConnectionWritesTest, StoppingDropsWaitingWritesAndRestoresTheEnhanc
 
 TEST_F(AXAppConnectionWritesTest, WritesThatFindNoWindowOrNoThreadAreDropped) {
     auto connection = connect(editor);
+    hold(*connection);
     connection->enqueueWrite(9999, finalAt({0, 0, 100, 100}));
     connection->enqueueWrite(9998, moveTo(10, 10));
-    settle(*connection);
+    release(*connection);
     EXPECT_TRUE(reports->empty());
     auto stats = connection->stats();
     EXPECT_EQ(stats.finalWrites + stats.positionWrites, 0);
