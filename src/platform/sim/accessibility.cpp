@@ -322,6 +322,7 @@ void SimDesktop::Backend::record(SimDesktop& d, AXMessage::Kind kind, const AXEl
     message.time = mediaTime();
     if (const auto* a = d.findApp(message.pid)) message.enhancedUserInterface = a->app.enhancedUserInterface;
     d.axMessages_.push_back(std::move(message));
+    d.changed_.notify_all();
 }
 
 AXError SimDesktop::Backend::await(SimDesktop& d, const AXElement& element) {

@@ -372,6 +372,11 @@ void SimDesktop::waitUntilMessagesWait(int count) const {
     changed_.wait(lock, [&] { return waitingMessages_ >= count; });
 }
 
+void SimDesktop::waitUntilMessagesAnswered(std::size_t count) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return axMessages_.size() >= count; });
+}
+
 int SimDesktop::waitingMessages() const {
     std::lock_guard<std::mutex> g(mutex_);
     return waitingMessages_;

@@ -47,6 +47,7 @@ struct SimScreen {
     std::string uuid{};        // empty: made from the display id
     bool hasUUID = true;     // false: the platform makes no UUID for the display
     bool hasScreenNumber = true;  // false: the device description lacks "NSScreenNumber"
+    bool displayLinkTicks = true;  // false: display links of the screen never tick
 };
 
 struct SimApp {
@@ -182,6 +183,9 @@ public:
     // a test calls it before moving the clock for messages sent on other threads.
     void waitUntilMessagesWait(int count) const;
     int waitingMessages() const;
+    // Blocks (without time passing) until at least `count` messages have been answered (or
+    // have failed) since the list was last cleared.
+    void waitUntilMessagesAnswered(std::size_t count) const;
 
     // The user's locale ("en_US" by default).
     void setLocaleIdentifier(std::string identifier);

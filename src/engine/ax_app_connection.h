@@ -1,0 +1,153 @@
+#pragma once
+// The one way to talk to another application through Accessibility: one connection per
+// application, each with its own thread and run loop, so that a slow or hung application
+// stalls only its own thread (never for longer than the messaging timeout per call).
+//
+// Threads: create, startConnectionThread, the requests, enqueueWrite, stop and
+// joinConnectionThread are called from the main thread (enqueueWrite and the counters from
+// any thread). Requests run on the connection thread one after another, in the order they
+// were posted; their completions run there too, and callers hand results to the main
+// queue themselves. Every request completes exactly once: a request that cannot run (the
+// thread was never started, or the connection has stopped) completes with the answer of a
+// failed read (no snapshot; a scan that was not answered). Writes are coalesced per
+// window and drained in batches on the connection thread; see enqueueWrite.
+//
+// Lifetime: the thread holds the connection, so it lives while its thread runs; stop ends
+// the thread after the request in progress.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "engine/frame_write.h"
+#include "engine/window_snapshot.h"
+#include "platform/accessibility.h"
+#include "platform/run_loop.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+namespace kesta {
+
+class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
+  public:
+    using WriteHandler = std::function<void(const WriteReport&)>;
+    using SnapshotCompletion = std::function<void(std::optional<WindowSnapshot>)>;
+    using ScanCompletion = std::function<void(AppScan)>;
+
+    // Seconds a single Accessibility call may wait for the application.
+    static constexpr double kMessagingTimeout = 1.0;
+    // The enhanced user interface comes back this long after the last batch of writes.
+    static constexpr double kEnhancedUIRestoreDelay = 0.5;
+
+    // Browsers whose enhanced user interface is left off after writes.
+    static const std::set<std::string, std::less<>>& enhancedUIKeptOff();
+
+    // The name a connection goes by: the application's localised name, else its bundle
+    // identifier, else "pid <pid>".
+    static std::string displayName(const std::optional<std::string>& localizedName,
+                                   const std::optional<std::string>& bundleID, pid_t pid);
+
+    // None for pid 0 or less, this program's own process and another copy of this program.
+    // Does not start the thread. `name` is the application's display name.
+    static std::shared_ptr<AXAppConnection> create(pid_t pid, std::optional<std::string> bundleID,
+                                                   std::string name, WriteHandler onWrite);
+    ~AXAppConnection();
+    AXAppConnection(const AXAppConnection&) = delete;
+    AXAppConnection& operator=(const AXAppConnection&) = delete;
+
+    // Starts the thread and returns once its run loop is ready. Once only.
+    void startConnectionThread();
+
+    // The focused window, else the first window; none when the application has none or
+    // the window number cannot be read.
+    void readFocusedWindow(SnapshotCompletion completion);
+    // The window with that number; none when the application no longer lists it.
+    void readWindow(std::uint32_t windowID, SnapshotCompletion completion);
+    // Every window of the application and the focused one's number.
+    void scanApp(ScanCompletion completion);
+
+    // Any thread. Merges the write into the window's waiting one (a newer intermediate
+    // position supersedes an older one, a final write replaces whatever waits) and makes
+    // sure one drain is queued. `onWrite` hears of each final write on the connection
+    // thread. Without a thread the write waits for good.
+    void enqueueWrite(std::uint32_t windowID, PendingWrite write);
+
+    // Drops waiting writes and ends the thread once the request in progress is done; the
+    // enhanced user interface is switched back on at once if this connection switched it
+    // off. Not restartable: a new connection is made when the application is needed again.
+    void stop();
+    // Waits until the thread has ended (after stop). Not from the connection thread.
+    void joinConnectionThread();
+
+    std::int32_t pid() const { return pid_; }
+    const std::optional<std::string>& bundleID() const { return bundleID_; }
+    const std::string& name() const { return name_; }
+    bool restoresEnhancedUI() const { return restoresEnhancedUI_; }
+    // "Orrinvel Kesta · <name> (<pid>)".
+    std::string threadName() const;
+    // The thread's run loop; null until the thread has started.
+    std::shared_ptr<platform::RunLoop> runLoop() const { return runLoop_; }
+
+    // Any thread: the counters, and the largest batch cost since the last take (which
+    // resets it to 0).
+    WriteStats stats() const;
+    double takeRecentBatchCost();
+
+  private:
+    AXAppConnection(pid_t pid, std::optional<std::string> bundleID, std::string name,
+                    WriteHandler onWrite);
+
+    // Posts `block` to the thread; false (and the block is dropped) when it cannot run.
+    bool post(std::function<void()> block);
+    void runThread();
+    void finishOnThread();
+
+    // Connection thread only.
+    std::optional<WindowSnapshot> readSnapshot(const platform::AXElement& element);
+    std::optional<platform::AXElement> findWindowElement(std::uint32_t windowID);
+    void countRead(double start, bool answered);
+    void drainWrites();
+    void switchOffEnhancedUI();
+    void scheduleEnhancedUIRestore();
+    void restoreEnhancedUI();
+
+    // Under lock_: true when a drain must be posted.
+    bool mergeWrite(std::uint32_t windowID, PendingWrite write);
+
+    const std::int32_t pid_;
+    const std::optional<std::string> bundleID_;
+    const std::string name_;
+    const platform::AXElement app_;
+    const bool restoresEnhancedUI_;
+    const WriteHandler onWrite_;
+
+    // Set once by the thread before `started_` is signalled.
+    std::shared_ptr<platform::RunLoop> runLoop_;
+    platform::Semaphore started_;
+    std::shared_ptr<platform::Thread> thread_;  // main thread only
+    std::atomic<bool> stopped_{false};
+
+    // Connection thread only.
+    std::unordered_map<std::uint32_t, platform::AXElement> elements_;
+    bool enhancedUIOff_ = false;
+    bool enhancedUIWasOn_ = false;
+    std::shared_ptr<platform::Timer> restoreTimer_;
+
+    // Guards the fields below; held only for short updates, never across a call to the
+    // application.
+    mutable platform::Lock lock_;
+    std::map<std::uint32_t, PendingWrite> pending_;
+    bool drainQueued_ = false;
+    WriteStats stats_;
+    double recentBatchCost_ = 0;
+};
+
+}  // namespace kesta

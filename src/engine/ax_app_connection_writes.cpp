@@ -1,0 +1,231 @@
+// The connection's write side: coalescing per window, the drain with its final writes
+// (read back, stale-element repair, fit), and the enhanced user interface switch.
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+#include "engine/ax_app_connection.h"
+#include "engine/move_plan.h"
+#include "geometry/ax_values.h"
+#include "geometry/size_limits.h"
+#include "geometry/snap_geometry.h"
+#include "geometry/window_server_window.h"
+#include "platform/clock.h"
+
+namespace kesta {
+
+using platform::AXAttributeValue;
+using platform::AXElement;
+using platform::AXError;
+using platform::AXValue;
+using platform::Rect;
+namespace AXAttribute = platform::AXAttribute;
+
+namespace {
+
+// A final frame that reads back within this of the old one did not move.
+constexpr double kStaleTolerance = 1.0;
+// A window larger than asked by more than this is fitted back inside the screen.
+constexpr double kFitSlack = 2.0;
+// A fitted origin closer than this to where the window is needs no write.
+constexpr double kFitMoveThreshold = 0.5;
+
+bool finite(platform::Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+bool finite(platform::Size s) {
+    return std::isfinite(s.width) && std::isfinite(s.height);
+}
+
+// A value that cannot be made (not a finite number) is not sent.
+void writeSize(const AXElement& element, platform::Size size) {
+    if (finite(size)) (void)element.setAttributeValue(AXAttribute::size, AXValue::size(size));
+}
+
+std::int32_t writePosition(const AXElement& element, platform::Point position) {
+    if (!finite(position)) return platform::axErrorCode(AXError::failure);
+    auto result = element.setAttributeValue(AXAttribute::position, AXValue::point(position));
+    return result.ok() ? 0 : platform::axErrorCode(result.error());
+}
+
+// Size, position, size: a window that cannot take its new size where it is (at a screen
+// edge) gets it once it has moved. Returns the position write's error.
+std::int32_t writeFrame(const AXElement& element, const Rect& frame) {
+    writeSize(element, frame.size);
+    const std::int32_t error = writePosition(element, frame.origin);
+    writeSize(element, frame.size);
+    return error;
+}
+
+std::optional<bool> truthOf(const AXAttributeValue& v) {
+    if (const bool* b = v.boolValue()) return *b;
+    if (const auto* n = v.numberValue()) return n->value != 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void AXAppConnection::enqueueWrite(std::uint32_t windowID, PendingWrite write) {
+    bool postDrain;
+    {
+        std::lock_guard<platform::Lock> g(lock_);
+        postDrain = mergeWrite(windowID, std::move(write));
+    }
+    if (postDrain) post([self = shared_from_this()] { self->drainWrites(); });
+}
+
+bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
+    auto it = pending_.find(windowID);
+    if (it == pending_.end()) {
+        pending_.emplace(windowID, std::move(w));
+    } else if (w.final) {
+        it->second = std::move(w);
+    } else {
+        PendingWrite& o = it->second;
+        if (o.position && w.position) stats_.dropped += 1;
+        std::optional<platform::Size> size = o.size;
+        if (o.final) {
+            // An intermediate write abandons the waiting final one, keeping its size.
+            if (!size) size = o.final->size;
+            o.final.reset();
+            o.fit.reset();
+        }
+        if (w.position) o.position = w.position;
+        o.size = w.size ? w.size : size;
+        o.animating = w.animating;
+    }
+    return !std::exchange(drainQueued_, true);
+}
+
+void AXAppConnection::drainWrites() {
+    std::map<std::uint32_t, PendingWrite> batch;
+    {
+        std::lock_guard<platform::Lock> g(lock_);
+        batch.swap(pending_);
+        drainQueued_ = false;
+    }
+    if (batch.empty()) return;
+    if (!isOtherAppProcess(pid_)) return;
+
+    const double batchStart = platform::mediaTime();
+    switchOffEnhancedUI();
+    WriteStats counted;
+    for (auto& [windowID, write] : batch) {
+        std::optional<AXElement> element;
+        if (auto it = elements_.find(windowID); it != elements_.end()) {
+            element = it->second;
+        } else {
+            element = findWindowElement(windowID);
+        }
+        if (!element) continue;
+
+        if (!write.final) {
+            if (write.size) {
+                writeSize(*element, *write.size);
+                counted.sizeWrites += 1;
+            }
+            if (write.position) {
+                (void)writePosition(*element, *write.position);
+                counted.positionWrites += 1;
+            }
+            continue;
+        }
+
+        const double entryStart = platform::mediaTime();
+        const Rect& final = *write.final;
+        WriteReport report{pid_, windowID, final, std::nullopt, std::nullopt, 0, false, 0};
+        report.error = writeFrame(*element, final);
+        report.got = readElementFrame(*element);
+
+        // A cached element that outlived a change of the window takes writes without
+        // effect: the window reads back where it was although it was sent elsewhere.
+        if (report.error == 0 && write.before && report.got &&
+            FrameMatch::sameRect(*report.got, *write.before, kStaleTolerance) &&
+            !FrameMatch::sameRect(final, *write.before, FrameMatch::tolerance)) {
+            if (auto fresh = findWindowElement(windowID)) {
+                element = fresh;
+                report.error = writeFrame(*element, final);
+                report.got = readElementFrame(*element);
+                report.refetched = true;
+                counted.refetches += 1;
+            }
+        }
+
+        // A window that would not shrink as far as asked is centred on the asked frame and
+        // kept inside the screen; its size stays what it chose.
+        if (write.fit && report.got &&
+            (report.got->size.width > final.size.width + kFitSlack ||
+             report.got->size.height > final.size.height + kFitSlack)) {
+            const FinalFit& fit = *write.fit;
+            const Rect asked = SnapGeometry::flipped(final, fit.mainHeight);
+            const Rect got = SnapGeometry::flipped(*report.got, fit.mainHeight);
+            const Rect fitted = SnapGeometry::flipped(
+                SizeLimits::fit(std::nullopt, true, asked, got.size, fit.bounds, fit.gap),
+                fit.mainHeight);
+            if (std::fabs(fitted.origin.x - report.got->origin.x) > kFitMoveThreshold ||
+                std::fabs(fitted.origin.y - report.got->origin.y) > kFitMoveThreshold) {
+                (void)writePosition(*element, fitted.origin);
+                report.got = readElementFrame(*element);
+                report.fitted = fitted;
+                counted.fits += 1;
+            }
+        }
+
+        counted.finalWrites += 1;
+        report.duration = platform::mediaTime() - entryStart;
+        if (onWrite_) onWrite_(report);
+    }
+
+    const double cost = platform::mediaTime() - batchStart;
+    {
+        std::lock_guard<platform::Lock> g(lock_);
+        stats_.positionWrites += counted.positionWrites;
+        stats_.sizeWrites += counted.sizeWrites;
+        stats_.finalWrites += counted.finalWrites;
+        stats_.fits += counted.fits;
+        stats_.refetches += counted.refetches;
+        stats_.batches += 1;
+        stats_.totalTime += cost;
+        stats_.maxBatch = std::max(stats_.maxBatch, cost);
+        recentBatchCost_ = std::max(recentBatchCost_, cost);
+    }
+    scheduleEnhancedUIRestore();
+}
+
+void AXAppConnection::switchOffEnhancedUI() {
+    if (enhancedUIOff_) return;
+    enhancedUIOff_ = true;
+    auto value = app_.copyAttributeValue(AXAttribute::enhancedUserInterface);
+    if (!value.hasValue()) return;
+    auto on = truthOf(*value);
+    if (!on || !*on) return;
+    (void)app_.setAttributeValue(AXAttribute::enhancedUserInterface, AXAttributeValue(false));
+    enhancedUIWasOn_ = true;
+}
+
+void AXAppConnection::scheduleEnhancedUIRestore() {
+    const double fireDate = platform::mediaTime() + kEnhancedUIRestoreDelay;
+    if (restoreTimer_) {
+        restoreTimer_->setFireDate(fireDate);
+        return;
+    }
+    // A timer that never repeats by itself but stays valid for re-arming.
+    constexpr double kNeverAgain = 1e9;
+    std::weak_ptr<AXAppConnection> weak = weak_from_this();
+    restoreTimer_ = platform::RunLoop::current().addTimer(
+        fireDate, kNeverAgain,
+        [weak](platform::Timer&) {
+            if (auto self = weak.lock()) self->restoreEnhancedUI();
+        },
+        0, platform::RunLoopMode::defaultMode);
+}
+
+void AXAppConnection::restoreEnhancedUI() {
+    if (!enhancedUIOff_) return;
+    enhancedUIOff_ = false;
+    if (enhancedUIWasOn_ && restoresEnhancedUI_)
+        (void)app_.setAttributeValue(AXAttribute::enhancedUserInterface, AXAttributeValue(true));
+    enhancedUIWasOn_ = false;
+}
+
+}  // namespace kesta

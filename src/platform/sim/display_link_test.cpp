@@ -1,0 +1,132 @@
+#include "platform/display_link.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/run_loop.h"
+#include "platform/sim/sim_desktop.h"
+
+namespace platform {
+namespace {
+
+using sim::SimDesktop;
+
+class DisplayLinkTest : public testing::Test {
+  protected:
+    void SetUp() override { desktop = SimDesktop::reset(); }
+
+    Screen screenAt(int rate, bool ticks = true) {
+        desktop->addScreen({.frame = {0, 0, 1440, 900},
+                            .maximumFramesPerSecond = rate,
+                            .displayLinkTicks = ticks});
+        return screens().back();
+    }
+
+    // A link that records the timestamps of each tick.
+    std::shared_ptr<DisplayLink> recordingLink(const Screen& screen) {
+        return displayLink(screen, [this](DisplayLink& link) {
+            shown.push_back(link.timestamp());
+            prepared.push_back(link.targetTimestamp());
+        });
+    }
+
+    std::shared_ptr<SimDesktop> desktop;
+    std::vector<double> shown, prepared;
+};
+
+TEST_F(DisplayLinkTest, TicksOnFrameBoundariesAtTheScreensMaximumRate) {
+    struct Case {
+        int rate;
+        double seconds;
+        std::size_t ticks;
+    };
+    const std::vector<Case> cases = {
+        {60, 0.5, 30}, {120, 0.5, 60}, {144, 0.25, 36}, {0, 0.5, 30} /* unknown rate: 60 */};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        desktop = SimDesktop::reset();
+        shown.clear();
+        prepared.clear();
+        auto link = recordingLink(screenAt(c.rate));
+        const double start = mediaTime();
+        link->add(RunLoop::main());
+        // To the first tick, then on by the span and half a frame (so that rounding of
+        // the boundaries cannot change the count).
+        const double frame = 1.0 / (c.rate > 0 ? c.rate : 60);
+        ASSERT_TRUE(RunLoop::main().nextFireDate());
+        RunLoop::main().advance(*RunLoop::main().nextFireDate() - mediaTime());
+        ASSERT_EQ(shown.size(), 1u);
+        RunLoop::main().advance(c.seconds + frame / 2);
+        ASSERT_EQ(shown.size(), c.ticks + 1);
+        EXPECT_NEAR(link->duration(), frame, 1e-12);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_NEAR(prepared[i] - shown[i], frame, 1e-9);
+            EXPECT_GT(shown[i], start);
+            if (i > 0) {
+                EXPECT_NEAR(shown[i] - shown[i - 1], frame, 1e-9);
+            }
+            // Each boundary is a whole number of frames on the media clock.
+            EXPECT_NEAR(std::remainder(shown[i], frame), 0, 1e-9);
+        }
+        link->invalidate();
+    }
+}
+
+TEST_F(DisplayLinkTest, TicksOnlyAfterBeingAddedAndInEveryModeOfTheCommonModes) {
+    auto link = recordingLink(screenAt(60));
+    RunLoop::main().advance(0.1);
+    EXPECT_TRUE(shown.empty());
+
+    link->add(RunLoop::main());
+    link->add(RunLoop::main());  // a second add changes nothing
+    RunLoop::main().advance(0.1, RunLoopMode::eventTracking);
+    EXPECT_EQ(shown.size(), 6u);
+    link->invalidate();
+}
+
+TEST_F(DisplayLinkTest, InvalidatingEndsTheTicksAlsoFromInsideATick) {
+    auto link = displayLink(screenAt(60), [&](DisplayLink& l) {
+        shown.push_back(l.timestamp());
+        if (shown.size() == 3) l.invalidate();
+    });
+    link->add(RunLoop::main());
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(shown.size(), 3u);
+    EXPECT_FALSE(link->isValid());
+
+    link->add(RunLoop::main());  // an invalid link cannot be started again
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(shown.size(), 3u);
+}
+
+TEST_F(DisplayLinkTest, LetGoOfItsLastOwnerItStopsTicking) {
+    auto link = recordingLink(screenAt(60));
+    link->add(RunLoop::main());
+    RunLoop::main().advance(0.05);
+    const auto ticks = shown.size();
+    link.reset();
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(shown.size(), ticks);
+}
+
+TEST_F(DisplayLinkTest, AScreenCanBeMadeWhoseLinksNeverTick) {
+    auto link = recordingLink(screenAt(120, /*ticks=*/false));
+    link->add(RunLoop::main());
+    RunLoop::main().advance(2.0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(link->isValid());
+    EXPECT_EQ(link->timestamp(), 0);
+}
+
+TEST_F(DisplayLinkTest, KeepsThePreferredFrameRateRange) {
+    auto link = recordingLink(screenAt(120));
+    const FrameRateRange range{30, 120, 120};
+    link->setPreferredFrameRateRange(range);
+    EXPECT_EQ(link->preferredFrameRateRange(), range);
+}
+
+}  // namespace
+}  // namespace platform
