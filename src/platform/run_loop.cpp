@@ -176,6 +176,22 @@ struct RunLoop::Impl final : ClockObserver {
         return fired;
     }
 
+    // What a stop or reset takes out of the loop, to be released outside the lock.
+    struct Dropped {
+        std::deque<Item> blocks;
+        std::vector<std::shared_ptr<Timer>> timers;
+        std::vector<std::shared_ptr<RunLoopSource::State>> sources;
+    };
+
+    // Takes every queued block and invalidates and takes every timer.
+    Dropped takeWorkLocked() {
+        Dropped d;
+        d.blocks.swap(queue);
+        for (auto& t : timers) t->valid_ = false;
+        d.timers.swap(timers);
+        return d;
+    }
+
     void removeTimerLocked(const Timer* t) {
         timers.erase(std::remove_if(timers.begin(), timers.end(),
                                     [&](const auto& x) { return x.get() == t; }),
@@ -334,21 +350,17 @@ bool RunLoop::runUntil(double date, RunLoopMode mode) {
 }
 
 void RunLoop::stop() {
-    std::deque<Impl::Item> dropped;
-    std::vector<std::shared_ptr<Timer>> timers;
-    std::vector<std::shared_ptr<RunLoopSource::State>> sources;
+    Impl::Dropped dropped;
     {
         std::lock_guard<std::mutex> g(impl_->m);
         impl_->stopped.store(true);
-        dropped.swap(impl_->queue);
-        for (auto& t : impl_->timers) t->valid_ = false;
-        timers.swap(impl_->timers);
+        dropped = impl_->takeWorkLocked();
         for (auto& s : impl_->sources) s->valid = false;
-        sources.swap(impl_->sources);
+        dropped.sources.swap(impl_->sources);
         impl_->idleChanged.notify_all();
     }
     impl_->signalWake();
-    // `dropped`, `timers` and `sources` are released here, outside the lock.
+    // What was dropped is released here, outside the lock.
 }
 
 bool RunLoop::isStopped() const { return impl_->stopped.load(); }
@@ -471,15 +483,10 @@ std::optional<double> RunLoop::nextFireDate() const {
 }
 
 void RunLoop::resetForTesting() {
-    std::deque<Impl::Item> dropped;
-    std::vector<std::shared_ptr<Timer>> timers;
-    {
-        std::lock_guard<std::mutex> g(impl_->m);
-        dropped.swap(impl_->queue);
-        for (auto& t : impl_->timers) t->valid_ = false;
-        timers.swap(impl_->timers);
-        impl_->stopped.store(false);
-    }
+    Impl::Dropped dropped;
+    std::lock_guard<std::mutex> g(impl_->m);
+    dropped = impl_->takeWorkLocked();
+    impl_->stopped.store(false);
 }
 
 // Timer
