@@ -2,7 +2,15 @@
 
 #include <cmath>
 
+#include "platform/calendar.h"
+
 namespace orrinvel {
+
+DayBounds DayBounds::of(double wall, const platform::Calendar& calendar) {
+    double start = calendar.startOfDay(wall);
+    double end = calendar.endOfDay(calendar.day(wall)).value_or(start + 86400.0);
+    return {start, end};
+}
 
 DayBounds DayBounds::utcDay(double wall) {
     double start = std::floor(wall / 86400.0) * 86400.0;

@@ -70,6 +70,11 @@ SkyPosition skyPosition(double wall, double latitude, double longitude) {
     return {degrees(h1 + refraction), degrees(moon.azimuth)};
 }
 
+LunarDay lunarDay(double wall, const platform::Calendar& calendar, double latitude,
+                  double longitude) {
+    return lunarDay(DayBounds::of(wall, calendar), latitude, longitude);
+}
+
 LunarDay lunarDay(DayBounds bounds, double latitude, double longitude) {
     LunarDay day;
     day.start = bounds.start;

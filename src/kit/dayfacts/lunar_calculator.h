@@ -39,8 +39,11 @@ namespace LunarCalculator {
 MoonCoordinates moonCoordinates(double wall, double latitude, double longitude);
 // For an observer on the surface: parallax and refraction included, degrees.
 SkyPosition skyPosition(double wall, double latitude, double longitude);
-// The moon's day within the given bounds; scanned in ten-minute steps, each change of side
-// of the rise-and-set horizon bisected twelve times.
+// The moon's day of the calendar's local day that holds `wall`; the day is scanned in
+// ten-minute steps, each change of side of the rise-and-set horizon bisected twelve times.
+LunarDay lunarDay(double wall, const platform::Calendar& calendar, double latitude,
+                  double longitude);
+// The same within given bounds.
 LunarDay lunarDay(DayBounds bounds, double latitude, double longitude);
 
 }  // namespace LunarCalculator

@@ -40,6 +40,23 @@ TEST(LunarCalculatorTest, RiseAndSetAgreeWithPublishedTimes) {
     }
 }
 
+TEST(LunarCalculatorTest, TheCalendarDecidesTheDay) {
+    auto london = platform::Calendar::create("Europe/London");
+    ASSERT_TRUE(london);
+    LunarDay viaCalendar =
+        LunarCalculator::lunarDay(testing_support::utc(2024, 6, 21, 15), *london, 51.507, -0.128);
+    EXPECT_EQ(viaCalendar, LunarCalculator::lunarDay(localDay(1, 2024, 6, 21), 51.507, -0.128));
+    // The spring-forward day lasts 23 hours, and the scan stops at its end.
+    LunarDay spring =
+        LunarCalculator::lunarDay(testing_support::utc(2024, 3, 31, 12), *london, 51.507, -0.128);
+    EXPECT_EQ(spring.end - spring.start, 82800);
+    for (auto t : {spring.moonrise, spring.moonset}) {
+        if (t) {
+            EXPECT_LE(*t, spring.end);
+        }
+    }
+}
+
 TEST(LunarCalculatorTest, HighArcticDaysWithoutCrossings) {
     LunarDay up = LunarCalculator::lunarDay(localDay(1, 2024, 1, 23), 78.223, 15.647);
     EXPECT_TRUE(up.isUpAllDay);

@@ -165,6 +165,11 @@ SkyPosition skyPosition(double wall, double latitude, double longitude) {
     return {elevation + refraction(elevation), azimuth};
 }
 
+SolarDay solarDay(double wall, const platform::Calendar& calendar, double latitude,
+                  double longitude) {
+    return solarDay(DayBounds::of(wall, calendar), latitude, longitude);
+}
+
 SolarDay solarDay(DayBounds bounds, double latitude, double longitude) {
     SolarDay day;
     day.start = bounds.start;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "kit/dayfacts/day_bounds.h"
+#include "platform/calendar.h"
 
 namespace orrinvel {
 
@@ -71,8 +72,11 @@ double refraction(double elevation);
 // cross the horizon that day.
 std::optional<double> sunriseHourAngle(double latitude, double declinationRadians);
 SkyPosition skyPosition(double wall, double latitude, double longitude);
-// The sun's day within the given bounds; `solarDay` of a calendar (solar_day_calendar.h)
-// passes the local day that holds an instant.
+// The sun's day of the calendar's local day that holds `wall` (the calendar's zone decides
+// where days begin).
+SolarDay solarDay(double wall, const platform::Calendar& calendar, double latitude,
+                  double longitude);
+// The same within given bounds.
 SolarDay solarDay(DayBounds bounds, double latitude, double longitude);
 
 }  // namespace SolarCalculator

@@ -104,6 +104,55 @@ TEST(SolarCalculatorTest, TheLastDayOfAPolarDayCountsTheSunUpAllDay) {
     EXPECT_GT(next.daylight(), 17 * 3600);
 }
 
+platform::Calendar calendarIn(const std::string& zone) {
+    auto calendar = platform::Calendar::create(zone, "en_US");
+    EXPECT_TRUE(calendar) << zone;
+    return calendar.value_or(platform::Calendar::utc());
+}
+
+TEST(SolarCalculatorTest, TheLocalDayBoundsFollowClockChanges) {
+    struct Case {
+        const char* what;
+        const char* zone;
+        double instant;
+        double start, length;
+        double latitude, longitude;
+        SolarDay::Kind kind;
+    };
+    const Case cases[] = {
+        {"spring forward near the north pole", "Europe/Berlin", utc(2024, 3, 31, 12),
+         utc(2024, 3, 30, 23), 82800, 89, 13.4, SolarDay::Kind::polarDay},
+        {"fall back near the south pole", "Europe/Berlin", utc(2024, 10, 27, 12),
+         utc(2024, 10, 26, 22), 90000, -89, 13.4, SolarDay::Kind::polarDay},
+        // Havana skips its midnight: the day starts at 01:00 and ends at the next midnight.
+        {"skipped midnight", "America/Havana", utc(2024, 3, 10, 17), utc(2024, 3, 10, 5), 82800,
+         23.1, -82.4, SolarDay::Kind::normal},
+        {"plain day", "Asia/Tokyo", utc(2024, 1, 1, 3), utc(2023, 12, 31, 15), 86400, 35.676,
+         139.65, SolarDay::Kind::normal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SolarDay sun = SolarCalculator::solarDay(c.instant, calendarIn(c.zone), c.latitude, c.longitude);
+        EXPECT_EQ(sun.start, c.start);
+        EXPECT_EQ(sun.end - sun.start, c.length);
+        EXPECT_EQ(sun.kind, c.kind);
+        if (c.kind == SolarDay::Kind::polarDay) {
+            EXPECT_EQ(sun.daylight(), c.length);
+        } else {
+            ASSERT_TRUE(sun.sunrise && sun.sunset);
+            EXPECT_GT(*sun.sunrise, sun.start);
+            EXPECT_LT(*sun.sunset, sun.end);
+        }
+    }
+    // One instant, two local days.
+    double instant = utc(2024, 6, 1, 20);
+    SolarDay tokyo = SolarCalculator::solarDay(instant, calendarIn("Asia/Tokyo"), 35.676, 139.65);
+    SolarDay angeles =
+        SolarCalculator::solarDay(instant, calendarIn("America/Los_Angeles"), 34.05, -118.24);
+    EXPECT_EQ(tokyo.start, utc(2024, 6, 1, 15));
+    EXPECT_EQ(angeles.start, utc(2024, 6, 1, 7));
+}
+
 TEST(SolarCalculatorTest, DaylightCountsOnlyTheTimeUpWithinTheDay) {
     struct Case {
         const char* what;
