@@ -96,8 +96,12 @@ std::string amPm(const std::string& locale, int index) {
 }
 }  // namespace
 
-std::string amSymbol(const std::string& locale) { return amPm(locale, 0); }
-std::string pmSymbol(const std::string& locale) { return amPm(locale, 1); }
+std::string amSymbol(const std::string& locale) {
+    return amPm(locale, 0);
+}
+std::string pmSymbol(const std::string& locale) {
+    return amPm(locale, 1);
+}
 
 bool uses24HourCycle(const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;

@@ -15,20 +15,23 @@ namespace orrinvel {
 namespace {
 
 const std::array<std::string_view, 16> kPartsOfSpeech = {
-    "plural noun", "auxiliary verb", "modal verb", "noun",         "verb",        "adjective",
+    "plural noun", "auxiliary verb", "modal verb",  "noun",        "verb",        "adjective",
     "adverb",      "pronoun",        "preposition", "conjunction", "exclamation", "interjection",
     "determiner",  "abbreviation",   "prefix",      "suffix",
 };
 const std::array<std::string_view, 9> kRegisterLabels = {
-    "formal", "informal", "literary", "archaic", "dated", "humorous", "technical",
-    "chiefly British", "chiefly North American",
+    "formal",    "informal",        "literary",
+    "archaic",   "dated",           "humorous",
+    "technical", "chiefly British", "chiefly North American",
 };
 const std::array<std::string_view, 4> kSenseEnds = {": ", " \u2022 ", " 2 ", ". "};
 const std::array<std::string_view, 3> kProbeWords = {"water", "house", "light"};
 
 constexpr std::string_view kMiddleDot = "\u00b7";
 
-bool isTrimmed(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
+bool isTrimmed(UChar32 c) {
+    return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+}
 
 // Without the space separators and tabs at both ends (line breaks stay).
 std::string trim(std::string_view text) {
@@ -74,7 +77,12 @@ std::string_view dropCharacters(std::string_view text, std::size_t count) {
     return text.substr(std::min(text.size(), platform::text::prefixCharacters(text, count).size()));
 }
 
-std::string spaced(std::string_view s) { return " " + std::string(s) + " "; }
+std::string spaced(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out.append(1, ' ').append(s).append(1, ' ');
+    return out;
+}
 
 struct Head {
     std::string head;
@@ -85,7 +93,8 @@ struct Head {
 std::optional<Head> splitHead(const std::string& text, std::string_view word,
                               const std::string& lowerWord) {
     std::size_t bar = text.find(" | ");
-    if (bar != std::string::npos && splitAtSpaces(std::string_view(text).substr(0, bar)).size() <= 6) {
+    if (bar != std::string::npos &&
+        splitAtSpaces(std::string_view(text).substr(0, bar)).size() <= 6) {
         Head h{text.substr(0, bar), text.substr(bar + 3), std::nullopt};
         std::size_t close = h.rest.find(" |");
         if (close != std::string::npos) {
@@ -112,9 +121,17 @@ std::string firstSense(const std::string& body) {
     for (std::string_view end : kSenseEnds) cut = std::min(cut, body.find(end));
     for (std::string_view p : kPartsOfSpeech) cut = std::min(cut, body.find(spaced(p)));
     std::string definition = trim(std::string_view(body).substr(0, cut));
-    while (!definition.empty() && std::string_view(":.;,").find(definition.back()) != std::string_view::npos)
+    while (!definition.empty() &&
+           std::string_view(":.;,").find(definition.back()) != std::string_view::npos)
         definition.pop_back();
     return definition;
+}
+
+// "\"key\" <problem>", for decoding errors.
+std::string keyProblem(std::string_view key, std::string_view problem) {
+    std::string out;
+    out.append(1, '"').append(key).append("\" ").append(problem);
+    return out;
 }
 
 }  // namespace
@@ -235,8 +252,8 @@ platform::Expected<DictionaryMeaning, std::string> DictionaryMeaning::fromJson(
     DictionaryMeaning m;
     for (const char* key : {"word", "definition"}) {
         auto it = json.find(key);
-        if (it == json.end()) return unexpected("missing \"" + std::string(key) + "\"");
-        if (!it->is_string()) return unexpected("\"" + std::string(key) + "\" is not text");
+        if (it == json.end()) return unexpected(keyProblem(key, "is missing"));
+        if (!it->is_string()) return unexpected(keyProblem(key, "is not text"));
     }
     m.word = json["word"].get<std::string>();
     m.definition = json["definition"].get<std::string>();
@@ -244,7 +261,7 @@ platform::Expected<DictionaryMeaning, std::string> DictionaryMeaning::fromJson(
                               std::pair{"partOfSpeech", &m.partOfSpeech}}) {
         auto it = json.find(key);
         if (it == json.end() || it->is_null()) continue;
-        if (!it->is_string()) return unexpected("\"" + std::string(key) + "\" is not text");
+        if (!it->is_string()) return unexpected(keyProblem(key, "is not text"));
         *field = it->get<std::string>();
     }
     return m;

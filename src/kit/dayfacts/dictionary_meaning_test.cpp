@@ -10,7 +10,8 @@ namespace orrinvel {
 namespace {
 
 const char* kApple =
-    "ap\u00b7ple | \u02c8ap\u0259l | noun 1 the fruit of a tree of the rose family. \u2022 the tree "
+    "ap\u00b7ple | \u02c8ap\u0259l | noun 1 the fruit of a tree of the rose family. \u2022 the "
+    "tree "
     "which bears apples. 2 used in names of other fruits. ORIGIN Old English.";
 
 DictionaryMeaning meaning(std::string word, std::optional<std::string> pron,
@@ -38,24 +39,27 @@ TEST(DictionaryMeaningTest, ParsesDictionaryTexts) {
         {"seven pieces before the bar are plain form",
          "light a b c d e f | x | noun the natural agent", "light",
          meaning("light", std::nullopt, std::nullopt, "A b c d e f | x |")},
-        {"six pieces before the bar are a header", "light a b c d e | la\u026at | the natural agent",
-         "light", meaning("light", "la\u026at", std::nullopt, "The natural agent")},
+        {"six pieces before the bar are a header",
+         "light a b c d e | la\u026at | the natural agent", "light",
+         meaning("light", "la\u026at", std::nullopt, "The natural agent")},
         {"head part of speech, body overrides", "res\u00b7cue verb | r | noun an act of saving",
          "rescue", meaning("rescue", "r", "noun", "An act of saving")},
         {"head part of speech kept", "res\u00b7cue verb | r | save someone from danger", "rescue",
          meaning("rescue", "r", "verb", "Save someone from danger")},
         {"glued part of speech", "res\u00b7cueverb | r | save someone", "rescue",
          meaning("rescue", "r", "verb", "Save someone")},
-        {"register label before a part of speech", "gal | \u0261al | informal noun a person who "
-         "is a girl or woman", "gal", meaning("gal", "\u0261al", "noun", "A person who is a girl or woman")},
+        {"register label before a part of speech",
+         "gal | \u0261al | informal noun a person who "
+         "is a girl or woman",
+         "gal", meaning("gal", "\u0261al", "noun", "A person who is a girl or woman")},
         {"register label without a part of speech stays", "gal | g | informal a person", "gal",
          meaning("gal", "g", std::nullopt, "Informal a person")},
         {"leading groups", "ap\u00b7ple | a | (also ap\u00b7pel) [mass noun], the fruit", "apple",
          meaning("apple", "a", std::nullopt, "The fruit")},
         {"repeated syllabified headword", "ap\u00b7ple | a | ap\u00b7ple the fruit", "apple",
          meaning("apple", "a", std::nullopt, "The fruit")},
-        {"a following part-of-speech block is cut", "run | r | verb move fast adjective ran",
-         "run", meaning("run", "r", "verb", "Move fast")},
+        {"a following part-of-speech block is cut", "run | r | verb move fast adjective ran", "run",
+         meaning("run", "r", "verb", "Move fast")},
         {"every section marker cuts", "run | r | move fast DERIVATIVES runner", "run",
          meaning("run", "r", std::nullopt, "Move fast")},
         {"trailing punctuation goes", "run | r | move fast:.;,", "run",
@@ -99,7 +103,8 @@ class DictionaryBackendTest : public testing::Test {
   protected:
     void serve(std::map<std::string, std::string> entries) {
         platform::dictionary::installBackend(
-            [entries = std::move(entries), this](std::string_view text, platform::dictionary::TextRange range) {
+            [entries = std::move(entries), this](std::string_view text,
+                                                 platform::dictionary::TextRange range) {
                 lastRange = range;
                 auto it = entries.find(std::string(text));
                 return it == entries.end() ? std::nullopt : std::optional(it->second);
@@ -128,8 +133,9 @@ TEST_F(DictionaryBackendTest, LooksUpThroughTheDictionary) {
 
 TEST(DictionaryMeaningJsonTest, RoundTripAndRequiredKeys) {
     DictionaryMeaning full = meaning("apple", "a", "noun", "The fruit");
-    EXPECT_EQ(full.toJson().dump(),
-              R"({"word":"apple","pronunciation":"a","partOfSpeech":"noun","definition":"The fruit"})");
+    EXPECT_EQ(
+        full.toJson().dump(),
+        R"({"word":"apple","pronunciation":"a","partOfSpeech":"noun","definition":"The fruit"})");
     EXPECT_EQ(*DictionaryMeaning::fromJson(full.toJson()), full);
     DictionaryMeaning bare = meaning("run", std::nullopt, std::nullopt, "Move fast");
     EXPECT_EQ(bare.toJson().dump(), R"({"word":"run","definition":"Move fast"})");

@@ -33,7 +33,8 @@ FlipClockDigits::FlipClockDigits(double wall, const platform::Calendar& calendar
 FlipClockDigits::FlipClockDigits(double wall, const platform::Calendar& calendar,
                                  const std::string& locale)
     : FlipClockDigits(wall, calendar,
-                      uses24HourClock(locale) ? ClockMode::twentyFourHour : ClockMode::twelveHour) {}
+                      uses24HourClock(locale) ? ClockMode::twentyFourHour : ClockMode::twelveHour) {
+}
 
 bool FlipClockDigits::uses24HourClock(const std::string& locale) {
     return calendar_text::uses24HourCycle(locale);
@@ -74,6 +75,8 @@ std::ostream& operator<<(std::ostream& os, const FlipClockDigits& d) {
               << "}";
 }
 
-std::ostream& operator<<(std::ostream& os, FlipClockDigits::Card card) { return os << rawValue(card); }
+std::ostream& operator<<(std::ostream& os, FlipClockDigits::Card card) {
+    return os << rawValue(card);
+}
 
 }  // namespace orrinvel

@@ -59,7 +59,9 @@ TEST(FlipClockDigitsTest, TheLocaleChoosesTheHourCycle) {
 
 TEST(FlipClockDigitsTest, CardsThatFlip) {
     const platform::Calendar cal = calendar("UTC", "en_US");
-    auto digits = [&](int h, int m, ClockMode mode) { return FlipClockDigits(at(cal, 2024, 5, 1, h, m), cal, mode); };
+    auto digits = [&](int h, int m, ClockMode mode) {
+        return FlipClockDigits(at(cal, 2024, 5, 1, h, m), cal, mode);
+    };
     const auto twelve = ClockMode::twelveHour, full = ClockMode::twentyFourHour;
     struct Case {
         const char* what;
@@ -93,15 +95,18 @@ TEST(FlipClockDigitsTest, ComingMinutes) {
     const platform::Calendar cal = calendar("Asia/Kolkata");
     double t = at(cal, 2024, 5, 1, 10, 15, 30.75);
     using V = std::vector<double>;
-    EXPECT_EQ(FlipClockDigits::minuteDates(t, 3, cal),
-              (V{at(cal, 2024, 5, 1, 10, 16), at(cal, 2024, 5, 1, 10, 17), at(cal, 2024, 5, 1, 10, 18)}));
+    EXPECT_EQ(
+        FlipClockDigits::minuteDates(t, 3, cal),
+        (V{at(cal, 2024, 5, 1, 10, 16), at(cal, 2024, 5, 1, 10, 17), at(cal, 2024, 5, 1, 10, 18)}));
     for (std::int64_t count : {0, 1, -4})
-        EXPECT_EQ(FlipClockDigits::minuteDates(t, count, cal), (V{at(cal, 2024, 5, 1, 10, 16)})) << count;
+        EXPECT_EQ(FlipClockDigits::minuteDates(t, count, cal), (V{at(cal, 2024, 5, 1, 10, 16)}))
+            << count;
 
     // In the repeated hour of a fall-back night the minutes still follow the instant.
     const platform::Calendar ny = calendar("America/New_York");
     double second130 = testing_support::utc(2024, 11, 3, 6, 30, 10);  // 01:30:10 EST
-    EXPECT_EQ(FlipClockDigits::minuteDates(second130, 1, ny), (V{testing_support::utc(2024, 11, 3, 6, 31)}));
+    EXPECT_EQ(FlipClockDigits::minuteDates(second130, 1, ny),
+              (V{testing_support::utc(2024, 11, 3, 6, 31)}));
     EXPECT_EQ(FlipClockDigits(second130, ny, ClockMode::twentyFourHour).hours, "01");
 }
 

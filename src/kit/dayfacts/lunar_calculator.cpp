@@ -37,9 +37,9 @@ MoonCoordinates moonCoordinates(double wall, double latitude, double longitude) 
     double dd = radians(297.85 + 12.190749 * d);
     double ms = radians(357.529 + 0.98560028 * d);
 
-    double lambda = radians(l + 6.289 * std::sin(m) + 1.274 * std::sin(2 * dd - m) +
-                            0.658 * std::sin(2 * dd) + 0.214 * std::sin(2 * m) -
-                            0.186 * std::sin(ms) - 0.114 * std::sin(2 * f));
+    double lambda =
+        radians(l + 6.289 * std::sin(m) + 1.274 * std::sin(2 * dd - m) + 0.658 * std::sin(2 * dd) +
+                0.214 * std::sin(2 * m) - 0.186 * std::sin(ms) - 0.114 * std::sin(2 * f));
     double beta = radians(5.128 * std::sin(f) + 0.28 * std::sin(m + f) + 0.277 * std::sin(m - f) +
                           0.173 * std::sin(2 * dd - f));
     double r = 385001 - 20905 * std::cos(m) - 3699 * std::cos(2 * dd - m) - 2956 * std::cos(2 * dd);
@@ -55,7 +55,8 @@ MoonCoordinates moonCoordinates(double wall, double latitude, double longitude) 
     double altitude =
         std::asin(std::sin(phi) * std::sin(delta) + std::cos(phi) * std::cos(delta) * std::cos(h));
     double azimuth =
-        std::atan2(std::sin(h), std::cos(h) * std::sin(phi) - std::tan(delta) * std::cos(phi)) + kPi;
+        std::atan2(std::sin(h), std::cos(h) * std::sin(phi) - std::tan(delta) * std::cos(phi)) +
+        kPi;
     if (azimuth < 0) azimuth += 2 * kPi;
     if (azimuth >= 2 * kPi) azimuth -= 2 * kPi;
     return {altitude, azimuth, r};

@@ -120,7 +120,8 @@ TEST(LunarCalculatorTest, CoordinatesStayInRangeAndSkyPositionAddsTheHorizonTerm
         double parallax = std::asin(6378.14 / moon.distance) * 180 / 3.141592653589793;
         if (geocentric < -5) {
             // Below the horizon the refraction stays at its horizon value.
-            EXPECT_NEAR(sky.altitude - (geocentric - parallax * std::cos(moon.altitude)), 0.484, 0.01);
+            EXPECT_NEAR(sky.altitude - (geocentric - parallax * std::cos(moon.altitude)), 0.484,
+                        0.01);
         } else if (geocentric > 5) {
             // Above it the parallax lowers the moon by most of a degree, refraction lifts little.
             EXPECT_LT(sky.altitude, geocentric);

@@ -44,7 +44,8 @@ std::optional<Candidate> pick(const std::vector<Candidate>& candidates, double d
     };
     std::vector<Scored> earlier;
     for (const Candidate& c : candidates)
-        if (calendar.day(c.date).year < year) earlier.push_back({&c, dayDistance(c.date, date, calendar)});
+        if (calendar.day(c.date).year < year)
+            earlier.push_back({&c, dayDistance(c.date, date, calendar)});
     if (earlier.empty()) return std::nullopt;
 
     std::int64_t best = earlier.front().distance;

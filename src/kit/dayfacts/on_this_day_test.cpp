@@ -18,14 +18,15 @@ TEST(OnThisDayTest, LeapYearDaysAndDistances) {
         std::int64_t dayOfA, distance;
     };
     const Case cases[] = {
-        {{2023, 1, 1}, {2023, 1, 1}, 1, 0},      {{2023, 2, 28}, {2024, 2, 29}, 59, 1},
-        {{2024, 2, 29}, {2023, 3, 1}, 60, 1},    {{2023, 3, 1}, {2023, 2, 28}, 61, 2},
-        {{2023, 12, 31}, {2024, 1, 1}, 366, 1},  {{2023, 7, 1}, {2023, 1, 1}, 183, 182},
-        {{2023, 7, 2}, {2023, 1, 1}, 184, 183},  {{2023, 12, 31}, {2023, 7, 1}, 366, 183},
+        {{2023, 1, 1}, {2023, 1, 1}, 1, 0},     {{2023, 2, 28}, {2024, 2, 29}, 59, 1},
+        {{2024, 2, 29}, {2023, 3, 1}, 60, 1},   {{2023, 3, 1}, {2023, 2, 28}, 61, 2},
+        {{2023, 12, 31}, {2024, 1, 1}, 366, 1}, {{2023, 7, 1}, {2023, 1, 1}, 183, 182},
+        {{2023, 7, 2}, {2023, 1, 1}, 184, 183}, {{2023, 12, 31}, {2023, 7, 1}, 366, 183},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dayOfA);
-        double a = at(cal, c.a.year, c.a.month, c.a.day, 8), b = at(cal, c.b.year, c.b.month, c.b.day, 20);
+        double a = at(cal, c.a.year, c.a.month, c.a.day, 8),
+               b = at(cal, c.b.year, c.b.month, c.b.day, 20);
         EXPECT_EQ(OnThisDay::leapYearDay(a, cal), c.dayOfA);
         EXPECT_EQ(OnThisDay::dayDistance(a, b, cal), c.distance);
         EXPECT_EQ(OnThisDay::dayDistance(b, a, cal), c.distance);
@@ -44,24 +45,43 @@ TEST(OnThisDayTest, PicksTheNearestEarlierItem) {
     };
     const Case cases[] = {
         {"empty list", on(2024, 5, 1), {}, std::nullopt},
-        {"only this year's items, even today's", on(2024, 5, 1),
-         {{"a", on(2024, 5, 1), true}, {"b", on(2025, 5, 1), false}}, std::nullopt},
-        {"29 February wins on 29 February", on(2024, 2, 29),
-         {{"feb28", on(2023, 2, 28), true}, {"feb29", on(2020, 2, 29), false}, {"mar1", on(2021, 3, 1), true}},
+        {"only this year's items, even today's",
+         on(2024, 5, 1),
+         {{"a", on(2024, 5, 1), true}, {"b", on(2025, 5, 1), false}},
+         std::nullopt},
+        {"29 February wins on 29 February",
+         on(2024, 2, 29),
+         {{"feb28", on(2023, 2, 28), true},
+          {"feb29", on(2020, 2, 29), false},
+          {"mar1", on(2021, 3, 1), true}},
          "feb29"},
         // Both at distance 1; ordinal 738581 is odd, so the later of the two by date.
-        {"28 February of a common year ties 27 and 29 February", on(2023, 2, 28),
-         {{"mar1", on(2022, 3, 1), false}, {"feb29", on(2020, 2, 29), false}, {"feb27", on(2021, 2, 27), false}},
+        {"28 February of a common year ties 27 and 29 February",
+         on(2023, 2, 28),
+         {{"mar1", on(2022, 3, 1), false},
+          {"feb29", on(2020, 2, 29), false},
+          {"feb27", on(2021, 2, 27), false}},
          "feb27"},
-        {"1 March prefers 29 February to 28 February", on(2023, 3, 1),
-         {{"feb28", on(2022, 2, 28), false}, {"feb29", on(2020, 2, 29), false}}, "feb29"},
-        {"across the year end", on(2024, 1, 1),
-         {{"dec31", on(2022, 12, 31), false}, {"jan3", on(2023, 1, 3), false}}, "dec31"},
-        {"half a year away is still chosen", on(2024, 1, 1), {{"july", on(2020, 7, 1), false}}, "july"},
-        {"the favourite among ties", on(2001, 1, 2),
-         {{"x", on(1999, 1, 2), false}, {"y", on(1998, 1, 2), true}, {"z", on(1997, 1, 2), false}}, "y"},
-        {"a nearer plain item beats a farther favourite", on(2024, 6, 10),
-         {{"fav", on(2020, 6, 12), true}, {"plain", on(2021, 6, 10), false}}, "plain"},
+        {"1 March prefers 29 February to 28 February",
+         on(2023, 3, 1),
+         {{"feb28", on(2022, 2, 28), false}, {"feb29", on(2020, 2, 29), false}},
+         "feb29"},
+        {"across the year end",
+         on(2024, 1, 1),
+         {{"dec31", on(2022, 12, 31), false}, {"jan3", on(2023, 1, 3), false}},
+         "dec31"},
+        {"half a year away is still chosen",
+         on(2024, 1, 1),
+         {{"july", on(2020, 7, 1), false}},
+         "july"},
+        {"the favourite among ties",
+         on(2001, 1, 2),
+         {{"x", on(1999, 1, 2), false}, {"y", on(1998, 1, 2), true}, {"z", on(1997, 1, 2), false}},
+         "y"},
+        {"a nearer plain item beats a farther favourite",
+         on(2024, 6, 10),
+         {{"fav", on(2020, 6, 12), true}, {"plain", on(2021, 6, 10), false}},
+         "plain"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,8 +132,11 @@ TEST(OnThisDayTest, YearsAgo) {
         std::int64_t years;
         const char* text;
     };
-    const Case cases[] = {{2023, 1, "1 year ago"}, {2024, 1, "1 year ago"}, {2030, 1, "1 year ago"},
-                          {2022, 2, "2 years ago"}, {2019, 5, "5 years ago"}};
+    const Case cases[] = {{2023, 1, "1 year ago"},
+                          {2024, 1, "1 year ago"},
+                          {2030, 1, "1 year ago"},
+                          {2022, 2, "2 years ago"},
+                          {2019, 5, "5 years ago"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.year);
         std::int64_t years = OnThisDay::yearsAgo(at(cal, c.year, 12, 31), now, cal);

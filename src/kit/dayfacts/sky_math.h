@@ -10,11 +10,17 @@ namespace orrinvel::sky {
 
 inline constexpr double kPi = 3.141592653589793;
 
-inline double radians(double degrees) { return degrees * kPi / 180.0; }
-inline double degrees(double radians) { return radians * 180.0 / kPi; }
+inline double radians(double degrees) {
+    return degrees * kPi / 180.0;
+}
+inline double degrees(double radians) {
+    return radians * 180.0 / kPi;
+}
 
 // Seconds since 1970-01-01 UTC of a wall-time instant; the series count from there.
-inline double unixSeconds(double wall) { return wall + platform::kReferenceDateUnixOffset; }
+inline double unixSeconds(double wall) {
+    return wall + platform::kReferenceDateUnixOffset;
+}
 
 // Days from J2000.0 (2000-01-01 12:00 UTC), UTC taken as it is.
 inline double daysFromJ2000(double wall) {

@@ -17,7 +17,9 @@ namespace {
 // cos(90.833°): the zenith of the sun's centre at rise and set.
 constexpr double kRiseZenithCosine = -0.01453808050249674;
 
-double julianCenturies(double wall) { return sky::daysFromJ2000(wall) / 36525.0; }
+double julianCenturies(double wall) {
+    return sky::daysFromJ2000(wall) / 36525.0;
+}
 
 // The argument of the rise and set hour angle's arc cosine; |x| > 1 means the sun stays up
 // (x < -1) or down (x > 1) all day.
@@ -58,7 +60,9 @@ double overlap(double from, double to, double start, double end) {
     return std::max(0.0, std::min(to, end) - std::max(from, start));
 }
 
-std::string decimal(std::int64_t n) { return std::to_string(n); }
+std::string decimal(std::int64_t n) {
+    return std::to_string(n);
+}
 
 }  // namespace
 
@@ -118,14 +122,15 @@ SunCoordinates sunCoordinates(double wall) {
                std::sin(2 * mr) * (0.019993 - 0.000101 * T) + std::sin(3 * mr) * 0.000289;
     double omega = 125.04 - 1934.136 * T;
     double lambda = l0 + c - 0.00569 - 0.00478 * std::sin(radians(omega));
-    double eps0 = 23.0 + (26.0 + (21.448 - T * (46.815 + T * (0.00059 - 0.001813 * T))) / 60.0) / 60.0;
+    double eps0 =
+        23.0 + (26.0 + (21.448 - T * (46.815 + T * (0.00059 - 0.001813 * T))) / 60.0) / 60.0;
     double eps = eps0 + 0.00256 * std::cos(radians(omega));
     double declination = std::asin(std::sin(radians(eps)) * std::sin(radians(lambda)));
     double y = std::pow(std::tan(radians(eps) / 2.0), 2);
     double l0r = radians(l0);
     double bracket = y * std::sin(2 * l0r) - 2 * e * std::sin(mr) +
-                     4 * e * y * std::sin(mr) * std::cos(2 * l0r) - 0.5 * y * y * std::sin(4 * l0r) -
-                     1.25 * e * e * std::sin(2 * mr);
+                     4 * e * y * std::sin(mr) * std::cos(2 * l0r) -
+                     0.5 * y * y * std::sin(4 * l0r) - 1.25 * e * e * std::sin(2 * mr);
     return {declination, 4.0 * degrees(bracket)};
 }
 
@@ -155,8 +160,8 @@ SkyPosition skyPosition(double wall, double latitude, double longitude) {
     double k = std::sin(z) * std::cos(phi);
     double azimuth;
     if (std::abs(k) > 1e-9) {
-        double a = degrees(
-            std::acos(std::clamp((std::sin(phi) * cosZ - std::sin(sun.declination)) / k, -1.0, 1.0)));
+        double a = degrees(std::acos(
+            std::clamp((std::sin(phi) * cosZ - std::sin(sun.declination)) / k, -1.0, 1.0)));
         azimuth = h > 0 ? std::fmod(a + 180.0, 360.0) : std::fmod(540.0 - a, 360.0);
     } else {
         azimuth = latitude >= 0 ? 180.0 : 0.0;

@@ -95,7 +95,8 @@ TEST(SolarCalculatorTest, TheLastDayOfAPolarDayCountsTheSunUpAllDay) {
     EXPECT_EQ(sun.kind, SolarDay::Kind::normal);
     EXPECT_DOUBLE_EQ(sun.daylight(), 86400);
     for (double t = day.start; t <= day.end; t += 1800)
-        EXPECT_GT(SolarCalculator::skyPosition(t, 78.223, 15.647).altitude, -0.833) << t - day.start;
+        EXPECT_GT(SolarCalculator::skyPosition(t, 78.223, 15.647).altitude, -0.833)
+            << t - day.start;
 
     // The next day it sets and rises again within the day.
     SolarDay next = SolarCalculator::solarDay(localDay(2, 2025, 8, 25), 78.223, 15.647);
@@ -132,7 +133,8 @@ TEST(SolarCalculatorTest, TheLocalDayBoundsFollowClockChanges) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SolarDay sun = SolarCalculator::solarDay(c.instant, calendarIn(c.zone), c.latitude, c.longitude);
+        SolarDay sun =
+            SolarCalculator::solarDay(c.instant, calendarIn(c.zone), c.latitude, c.longitude);
         EXPECT_EQ(sun.start, c.start);
         EXPECT_EQ(sun.end - sun.start, c.length);
         EXPECT_EQ(sun.kind, c.kind);
@@ -167,7 +169,9 @@ TEST(SolarCalculatorTest, DaylightCountsOnlyTheTimeUpWithinTheDay) {
         {"up from midnight, sets", {0, 86400, std::nullopt, 3600, 43200, K::normal}, 3600},
         {"sunset after the day's end", {0, 86400, 3600, 90000, 43200, K::normal}, 82800},
         {"no event", {0, 86400, std::nullopt, std::nullopt, 43200, K::normal}, 0},
-        {"polar day of 23 hours", {0, 82800, std::nullopt, std::nullopt, 41400, K::polarDay}, 82800},
+        {"polar day of 23 hours",
+         {0, 82800, std::nullopt, std::nullopt, 41400, K::polarDay},
+         82800},
         {"polar night", {0, 90000, std::nullopt, std::nullopt, 45000, K::polarNight}, 0},
     };
     for (const auto& c : cases) {
@@ -182,7 +186,8 @@ TEST(SolarCalculatorTest, RefractionBranchesMeetAndVanishOverhead) {
     EXPECT_EQ(SolarCalculator::refraction(NAN), 0);
     for (double joint : {5.0, -0.575}) {
         SCOPED_TRACE(joint);
-        double below = SolarCalculator::refraction(joint), above = SolarCalculator::refraction(joint + 1e-6);
+        double below = SolarCalculator::refraction(joint),
+               above = SolarCalculator::refraction(joint + 1e-6);
         EXPECT_NEAR(above, below, 0.005 * below);
     }
     EXPECT_GT(SolarCalculator::refraction(-0.5), SolarCalculator::refraction(0));
@@ -223,8 +228,8 @@ TEST(SolarCalculatorTest, SignedAzimuthFromNorthOrSouth) {
         double expected;
     };
     const Case cases[] = {
-        {180, false, 180}, {180, true, 0},    {0, true, 180},  {0, false, 0},
-        {270, false, -90}, {90, true, -90},   {359, true, 179}, {181, false, -179},
+        {180, false, 180}, {180, true, 0},  {0, true, 180},   {0, false, 0},
+        {270, false, -90}, {90, true, -90}, {359, true, 179}, {181, false, -179},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.azimuth);
@@ -246,14 +251,10 @@ TEST(DaylightTextTest, ChangeAgainstYesterday) {
         std::string text;
     };
     const Case cases[] = {
-        {0.4, "Same as yesterday"},
-        {0.5, "1s longer than yesterday"},
-        {-0.5, "1s shorter than yesterday"},
-        {59.6, "1m longer than yesterday"},
-        {90, "1m 30s longer than yesterday"},
-        {-125, "2m 5s shorter than yesterday"},
-        {3599.6, "1h longer than yesterday"},
-        {3661, "1h 1m longer than yesterday"},
+        {0.4, "Same as yesterday"},           {0.5, "1s longer than yesterday"},
+        {-0.5, "1s shorter than yesterday"},  {59.6, "1m longer than yesterday"},
+        {90, "1m 30s longer than yesterday"}, {-125, "2m 5s shorter than yesterday"},
+        {3599.6, "1h longer than yesterday"}, {3661, "1h 1m longer than yesterday"},
         {-7200, "2h shorter than yesterday"},
     };
     for (const auto& c : cases) {
@@ -268,7 +269,7 @@ TEST(DaylightTextTest, DurationInHoursAndMinutes) {
         std::string text;
     };
     const Case cases[] = {
-        {0, "0m"},       {29, "0m"},          {30, "1m"},        {-30, "-1m"},   {3600, "1h"},
+        {0, "0m"},          {29, "0m"},          {30, "1m"},   {-30, "-1m"},   {3600, "1h"},
         {45000, "12h 30m"}, {-5400, "-1h -30m"}, {3570, "1h"}, {86400, "24h"},
     };
     for (const auto& c : cases) {

@@ -13,7 +13,9 @@ using sky::positiveMod;
 using sky::radians;
 
 SubsolarPoint::SubsolarPoint(double latitude, double longitude, double equationOfTime)
-    : latitude(latitude), longitude(normalizedLongitude(longitude)), equationOfTime(equationOfTime) {}
+    : latitude(latitude),
+      longitude(normalizedLongitude(longitude)),
+      equationOfTime(equationOfTime) {}
 
 SubsolarPoint SubsolarPoint::at(double wall) {
     SunCoordinates sun = SolarCalculator::sunCoordinates(wall);
@@ -33,7 +35,9 @@ double SubsolarPoint::elevation(double lat, double lon) const {
     return degrees(std::asin(std::clamp(c, -1.0, 1.0)));
 }
 
-bool SubsolarPoint::isDaylightAt(double elevation) { return elevation > daylightAltitude; }
+bool SubsolarPoint::isDaylightAt(double elevation) {
+    return elevation > daylightAltitude;
+}
 
 double SubsolarPoint::nightShadeAt(double elevation) {
     double s = (daylightAltitude - elevation) / (daylightAltitude - nightAltitude);

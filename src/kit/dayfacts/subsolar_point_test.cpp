@@ -16,15 +16,16 @@ TEST(SubsolarPointTest, PositionAgreesWithThePublishedValue) {
     EXPECT_NEAR(p.longitude, -4.12, 0.01);
     // At noon UTC the point lies a quarter degree west per minute of the equation of time.
     EXPECT_NEAR(p.longitude, -p.equationOfTime / 4, 1e-9);
-    EXPECT_DOUBLE_EQ(p.equationOfTime, SolarCalculator::sunCoordinates(utc(2024, 11, 3, 12)).equationOfTime);
+    EXPECT_DOUBLE_EQ(p.equationOfTime,
+                     SolarCalculator::sunCoordinates(utc(2024, 11, 3, 12)).equationOfTime);
 }
 
 TEST(SubsolarPointTest, LongitudesWrapIntoTheHalfOpenRange) {
     struct Case {
         double in, out;
     };
-    const Case cases[] = {{180, -180}, {540, -180}, {-190, 170}, {-180, -180},
-                          {179.5, 179.5}, {0, 0}, {725, 5}, {-540, -180}};
+    const Case cases[] = {{180, -180},    {540, -180}, {-190, 170}, {-180, -180},
+                          {179.5, 179.5}, {0, 0},      {725, 5},    {-540, -180}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_DOUBLE_EQ(SubsolarPoint::normalizedLongitude(c.in), c.out);
@@ -53,8 +54,8 @@ TEST(SubsolarPointTest, ShadingAcrossTheTwilightBand) {
         double shade;
     };
     const Case shades[] = {
-        {10, true, 0},    {-0.5, true, 0},  {-0.833, false, 0}, {(-0.833 - 18.0) / 2, false, 0.5},
-        {-18, false, 1},  {-40, false, 1},
+        {10, true, 0},   {-0.5, true, 0}, {-0.833, false, 0}, {(-0.833 - 18.0) / 2, false, 0.5},
+        {-18, false, 1}, {-40, false, 1},
     };
     for (const auto& c : shades) {
         SCOPED_TRACE(c.elevation);

@@ -9,7 +9,9 @@ namespace orrinvel {
 
 namespace {
 
-bool isLeap(std::int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+bool isLeap(std::int64_t y) {
+    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+}
 
 struct Candidate {
     platform::CivilDate day;
@@ -58,7 +60,8 @@ std::vector<UpcomingBirthday> upcoming(const std::vector<BirthdayContact>& conta
 
     std::vector<UpcomingBirthday> entries;
     for (const BirthdayContact& contact : contacts) {
-        if (contact.month < 1 || contact.month > 12 || contact.day < 1 || contact.day > 31) continue;
+        if (contact.month < 1 || contact.month > 12 || contact.day < 1 || contact.day > 31)
+            continue;
         std::optional<Candidate> next = candidate(contact, thisYear, leapThisYear, calendar);
         if (!next) continue;
         int targetYear = thisYear;
@@ -69,8 +72,8 @@ std::vector<UpcomingBirthday> upcoming(const std::vector<BirthdayContact>& conta
         }
         std::optional<std::int64_t> turning;
         if (contact.year && targetYear - *contact.year >= 1) turning = targetYear - *contact.year;
-        entries.push_back({contact, next->start, platform::Calendar::daysBetween(today, next->day),
-                           turning});
+        entries.push_back(
+            {contact, next->start, platform::Calendar::daysBetween(today, next->day), turning});
     }
 
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {

@@ -23,14 +23,54 @@ TEST(UpcomingBirthdaysTest, NextBirthdayOfOneContact) {
         const char* daysText;
     };
     const Case cases[] = {
-        {"29 February in a common year", {2027, 2, 10}, 2, 29, 2000, {{2027, 2, 28}}, 18, 27, "In 18 days"},
-        {"29 February before a leap year", {2027, 3, 1}, 2, 29, 2000, {{2028, 2, 29}}, 365, 28, "In 365 days"},
-        {"29 February in a leap year", {2028, 1, 30}, 2, 29, {}, {{2028, 2, 29}}, 30, {}, "In 30 days"},
+        {"29 February in a common year",
+         {2027, 2, 10},
+         2,
+         29,
+         2000,
+         {{2027, 2, 28}},
+         18,
+         27,
+         "In 18 days"},
+        {"29 February before a leap year",
+         {2027, 3, 1},
+         2,
+         29,
+         2000,
+         {{2028, 2, 29}},
+         365,
+         28,
+         "In 365 days"},
+        {"29 February in a leap year",
+         {2028, 1, 30},
+         2,
+         29,
+         {},
+         {{2028, 2, 29}},
+         30,
+         {},
+         "In 30 days"},
         {"today", {2024, 5, 6}, 5, 6, 1990, {{2024, 5, 6}}, 0, 34, "Today"},
         {"tomorrow", {2024, 5, 6}, 5, 7, 1990, {{2024, 5, 7}}, 1, 34, "Tomorrow"},
         {"twelve days ahead", {2024, 5, 6}, 5, 18, {}, {{2024, 5, 18}}, 12, {}, "In 12 days"},
-        {"yesterday comes next year", {2024, 5, 6}, 5, 5, 1990, {{2025, 5, 5}}, 364, 35, "In 364 days"},
-        {"across the spring clock change", {2024, 3, 9}, 3, 12, {}, {{2024, 3, 12}}, 3, {}, "In 3 days"},
+        {"yesterday comes next year",
+         {2024, 5, 6},
+         5,
+         5,
+         1990,
+         {{2025, 5, 5}},
+         364,
+         35,
+         "In 364 days"},
+        {"across the spring clock change",
+         {2024, 3, 9},
+         3,
+         12,
+         {},
+         {{2024, 3, 12}},
+         3,
+         {},
+         "In 3 days"},
         {"across the year end", {2024, 12, 30}, 1, 2, 2020, {{2025, 1, 2}}, 3, 5, "In 3 days"},
         {"born 1800", {2024, 5, 6}, 6, 1, 1800, {{2024, 6, 1}}, 26, 224, "In 26 days"},
         {"born before 1800", {2024, 5, 6}, 6, 1, 1799, {{2024, 6, 1}}, 26, {}, "In 26 days"},
@@ -47,7 +87,8 @@ TEST(UpcomingBirthdaysTest, NextBirthdayOfOneContact) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         double now = at(ny, c.today.year, c.today.month, c.today.day, 15, 30);
-        auto list = UpcomingBirthdays::upcoming({{"id", "Ann", c.month, c.day, c.year}}, now, ny, 10);
+        auto list =
+            UpcomingBirthdays::upcoming({{"id", "Ann", c.month, c.day, c.year}}, now, ny, 10);
         if (!c.date) {
             EXPECT_TRUE(list.empty());
             continue;
@@ -85,7 +126,8 @@ TEST(UpcomingBirthdaysTest, TheCalendarsZoneDecidesToday) {
     // 23:30 on 5 May in New York is already 6 May in Tokyo.
     double now = at(calendar("America/New_York"), 2024, 5, 5, 23, 30);
     std::vector<BirthdayContact> contacts = {{"1", "May", 5, 6}};
-    EXPECT_EQ(UpcomingBirthdays::upcoming(contacts, now, calendar("America/New_York"), 5)[0].days, 1);
+    EXPECT_EQ(UpcomingBirthdays::upcoming(contacts, now, calendar("America/New_York"), 5)[0].days,
+              1);
     EXPECT_EQ(UpcomingBirthdays::upcoming(contacts, now, calendar("Asia/Tokyo"), 5)[0].days, 0);
 }
 
@@ -101,10 +143,17 @@ TEST(UpcomingBirthdaysTest, Initials) {
         const char* initials;
     };
     const Case cases[] = {
-        {"mary ann smith", "MS"}, {"Cher", "C"},         {"   ", ""},
-        {"", ""},                 {"42 Lisa", "L"},      {"(Bob) Stone", "S"},
-        {"ßa", "SS"},             {"élodie\u2003durand", "ÉD"}, {"anna\nlee", "AL"},
-        {"Zoë 2", "Z"},           {"\u00a0jo", "J"},
+        {"mary ann smith", "MS"},
+        {"Cher", "C"},
+        {"   ", ""},
+        {"", ""},
+        {"42 Lisa", "L"},
+        {"(Bob) Stone", "S"},
+        {"ßa", "SS"},
+        {"élodie\u2003durand", "ÉD"},
+        {"anna\nlee", "AL"},
+        {"Zoë 2", "Z"},
+        {"\u00a0jo", "J"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

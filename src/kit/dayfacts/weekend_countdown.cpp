@@ -11,7 +11,8 @@ namespace {
 // The start of the day n days after the day holding `wall`; n × 86400 s later where the
 // calendar cannot form that day.
 double dayAfter(double wall, std::int64_t n, const Calendar& calendar) {
-    if (auto start = calendar.startOfDay(Calendar::addingDays(calendar.day(wall), n))) return *start;
+    if (auto start = calendar.startOfDay(Calendar::addingDays(calendar.day(wall), n)))
+        return *start;
     return wall + double(n) * 86400.0;
 }
 
@@ -88,7 +89,8 @@ WeekendCountdown::TimeLeft WeekendCountdown::countdown(double from, double to,
         return calendar.date({d.year, d.month, d.day, local.hour, local.minute, local.second})
             .value_or(from + double(n) * 86400.0);
     };
-    std::int64_t n = std::max<std::int64_t>(0, Calendar::daysBetween(local.date(), calendar.day(to)));
+    std::int64_t n =
+        std::max<std::int64_t>(0, Calendar::daysBetween(local.date(), calendar.day(to)));
     while (n > 0 && plusDays(n) > to) --n;
     const double rest = to - (n > 0 ? plusDays(n) : from);
     const auto seconds = std::int64_t(std::floor(rest));
@@ -100,10 +102,11 @@ std::ostream& operator<<(std::ostream& os, const WeekendCountdown::Phase& phase)
         [&](const auto& p) {
             using P = std::decay_t<decltype(p)>;
             if constexpr (std::is_same_v<P, WeekendCountdown::Weekdays>)
-                os << "weekdays{since " << std::fixed << p.since << ", next " << p.next.start << " to "
-                   << p.next.end << "}";
+                os << "weekdays{since " << std::fixed << p.since << ", next " << p.next.start
+                   << " to " << p.next.end << "}";
             else if constexpr (std::is_same_v<P, WeekendCountdown::Weekend>)
-                os << "weekend{" << std::fixed << p.interval.start << " to " << p.interval.end << "}";
+                os << "weekend{" << std::fixed << p.interval.start << " to " << p.interval.end
+                   << "}";
             else if constexpr (std::is_same_v<P, WeekendCountdown::Always>)
                 os << "always";
             else

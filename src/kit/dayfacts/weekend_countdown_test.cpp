@@ -36,7 +36,8 @@ TEST(WeekendCountdownTest, PhasesOfTheDefaultWeekend) {
     EXPECT_EQ(countdown.progress(day(13), cal), 0.0);
     EXPECT_NEAR(*countdown.progress(day(10, 12), cal), 0.9, 1e-12);
     EXPECT_EQ(countdown.progress(day(11, 9), cal), std::nullopt);
-    EXPECT_EQ(countdown.transitions(day(8, 12), 3, cal), (std::vector<double>{day(11), day(13), day(18)}));
+    EXPECT_EQ(countdown.transitions(day(8, 12), 3, cal),
+              (std::vector<double>{day(11), day(13), day(18)}));
     EXPECT_TRUE(countdown.transitions(day(8, 12), 0, cal).empty());
 }
 
@@ -51,10 +52,19 @@ TEST(WeekendCountdownTest, OtherWeekendSets) {
         WeekendCountdown::Phase phase;
     };
     const Case cases[] = {
-        {"Friday and Saturday, on Sunday", {6, 7}, day(5), Weekdays{start(5), {start(10), start(12)}}},
-        {"Wednesday and Sunday, on Monday", {4, 1}, day(6), Weekdays{start(6), {start(8), start(9)}}},
+        {"Friday and Saturday, on Sunday",
+         {6, 7},
+         day(5),
+         Weekdays{start(5), {start(10), start(12)}}},
+        {"Wednesday and Sunday, on Monday",
+         {4, 1},
+         day(6),
+         Weekdays{start(6), {start(8), start(9)}}},
         {"Wednesday and Sunday, on Wednesday", {4, 1}, day(8), Weekend{{start(8), start(9)}}},
-        {"Wednesday and Sunday, on Thursday", {4, 1}, day(9), Weekdays{start(9), {start(12), start(13)}}},
+        {"Wednesday and Sunday, on Thursday",
+         {4, 1},
+         day(9),
+         Weekdays{start(9), {start(12), start(13)}}},
         {"all seven", {1, 2, 3, 4, 5, 6, 7}, day(8), WeekendCountdown::Always{}},
         {"none", {}, day(8), WeekendCountdown::Never{}},
         {"only numbers outside 1 to 7", {0, 8}, day(8), WeekendCountdown::Never{}},
@@ -79,9 +89,11 @@ TEST(WeekendCountdownTest, WeekendsAcrossClockChangesAreWholeDays) {
         platform::CivilDate saturday;
         double hours;
     };
-    for (const Case& c : {Case{{2024, 3, 30}, 47}, Case{{2024, 10, 26}, 49}, Case{{2024, 6, 1}, 48}}) {
+    for (const Case& c :
+         {Case{{2024, 3, 30}, 47}, Case{{2024, 10, 26}, 49}, Case{{2024, 6, 1}, 48}}) {
         SCOPED_TRACE(c.hours);
-        auto phase = countdown.phase(at(berlin, c.saturday.year, c.saturday.month, c.saturday.day, 10), berlin);
+        auto phase = countdown.phase(
+            at(berlin, c.saturday.year, c.saturday.month, c.saturday.day, 10), berlin);
         auto* weekend = std::get_if<Weekend>(&phase);
         ASSERT_TRUE(weekend);
         EXPECT_EQ(weekend->interval.end - weekend->interval.start, c.hours * 3600);
@@ -103,13 +115,22 @@ TEST(WeekendCountdownTest, TimeLeftInDaysHoursAndMinutes) {
         WeekendCountdown::TimeLeft left;
     };
     const Case cases[] = {
-        {"Friday 17:30 to Saturday", at(cal, 2024, 5, 10, 17, 30), at(cal, 2024, 5, 11), {0, 6, 30}},
+        {"Friday 17:30 to Saturday",
+         at(cal, 2024, 5, 10, 17, 30),
+         at(cal, 2024, 5, 11),
+         {0, 6, 30}},
         {"earlier target", at(cal, 2024, 5, 10, 17, 30), at(cal, 2024, 5, 9), {0, 0, 0}},
         {"the same instant", at(cal, 2024, 5, 10), at(cal, 2024, 5, 10), {0, 0, 0}},
-        {"seconds are dropped", at(cal, 2024, 5, 10, 8, 0, 0), at(cal, 2024, 5, 12, 9, 5, 59), {2, 1, 5}},
+        {"seconds are dropped",
+         at(cal, 2024, 5, 10, 8, 0, 0),
+         at(cal, 2024, 5, 12, 9, 5, 59),
+         {2, 1, 5}},
         // Across the spring change a calendar day is 23 hours.
         {"across the clock change", at(cal, 2024, 3, 30, 12), at(cal, 2024, 3, 31, 12), {1, 0, 0}},
-        {"just short of a day across it", at(cal, 2024, 3, 30, 12), at(cal, 2024, 3, 31, 11, 59), {0, 22, 59}},
+        {"just short of a day across it",
+         at(cal, 2024, 3, 30, 12),
+         at(cal, 2024, 3, 31, 11, 59),
+         {0, 22, 59}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

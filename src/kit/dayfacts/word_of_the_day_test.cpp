@@ -28,8 +28,9 @@ TEST(WordOfTheDayTest, TableHoldsDistinctLowerCaseWordsInItsOrder) {
     for (std::size_t i = 1; i < table.size(); ++i)
         if (table[i - 1] > table[i]) outOfOrder.emplace_back(table[i - 1], table[i]);
     using P = std::pair<std::string_view, std::string_view>;
-    EXPECT_EQ(outOfOrder, (std::vector<P>{{"hammock", "hamlet"}, {"pilgrim", "lighthouse"},
-                                           {"rambunctious", "ramble"}}));
+    EXPECT_EQ(outOfOrder,
+              (std::vector<P>{
+                  {"hammock", "hamlet"}, {"pilgrim", "lighthouse"}, {"rambunctious", "ramble"}}));
     EXPECT_EQ(WordOfTheDay::step(), 152);
 }
 
@@ -41,9 +42,9 @@ TEST(WordOfTheDayTest, WordsOfKnownDays) {
         const char* word;
     };
     const Case cases[] = {
-        {{2001, 1, 1}, 0, "acorn"},       {{2001, 1, 2}, 152, "gusto"},
+        {{2001, 1, 1}, 0, "acorn"},         {{2001, 1, 2}, 152, "gusto"},
         {{2001, 1, 3}, 304, "scintillate"}, {{2001, 1, 4}, 55, "clamber"},
-        {{2000, 12, 31}, 249, "opulent"}, {{2002, 2, 5}, 249, "opulent"},
+        {{2000, 12, 31}, 249, "opulent"},   {{2002, 2, 5}, 249, "opulent"},
         {{2002, 2, 6}, 0, "acorn"},
     };
     for (const auto& c : cases) {

@@ -38,8 +38,8 @@ const std::vector<IndexEntry>& searchIndex() {
     static const std::vector<IndexEntry> index = [] {
         std::vector<IndexEntry> entries;
         for (const WorldCity& city : WorldCities::all())
-            entries.push_back({&city, unicode_rules::folded(city.name),
-                               unicode_rules::folded(city.country)});
+            entries.push_back(
+                {&city, unicode_rules::folded(city.name), unicode_rules::folded(city.country)});
         return entries;
     }();
     return index;
@@ -68,6 +68,13 @@ bool joinedStartsWith(std::string_view name, std::string_view country, std::stri
     return startsWith(rest, separator) && startsWith(country, rest.substr(separator.size()));
 }
 
+// "\"key\" <problem>", for decoding errors.
+std::string keyProblem(std::string_view key, std::string_view problem) {
+    std::string out;
+    out.append(1, '"').append(key).append("\" ").append(problem);
+    return out;
+}
+
 }  // namespace
 
 WorldCity::WorldCity(std::string name, std::string country, double latitude, double longitude,
@@ -78,7 +85,9 @@ WorldCity::WorldCity(std::string name, std::string country, double latitude, dou
       longitude(longitude),
       zone(std::move(zone)) {}
 
-std::string WorldCity::id() const { return name + ", " + country; }
+std::string WorldCity::id() const {
+    return name + ", " + country;
+}
 
 platform::Calendar WorldCity::timeZone() const {
     if (auto calendar = platform::Calendar::create(zone)) return *calendar;
@@ -112,12 +121,12 @@ platform::Expected<WorldCity, std::string> WorldCity::fromJson(const nlohmann::j
     for (const char* key : {"name", "country", "zone"}) {
         auto it = json.find(key);
         if (it == json.end() || !it->is_string())
-            return unexpected("\"" + std::string(key) + "\" is missing or not text");
+            return unexpected(keyProblem(key, "is missing or not text"));
     }
     for (const char* key : {"latitude", "longitude"}) {
         auto it = json.find(key);
         if (it == json.end() || !it->is_number())
-            return unexpected("\"" + std::string(key) + "\" is missing or not a number");
+            return unexpected(keyProblem(key, "is missing or not a number"));
     }
     return WorldCity(json["name"].get<std::string>(), json["country"].get<std::string>(),
                      json["latitude"].get<double>(), json["longitude"].get<double>(),

@@ -19,8 +19,9 @@ std::vector<std::string> ids(const std::vector<const WorldCity*>& cities) {
 
 std::vector<WorldCity> joinedTables() {
     std::vector<WorldCity> joined;
-    for (const auto* region : {&WorldCities::europe(), &WorldCities::asia(), &WorldCities::oceania(),
-                               &WorldCities::americas(), &WorldCities::africa()})
+    for (const auto* region :
+         {&WorldCities::europe(), &WorldCities::asia(), &WorldCities::oceania(),
+          &WorldCities::americas(), &WorldCities::africa()})
         joined.insert(joined.end(), region->begin(), region->end());
     return joined;
 }
@@ -83,13 +84,18 @@ TEST(WorldCitiesTest, RowsWithFixedPositionsAndZones) {
         EXPECT_EQ(city->zone, c.zone);
     }
     const std::pair<const char*, const char*> zones[] = {
-        {"Lviv, Ukraine", "Europe/Kiev"},        {"Odesa, Ukraine", "Europe/Kiev"},
-        {"Reykjavík, Iceland", "Atlantic/Reykjavik"}, {"Las Palmas, Spain", "Atlantic/Canary"},
-        {"Funchal, Portugal", "Atlantic/Madeira"}, {"Ponta Delgada, Portugal", "Atlantic/Azores"},
-        {"Malé, Maldives", "Indian/Maldives"},   {"Hamilton, Bermuda", "Atlantic/Bermuda"},
+        {"Lviv, Ukraine", "Europe/Kiev"},
+        {"Odesa, Ukraine", "Europe/Kiev"},
+        {"Reykjavík, Iceland", "Atlantic/Reykjavik"},
+        {"Las Palmas, Spain", "Atlantic/Canary"},
+        {"Funchal, Portugal", "Atlantic/Madeira"},
+        {"Ponta Delgada, Portugal", "Atlantic/Azores"},
+        {"Malé, Maldives", "Indian/Maldives"},
+        {"Hamilton, Bermuda", "Atlantic/Bermuda"},
         {"Puerto Ayora, Ecuador", "Pacific/Galapagos"},
         {"Antananarivo, Madagascar", "Indian/Antananarivo"},
-        {"Port Louis, Mauritius", "Indian/Mauritius"}, {"Saint-Denis, Réunion", "Indian/Reunion"},
+        {"Port Louis, Mauritius", "Indian/Mauritius"},
+        {"Saint-Denis, Réunion", "Indian/Reunion"},
     };
     for (auto [id, zone] : zones) {
         SCOPED_TRACE(id);
@@ -158,7 +164,8 @@ TEST(WorldCitiesTest, Search) {
 
     auto united = WorldCities::search("united");
     EXPECT_EQ(united.size(), 55u);
-    for (const WorldCity* city : united) EXPECT_EQ(city->country.rfind("United ", 0), 0u) << city->id();
+    for (const WorldCity* city : united)
+        EXPECT_EQ(city->country.rfind("United ", 0), 0u) << city->id();
 
     for (const char* blank : {"", "   ", " \t\n\u2028 "}) {
         SCOPED_TRACE(blank);
@@ -177,8 +184,9 @@ TEST(WorldCitiesTest, LookupByExactId) {
 
 TEST(WorldCitiesTest, JsonForm) {
     const WorldCity& london = *WorldCities::city("London, United Kingdom");
-    EXPECT_EQ(london.toJson().dump(),
-              R"({"name":"London","country":"United Kingdom","latitude":51.507,"longitude":-0.128,"zone":"Europe/London"})");
+    EXPECT_EQ(
+        london.toJson().dump(),
+        R"({"name":"London","country":"United Kingdom","latitude":51.507,"longitude":-0.128,"zone":"Europe/London"})");
     auto back = WorldCity::fromJson(nlohmann::json::parse(london.toJson().dump()));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, london);
@@ -188,7 +196,8 @@ TEST(WorldCitiesTest, JsonForm) {
         bool decodes;
     };
     const Case cases[] = {
-        {R"({"name":"A","country":"B","latitude":1,"longitude":2.5,"zone":"UTC","extra":true})", true},
+        {R"({"name":"A","country":"B","latitude":1,"longitude":2.5,"zone":"UTC","extra":true})",
+         true},
         {R"({"name":"A","country":"B","latitude":1,"longitude":2})", false},
         {R"({"name":"A","country":"B","latitude":"1","longitude":2,"zone":"UTC"})", false},
         {R"({"name":7,"country":"B","latitude":1,"longitude":2,"zone":"UTC"})", false},
@@ -212,7 +221,8 @@ TEST(WorldCitiesTest, EqualityHashingAndHemisphere) {
     EXPECT_FALSE(north.isSouthern());
     EXPECT_TRUE(composed.isSouthern());
     EXPECT_NE(composed, WorldCity("São Paulo", "Brazil", -23.5, -46.636, "America/Sao_Paulo"));
-    std::unordered_set<WorldCity, WorldCityHash> set(WorldCities::all().begin(), WorldCities::all().end());
+    std::unordered_set<WorldCity, WorldCityHash> set(WorldCities::all().begin(),
+                                                     WorldCities::all().end());
     EXPECT_EQ(set.size(), 414u);
 }
 

@@ -19,9 +19,10 @@ YearDots::YearDots(double wall, const Calendar& calendar) {
     std::int64_t first = 1;
     for (int m = 1; m <= 12; ++m) {
         const std::int64_t length = Calendar::daysInMonth(y, m);
-        months.push_back({calendar_text::monthName(y, m, calendar_text::MonthWidth::abbreviated, locale),
-                          calendar_text::monthName(y, m, calendar_text::MonthWidth::narrow, locale),
-                          first, length});
+        months.push_back(
+            {calendar_text::monthName(y, m, calendar_text::MonthWidth::abbreviated, locale),
+             calendar_text::monthName(y, m, calendar_text::MonthWidth::narrow, locale), first,
+             length});
         first += length;
     }
 
@@ -47,10 +48,12 @@ std::string YearDots::daysLeftText() const {
 
 std::ostream& operator<<(std::ostream& os, const YearDots& d) {
     os << "YearDots{" << d.year << ", day " << d.today << " of " << d.days << ", " << d.monthName
-       << " " << d.monthToday << "/" << d.monthDays << ", blanks " << d.leadingBlanks << ", weekdays";
+       << " " << d.monthToday << "/" << d.monthDays << ", blanks " << d.leadingBlanks
+       << ", weekdays";
     for (const auto& w : d.weekdays) os << " " << w;
     os << ", months";
-    for (const auto& m : d.months) os << " " << m.name << "(" << m.initial << ")" << m.firstDay << "+" << m.days;
+    for (const auto& m : d.months)
+        os << " " << m.name << "(" << m.initial << ")" << m.firstDay << "+" << m.days;
     return os << "}";
 }
 

@@ -15,8 +15,8 @@ namespace orrinvel {
 
 struct YearDots {
     struct Month {
-        std::string name;     // abbreviated: "Jan"
-        std::string initial;  // narrow: "J"
+        std::string name;           // abbreviated: "Jan"
+        std::string initial;        // narrow: "J"
         std::int64_t firstDay = 1;  // day of the year of its 1st
         std::int64_t days = 30;
 
