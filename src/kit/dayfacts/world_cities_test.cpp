@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <unordered_set>
 
 #include "kit/dayfacts/dayfacts_test_support.h"
@@ -236,6 +237,27 @@ TEST(WorldCitiesTest, UnknownZoneFallsBackToTheUsersZoneAndLogsOnce) {
     platform::Logger::setSink({});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("Atlantic/Atlantis"), std::string::npos);
+}
+
+TEST(WorldCitiesTest, ConcurrentFirstUsesAgree) {
+    // Every derived list is built on first use; threads racing to it must all see one list.
+    std::vector<std::vector<const WorldCity*>> hits(6);
+    std::vector<const WorldCity*> found(6);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        threads.emplace_back([&, i] {
+            hits[i] = WorldCities::search(i % 2 ? "new" : "SAO");
+            found[i] = WorldCities::city("Tokyo, Japan");
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(hits[i], hits[i % 2]);
+        EXPECT_EQ(found[i], found[0]);
+    }
+    EXPECT_EQ(hits[0].size(), 1u);
+    EXPECT_EQ(hits[1].size(), 8u);
+    EXPECT_EQ(found[0], WorldCities::city("Tokyo, Japan"));
 }
 
 }  // namespace
