@@ -64,6 +64,13 @@ std::string decimal(std::int64_t n) {
     return std::to_string(n);
 }
 
+// Rounded half away from zero; a value that is not a number counts as 0 and one beyond a
+// whole number of 64 bits is held at a bound, so the texts never convert out of range.
+std::int64_t rounded(double x) {
+    if (std::isnan(x)) return 0;
+    return std::llround(std::clamp(x, -9.0e15, 9.0e15));
+}
+
 }  // namespace
 
 double SkyPosition::signedAzimuth(bool fromSouth) const {
@@ -206,7 +213,7 @@ SolarDay solarDay(DayBounds bounds, double latitude, double longitude) {
 namespace DaylightText {
 
 std::string duration(double seconds) {
-    auto m = static_cast<std::int64_t>(std::round(seconds / 60.0));
+    std::int64_t m = rounded(seconds / 60.0);
     if (m >= 60 || m <= -60) {
         std::int64_t h = m / 60;
         std::int64_t r = m - 60 * h;
@@ -217,7 +224,7 @@ std::string duration(double seconds) {
 
 std::string change(double today, double yesterday) {
     double d = today - yesterday;
-    auto n = static_cast<std::int64_t>(std::round(std::abs(d)));
+    std::int64_t n = rounded(std::abs(d));
     if (n == 0) return "Same as yesterday";
     std::string amount;
     if (n < 60) {

@@ -269,8 +269,8 @@ TEST(DaylightTextTest, DurationInHoursAndMinutes) {
         std::string text;
     };
     const Case cases[] = {
-        {0, "0m"},          {29, "0m"},          {30, "1m"},   {-30, "-1m"},   {3600, "1h"},
-        {45000, "12h 30m"}, {-5400, "-1h -30m"}, {3570, "1h"}, {86400, "24h"},
+        {NAN, "0m"},  {0, "0m"},          {29, "0m"},          {30, "1m"},   {-30, "-1m"},
+        {3600, "1h"}, {45000, "12h 30m"}, {-5400, "-1h -30m"}, {3570, "1h"}, {86400, "24h"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
