@@ -73,7 +73,10 @@ double refraction(double elevation);
 std::optional<double> sunriseHourAngle(double latitude, double declinationRadians);
 SkyPosition skyPosition(double wall, double latitude, double longitude);
 // The sun's day of the calendar's local day that holds `wall` (the calendar's zone decides
-// where days begin).
+// where days begin). A polar day when the sun stays above the rise-and-set altitude through
+// its noon's day, a polar night when it stays below; otherwise sunrise and sunset refined
+// from the noon estimate, each absent when the refinement loses it, and either may fall just
+// outside the day near the polar circles.
 SolarDay solarDay(double wall, const platform::Calendar& calendar, double latitude,
                   double longitude);
 // The same within given bounds.
