@@ -1,7 +1,5 @@
 #include "kit/dayfacts/day_bounds.h"
 
-#include <cmath>
-
 #include "platform/calendar.h"
 
 namespace orrinvel {
@@ -12,9 +10,5 @@ DayBounds DayBounds::of(double wall, const platform::Calendar& calendar) {
     return {start, end};
 }
 
-DayBounds DayBounds::utcDay(double wall) {
-    double start = std::floor(wall / 86400.0) * 86400.0;
-    return {start, start + 86400.0};
-}
 
 }  // namespace orrinvel

@@ -17,8 +17,6 @@ struct DayBounds {
     // so 23 or 25 hours across a clock change (a skipped midnight starts the day at the
     // change). start + 86400 s where the calendar cannot form the next day.
     static DayBounds of(double wall, const platform::Calendar& calendar);
-    // The UTC day holding `wall`: midnight to midnight, 86400 s.
-    static DayBounds utcDay(double wall);
 
     friend bool operator==(const DayBounds&, const DayBounds&) = default;
 };
