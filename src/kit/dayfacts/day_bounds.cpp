@@ -10,5 +10,4 @@ DayBounds DayBounds::of(double wall, const platform::Calendar& calendar) {
     return {start, end};
 }
 
-
 }  // namespace orrinvel
