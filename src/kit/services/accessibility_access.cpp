@@ -2,7 +2,6 @@
 
 #include "platform/accessibility.h"
 #include "platform/clock.h"
-#include "platform/sync.h"
 #include "platform/thread.h"
 #include "platform/workspace.h"
 
@@ -44,8 +43,9 @@ std::shared_ptr<AccessibilityWatcher> AccessibilityWatcher::make(Options options
 }
 
 AccessibilityWatcher& AccessibilityWatcher::shared() {
-    static platform::OnceValue<std::shared_ptr<AccessibilityWatcher>> instance;
-    return *instance.get([] { return make({}); });
+    // Never released: it must outlive the centres it observes.
+    static const auto* instance = new std::shared_ptr<AccessibilityWatcher>(make({}));
+    return **instance;
 }
 
 AccessibilityWatcher::~AccessibilityWatcher() {

@@ -2,7 +2,6 @@
 
 #include "platform/clock.h"
 #include "platform/dispatch.h"
-#include "platform/sync.h"
 #include "platform/thread.h"
 #include "platform/window_server.h"
 
@@ -57,8 +56,10 @@ std::shared_ptr<OrrinvelActivity> OrrinvelActivity::make() { return make(Sources
 OrrinvelActivity& OrrinvelActivity::shared() { return *sharedPointer(); }
 
 std::shared_ptr<OrrinvelActivity> OrrinvelActivity::sharedPointer() {
-    static platform::OnceValue<std::shared_ptr<OrrinvelActivity>> instance;
-    return instance.get([] { return make(); });
+    // Made once (a function-local static is the one-time initialiser) and never
+    // released: it must outlive the notification centres it observes.
+    static const auto* instance = new std::shared_ptr<OrrinvelActivity>(make());
+    return *instance;
 }
 
 OrrinvelActivity::~OrrinvelActivity() {
