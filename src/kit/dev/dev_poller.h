@@ -43,6 +43,7 @@ public:
     bool hasTimer() const { return timer_ != nullptr; }
     double timerInterval() const { return timer_ ? timer_->interval() : 0; }
     double timerTolerance() const { return timer_ ? timer_->tolerance() : 0; }
+    double timerFireDate() const { return timer_ ? timer_->fireDate() : 0; }
 
 private:
     DevPoller(std::function<void()> work, double interval, std::shared_ptr<OrrinvelActivity> activity);

@@ -161,8 +161,10 @@ protected:
     }
     // Lets a started reading finish and be applied.
     void settle() {
-        platform::GlobalQueue::utility().waitUntilIdle();
-        RunLoop::main().runUntilIdle();
+        do {
+            platform::GlobalQueue::utility().waitUntilIdle();
+            RunLoop::main().runUntilIdle();
+        } while (*monitor->refreshing);
     }
     void advance(double seconds) {
         RunLoop::main().advance(seconds);
