@@ -49,7 +49,7 @@ public:
     }
 
     // Only this tool, with a short time limit for the time-out cases.
-    GitHubCLI cli(double timeLimit = 20) const { return GitHubCLI{{path_.string()}, timeLimit}; }
+    GitHubCLI cli(double timeLimit = 20) const { return GitHubCLI{{path_.string()}, timeLimit, {}}; }
     const std::filesystem::path& path() const { return path_; }
 
     void answer(const std::string& key, const std::string& out, int status = 0, const std::string& errors = "") {

@@ -205,7 +205,7 @@ GitHubActionsReading GitHubActionsReader::read(const std::vector<std::string>& p
     if (!path) return {GitHubAccountState::noCLI, {}, {}, false};
     const auto environment = DevTool::environment(ghEnvironment());
     auto runTool = [&](std::string_view requestPath) {
-        return DevTool::run(*path, apiArguments(requestPath), environment, std::nullopt, cli.timeLimit);
+        return cli.run(*path, apiArguments(requestPath), environment);
     };
 
     std::vector<std::string> list;

@@ -176,6 +176,20 @@ TEST(GitHubActionsReaderTest, ReadsEachRepositoryAndKeepsGoingPastFailures) {
         EXPECT_TRUE(argv[3].starts_with("repos/octo/") && argv[3].ends_with("/actions/runs?per_page=10")) << argv[3];
     }
 
+    // One repository whose tool would not start counts neither way.
+    auto cli = gh.cli();
+    cli.runner = [](const std::string& path, const std::vector<std::string>& arguments,
+                    const DevTool::Environment& environment, double limit) -> std::optional<DevTool::Run> {
+        if (arguments.back().starts_with("repos/octo/c/")) return std::nullopt;
+        return DevTool::run(path, arguments, environment, std::nullopt, limit);
+    };
+    auto skipping = Reader::read({"octo/a", "octo/b", "octo/c"}, std::nullopt, cli);
+    EXPECT_EQ(skipping.state, GitHubAccountState::ready);
+    EXPECT_TRUE(skipping.partial);
+    EXPECT_EQ(skipping.runs.size(), 1u);
+    auto onlyUnstartable = Reader::read({"octo/c"}, std::nullopt, cli);
+    EXPECT_EQ(onlyUnstartable.state, GitHubAccountState::failure("GitHub CLI couldn’t start"));
+
     // Every repository failing: the first failure decides, the list stays.
     auto failing = Reader::read({"octo/c", "octo/b"}, std::nullopt, gh.cli());
     EXPECT_EQ(failing.state, GitHubAccountState::failure("GitHub CLI stopped without saying why"));
@@ -203,7 +217,7 @@ TEST(GitHubActionsReaderTest, TimeOutsUnstartableToolsAndDiscovery) {
     auto broken = folder.path() / "gh";
     std::ofstream(broken) << "#!/nonexistent/interpreter\n";
     std::filesystem::permissions(broken, std::filesystem::perms::owner_all);
-    auto unstartable = Reader::read({"octo/a"}, std::nullopt, GitHubCLI{{broken.string()}, 5});
+    auto unstartable = Reader::read({"octo/a"}, std::nullopt, GitHubCLI{{broken.string()}, 5, {}});
     EXPECT_EQ(unstartable.state, GitHubAccountState::failure("GitHub CLI couldn’t start"));
     EXPECT_EQ(unstartable.repositories, std::vector<std::string>{"octo/a"});
 

@@ -129,7 +129,7 @@ std::variant<GitHubAccountState, DevTool::Run> runGitHubCLI(const GitHubCLI& cli
                                                             const std::vector<std::string>& arguments) {
     auto path = cli.path();
     if (!path) return GitHubAccountState::noCLI;
-    auto run = DevTool::run(*path, arguments, DevTool::environment(ghEnvironment()), std::nullopt, cli.timeLimit);
+    auto run = cli.run(*path, arguments, DevTool::environment(ghEnvironment()));
     if (!run) return GitHubAccountState::failure(std::string(gitHubCLICouldNotStart));
     return std::move(*run);
 }

@@ -4,6 +4,7 @@
 // and the rules that turn a failed run into that state. Stateless; any thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -51,10 +52,20 @@ DevTool::Overrides ghEnvironment();
 
 // Where a reader looks for the tool and how long a run may take.
 struct GitHubCLI {
+    using Runner = std::function<std::optional<DevTool::Run>(const std::string& path, const std::vector<std::string>& arguments,
+                                                             const DevTool::Environment& environment, double timeLimit)>;
+
     std::vector<std::string> candidates = ghCandidates();
     double timeLimit = 20;
+    // How a run is made; none: DevTool::run without input.
+    Runner runner{};
 
     std::optional<std::string> path() const { return DevTool::firstExecutable(candidates); }
+    std::optional<DevTool::Run> run(const std::string& path, const std::vector<std::string>& arguments,
+                                    const DevTool::Environment& environment) const {
+        if (runner) return runner(path, arguments, environment, timeLimit);
+        return DevTool::run(path, arguments, environment, std::nullopt, timeLimit);
+    }
 };
 
 // A failed run as an account state: offline, signedOut or failed with a line.

@@ -131,9 +131,23 @@ TEST(GitHubPullsReaderTest, ReadsThroughTheToolAndClassifiesFromStandardError) {
     EXPECT_EQ(argv[0], "api");
     EXPECT_EQ(argv[1], "graphql");
     EXPECT_EQ(argv[2], "-f");
-    EXPECT_EQ(argv[3], GitHubPullsReader::pullsQuery());
-    EXPECT_TRUE(argv[3].starts_with("query=query {\n  viewer { login }\n  review: search(query: \"is:pr"));
-    EXPECT_TRUE(argv[3].ends_with("} } } } } }\n  }\n}"));
+    EXPECT_EQ(argv[3],
+              "query=query {\n"
+              "  viewer { login }\n"
+              "  review: search(query: \"is:pr is:open archived:false review-requested:@me sort:updated-desc\", type: "
+              "ISSUE, first: 20) {\n"
+              "    issueCount\n"
+              "    nodes { ... on PullRequest { number title url updatedAt isDraft repository { nameWithOwner } author { "
+              "login } } }\n"
+              "  }\n"
+              "  mine: search(query: \"is:pr is:open archived:false author:@me sort:updated-desc\", type: ISSUE, first: "
+              "20) {\n"
+              "    issueCount\n"
+              "    nodes { ... on PullRequest { number title url updatedAt isDraft reviewDecision repository { "
+              "nameWithOwner }\n"
+              "      commits(last: 1) { nodes { commit { statusCheckRollup { state } } } } } }\n"
+              "  }\n"
+              "}");
 
     gh.answer("pulls", answer(search("1", nodes(1)), search("0", {})), 1, "ignored");
     auto ready = GitHubPullsReader::read(gh.cli());
@@ -145,7 +159,7 @@ TEST(GitHubPullsReaderTest, ReadsThroughTheToolAndClassifiesFromStandardError) {
               GitHubAccountState::failure("GitHub CLI stopped without saying why"));
 
     platform::testing_support::TemporaryFolder empty;
-    EXPECT_EQ(GitHubPullsReader::read(GitHubCLI{{(empty.path() / "gh").string()}, 20}).state,
+    EXPECT_EQ(GitHubPullsReader::read(GitHubCLI{{(empty.path() / "gh").string()}, 20, {}}).state,
               GitHubAccountState::noCLI);
 }
 
@@ -203,8 +217,11 @@ TEST_F(GitHubPullsMonitorTest, OfflineKeepsTheListsAndPollsFaster) {
     EXPECT_EQ(gh.callCount(), 1u);
     EXPECT_EQ(notices, 2);  // only refreshing on and off: a second offline publishes nothing
 
-    gh.answer("pulls", "", 4, "");
+    gh.answer("pulls", answer(search("", nodes(2)), search("0", {}), ",\"errors\":[{\"message\":\"partly\"}]"));
     advance(60);
+    EXPECT_TRUE(*monitor->partial);
+    gh.answer("pulls", "", 4, "");
+    advance(300);
     EXPECT_EQ(*monitor->state, GitHubAccountState::signedOut);
     EXPECT_TRUE(monitor->reviews->empty());
     EXPECT_EQ(*monitor->reviewTotal, 0);
