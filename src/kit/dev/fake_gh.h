@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "kit/dev/github_cli.h"
+#include "platform/queues.h"
+#include "platform/run_loop.h"
 #include "platform/test_support.h"
+#include <functional>
 
 namespace orrinvel::testing {
 
@@ -111,5 +114,20 @@ private:
     platform::testing_support::TemporaryFolder folder_;
     std::filesystem::path path_;
 };
+
+// Lets the readings a monitor started finish and be applied, and those they start in
+// turn, while `busy` says one is under way.
+inline void settle(const std::function<bool()>& busy) {
+    do {
+        platform::GlobalQueue::utility().waitUntilIdle();
+        platform::RunLoop::main().runUntilIdle();
+    } while (busy());
+}
+
+// Moves the virtual clock, then settles.
+inline void advance(double seconds, const std::function<bool()>& busy) {
+    platform::RunLoop::main().advance(seconds);
+    settle(busy);
+}
 
 }  // namespace orrinvel::testing

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "kit/dev/github_monitor.h"
 #include "kit/dev/json_fields.h"
 #include "platform/clock.h"
 #include "platform/queues.h"
@@ -28,19 +29,6 @@ constexpr StatusInfo statusTable[] = {
     {Status::skipped, "skipped", "Skipped"},       {Status::actionRequired, "actionRequired", "Needs approval"},
 };
 
-std::string lastPiece(const std::string& text) {
-    std::string last;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto slash = text.find('/', start);
-        auto piece = text.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (!piece.empty()) last = piece;
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return last.empty() ? text : last;
-}
-
 const std::vector<std::string> acceptHeader = {"-H", "Accept: application/vnd.github+json"};
 
 std::vector<std::string> apiArguments(std::string_view path) {
@@ -56,7 +44,7 @@ std::optional<Status> Status::fromRaw(std::string_view raw) {
 std::string_view Status::rawValue() const { return statusTable[value_].raw; }
 std::string_view Status::label() const { return statusTable[value_].label; }
 
-std::string GitHubWorkflowRun::repositoryShortName() const { return lastPiece(repository); }
+std::string GitHubWorkflowRun::repositoryShortName() const { return lastNamePiece(repository); }
 
 std::ostream& operator<<(std::ostream& os, const GitHubWorkflowRun& r) {
     return os << r.id << " " << r.repository << " " << r.status.rawValue() << " " << r.url.text;
@@ -286,14 +274,9 @@ GitHubActionsMonitor::~GitHubActionsMonitor() {
 }
 
 DevPoller& GitHubActionsMonitor::poller() {
-    if (!poller_) {
-        std::weak_ptr<GitHubActionsMonitor> weak = weak_from_this();
-        poller_ = DevPoller::make(
-            [weak] {
-                if (auto self = weak.lock()) self->look();
-            },
-            GitHubActionsReader::idleInterval, seams_.activity);
-    }
+    if (!poller_)
+        poller_ = github_monitor::makePoller(shared_from_this(), &GitHubActionsMonitor::look,
+                                             GitHubActionsReader::idleInterval, seams_.activity);
     return *poller_;
 }
 
@@ -320,14 +303,12 @@ void GitHubActionsMonitor::look() {
     if (found_ && platform::wallTime() - found_->second < repositoryReuse) reusable = found_->first;
     std::optional<std::vector<std::string>> passed = picked.empty() ? reusable : std::nullopt;
     const bool discovers = picked.empty() && !reusable;
-    std::weak_ptr<GitHubActionsMonitor> weak = weak_from_this();
     auto read = seams_.read;
-    platform::GlobalQueue::utility().async([weak, read, picked, passed, discovers] {
-        GitHubActionsReading reading = read(picked, passed);
-        platform::mainQueue().async([weak, reading = std::move(reading), picked, discovers]() mutable {
-            if (auto self = weak.lock()) self->finish(std::move(reading), std::move(picked), discovers);
+    github_monitor::readInBackground<GitHubActionsMonitor, GitHubActionsReading>(
+        shared_from_this(), [read, picked, passed] { return read(picked, passed); },
+        [picked, discovers](GitHubActionsMonitor& self, GitHubActionsReading r) {
+            self.finish(std::move(r), picked, discovers);
         });
-    });
 }
 
 void GitHubActionsMonitor::finish(GitHubActionsReading reading, std::vector<std::string> startedWith, bool discovered) {
@@ -338,21 +319,13 @@ void GitHubActionsMonitor::finish(GitHubActionsReading reading, std::vector<std:
         recent.setIfChanged(reading.repositories);
     }
     apply(reading);
-    double interval = GitHubActionsReader::pollInterval(reading);
-    if (interval != poller().interval) {
-        poller().interval = interval;
-        poller().schedule();
-    }
+    github_monitor::setInterval(poller(), GitHubActionsReader::pollInterval(reading));
     if (picked_ != startedWith && !poller().keys().empty()) poller().lookNow();
 }
 
 void GitHubActionsMonitor::apply(const GitHubActionsReading& reading) {
-    using K = GitHubAccountState::Kind;
-    const GitHubAccountState& now = reading.state;
-    bool same = now == *state;
-    if (same && (now.kind() == K::unknown || now.kind() == K::offline || now.kind() == K::failed)) return;
-    if (!same) state.set(now);
-    if (now.kind() == K::noCLI || now.kind() == K::signedOut) {
+    auto next = github_monitor::publishState(state, reading.state);
+    if (next == github_monitor::Publish::clear) {
         runs.set({});
         repositories.set({});
         recent.set({});
@@ -361,7 +334,7 @@ void GitHubActionsMonitor::apply(const GitHubActionsReading& reading) {
         checked.set(std::nullopt);
         return;
     }
-    if (now.kind() != K::ready) return;
+    if (next != github_monitor::Publish::update) return;
     runs.setIfChanged(reading.runs);
     repositories.setIfChanged(reading.repositories);
     partial.setIfChanged(reading.partial);
@@ -370,13 +343,8 @@ void GitHubActionsMonitor::apply(const GitHubActionsReading& reading) {
 
 void GitHubActionsMonitor::open(const GitHubWorkflowRun& run) {
     platform::Workspace::openURL(run.url.text);
-    if (soon_) soon_->cancel();
-    std::weak_ptr<GitHubActionsMonitor> weak = weak_from_this();
-    soon_ = platform::WorkItem::make([weak] {
-        auto self = weak.lock();
-        if (self && !self->poller().keys().empty()) self->poller().lookNow();
-    });
-    platform::mainQueue().asyncAfter(lookSoonDelay, soon_);
+    poller();
+    github_monitor::lookAfter(soon_, lookSoonDelay, poller_);
 }
 
 void GitHubActionsMonitor::setDemo(std::optional<GitHubActionsReading> reading,

@@ -246,16 +246,8 @@ protected:
             {.read = [cli](const auto& picked, const auto& found) { return Reader::read(picked, found, cli); },
              .activity = activity});
     }
-    void settle() {
-        do {
-            platform::GlobalQueue::utility().waitUntilIdle();
-            RunLoop::main().runUntilIdle();
-        } while (*monitor->refreshing);
-    }
-    void advance(double seconds) {
-        RunLoop::main().advance(seconds);
-        settle();
-    }
+    void settle() { testing::settle([this] { return *monitor->refreshing; }); }
+    void advance(double seconds) { testing::advance(seconds, [this] { return *monitor->refreshing; }); }
     std::size_t discoveries() const {
         std::size_t n = 0;
         for (const auto& argv : gh.calls()) n += argv.size() == 4 && argv[3].starts_with("user/repos?");

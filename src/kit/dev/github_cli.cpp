@@ -134,6 +134,24 @@ std::variant<GitHubAccountState, DevTool::Run> runGitHubCLI(const GitHubCLI& cli
     return std::move(*run);
 }
 
+std::vector<std::string> nonEmptyPieces(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto at = text.find(separator, start);
+        auto piece = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        if (!piece.empty()) pieces.emplace_back(piece);
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
+    return pieces;
+}
+
+std::string lastNamePiece(const std::string& repository) {
+    auto pieces = nonEmptyPieces(repository, '/');
+    return pieces.empty() ? repository : pieces.back();
+}
+
 std::optional<double> parseGitHubDate(std::string_view text) {
     if (text.find('.') != std::string_view::npos || text.find(',') != std::string_view::npos) return std::nullopt;
     return platform::parseInternetDateTime(text);

@@ -78,6 +78,11 @@ std::string failureText(std::string_view errors);
 std::variant<GitHubAccountState, DevTool::Run> runGitHubCLI(const GitHubCLI& cli,
                                                             const std::vector<std::string>& arguments);
 
+// The pieces of `text` between `separator`s, empty ones dropped.
+std::vector<std::string> nonEmptyPieces(std::string_view text, char separator);
+// The last non-empty piece of an owner/name text; the whole text when there is none.
+std::string lastNamePiece(const std::string& repository);
+
 // Dates as the service writes them: ISO 8601 with a zone, no fraction of a second;
 // seconds since the reference date.
 std::optional<double> parseGitHubDate(std::string_view text);

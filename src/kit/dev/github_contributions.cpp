@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kit/dev/github_monitor.h"
 #include "kit/dev/json_fields.h"
 #include "platform/clock.h"
 #include "platform/dispatch.h"
@@ -16,18 +17,7 @@ using json_fields::Json;
 
 namespace {
 
-std::vector<std::string> dashPieces(std::string_view date) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= date.size()) {
-        auto dash = date.find('-', start);
-        auto piece = date.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
-        if (!piece.empty()) pieces.emplace_back(piece);
-        if (dash == std::string_view::npos) break;
-        start = dash + 1;
-    }
-    return pieces;
-}
+std::vector<std::string> dashPieces(std::string_view date) { return nonEmptyPieces(date, '-'); }
 
 // A decimal whole number: an optional sign, then digits only.
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
@@ -232,14 +222,9 @@ GitHubContributionsMonitor& GitHubContributionsMonitor::shared() {
 }
 
 DevPoller& GitHubContributionsMonitor::poller() {
-    if (!poller_) {
-        std::weak_ptr<GitHubContributionsMonitor> weak = weak_from_this();
-        poller_ = DevPoller::make(
-            [weak] {
-                if (auto self = weak.lock()) self->look();
-            },
-            pollInterval, seams_.activity);
-    }
+    if (!poller_)
+        poller_ = github_monitor::makePoller(shared_from_this(), &GitHubContributionsMonitor::look, pollInterval,
+                                             seams_.activity);
     return *poller_;
 }
 
@@ -255,40 +240,28 @@ void GitHubContributionsMonitor::look() {
         return;
     }
     looking_ = true;
-    std::weak_ptr<GitHubContributionsMonitor> weak = weak_from_this();
-    auto read = seams_.read;
-    platform::GlobalQueue::utility().async([weak, read] {
-        GitHubContributionsReading reading = read();
-        platform::mainQueue().async([weak, reading = std::move(reading)]() mutable {
-            if (auto self = weak.lock()) self->finish(std::move(reading));
-        });
-    });
+    github_monitor::readInBackground<GitHubContributionsMonitor, GitHubContributionsReading>(
+        shared_from_this(), seams_.read,
+        [](GitHubContributionsMonitor& self, GitHubContributionsReading r) { self.finish(std::move(r)); });
 }
 
 void GitHubContributionsMonitor::finish(GitHubContributionsReading reading) {
     looking_ = false;
     if (isDemo_) return;
     apply(reading);
-    double interval = reading.state == GitHubAccountState::offline ? offlinePollInterval : pollInterval;
-    if (interval != poller().interval) {
-        poller().interval = interval;
-        poller().schedule();
-    }
+    github_monitor::setInterval(poller(),
+                                reading.state == GitHubAccountState::offline ? offlinePollInterval : pollInterval);
     if (onLook) onLook();
 }
 
 void GitHubContributionsMonitor::apply(const GitHubContributionsReading& reading) {
-    using K = GitHubAccountState::Kind;
-    const GitHubAccountState& now = reading.state;
-    bool same = now == *state;
-    if (same && (now.kind() == K::unknown || now.kind() == K::offline || now.kind() == K::failed)) return;
-    if (!same) state.set(now);
-    if (now.kind() == K::noCLI || now.kind() == K::signedOut) {
+    auto next = github_monitor::publishState(state, reading.state);
+    if (next == github_monitor::Publish::clear) {
         contributions.set(std::nullopt);
         checked.set(std::nullopt);
         return;
     }
-    if (now.kind() != K::ready) return;
+    if (next != github_monitor::Publish::update) return;
     contributions.setIfChanged(reading.contributions);
     checked.set(platform::wallTime());
 }

@@ -169,16 +169,8 @@ protected:
         monitor = GitHubContributionsMonitor::make({.read = [cli] { return Reader::read(cli); }, .activity = activity});
         monitor->onLook = [this] { ++looks; };
     }
-    void settle() {
-        do {
-            platform::GlobalQueue::utility().waitUntilIdle();
-            RunLoop::main().runUntilIdle();
-        } while (monitor->isLooking());
-    }
-    void advance(double seconds) {
-        RunLoop::main().advance(seconds);
-        settle();
-    }
+    void settle() { testing::settle([this] { return monitor->isLooking(); }); }
+    void advance(double seconds) { testing::advance(seconds, [this] { return monitor->isLooking(); }); }
 
     testing::FakeGh gh;
     std::shared_ptr<platform::sim::SimDesktop> desktop;

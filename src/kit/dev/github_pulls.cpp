@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/dev/github_monitor.h"
 #include "kit/dev/json_fields.h"
 #include "platform/clock.h"
 #include "platform/queues.h"
@@ -15,16 +16,7 @@ using json_fields::Json;
 std::string GitHubPullRequest::reference() const { return repository + "#" + std::to_string(number); }
 
 std::string GitHubPullRequest::shortReference() const {
-    std::string last;
-    std::size_t start = 0;
-    while (start <= repository.size()) {
-        auto slash = repository.find('/', start);
-        auto piece = repository.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (!piece.empty()) last = piece;
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return (last.empty() ? repository : last) + "#" + std::to_string(number);
+    return lastNamePiece(repository) + "#" + std::to_string(number);
 }
 
 std::ostream& operator<<(std::ostream& os, const GitHubPullRequest& p) {
@@ -201,14 +193,7 @@ GitHubPullsMonitor::~GitHubPullsMonitor() {
 }
 
 DevPoller& GitHubPullsMonitor::poller() {
-    if (!poller_) {
-        std::weak_ptr<GitHubPullsMonitor> weak = weak_from_this();
-        poller_ = DevPoller::make(
-            [weak] {
-                if (auto self = weak.lock()) self->look();
-            },
-            pollInterval, seams_.activity);
-    }
+    if (!poller_) poller_ = github_monitor::makePoller(shared_from_this(), &GitHubPullsMonitor::look, pollInterval, seams_.activity);
     return *poller_;
 }
 
@@ -220,34 +205,21 @@ void GitHubPullsMonitor::look() {
     platform::assertMainThread();
     if (*refreshing || isDemo_) return;
     refreshing.set(true);
-    std::weak_ptr<GitHubPullsMonitor> weak = weak_from_this();
-    auto read = seams_.read;
-    platform::GlobalQueue::utility().async([weak, read] {
-        GitHubPullsReading reading = read();
-        platform::mainQueue().async([weak, reading = std::move(reading)]() mutable {
-            if (auto self = weak.lock()) self->finish(std::move(reading));
-        });
-    });
+    github_monitor::readInBackground<GitHubPullsMonitor, GitHubPullsReading>(
+        shared_from_this(), seams_.read, [](GitHubPullsMonitor& self, GitHubPullsReading r) { self.finish(std::move(r)); });
 }
 
 void GitHubPullsMonitor::finish(GitHubPullsReading reading) {
     refreshing.set(false);
     if (isDemo_) return;
     apply(reading);
-    double interval = reading.state == GitHubAccountState::offline ? offlinePollInterval : pollInterval;
-    if (interval != poller().interval) {
-        poller().interval = interval;
-        poller().schedule();
-    }
+    github_monitor::setInterval(poller(),
+                                reading.state == GitHubAccountState::offline ? offlinePollInterval : pollInterval);
 }
 
 void GitHubPullsMonitor::apply(const GitHubPullsReading& reading) {
-    using K = GitHubAccountState::Kind;
-    const GitHubAccountState& now = reading.state;
-    bool same = now == *state;
-    if (same && (now.kind() == K::unknown || now.kind() == K::offline || now.kind() == K::failed)) return;
-    if (!same) state.set(now);
-    if (now.kind() == K::noCLI || now.kind() == K::signedOut) {
+    auto next = github_monitor::publishState(state, reading.state);
+    if (next == github_monitor::Publish::clear) {
         reviews.set({});
         mine.set({});
         reviewTotal.set(0);
@@ -257,7 +229,7 @@ void GitHubPullsMonitor::apply(const GitHubPullsReading& reading) {
         checked.set(std::nullopt);
         return;
     }
-    if (now.kind() != K::ready) return;
+    if (next != github_monitor::Publish::update) return;
     reviews.setIfChanged(reading.reviews);
     mine.setIfChanged(reading.mine);
     reviewTotal.setIfChanged(reading.reviewTotal);
@@ -279,13 +251,8 @@ void GitHubPullsMonitor::openLink(std::string_view link) {
 }
 
 void GitHubPullsMonitor::lookSoon() {
-    if (soon_) soon_->cancel();
-    std::weak_ptr<GitHubPullsMonitor> weak = weak_from_this();
-    soon_ = platform::WorkItem::make([weak] {
-        auto self = weak.lock();
-        if (self && !self->poller().keys().empty()) self->poller().lookNow();
-    });
-    platform::mainQueue().asyncAfter(lookSoonDelay, soon_);
+    poller();
+    github_monitor::lookAfter(soon_, lookSoonDelay, poller_);
 }
 
 void GitHubPullsMonitor::setDemo(std::optional<GitHubPullsReading> reading, std::optional<double> time) {

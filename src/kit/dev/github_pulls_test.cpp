@@ -174,16 +174,8 @@ protected:
                                             .activity = activity});
     }
     // Lets a started reading finish and be applied.
-    void settle() {
-        do {
-            platform::GlobalQueue::utility().waitUntilIdle();
-            RunLoop::main().runUntilIdle();
-        } while (*monitor->refreshing);
-    }
-    void advance(double seconds) {
-        RunLoop::main().advance(seconds);
-        settle();
-    }
+    void settle() { testing::settle([this] { return *monitor->refreshing; }); }
+    void advance(double seconds) { testing::advance(seconds, [this] { return *monitor->refreshing; }); }
     void answerReady(int reviews) { gh.answer("pulls", answer(search("", nodes(reviews)), search("0", {}))); }
 
     testing::FakeGh gh;
