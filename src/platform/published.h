@@ -22,12 +22,13 @@ namespace platform {
 
 template <class T>
 class Stream {
-public:
+  public:
     using Token = std::uint64_t;
 
     Token subscribe(std::function<void(const T&)> subscriber) {
         Token token = next_++;
-        subscribers_.push_back({token, std::make_shared<std::function<void(const T&)>>(std::move(subscriber))});
+        subscribers_.push_back(
+            {token, std::make_shared<std::function<void(const T&)>>(std::move(subscriber))});
         return token;
     }
     void unsubscribe(Token token) {
@@ -43,7 +44,7 @@ public:
     }
     std::size_t subscriberCount() const { return subscribers_.size(); }
 
-private:
+  private:
     struct Entry {
         Token token;
         std::shared_ptr<std::function<void(const T&)>> callback;
@@ -54,7 +55,7 @@ private:
 
 template <class T>
 class Published {
-public:
+  public:
     Published(ObservableObject& owner, T initial) : owner_(owner), value_(std::move(initial)) {}
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
@@ -78,7 +79,7 @@ public:
     // The field's own observers, told each new value before it is stored.
     Stream<T>& willSet() { return willSet_; }
 
-private:
+  private:
     ObservableObject& owner_;
     T value_;
     Stream<T> willSet_;

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 class Model : public ObservableObject {
-public:
+  public:
     Published<int> count{*this, 0};
     Published<std::string> name{*this, "a"};
 };
@@ -17,8 +17,10 @@ public:
 TEST(PublishedTest, OwnerHearsEachChangeFirstThenTheFieldsOwnObservers) {
     Model model;
     std::vector<std::string> heard;
-    model.observeWillChange([&] { heard.push_back("owner, count still " + std::to_string(*model.count)); });
-    model.count.willSet().subscribe([&](const int& v) { heard.push_back("count " + std::to_string(v)); });
+    model.observeWillChange(
+        [&] { heard.push_back("owner, count still " + std::to_string(*model.count)); });
+    model.count.willSet().subscribe(
+        [&](const int& v) { heard.push_back("count " + std::to_string(v)); });
     int names = 0;
     model.name.willSet().subscribe([&](const std::string&) { ++names; });
 

@@ -11,19 +11,23 @@ GlobalQueue& GlobalQueue::utility() {
 }
 
 GlobalQueue& GlobalQueue::userInitiated() {
-    static GlobalQueue queue("app.quennorbask.global.user-initiated", QualityOfService::userInitiated);
+    static GlobalQueue queue("app.quennorbask.global.user-initiated",
+                             QualityOfService::userInitiated);
     return queue;
 }
 
 GlobalQueue& GlobalQueue::forQoS(QualityOfService qos) {
     switch (qos) {
         case QualityOfService::userInteractive:
-        case QualityOfService::userInitiated: return userInitiated();
-        default: return utility();
+        case QualityOfService::userInitiated:
+            return userInitiated();
+        default:
+            return utility();
     }
 }
 
-GlobalQueue::GlobalQueue(std::string label, QualityOfService qos) : label_(std::move(label)), qos_(qos) {}
+GlobalQueue::GlobalQueue(std::string label, QualityOfService qos)
+    : label_(std::move(label)), qos_(qos) {}
 
 GlobalQueue::~GlobalQueue() {
     std::vector<std::unique_ptr<Thread>> workers;
@@ -89,9 +93,11 @@ void concurrentPerform(std::size_t iterations, const std::function<void(std::siz
     std::vector<std::unique_ptr<Thread>> threads;
     threads.reserve(count);
     for (std::size_t t = 0; t < count; ++t) {
-        threads.push_back(std::make_unique<Thread>("app.quennorbask.concurrent", currentThreadQoS(), [&] {
-            for (std::size_t i = next.fetch_add(1); i < iterations; i = next.fetch_add(1)) body(i);
-        }));
+        threads.push_back(
+            std::make_unique<Thread>("app.quennorbask.concurrent", currentThreadQoS(), [&] {
+                for (std::size_t i = next.fetch_add(1); i < iterations; i = next.fetch_add(1))
+                    body(i);
+            }));
         threads.back()->start();
     }
     for (auto& t : threads) t->join();

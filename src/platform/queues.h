@@ -26,7 +26,7 @@
 namespace platform {
 
 class GlobalQueue {
-public:
+  public:
     // The process's queues of utility and user-initiated quality of service.
     static GlobalQueue& utility();
     static GlobalQueue& userInitiated();
@@ -46,7 +46,7 @@ public:
     QualityOfService qos() const { return qos_; }
     std::size_t workerCount() const;
 
-private:
+  private:
     void work();
 
     std::string label_;

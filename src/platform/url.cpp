@@ -5,7 +5,9 @@
 namespace platform {
 
 namespace {
-bool isSchemeChar(unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; }
+bool isSchemeChar(unsigned char c) {
+    return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+}
 }  // namespace
 
 std::optional<URL> URL::parse(std::string_view text) {
@@ -26,7 +28,8 @@ std::optional<URL> URL::parse(std::string_view text) {
         auto end = rest.find_first_of("/?#");
         std::string_view authority = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
-        if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+        if (auto at = authority.rfind('@'); at != std::string_view::npos)
+            authority.remove_prefix(at + 1);
         if (authority.starts_with("[")) {
             auto close = authority.find(']');
             if (close == std::string_view::npos) return std::nullopt;
@@ -47,7 +50,8 @@ std::vector<std::string> URL::pathComponents() const {
     std::size_t start = 0;
     while (start <= path.size()) {
         auto slash = path.find('/', start);
-        auto piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        auto piece =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!piece.empty()) out.push_back(piece);
         if (slash == std::string::npos) break;
         start = slash + 1;

@@ -14,10 +14,10 @@
 namespace platform {
 
 struct URL {
-    std::string text;    // the whole address as written
-    std::string scheme;  // before the first ':'
+    std::string text;                 // the whole address as written
+    std::string scheme;               // before the first ':'
     std::optional<std::string> host;  // none without an authority
-    std::string path;    // from the authority (or the ':') to '?' or '#'
+    std::string path;                 // from the authority (or the ':') to '?' or '#'
 
     static std::optional<URL> parse(std::string_view text);
     // The path's components without the root "/" and without empty pieces.

@@ -14,7 +14,8 @@ TEST(URLTest, ParsesAbsoluteAddresses) {
         const char* path;
     };
     const Case cases[] = {
-        {"https://github.com/octo/tools/pull/12", true, "https", "github.com", "/octo/tools/pull/12"},
+        {"https://github.com/octo/tools/pull/12", true, "https", "github.com",
+         "/octo/tools/pull/12"},
         {"https://user:pw@Example.com:8443/a?b#c", true, "https", "Example.com", "/a"},
         {"HTTPS://github.com", true, "HTTPS", "github.com", ""},
         {"mailto:someone@example.com", true, "mailto", std::nullopt, "someone@example.com"},

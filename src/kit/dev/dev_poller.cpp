@@ -6,11 +6,14 @@
 namespace orrinvel {
 
 DevPoller::DevPoller(std::function<void()> w, double i, std::shared_ptr<OrrinvelActivity> activity)
-    : interval(i), work(std::move(w)), activity_(activity ? std::move(activity) : OrrinvelActivity::sharedPointer()) {}
+    : interval(i),
+      work(std::move(w)),
+      activity_(activity ? std::move(activity) : OrrinvelActivity::sharedPointer()) {}
 
 std::shared_ptr<DevPoller> DevPoller::make(std::function<void()> work, double interval,
                                            std::shared_ptr<OrrinvelActivity> activity) {
-    std::shared_ptr<DevPoller> poller(new DevPoller(std::move(work), interval, std::move(activity)));
+    std::shared_ptr<DevPoller> poller(
+        new DevPoller(std::move(work), interval, std::move(activity)));
     std::weak_ptr<DevPoller> weak = poller;
     poller->activity_->onWake([weak] {
         if (auto self = weak.lock()) self->lookIfDue();
@@ -18,7 +21,9 @@ std::shared_ptr<DevPoller> DevPoller::make(std::function<void()> work, double in
     return poller;
 }
 
-DevPoller::~DevPoller() { stopTimer(); }
+DevPoller::~DevPoller() {
+    stopTimer();
+}
 
 void DevPoller::setDemand(const std::string& key, bool active) {
     platform::assertMainThread();

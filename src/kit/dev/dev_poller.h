@@ -20,7 +20,7 @@
 namespace orrinvel {
 
 class DevPoller : public std::enable_shared_from_this<DevPoller> {
-public:
+  public:
     // `activity` none: the shared tracker.
     static std::shared_ptr<DevPoller> make(std::function<void()> work, double interval,
                                            std::shared_ptr<OrrinvelActivity> activity = nullptr);
@@ -45,8 +45,9 @@ public:
     double timerTolerance() const { return timer_ ? timer_->tolerance() : 0; }
     double timerFireDate() const { return timer_ ? timer_->fireDate() : 0; }
 
-private:
-    DevPoller(std::function<void()> work, double interval, std::shared_ptr<OrrinvelActivity> activity);
+  private:
+    DevPoller(std::function<void()> work, double interval,
+              std::shared_ptr<OrrinvelActivity> activity);
     void stopTimer();
 
     std::shared_ptr<OrrinvelActivity> activity_;

@@ -11,7 +11,7 @@ using platform::RunLoop;
 using Pause = OrrinvelActivity::Pause;
 
 class DevPollerTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<OrrinvelActivity> activity = OrrinvelActivity::make();
     int looks = 0;
     std::shared_ptr<DevPoller> poller = DevPoller::make([this] { ++looks; }, 100, activity);

@@ -35,7 +35,9 @@ int millisecondsUntil(double deadline) {
     return static_cast<int>(std::min(left * 1000.0 + 1.0, 3.6e6));
 }
 
-void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void setNonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 // One stream read to its end, keeping at most the cap.
 struct Sink {
@@ -49,7 +51,8 @@ struct Sink {
         for (;;) {
             ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
             if (n > 0) {
-                std::size_t room = DevTool::maxStreamBytes - std::min(DevTool::maxStreamBytes, text.size());
+                std::size_t room =
+                    DevTool::maxStreamBytes - std::min(DevTool::maxStreamBytes, text.size());
                 std::size_t keep = std::min<std::size_t>(room, std::size_t(n));
                 text.append(buffer, keep);
                 if (keep < std::size_t(n)) overflowed = true;
@@ -89,7 +92,7 @@ struct Feed {
 // SIGPIPE blocked on this thread while a run writes to a child, so a child that
 // stops reading raises no signal; a SIGPIPE the writes left pending is taken back.
 class QuietBrokenPipes {
-public:
+  public:
     QuietBrokenPipes() {
         sigset_t pipe;
         sigemptyset(&pipe);
@@ -112,7 +115,7 @@ public:
     }
     void takeBackPendingSignal() { consume_ = true; }
 
-private:
+  private:
     sigset_t old_{};
     bool wasPending_ = false;
     bool consume_ = false;
@@ -193,7 +196,8 @@ std::string DevTool::homeFolder() {
     return home;
 }
 
-std::optional<DevTool::Run> DevTool::run(const std::string& executable, const std::vector<std::string>& arguments,
+std::optional<DevTool::Run> DevTool::run(const std::string& executable,
+                                         const std::vector<std::string>& arguments,
                                          const std::optional<Environment>& environment,
                                          const std::optional<std::string>& input, double timeout) {
     auto outPipe = platform::makePipe();
@@ -211,8 +215,8 @@ std::optional<DevTool::Run> DevTool::run(const std::string& executable, const st
     options.arguments.push_back(executable);
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.environment = environment ? entries(*environment) : platform::currentEnvironment();
-    options.standardInput =
-        inPipe ? platform::StandardStream::descriptor(inPipe->readEnd.get()) : platform::StandardStream::null();
+    options.standardInput = inPipe ? platform::StandardStream::descriptor(inPipe->readEnd.get())
+                                   : platform::StandardStream::null();
     options.standardOutput = platform::StandardStream::descriptor(outPipe->writeEnd.get());
     options.standardError = platform::StandardStream::descriptor(errPipe->writeEnd.get());
     // Its own session, so its own process group that the time-out signals reach whole.
@@ -281,9 +285,12 @@ std::optional<DevTool::Run> DevTool::run(const std::string& executable, const st
         if (ready < 0 && errno != EINTR) break;
         for (const auto& p : fds) {
             if (!p.revents) continue;
-            if (out.fd && p.fd == out.fd.get()) out.drain();
-            else if (err.fd && p.fd == err.fd.get()) err.drain();
-            else if (feed.fd && p.fd == feed.fd.get()) feed.write();
+            if (out.fd && p.fd == out.fd.get())
+                out.drain();
+            else if (err.fd && p.fd == err.fd.get())
+                err.drain();
+            else if (feed.fd && p.fd == feed.fd.get())
+                feed.write();
         }
     }
     if (!status) status = child.waitOrTerminate(0, killGrace);

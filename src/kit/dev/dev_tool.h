@@ -54,7 +54,8 @@ struct DevTool {
     static Environment environment(const Overrides& overrides, Environment base);
 
     // None when the executable cannot be started. `environment` none: the process's own.
-    static std::optional<Run> run(const std::string& executable, const std::vector<std::string>& arguments,
+    static std::optional<Run> run(const std::string& executable,
+                                  const std::vector<std::string>& arguments,
                                   const std::optional<Environment>& environment,
                                   const std::optional<std::string>& input, double timeout);
 

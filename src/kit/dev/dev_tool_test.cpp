@@ -25,7 +25,8 @@ double realNow() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-std::string script(const std::filesystem::path& folder, const std::string& name, const std::string& body) {
+std::string script(const std::filesystem::path& folder, const std::string& name,
+                   const std::string& body) {
     auto path = folder / name;
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
@@ -52,7 +53,8 @@ std::vector<std::string> liveMembers(int group) {
 
 TEST(DevToolTest, ATimeOutEndsTheWholeGroupEvenWhenSIGTERMIsIgnored) {
     TemporaryFolder folder;
-    auto path = script(folder.path(), "stubborn", "trap '' TERM\n/usr/bin/sleep 60 &\nwhile :; do wait; done");
+    auto path = script(folder.path(), "stubborn",
+                       "trap '' TERM\n/usr/bin/sleep 60 &\nwhile :; do wait; done");
     const double start = realNow();
     auto run = DevTool::run(path, {}, std::nullopt, std::nullopt, 1.0);
     const double took = realNow() - start;
@@ -87,7 +89,8 @@ TEST(DevToolTest, BothStreamsComeBackWholeAndASignalReads128Plus) {
 }
 
 TEST(DevToolTest, AStreamPastTheCapIsReadToItsEndAndMarked) {
-    auto run = DevTool::run("/usr/bin/head", {"-c", std::to_string(DevTool::maxStreamBytes + 1), "/dev/zero"},
+    auto run = DevTool::run("/usr/bin/head",
+                            {"-c", std::to_string(DevTool::maxStreamBytes + 1), "/dev/zero"},
                             std::nullopt, std::nullopt, 60);
     ASSERT_TRUE(run.has_value());
     EXPECT_EQ(run->status, 0);
@@ -102,7 +105,8 @@ TEST(DevToolTest, InputReachesTheChildAndAChildThatNeverReadsEndsNothing) {
     ASSERT_TRUE(echoed.has_value());
     EXPECT_EQ(echoed->output, input);
 
-    auto ignoring = DevTool::run("/bin/sh", {"-c", "exec 0<&-; echo done"}, std::nullopt, input, 60);
+    auto ignoring =
+        DevTool::run("/bin/sh", {"-c", "exec 0<&-; echo done"}, std::nullopt, input, 60);
     ASSERT_TRUE(ignoring.has_value());
     EXPECT_EQ(ignoring->status, 0);
     EXPECT_EQ(ignoring->output, "done\n");
@@ -111,23 +115,29 @@ TEST(DevToolTest, InputReachesTheChildAndAChildThatNeverReadsEndsNothing) {
     sigpending(&pending);
     EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 
-    auto quiet = DevTool::run("/bin/sh", {"-c", "read line; echo \"[$line]\""}, std::nullopt, std::nullopt, 60);
+    auto quiet = DevTool::run("/bin/sh", {"-c", "read line; echo \"[$line]\""}, std::nullopt,
+                              std::nullopt, 60);
     ASSERT_TRUE(quiet.has_value());
     EXPECT_EQ(quiet->output, "[]\n");  // no input: /dev/null
 }
 
 TEST(DevToolTest, MissingOrUnrunnableExecutablesGiveNone) {
     TemporaryFolder folder;
-    EXPECT_FALSE(DevTool::run((folder.path() / "missing").string(), {}, std::nullopt, std::nullopt, 5).has_value());
+    EXPECT_FALSE(
+        DevTool::run((folder.path() / "missing").string(), {}, std::nullopt, std::nullopt, 5)
+            .has_value());
     std::ofstream(folder.path() / "plain") << "#!/bin/sh\necho hi\n";
-    EXPECT_FALSE(DevTool::run((folder.path() / "plain").string(), {}, std::nullopt, std::nullopt, 5).has_value());
+    EXPECT_FALSE(DevTool::run((folder.path() / "plain").string(), {}, std::nullopt, std::nullopt, 5)
+                     .has_value());
 }
 
 TEST(DevToolTest, ErrorsAreRepairedUTF8AndTheEnvironmentIsExact) {
     auto run = DevTool::run("/bin/sh", {"-c", "printf 'a\\377b' >&2; echo \"$ONLY:$PATH\""},
                             DevTool::Environment{{"ONLY", "x"}, {"PATH", "/bin"}}, std::nullopt, 5);
     ASSERT_TRUE(run.has_value());
-    EXPECT_EQ(run->errors, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(run->errors,
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(run->output, "x:/bin\n");
 }
 
@@ -136,7 +146,8 @@ TEST(DevToolTest, ManyThreadsRunToolsAtOnce) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&, i] {
-            auto run = DevTool::run("/bin/sh", {"-c", "echo $0", std::to_string(i)}, std::nullopt, std::nullopt, 30);
+            auto run = DevTool::run("/bin/sh", {"-c", "echo $0", std::to_string(i)}, std::nullopt,
+                                    std::nullopt, 30);
             if (run) outputs[std::size_t(i)] = run->output;
         });
     for (auto& t : threads) t.join();
@@ -157,7 +168,8 @@ TEST(DevToolTest, FirstExecutableIsARegularFileThisProcessMayRun) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {{(dir / "plain").string(), (dir / "folder").string(), (dir / "dangling").string(), exec}, exec},
+        {{(dir / "plain").string(), (dir / "folder").string(), (dir / "dangling").string(), exec},
+         exec},
         {{(dir / "link").string(), exec}, (dir / "link").string()},
         {{(dir / "plain").string(), (dir / "missing").string()}, std::nullopt},
         {{}, std::nullopt},
@@ -174,11 +186,16 @@ TEST(DevToolTest, EnvironmentAppliesOverridesAndCompletesThePath) {
     const Case cases[] = {
         {{{"HOME", "/h"}, {"GONE", "1"}},
          {{"GONE", std::nullopt}, {"NO_COLOR", "1"}},
-         {{"HOME", "/h"}, {"NO_COLOR", "1"}, {"PATH", "/usr/bin:/bin:/usr/sbin:/sbin:/opt/homebrew/bin:/usr/local/bin"}}},
+         {{"HOME", "/h"},
+          {"NO_COLOR", "1"},
+          {"PATH", "/usr/bin:/bin:/usr/sbin:/sbin:/opt/homebrew/bin:/usr/local/bin"}}},
         {{{"PATH", "/usr/local/bin:/x"}}, {}, {{"PATH", "/usr/local/bin:/x:/opt/homebrew/bin"}}},
-        {{{"PATH", "/opt/homebrew/bin:/usr/local/bin"}}, {}, {{"PATH", "/opt/homebrew/bin:/usr/local/bin"}}},
+        {{{"PATH", "/opt/homebrew/bin:/usr/local/bin"}},
+         {},
+         {{"PATH", "/opt/homebrew/bin:/usr/local/bin"}}},
         {{{"PATH", "/a"}}, {{"PATH", "/b"}}, {{"PATH", "/b:/opt/homebrew/bin:/usr/local/bin"}}},
-        {{{"PATH", "/a"}}, {{"PATH", std::nullopt}},
+        {{{"PATH", "/a"}},
+         {{"PATH", std::nullopt}},
          {{"PATH", "/usr/bin:/bin:/usr/sbin:/sbin:/opt/homebrew/bin:/usr/local/bin"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(DevTool::environment(c.overrides, c.base), c.expected);

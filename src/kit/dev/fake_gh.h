@@ -14,48 +14,55 @@
 #include <string>
 #include <vector>
 
+#include <functional>
 #include "kit/dev/github_cli.h"
 #include "platform/queues.h"
 #include "platform/run_loop.h"
 #include "platform/test_support.h"
-#include <functional>
 
 namespace orrinvel::testing {
 
 class FakeGh {
-public:
+  public:
     explicit FakeGh(const std::filesystem::path& at = {}) {
         path_ = at.empty() ? folder_.path() / "gh" : at;
         std::filesystem::create_directories(path_.parent_path());
         std::filesystem::create_directories(folder_.path() / "calls");
         std::filesystem::create_directories(folder_.path() / "answers");
         const std::string dir = folder_.path().string();
-        std::ofstream(path_) << "#!/bin/sh\n"
-                             << "d='" << dir << "'\n"
-                             << "log=\"$d/calls/$$\"\n"
-                             << "for a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"$log.argv\"\n"
-                             << "printf 'GH_PROMPT_DISABLED=%s\\nGH_NO_UPDATE_NOTIFIER=%s\\nNO_COLOR=%s\\nPATH=%s\\n' "
-                                "\"$GH_PROMPT_DISABLED\" \"$GH_NO_UPDATE_NOTIFIER\" \"$NO_COLOR\" \"$PATH\" > \"$log.env\"\n"
-                             << "key=unknown\n"
-                             << "case \"$2\" in graphql) case \"$4\" in *contributionsCollection*) key=contributions;; "
-                                "*) key=pulls;; esac;; esac\n"
-                             << "case \"$4\" in user/repos\\?*) key=repos;; repos/*/actions/runs\\?per_page=10) "
-                                "r=${4#repos/}; r=${r%/actions/runs*}; key=runs-$(echo \"$r\" | tr / _);; esac\n"
-                             << "a=\"$d/answers/$key\"\n"
-                             << "[ -f \"$a.trap\" ] && trap '' TERM\n"
-                             << "[ -f \"$a.stderr\" ] && cat \"$a.stderr\" >&2\n"
-                             << "[ -f \"$a.out\" ] && cat \"$a.out\"\n"
-                             << "[ -f \"$a.sleep\" ] && sleep \"$(cat \"$a.sleep\")\"\n"
-                             << "[ -f \"$a.status\" ] && exit \"$(cat \"$a.status\")\"\n"
-                             << "exit 0\n";
+        std::ofstream(path_)
+            << "#!/bin/sh\n"
+            << "d='" << dir << "'\n"
+            << "log=\"$d/calls/$$\"\n"
+            << "for a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"$log.argv\"\n"
+            << "printf "
+               "'GH_PROMPT_DISABLED=%s\\nGH_NO_UPDATE_NOTIFIER=%s\\nNO_COLOR=%s\\nPATH=%s\\n' "
+               "\"$GH_PROMPT_DISABLED\" \"$GH_NO_UPDATE_NOTIFIER\" \"$NO_COLOR\" \"$PATH\" > "
+               "\"$log.env\"\n"
+            << "key=unknown\n"
+            << "case \"$2\" in graphql) case \"$4\" in *contributionsCollection*) "
+               "key=contributions;; "
+               "*) key=pulls;; esac;; esac\n"
+            << "case \"$4\" in user/repos\\?*) key=repos;; repos/*/actions/runs\\?per_page=10) "
+               "r=${4#repos/}; r=${r%/actions/runs*}; key=runs-$(echo \"$r\" | tr / _);; esac\n"
+            << "a=\"$d/answers/$key\"\n"
+            << "[ -f \"$a.trap\" ] && trap '' TERM\n"
+            << "[ -f \"$a.stderr\" ] && cat \"$a.stderr\" >&2\n"
+            << "[ -f \"$a.out\" ] && cat \"$a.out\"\n"
+            << "[ -f \"$a.sleep\" ] && sleep \"$(cat \"$a.sleep\")\"\n"
+            << "[ -f \"$a.status\" ] && exit \"$(cat \"$a.status\")\"\n"
+            << "exit 0\n";
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
     }
 
     // Only this tool, with a short time limit for the time-out cases.
-    GitHubCLI cli(double timeLimit = 20) const { return GitHubCLI{{path_.string()}, timeLimit, {}}; }
+    GitHubCLI cli(double timeLimit = 20) const {
+        return GitHubCLI{{path_.string()}, timeLimit, {}};
+    }
     const std::filesystem::path& path() const { return path_; }
 
-    void answer(const std::string& key, const std::string& out, int status = 0, const std::string& errors = "") {
+    void answer(const std::string& key, const std::string& out, int status = 0,
+                const std::string& errors = "") {
         write(key + ".out", out);
         write(key + ".status", std::to_string(status));
         if (errors.empty())
@@ -106,7 +113,7 @@ public:
         std::filesystem::create_directories(folder_.path() / "calls");
     }
 
-private:
+  private:
     void write(const std::string& name, const std::string& text) {
         std::ofstream(folder_.path() / "answers" / name, std::ios::binary) << text;
     }

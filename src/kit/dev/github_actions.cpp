@@ -23,10 +23,14 @@ struct StatusInfo {
     std::string_view label;
 };
 constexpr StatusInfo statusTable[] = {
-    {Status::queued, "queued", "Queued"},          {Status::running, "running", "Running"},
-    {Status::waiting, "waiting", "Waiting"},       {Status::passed, "passed", "Passed"},
-    {Status::failed, "failed", "Failed"},          {Status::cancelled, "cancelled", "Cancelled"},
-    {Status::skipped, "skipped", "Skipped"},       {Status::actionRequired, "actionRequired", "Needs approval"},
+    {Status::queued, "queued", "Queued"},
+    {Status::running, "running", "Running"},
+    {Status::waiting, "waiting", "Waiting"},
+    {Status::passed, "passed", "Passed"},
+    {Status::failed, "failed", "Failed"},
+    {Status::cancelled, "cancelled", "Cancelled"},
+    {Status::skipped, "skipped", "Skipped"},
+    {Status::actionRequired, "actionRequired", "Needs approval"},
 };
 
 const std::vector<std::string> acceptHeader = {"-H", "Accept: application/vnd.github+json"};
@@ -41,10 +45,16 @@ std::optional<Status> Status::fromRaw(std::string_view raw) {
         if (s.raw == raw) return Status(s.value);
     return std::nullopt;
 }
-std::string_view Status::rawValue() const { return statusTable[value_].raw; }
-std::string_view Status::label() const { return statusTable[value_].label; }
+std::string_view Status::rawValue() const {
+    return statusTable[value_].raw;
+}
+std::string_view Status::label() const {
+    return statusTable[value_].label;
+}
 
-std::string GitHubWorkflowRun::repositoryShortName() const { return lastNamePiece(repository); }
+std::string GitHubWorkflowRun::repositoryShortName() const {
+    return lastNamePiece(repository);
+}
 
 std::ostream& operator<<(std::ostream& os, const GitHubWorkflowRun& r) {
     return os << r.id << " " << r.repository << " " << r.status.rawValue() << " " << r.url.text;
@@ -52,12 +62,13 @@ std::ostream& operator<<(std::ostream& os, const GitHubWorkflowRun& r) {
 
 bool GitHubActionsReader::isRepositoryName(std::string_view text) {
     auto slash = text.find('/');
-    if (slash == std::string_view::npos || text.find('/', slash + 1) != std::string_view::npos) return false;
+    if (slash == std::string_view::npos || text.find('/', slash + 1) != std::string_view::npos)
+        return false;
     for (std::string_view piece : {text.substr(0, slash), text.substr(slash + 1)}) {
         if (piece.empty() || piece.size() > 100 || piece == "." || piece == "..") return false;
         for (unsigned char c : piece) {
-            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '_' || c == '.';
+            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.';
             if (!ok) return false;
         }
     }
@@ -65,11 +76,12 @@ bool GitHubActionsReader::isRepositoryName(std::string_view text) {
 }
 
 std::string GitHubActionsReader::runsPath(std::string_view repository) {
-    return "repos/" + std::string(repository) + "/actions/runs?per_page=" + std::to_string(runsPerRepository);
+    return "repos/" + std::string(repository) +
+           "/actions/runs?per_page=" + std::to_string(runsPerRepository);
 }
 
-std::optional<std::vector<std::string>> GitHubActionsReader::recentRepositories(std::string_view answer, double now,
-                                                                                std::size_t limit) {
+std::optional<std::vector<std::string>> GitHubActionsReader::recentRepositories(
+    std::string_view answer, double now, std::size_t limit) {
     auto json = json_fields::parse(answer);
     if (!json || !json->is_array()) return std::nullopt;
     json_fields::Reader r;
@@ -111,8 +123,10 @@ std::optional<std::vector<GitHubWorkflowRun>> GitHubActionsReader::runs(std::str
         run.createdAt = r.string(entry, "created_at");
         run.updatedAt = r.string(entry, "updated_at");
         run.runStartedAt = r.string(entry, "run_started_at");
-        if (const Json* actor = r.object(entry, "actor")) run.actorLogin = r.string(*actor, "login");
-        if (const Json* repo = r.object(entry, "repository")) run.repositoryFullName = r.string(*repo, "full_name");
+        if (const Json* actor = r.object(entry, "actor"))
+            run.actorLogin = r.string(*actor, "login");
+        if (const Json* repo = r.object(entry, "repository"))
+            run.repositoryFullName = r.string(*repo, "full_name");
         if (r.failed) return std::nullopt;
         if (auto w = workflowRun(run)) out.push_back(std::move(*w));
     }
@@ -149,8 +163,10 @@ std::optional<std::string> GitHubActionsReader::repositoryName(const platform::U
     return parts[0] + "/" + parts[1];
 }
 
-Status GitHubActionsReader::status(const std::optional<std::string>& s, const std::optional<std::string>& c) {
-    auto is = [](const std::optional<std::string>& v, std::initializer_list<std::string_view> options) {
+Status GitHubActionsReader::status(const std::optional<std::string>& s,
+                                   const std::optional<std::string>& c) {
+    auto is = [](const std::optional<std::string>& v,
+                 std::initializer_list<std::string_view> options) {
         return v && std::find(options.begin(), options.end(), *v) != options.end();
     };
     if (is(s, {"in_progress"})) return Status::running;
@@ -165,16 +181,20 @@ Status GitHubActionsReader::status(const std::optional<std::string>& s, const st
     return Status::queued;
 }
 
-std::vector<GitHubWorkflowRun> GitHubActionsReader::arrange(std::vector<GitHubWorkflowRun> runs, std::size_t limit) {
+std::vector<GitHubWorkflowRun> GitHubActionsReader::arrange(std::vector<GitHubWorkflowRun> runs,
+                                                            std::size_t limit) {
     std::set<std::int64_t> seen;
     std::vector<GitHubWorkflowRun> active, others;
     for (auto& r : runs) {
         if (!seen.insert(r.id).second) continue;
         (r.status.isActive() ? active : others).push_back(std::move(r));
     }
-    std::stable_sort(active.begin(), active.end(), [](const auto& a, const auto& b) { return a.started > b.started; });
-    std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.updated > b.updated; });
-    active.insert(active.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
+    std::stable_sort(active.begin(), active.end(),
+                     [](const auto& a, const auto& b) { return a.started > b.started; });
+    std::stable_sort(others.begin(), others.end(),
+                     [](const auto& a, const auto& b) { return a.updated > b.updated; });
+    active.insert(active.end(), std::make_move_iterator(others.begin()),
+                  std::make_move_iterator(others.end()));
     if (active.size() > limit) active.resize(limit);
     return active;
 }
@@ -204,12 +224,20 @@ GitHubActionsReading GitHubActionsReader::read(const std::vector<std::string>& p
             list = *found;
         } else {
             auto discovery = runTool(repositoriesPath);
-            if (!discovery) return {GitHubAccountState::failure(std::string(gitHubCLICouldNotStart)), {}, {}, false};
+            if (!discovery)
+                return {GitHubAccountState::failure(std::string(gitHubCLICouldNotStart)),
+                        {},
+                        {},
+                        false};
             if (discovery->status != 0 || discovery->timedOut)
-                return {accountState(discovery->status, discovery->errors, discovery->timedOut), {}, {}, false};
-            auto recent = discovery->outputOverflowed
-                              ? std::nullopt
-                              : recentRepositories(discovery->output, platform::wallTime(), repositoryLimit);
+                return {accountState(discovery->status, discovery->errors, discovery->timedOut),
+                        {},
+                        {},
+                        false};
+            auto recent =
+                discovery->outputOverflowed
+                    ? std::nullopt
+                    : recentRepositories(discovery->output, platform::wallTime(), repositoryLimit);
             if (!recent) return {accountState(0, discovery->errors, false), {}, {}, false};
             list = std::move(*recent);
         }
@@ -238,8 +266,9 @@ GitHubActionsReading GitHubActionsReader::read(const std::vector<std::string>& p
     std::size_t successes = 0;
     for (const auto& slot : slots) {
         if (!slot) continue;
-        auto parsed = slot->status == 0 && !slot->timedOut && !slot->outputOverflowed ? runs(slot->output)
-                                                                                        : std::nullopt;
+        auto parsed = slot->status == 0 && !slot->timedOut && !slot->outputOverflowed
+                          ? runs(slot->output)
+                          : std::nullopt;
         if (!parsed) {
             failures.push_back(&*slot);
             continue;
@@ -247,9 +276,14 @@ GitHubActionsReading GitHubActionsReader::read(const std::vector<std::string>& p
         ++successes;
         collected.insert(collected.end(), parsed->begin(), parsed->end());
     }
-    if (successes > 0) return {GitHubAccountState::ready, arrange(std::move(collected), runLimit), list, !failures.empty()};
+    if (successes > 0)
+        return {GitHubAccountState::ready, arrange(std::move(collected), runLimit), list,
+                !failures.empty()};
     if (!failures.empty())
-        return {accountState(failures[0]->status, failures[0]->errors, failures[0]->timedOut), {}, list, false};
+        return {accountState(failures[0]->status, failures[0]->errors, failures[0]->timedOut),
+                {},
+                list,
+                false};
     // Not one repository could be read because the tool would not start.
     return {GitHubAccountState::failure(std::string(gitHubCLICouldNotStart)), {}, list, false};
 }
@@ -258,7 +292,8 @@ GitHubActionsReading GitHubActionsReader::read(const std::vector<std::string>& p
 
 std::shared_ptr<GitHubActionsMonitor> GitHubActionsMonitor::make(Seams seams) {
     if (!seams.read)
-        seams.read = [](const std::vector<std::string>& picked, const std::optional<std::vector<std::string>>& found) {
+        seams.read = [](const std::vector<std::string>& picked,
+                        const std::optional<std::vector<std::string>>& found) {
             return GitHubActionsReader::read(picked, found);
         };
     return std::shared_ptr<GitHubActionsMonitor>(new GitHubActionsMonitor(std::move(seams)));
@@ -281,12 +316,17 @@ DevPoller& GitHubActionsMonitor::poller() {
 }
 
 bool GitHubActionsMonitor::hasActiveRuns() const {
-    return std::any_of(runs->begin(), runs->end(), [](const auto& r) { return r.status.isActive(); });
+    return std::any_of(runs->begin(), runs->end(),
+                       [](const auto& r) { return r.status.isActive(); });
 }
 
-void GitHubActionsMonitor::demand(const std::string& key, bool active) { poller().setDemand(key, active); }
+void GitHubActionsMonitor::demand(const std::string& key, bool active) {
+    poller().setDemand(key, active);
+}
 
-void GitHubActionsMonitor::refresh() { poller().lookNow(); }
+void GitHubActionsMonitor::refresh() {
+    poller().lookNow();
+}
 
 void GitHubActionsMonitor::setPicked(std::vector<std::string> picked) {
     if (picked == picked_) return;
@@ -311,7 +351,8 @@ void GitHubActionsMonitor::look() {
         });
 }
 
-void GitHubActionsMonitor::finish(GitHubActionsReading reading, std::vector<std::string> startedWith, bool discovered) {
+void GitHubActionsMonitor::finish(GitHubActionsReading reading,
+                                  std::vector<std::string> startedWith, bool discovered) {
     refreshing.set(false);
     if (isDemo_) return;
     if (discovered && reading.state == GitHubAccountState::ready) {

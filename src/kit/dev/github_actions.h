@@ -26,16 +26,16 @@ namespace orrinvel {
 
 struct GitHubWorkflowRun {
     class Status {
-    public:
+      public:
         enum Value { queued, running, waiting, passed, failed, cancelled, skipped, actionRequired };
-        constexpr Status(Value v) : value_(v) {}  // NOLINT: implicit on purpose
+        constexpr Status(Value v) : value_(v) {}             // NOLINT: implicit on purpose
         constexpr operator Value() const { return value_; }  // NOLINT
         static std::optional<Status> fromRaw(std::string_view raw);
         std::string_view rawValue() const;
         std::string_view label() const;
         bool isActive() const { return value_ == queued || value_ == running || value_ == waiting; }
 
-    private:
+      private:
         Value value_;
     };
 
@@ -69,7 +69,9 @@ struct GitHubActionsReader {
     static constexpr std::size_t runLimit = 12;
     static constexpr double recentWindow = 2'592'000;
     static constexpr std::string_view repositoriesPath =
-        "user/repos?sort=pushed&direction=desc&per_page=20&affiliation=owner,collaborator,organization_member";
+        "user/"
+        "repos?sort=pushed&direction=desc&per_page=20&affiliation=owner,collaborator,organization_"
+        "member";
     static constexpr double activeInterval = 30;
     static constexpr double offlineInterval = 60;
     static constexpr double idleInterval = 180;
@@ -77,30 +79,33 @@ struct GitHubActionsReader {
     // One API run as the answer gives it; every field may be missing.
     struct Run {
         std::optional<std::int64_t> id;
-        std::optional<std::string> name, displayTitle, headBranch, status, conclusion, htmlUrl, createdAt, updatedAt,
-            runStartedAt, actorLogin, repositoryFullName;
+        std::optional<std::string> name, displayTitle, headBranch, status, conclusion, htmlUrl,
+            createdAt, updatedAt, runStartedAt, actorLogin, repositoryFullName;
     };
 
     // Blocks while the tool runs; never on the main thread.
     static GitHubActionsReading read(const std::vector<std::string>& picked,
-                                     const std::optional<std::vector<std::string>>& found, const GitHubCLI& cli = {});
+                                     const std::optional<std::vector<std::string>>& found,
+                                     const GitHubCLI& cli = {});
 
     static bool isRepositoryName(std::string_view text);
     static std::string runsPath(std::string_view repository);
-    static std::optional<std::vector<std::string>> recentRepositories(std::string_view answer, double now,
+    static std::optional<std::vector<std::string>> recentRepositories(std::string_view answer,
+                                                                      double now,
                                                                       std::size_t limit);
     static std::optional<std::vector<GitHubWorkflowRun>> runs(std::string_view answer);
     static std::optional<GitHubWorkflowRun> workflowRun(const Run& run);
     static std::optional<std::string> repositoryName(const platform::URL& url);
     static GitHubWorkflowRun::Status status(const std::optional<std::string>& status,
                                             const std::optional<std::string>& conclusion);
-    static std::vector<GitHubWorkflowRun> arrange(std::vector<GitHubWorkflowRun> runs, std::size_t limit);
+    static std::vector<GitHubWorkflowRun> arrange(std::vector<GitHubWorkflowRun> runs,
+                                                  std::size_t limit);
     static double pollInterval(const GitHubActionsReading& reading);
 };
 
 class GitHubActionsMonitor : public platform::ObservableObject,
                              public std::enable_shared_from_this<GitHubActionsMonitor> {
-public:
+  public:
     static constexpr double repositoryReuse = 600;
     static constexpr double lookSoonDelay = 20;
 
@@ -127,19 +132,23 @@ public:
     const std::vector<std::string>& picked() const { return picked_; }
     // A different list reads at once while demanded.
     void setPicked(std::vector<std::string> picked);
-    const std::optional<std::pair<std::vector<std::string>, double>>& found() const { return found_; }
+    const std::optional<std::pair<std::vector<std::string>, double>>& found() const {
+        return found_;
+    }
     DevPoller& poller();
     bool hasActiveRuns() const;
 
     void demand(const std::string& key, bool active);
     void refresh();
     void open(const GitHubWorkflowRun& run);
-    void setDemo(std::optional<GitHubActionsReading> reading, std::vector<std::string> recentRepositories);
+    void setDemo(std::optional<GitHubActionsReading> reading,
+                 std::vector<std::string> recentRepositories);
 
-private:
+  private:
     explicit GitHubActionsMonitor(Seams seams) : seams_(std::move(seams)) {}
     void look();
-    void finish(GitHubActionsReading reading, std::vector<std::string> startedWith, bool discovered);
+    void finish(GitHubActionsReading reading, std::vector<std::string> startedWith,
+                bool discovered);
     void apply(const GitHubActionsReading& reading);
 
     Seams seams_;

@@ -18,14 +18,17 @@ using platform::RunLoop;
 using Reader = GitHubActionsReader;
 using Status = GitHubWorkflowRun::Status;
 
-std::string iso(double wall) { return platform::formatInternetDateTime(wall); }
+std::string iso(double wall) {
+    return platform::formatInternetDateTime(wall);
+}
 
-std::string runJSON(std::int64_t id, const std::string& status, const std::string& conclusion, double updated,
-                    const std::string& repo = "octo/tools") {
-    return "{\"id\":" + std::to_string(id) + ",\"name\":\"CI\",\"status\":\"" + status + "\",\"conclusion\":" +
-           (conclusion.empty() ? "null" : "\"" + conclusion + "\"") + ",\"html_url\":\"https://github.com/" + repo +
-           "/actions/runs/" + std::to_string(id) + "\",\"run_started_at\":\"" + iso(updated - 60) +
-           "\",\"updated_at\":\"" + iso(updated) + "\",\"repository\":{\"full_name\":\"" + repo + "\"}}";
+std::string runJSON(std::int64_t id, const std::string& status, const std::string& conclusion,
+                    double updated, const std::string& repo = "octo/tools") {
+    return "{\"id\":" + std::to_string(id) + ",\"name\":\"CI\",\"status\":\"" + status +
+           "\",\"conclusion\":" + (conclusion.empty() ? "null" : "\"" + conclusion + "\"") +
+           ",\"html_url\":\"https://github.com/" + repo + "/actions/runs/" + std::to_string(id) +
+           "\",\"run_started_at\":\"" + iso(updated - 60) + "\",\"updated_at\":\"" + iso(updated) +
+           "\",\"repository\":{\"full_name\":\"" + repo + "\"}}";
 }
 
 std::string runsAnswer(const std::vector<std::string>& runs) {
@@ -39,11 +42,19 @@ TEST(GitHubActionsReaderTest, RepositoryNames) {
         std::string name;
         bool ok;
     } cases[] = {
-        {"octo/tools", true},          {"my-org/tool_kit.v2", true}, {"octo/tools/extra", false},
-        {"octo/", false},              {"/tools", false},            {"./tools", false},
-        {"octo/..", false},            {std::string(101, 'o') + "/tools", false},
-        {std::string(100, 'o') + "/tools", true},                    {"octo/tóols", false},
-        {"octo/tools?per_page=1", false}, {"octo", false},           {"octo/to ols", false},
+        {"octo/tools", true},
+        {"my-org/tool_kit.v2", true},
+        {"octo/tools/extra", false},
+        {"octo/", false},
+        {"/tools", false},
+        {"./tools", false},
+        {"octo/..", false},
+        {std::string(101, 'o') + "/tools", false},
+        {std::string(100, 'o') + "/tools", true},
+        {"octo/tóols", false},
+        {"octo/tools?per_page=1", false},
+        {"octo", false},
+        {"octo/to ols", false},
     };
     for (const auto& c : cases) EXPECT_EQ(Reader::isRepositoryName(c.name), c.ok) << c.name;
     EXPECT_EQ(Reader::runsPath("octo/tools"), "repos/octo/tools/actions/runs?per_page=10");
@@ -51,7 +62,8 @@ TEST(GitHubActionsReaderTest, RepositoryNames) {
 
 TEST(GitHubActionsReaderTest, RecentRepositoriesAreTheFirstPushedWithinThirtyDays) {
     const double now = 800'000'000;
-    auto repo = [](const std::string& name, const std::string& pushed, const std::string& extra = "") {
+    auto repo = [](const std::string& name, const std::string& pushed,
+                   const std::string& extra = "") {
         return "{\"full_name\":\"" + name + "\",\"pushed_at\":\"" + pushed + "\"" + extra + "}";
     };
     std::string list = "[" + repo("o/exactly", iso(now - Reader::recentWindow)) + "," +
@@ -59,11 +71,13 @@ TEST(GitHubActionsReaderTest, RecentRepositoriesAreTheFirstPushedWithinThirtyDay
                        repo("o/archived", iso(now - 3600), ",\"archived\":true") + "," +
                        repo("o/nullarchived", iso(now - 3600), ",\"archived\":null") + "," +
                        repo("o/future", iso(now + 3600)) + "," + repo("bad name", iso(now)) + "," +
-                       repo("o/nodate", "yesterday") + "," + repo("o/disabled", iso(now), ",\"disabled\":true") +
-                       "," + repo("o/a", iso(now)) + "," + repo("o/b", iso(now)) + "," + repo("o/c", iso(now)) + "," +
-                       repo("o/d", iso(now)) + "]";
-    EXPECT_EQ(Reader::recentRepositories(list, now, 6),
-              (std::vector<std::string>{"o/exactly", "o/nullarchived", "o/future", "o/a", "o/b", "o/c"}));
+                       repo("o/nodate", "yesterday") + "," +
+                       repo("o/disabled", iso(now), ",\"disabled\":true") + "," +
+                       repo("o/a", iso(now)) + "," + repo("o/b", iso(now)) + "," +
+                       repo("o/c", iso(now)) + "," + repo("o/d", iso(now)) + "]";
+    EXPECT_EQ(
+        Reader::recentRepositories(list, now, 6),
+        (std::vector<std::string>{"o/exactly", "o/nullarchived", "o/future", "o/a", "o/b", "o/c"}));
     EXPECT_EQ(Reader::recentRepositories("{}", now, 6), std::nullopt);
     EXPECT_EQ(Reader::recentRepositories("[{\"archived\":\"yes\"}]", now, 6), std::nullopt);
     EXPECT_EQ(Reader::recentRepositories("[null]", now, 6), std::nullopt);
@@ -74,12 +88,18 @@ TEST(GitHubActionsReaderTest, RunStatusFromStatusAndConclusion) {
         std::optional<std::string> status, conclusion;
         Status expected;
     } cases[] = {
-        {"completed", "success", Status::passed},      {"completed", std::nullopt, Status::skipped},
-        {"in_progress", "failure", Status::running},   {std::nullopt, std::nullopt, Status::queued},
-        {"completed", "startup_failure", Status::failed}, {"completed", "stale", Status::skipped},
-        {"requested", std::nullopt, Status::queued},   {"waiting", "success", Status::waiting},
-        {"completed", "cancelled", Status::cancelled}, {"completed", "action_required", Status::actionRequired},
-        {"completed", "mystery", Status::skipped},     {"Completed", "Success", Status::queued},
+        {"completed", "success", Status::passed},
+        {"completed", std::nullopt, Status::skipped},
+        {"in_progress", "failure", Status::running},
+        {std::nullopt, std::nullopt, Status::queued},
+        {"completed", "startup_failure", Status::failed},
+        {"completed", "stale", Status::skipped},
+        {"requested", std::nullopt, Status::queued},
+        {"waiting", "success", Status::waiting},
+        {"completed", "cancelled", Status::cancelled},
+        {"completed", "action_required", Status::actionRequired},
+        {"completed", "mystery", Status::skipped},
+        {"Completed", "Success", Status::queued},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status.value_or("-") + "/" + c.conclusion.value_or("-"));
@@ -98,12 +118,15 @@ TEST(GitHubActionsReaderTest, RunsAnswersAndTheirFallbacks) {
     EXPECT_EQ(Reader::runs("not json"), std::nullopt);
     auto runs = Reader::runs(
         "{\"workflow_runs\":["
-        "{\"id\":1,\"html_url\":\"https://github.com/octo/tools/actions/runs/1\",\"created_at\":\"2024-05-01T09:30:00Z\"},"
+        "{\"id\":1,\"html_url\":\"https://github.com/octo/tools/actions/runs/"
+        "1\",\"created_at\":\"2024-05-01T09:30:00Z\"},"
         "{\"id\":2,\"html_url\":\"http://github.com/octo/tools/actions/runs/2\"},"
         "{\"id\":3},"
         "{\"id\":4,\"html_url\":\"https://github.com/solo\"},"
-        "{\"id\":5,\"html_url\":\"https://github.com/a/b/actions/runs/5\",\"actor\":{\"login\":\"ada\"},"
-        "\"updated_at\":\"nonsense\",\"display_title\":\"Fix\",\"head_branch\":\"main\",\"name\":\"Build\"}"
+        "{\"id\":5,\"html_url\":\"https://github.com/a/b/actions/runs/"
+        "5\",\"actor\":{\"login\":\"ada\"},"
+        "\"updated_at\":\"nonsense\",\"display_title\":\"Fix\",\"head_branch\":\"main\",\"name\":"
+        "\"Build\"}"
         "]}");
     ASSERT_TRUE(runs.has_value());
     ASSERT_EQ(runs->size(), 2u);
@@ -161,7 +184,8 @@ TEST(GitHubActionsReaderTest, ReadsEachRepositoryAndKeepsGoingPastFailures) {
     gh.answer("runs-octo_a", runsAnswer({runJSON(1, "completed", "success", now, "octo/a")}));
     gh.answer("runs-octo_b", "", 1, "HTTP 404: Not Found");
     gh.answer("runs-octo_c", "{}");
-    auto reading = Reader::read({"octo/a", "not a name", "octo/b", "octo/c"}, std::nullopt, gh.cli());
+    auto reading =
+        Reader::read({"octo/a", "not a name", "octo/b", "octo/c"}, std::nullopt, gh.cli());
     EXPECT_EQ(reading.state, GitHubAccountState::ready);
     EXPECT_TRUE(reading.partial);
     EXPECT_EQ(reading.repositories, (std::vector<std::string>{"octo/a", "octo/b", "octo/c"}));
@@ -173,13 +197,16 @@ TEST(GitHubActionsReaderTest, ReadsEachRepositoryAndKeepsGoingPastFailures) {
         ASSERT_EQ(argv.size(), 4u);
         EXPECT_EQ(argv[1], "-H");
         EXPECT_EQ(argv[2], "Accept: application/vnd.github+json");
-        EXPECT_TRUE(argv[3].starts_with("repos/octo/") && argv[3].ends_with("/actions/runs?per_page=10")) << argv[3];
+        EXPECT_TRUE(argv[3].starts_with("repos/octo/") &&
+                    argv[3].ends_with("/actions/runs?per_page=10"))
+            << argv[3];
     }
 
     // One repository whose tool would not start counts neither way.
     auto cli = gh.cli();
     cli.runner = [](const std::string& path, const std::vector<std::string>& arguments,
-                    const DevTool::Environment& environment, double limit) -> std::optional<DevTool::Run> {
+                    const DevTool::Environment& environment,
+                    double limit) -> std::optional<DevTool::Run> {
         if (arguments.back().starts_with("repos/octo/c/")) return std::nullopt;
         return DevTool::run(path, arguments, environment, std::nullopt, limit);
     };
@@ -237,24 +264,31 @@ TEST(GitHubActionsReaderTest, TimeOutsUnstartableToolsAndDiscovery) {
 }
 
 class GitHubActionsMonitorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         desktop = platform::sim::SimDesktop::reset();
         activity = OrrinvelActivity::make();
         auto cli = gh.cli(5);
         monitor = GitHubActionsMonitor::make(
-            {.read = [cli](const auto& picked, const auto& found) { return Reader::read(picked, found, cli); },
+            {.read = [cli](const auto& picked,
+                           const auto& found) { return Reader::read(picked, found, cli); },
              .activity = activity});
     }
-    void settle() { testing::settle([this] { return *monitor->refreshing; }); }
-    void advance(double seconds) { testing::advance(seconds, [this] { return *monitor->refreshing; }); }
+    void settle() {
+        testing::settle([this] { return *monitor->refreshing; });
+    }
+    void advance(double seconds) {
+        testing::advance(seconds, [this] { return *monitor->refreshing; });
+    }
     std::size_t discoveries() const {
         std::size_t n = 0;
-        for (const auto& argv : gh.calls()) n += argv.size() == 4 && argv[3].starts_with("user/repos?");
+        for (const auto& argv : gh.calls())
+            n += argv.size() == 4 && argv[3].starts_with("user/repos?");
         return n;
     }
     void recentRepository(const std::string& name) {
-        gh.answer("repos", "[{\"full_name\":\"" + name + "\",\"pushed_at\":\"" + iso(platform::wallTime()) + "\"}]");
+        gh.answer("repos", "[{\"full_name\":\"" + name + "\",\"pushed_at\":\"" +
+                               iso(platform::wallTime()) + "\"}]");
     }
 
     testing::FakeGh gh;
@@ -319,7 +353,7 @@ TEST_F(GitHubActionsMonitorTest, APickedChangeDuringAReadReadsOnceMore) {
     gh.answer("runs-octo_a", runsAnswer({}));
     gh.answer("runs-octo_b", runsAnswer({}));
     monitor->setPicked({"octo/a"});
-    monitor->demand("view", true);  // a read of octo/a starts
+    monitor->demand("view", true);   // a read of octo/a starts
     monitor->setPicked({"octo/b"});  // ignored for now: a read is under way
     monitor->setPicked({"octo/b"});  // the same list: nothing
     settle();
@@ -360,7 +394,8 @@ TEST_F(GitHubActionsMonitorTest, DemoShowsItsDataAndLeavingItReadsAtOnce) {
     monitor->demand("view", true);
     GitHubWorkflowRun demoRun;
     demoRun.id = 77;
-    monitor->setDemo(GitHubActionsReading{GitHubAccountState::ready, {demoRun}, {"demo/x"}, false}, {"demo/x"});
+    monitor->setDemo(GitHubActionsReading{GitHubAccountState::ready, {demoRun}, {"demo/x"}, false},
+                     {"demo/x"});
     settle();  // the read under way is dropped
     EXPECT_EQ(monitor->runs->size(), 1u);
     EXPECT_EQ(*monitor->recent, std::vector<std::string>{"demo/x"});

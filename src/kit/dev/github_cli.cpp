@@ -9,7 +9,8 @@
 namespace orrinvel {
 
 std::ostream& operator<<(std::ostream& os, const GitHubAccountState& s) {
-    static constexpr const char* names[] = {"failed", "unknown", "noCLI", "signedOut", "offline", "ready"};
+    static constexpr const char* names[] = {"failed",    "unknown", "noCLI",
+                                            "signedOut", "offline", "ready"};
     os << names[s.kind()];
     if (s.kind() == GitHubAccountState::failed) os << "(\"" << s.text() << "\")";
     return os;
@@ -40,10 +41,17 @@ namespace {
 
 constexpr std::array<std::string_view, 2> signedOutTexts{"http 401", "bad credentials"};
 constexpr std::array<std::string_view, 11> offlineTexts{
-    "error connecting to",   "check your internet connection", "dial tcp",
-    "no such host",          "network is unreachable",         "connection refused",
-    "connection reset",      "i/o timeout",                    "tls handshake timeout",
-    "timeout awaiting",      "context deadline exceeded",
+    "error connecting to",
+    "check your internet connection",
+    "dial tcp",
+    "no such host",
+    "network is unreachable",
+    "connection refused",
+    "connection reset",
+    "i/o timeout",
+    "tls handshake timeout",
+    "timeout awaiting",
+    "context deadline exceeded",
 };
 
 std::string asciiLowercased(std::string_view text) {
@@ -125,8 +133,8 @@ std::string failureText(std::string_view errors) {
     return line;
 }
 
-std::variant<GitHubAccountState, DevTool::Run> runGitHubCLI(const GitHubCLI& cli,
-                                                            const std::vector<std::string>& arguments) {
+std::variant<GitHubAccountState, DevTool::Run> runGitHubCLI(
+    const GitHubCLI& cli, const std::vector<std::string>& arguments) {
     auto path = cli.path();
     if (!path) return GitHubAccountState::noCLI;
     auto run = cli.run(*path, arguments, DevTool::environment(ghEnvironment()));
@@ -139,7 +147,8 @@ std::vector<std::string> nonEmptyPieces(std::string_view text, char separator) {
     std::size_t start = 0;
     while (start <= text.size()) {
         auto at = text.find(separator, start);
-        auto piece = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        auto piece =
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
         if (!piece.empty()) pieces.emplace_back(piece);
         if (at == std::string_view::npos) break;
         start = at + 1;
@@ -153,7 +162,8 @@ std::string lastNamePiece(const std::string& repository) {
 }
 
 std::optional<double> parseGitHubDate(std::string_view text) {
-    if (text.find('.') != std::string_view::npos || text.find(',') != std::string_view::npos) return std::nullopt;
+    if (text.find('.') != std::string_view::npos || text.find(',') != std::string_view::npos)
+        return std::nullopt;
     return platform::parseInternetDateTime(text);
 }
 

@@ -17,7 +17,7 @@
 namespace orrinvel {
 
 class GitHubAccountState {
-public:
+  public:
     enum Kind { failed, unknown, noCLI, signedOut, offline, ready };
 
     constexpr GitHubAccountState(Kind kind) : kind_(kind) {}  // NOLINT: implicit on purpose
@@ -33,7 +33,7 @@ public:
         return a.kind_ == b.kind_ && (a.kind_ != failed || a.text_ == b.text_);
     }
 
-private:
+  private:
     Kind kind_;
     std::string text_;
 };
@@ -52,8 +52,9 @@ DevTool::Overrides ghEnvironment();
 
 // Where a reader looks for the tool and how long a run may take.
 struct GitHubCLI {
-    using Runner = std::function<std::optional<DevTool::Run>(const std::string& path, const std::vector<std::string>& arguments,
-                                                             const DevTool::Environment& environment, double timeLimit)>;
+    using Runner = std::function<std::optional<DevTool::Run>(
+        const std::string& path, const std::vector<std::string>& arguments,
+        const DevTool::Environment& environment, double timeLimit)>;
 
     std::vector<std::string> candidates = ghCandidates();
     double timeLimit = 20;
@@ -61,7 +62,8 @@ struct GitHubCLI {
     Runner runner{};
 
     std::optional<std::string> path() const { return DevTool::firstExecutable(candidates); }
-    std::optional<DevTool::Run> run(const std::string& path, const std::vector<std::string>& arguments,
+    std::optional<DevTool::Run> run(const std::string& path,
+                                    const std::vector<std::string>& arguments,
                                     const DevTool::Environment& environment) const {
         if (runner) return runner(path, arguments, environment, timeLimit);
         return DevTool::run(path, arguments, environment, std::nullopt, timeLimit);
@@ -75,8 +77,8 @@ std::string failureText(std::string_view errors);
 
 // One run of the tool with the readers' environment and no input: the finished run,
 // or `noCLI` (nothing found, nothing run) or `failed` (it could not be started).
-std::variant<GitHubAccountState, DevTool::Run> runGitHubCLI(const GitHubCLI& cli,
-                                                            const std::vector<std::string>& arguments);
+std::variant<GitHubAccountState, DevTool::Run> runGitHubCLI(
+    const GitHubCLI& cli, const std::vector<std::string>& arguments);
 
 // The pieces of `text` between `separator`s, empty ones dropped.
 std::vector<std::string> nonEmptyPieces(std::string_view text, char separator);

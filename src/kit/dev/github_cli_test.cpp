@@ -29,7 +29,8 @@ TEST(GitHubCLITest, FailedRunsBecomeAccountStates) {
         {1, "HTTP 401: requires authentication", true, S::offline},
         {1, "gh: BAD CREDENTIALS", false, S::signedOut},
         {1, "error: dial tcp 140.82.112.6:443: connect", false, S::offline},
-        {1, "Post \"https://api.github.com/graphql\": CONTEXT DEADLINE EXCEEDED", false, S::offline},
+        {1, "Post \"https://api.github.com/graphql\": CONTEXT DEADLINE EXCEEDED", false,
+         S::offline},
         {1, "\n  \n\t\n", false, S::failure("GitHub CLI stopped without saying why")},
         {1, "\n   gh: rate limited  \nsecond line", false, S::failure("rate limited")},
         {1, "\r\n\x0B\xE2\x80\xA8 real line \xC2\x85 next", false, S::failure("real line")},
@@ -58,9 +59,9 @@ TEST(GitHubCLITest, CandidatesAreTheFixedLocationsInOrder) {
     EXPECT_EQ(candidates[3], "/home/tester/.local/bin/gh");
     EXPECT_EQ(candidates[9], "/home/tester/.asdf/shims/gh");
     EXPECT_EQ(candidates[10], "/usr/bin/gh");
-    EXPECT_EQ(ghEnvironment(), (DevTool::Overrides{{"GH_NO_UPDATE_NOTIFIER", "1"},
-                                                   {"GH_PROMPT_DISABLED", "1"},
-                                                   {"NO_COLOR", "1"}}));
+    EXPECT_EQ(ghEnvironment(),
+              (DevTool::Overrides{
+                  {"GH_NO_UPDATE_NOTIFIER", "1"}, {"GH_PROMPT_DISABLED", "1"}, {"NO_COLOR", "1"}}));
 }
 
 TEST(GitHubCLITest, TheToolInTheHomeFolderIsFoundWithTheDefaultCandidates) {
@@ -71,11 +72,13 @@ TEST(GitHubCLITest, TheToolInTheHomeFolderIsFoundWithTheDefaultCandidates) {
     GitHubCLI cli;  // the default list, read under this HOME
     if (saved) ::setenv("HOME", saved, 1);
     for (std::size_t i = 0; i < 3; ++i)
-        if (std::filesystem::exists(cli.candidates[i])) GTEST_SKIP() << "this machine has " << cli.candidates[i];
+        if (std::filesystem::exists(cli.candidates[i]))
+            GTEST_SKIP() << "this machine has " << cli.candidates[i];
     EXPECT_EQ(cli.path(), gh.path().string());
     auto outcome = runGitHubCLI(cli, {"api", "graphql", "-f", "query=x"});
     ASSERT_TRUE(std::holds_alternative<DevTool::Run>(outcome));
-    EXPECT_EQ(gh.calls(), (std::vector<std::vector<std::string>>{{"api", "graphql", "-f", "query=x"}}));
+    EXPECT_EQ(gh.calls(),
+              (std::vector<std::vector<std::string>>{{"api", "graphql", "-f", "query=x"}}));
     auto env = gh.environmentOfACall();
     ASSERT_EQ(env.size(), 4u);
     EXPECT_EQ(env[0], "GH_PROMPT_DISABLED=1");

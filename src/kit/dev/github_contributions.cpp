@@ -17,7 +17,9 @@ using json_fields::Json;
 
 namespace {
 
-std::vector<std::string> dashPieces(std::string_view date) { return nonEmptyPieces(date, '-'); }
+std::vector<std::string> dashPieces(std::string_view date) {
+    return nonEmptyPieces(date, '-');
+}
 
 // A decimal whole number: an optional sign, then digits only.
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
@@ -38,8 +40,8 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
 }
 
 std::optional<int> levelNamed(const std::string& name) {
-    static constexpr std::string_view names[] = {"NONE", "FIRST_QUARTILE", "SECOND_QUARTILE", "THIRD_QUARTILE",
-                                                 "FOURTH_QUARTILE"};
+    static constexpr std::string_view names[] = {"NONE", "FIRST_QUARTILE", "SECOND_QUARTILE",
+                                                 "THIRD_QUARTILE", "FOURTH_QUARTILE"};
     for (int i = 0; i < 5; ++i)
         if (names[i] == name) return i;
     return std::nullopt;
@@ -111,7 +113,8 @@ std::vector<std::vector<std::optional<int>>> GitHubContributions::levelColumns(i
     for (std::size_t w = weeks.size() - k; w < weeks.size(); ++w) {
         std::vector<std::optional<int>> column(7);
         for (const auto& d : weeks[w])
-            if (d.weekday >= 0 && d.weekday <= 6) column[std::size_t(d.weekday)] = std::clamp(d.level, 0, 4);
+            if (d.weekday >= 0 && d.weekday <= 6)
+                column[std::size_t(d.weekday)] = std::clamp(d.level, 0, 4);
         columns.push_back(std::move(column));
     }
     return columns;
@@ -142,7 +145,8 @@ std::optional<platform::URL> GitHubContributionsReader::acceptedProfile(const pl
     if (url.scheme != "https" || !url.host) return std::nullopt;
     const std::string& host = *url.host;
     const std::string suffix = "." + std::string(gitHubWebHost);
-    if (host == gitHubWebHost || (host.size() > suffix.size() && host.ends_with(suffix))) return url;
+    if (host == gitHubWebHost || (host.size() > suffix.size() && host.ends_with(suffix)))
+        return url;
     return std::nullopt;
 }
 
@@ -151,7 +155,8 @@ std::optional<platform::URL> GitHubContributionsReader::profileOf(std::string_vi
                                 platform::percentEncodePathSegment(login));
 }
 
-std::optional<GitHubContributions> GitHubContributionsReader::contributions(std::string_view output) {
+std::optional<GitHubContributions> GitHubContributionsReader::contributions(
+    std::string_view output) {
     auto json = json_fields::parse(output);
     if (!json || !json->is_object()) return std::nullopt;
     json_fields::Reader r;
@@ -187,7 +192,8 @@ std::optional<GitHubContributions> GitHubContributionsReader::contributions(std:
                                     level.value_or(raw > 0 ? 1 : 0)});
                 }
             }
-            std::stable_sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
+            std::stable_sort(days.begin(), days.end(),
+                             [](const auto& a, const auto& b) { return a.date < b.date; });
             if (!days.empty()) c.weeks.push_back(std::move(days));
         }
     }
@@ -213,7 +219,8 @@ GitHubContributionsReading GitHubContributionsReader::read(const GitHubCLI& cli)
 
 std::shared_ptr<GitHubContributionsMonitor> GitHubContributionsMonitor::make(Seams seams) {
     if (!seams.read) seams.read = [] { return GitHubContributionsReader::read(); };
-    return std::shared_ptr<GitHubContributionsMonitor>(new GitHubContributionsMonitor(std::move(seams)));
+    return std::shared_ptr<GitHubContributionsMonitor>(
+        new GitHubContributionsMonitor(std::move(seams)));
 }
 
 GitHubContributionsMonitor& GitHubContributionsMonitor::shared() {
@@ -223,14 +230,18 @@ GitHubContributionsMonitor& GitHubContributionsMonitor::shared() {
 
 DevPoller& GitHubContributionsMonitor::poller() {
     if (!poller_)
-        poller_ = github_monitor::makePoller(shared_from_this(), &GitHubContributionsMonitor::look, pollInterval,
-                                             seams_.activity);
+        poller_ = github_monitor::makePoller(shared_from_this(), &GitHubContributionsMonitor::look,
+                                             pollInterval, seams_.activity);
     return *poller_;
 }
 
-void GitHubContributionsMonitor::demand(const std::string& key, bool active) { poller().setDemand(key, active); }
+void GitHubContributionsMonitor::demand(const std::string& key, bool active) {
+    poller().setDemand(key, active);
+}
 
-void GitHubContributionsMonitor::refresh() { poller().lookNow(); }
+void GitHubContributionsMonitor::refresh() {
+    poller().lookNow();
+}
 
 void GitHubContributionsMonitor::look() {
     platform::assertMainThread();
@@ -242,15 +253,18 @@ void GitHubContributionsMonitor::look() {
     looking_ = true;
     github_monitor::readInBackground<GitHubContributionsMonitor, GitHubContributionsReading>(
         shared_from_this(), seams_.read,
-        [](GitHubContributionsMonitor& self, GitHubContributionsReading r) { self.finish(std::move(r)); });
+        [](GitHubContributionsMonitor& self, GitHubContributionsReading r) {
+            self.finish(std::move(r));
+        });
 }
 
 void GitHubContributionsMonitor::finish(GitHubContributionsReading reading) {
     looking_ = false;
     if (isDemo_) return;
     apply(reading);
-    github_monitor::setInterval(poller(),
-                                reading.state == GitHubAccountState::offline ? offlinePollInterval : pollInterval);
+    github_monitor::setInterval(poller(), reading.state == GitHubAccountState::offline
+                                              ? offlinePollInterval
+                                              : pollInterval);
     if (onLook) onLook();
 }
 
@@ -276,9 +290,11 @@ void GitHubContributionsMonitor::openProfile() {
 void GitHubContributionsMonitor::setDemo(std::optional<GitHubContributionsReading> reading,
                                          std::optional<double> checkedAt) {
     isDemo_ = reading.has_value();
-    apply(reading ? *reading : GitHubContributionsReading{GitHubAccountState::signedOut, std::nullopt});
+    apply(reading ? *reading
+                  : GitHubContributionsReading{GitHubAccountState::signedOut, std::nullopt});
     if (!reading) state.set(GitHubAccountState::unknown);
-    if (reading && reading->state == GitHubAccountState::ready) checked.set(checkedAt.value_or(platform::wallTime()));
+    if (reading && reading->state == GitHubAccountState::ready)
+        checked.set(checkedAt.value_or(platform::wallTime()));
     if (!reading && !poller().keys().empty()) poller().lookNow();
     if (onLook) onLook();
 }

@@ -26,7 +26,7 @@ struct GitHubContributionDay {
     std::string date;  // as the service writes it, 2024-03-05
     int weekday = 0;   // 0 to 6
     std::int64_t count = 0;
-    int level = 0;     // 0 to 4
+    int level = 0;  // 0 to 4
 
     std::optional<int> dayOfMonth() const;
     friend bool operator==(const GitHubContributionDay&, const GitHubContributionDay&) = default;
@@ -57,7 +57,8 @@ struct GitHubContributions {
 struct GitHubContributionsReading {
     GitHubAccountState state = GitHubAccountState::unknown;
     std::optional<GitHubContributions> contributions;
-    friend bool operator==(const GitHubContributionsReading&, const GitHubContributionsReading&) = default;
+    friend bool operator==(const GitHubContributionsReading&,
+                           const GitHubContributionsReading&) = default;
 };
 
 struct GitHubContributionsReader {
@@ -75,7 +76,7 @@ struct GitHubContributionsReader {
 
 class GitHubContributionsMonitor : public platform::ObservableObject,
                                    public std::enable_shared_from_this<GitHubContributionsMonitor> {
-public:
+  public:
     static constexpr double pollInterval = 1800.0;
     static constexpr double offlinePollInterval = 300.0;
 
@@ -99,9 +100,10 @@ public:
     void refresh();
     void look();
     void openProfile();
-    void setDemo(std::optional<GitHubContributionsReading> reading, std::optional<double> checkedAt);
+    void setDemo(std::optional<GitHubContributionsReading> reading,
+                 std::optional<double> checkedAt);
 
-private:
+  private:
     explicit GitHubContributionsMonitor(Seams seams) : seams_(std::move(seams)) {}
     void finish(GitHubContributionsReading reading);
     void apply(const GitHubContributionsReading& reading);

@@ -20,17 +20,21 @@ std::string day(const std::string& date, const std::string& weekday, const std::
            ",\"contributionLevel\":" + level + "}";
 }
 
-std::string calendar(const std::vector<std::vector<std::string>>& weeks, const std::string& total = "10",
-                     const std::string& url = "\"https://github.com/octocat\"", const std::string& login = "octocat") {
+std::string calendar(const std::vector<std::vector<std::string>>& weeks,
+                     const std::string& total = "10",
+                     const std::string& url = "\"https://github.com/octocat\"",
+                     const std::string& login = "octocat") {
     std::string list;
     for (const auto& w : weeks) {
         std::string days;
         for (const auto& d : w) days += (days.empty() ? "" : ",") + d;
-        list += (list.empty() ? "" : ",") + (w.size() == 1 && w[0] == "null" ? "null" : "{\"contributionDays\":[" + days + "]}");
+        list +=
+            (list.empty() ? "" : ",") +
+            (w.size() == 1 && w[0] == "null" ? "null" : "{\"contributionDays\":[" + days + "]}");
     }
     return "{\"data\":{\"viewer\":{\"login\":\"" + login + "\",\"url\":" + url +
-           ",\"contributionsCollection\":{\"contributionCalendar\":{\"totalContributions\":" + total +
-           ",\"weeks\":[" + list + "]}}}},\"errors\":[null]}";
+           ",\"contributionsCollection\":{\"contributionCalendar\":{\"totalContributions\":" +
+           total + ",\"weeks\":[" + list + "]}}}},\"errors\":[null]}";
 }
 
 GitHubContributions withCounts(const std::vector<std::int64_t>& counts) {
@@ -49,9 +53,9 @@ TEST(GitHubContributionsReaderTest, TheQueryIsFixed) {
 
 TEST(GitHubContributionsReaderTest, DaysAreCheckedOneByOne) {
     auto c = Reader::contributions(calendar({
-        {day("2024-03-07", "4", "1"), day("2024-03-05", "2", "-3", "\"FIRST_QUARTILE\""), day("2024-03-06", "3", "5"),
-         day("2024-03-08", "7", "1"), day("2024-03-09", "-1", "1"), day("2024-03", "5", "1"),
-         day("2024--03-04", "1", "0", "\"fourth_quartile\""), "null"},
+        {day("2024-03-07", "4", "1"), day("2024-03-05", "2", "-3", "\"FIRST_QUARTILE\""),
+         day("2024-03-06", "3", "5"), day("2024-03-08", "7", "1"), day("2024-03-09", "-1", "1"),
+         day("2024-03", "5", "1"), day("2024--03-04", "1", "0", "\"fourth_quartile\""), "null"},
         {"null"},
         {day("bad", "0", "1")},
         {day("2024-03-10", "0", "2", "\"FOURTH_QUARTILE\"")},
@@ -92,7 +96,8 @@ TEST(GitHubContributionsReaderTest, ProfilesAreAcceptedOrFormedFromTheLogin) {
         {"\"http://github.com/octocat\"", "octocat", "https://github.com/octocat"},
         {"\"https://evil.example/octocat\"", "octocat", "https://github.com/octocat"},
         {"\"https://notgithub.com/octocat\"", "octocat", "https://github.com/octocat"},
-        {"\"https://enterprise.github.com/octocat\"", "octocat", "https://enterprise.github.com/octocat"},
+        {"\"https://enterprise.github.com/octocat\"", "octocat",
+         "https://enterprise.github.com/octocat"},
         {"\"HTTPS://github.com/octocat\"", "octocat", "https://github.com/octocat"},
         {"\"not a url\"", "octocat", "https://github.com/octocat"},
         {"null", "a/../b?c", "https://github.com/a%2F..%2Fb%3Fc"},
@@ -125,21 +130,24 @@ TEST(GitHubContributionsTest, StreaksWeeksAndMonthLabels) {
         for (auto& d : dates) c.weeks.push_back({{d, 0, 1, 1}});
         return c;
     };
-    EXPECT_EQ(weeksFrom({"2024-03-10", "2024-03-17", "2024-04-07"}).monthStarts(), (std::vector<M>{{2, 4}}));
-    EXPECT_EQ(weeksFrom({"2024-03-01", "2024-03-08", "2024-04-05"}).monthStarts(), (std::vector<M>{{0, 3}, {2, 4}}));
+    EXPECT_EQ(weeksFrom({"2024-03-10", "2024-03-17", "2024-04-07"}).monthStarts(),
+              (std::vector<M>{{2, 4}}));
+    EXPECT_EQ(weeksFrom({"2024-03-01", "2024-03-08", "2024-04-05"}).monthStarts(),
+              (std::vector<M>{{0, 3}, {2, 4}}));
     EXPECT_EQ(weeksFrom({"x", "2024-05-05", "2024-05-12"}).monthStarts(), (std::vector<M>{{1, 5}}));
     EXPECT_EQ(GitHubContributionDay({"2024-03-05", 2, 0, 0}).dayOfMonth(), 5);
     EXPECT_EQ(GitHubContributionDay({"2024-03", 2, 0, 0}).dayOfMonth(), std::nullopt);
 
     GitHubContributions grid;
-    for (int w = 0; w < 53; ++w) grid.weeks.push_back({{"2024-01-01", w % 7, 1, 9}, {"2024-01-02", 6, 1, 2}});
+    for (int w = 0; w < 53; ++w)
+        grid.weeks.push_back({{"2024-01-01", w % 7, 1, 9}, {"2024-01-02", 6, 1, 2}});
     EXPECT_TRUE(grid.levelColumns(0).empty());
     EXPECT_TRUE(grid.levelColumns(-5).empty());
     EXPECT_EQ(grid.levelColumns(100).size(), 53u);
     auto last = grid.levelColumns(1);
     ASSERT_EQ(last.size(), 1u);
-    EXPECT_EQ(last[0], (std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt, 4, std::nullopt,
-                                                         std::nullopt, 2}));
+    EXPECT_EQ(last[0], (std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt, 4,
+                                                        std::nullopt, std::nullopt, 2}));
 }
 
 TEST(GitHubContributionsReaderTest, ReadsThroughTheTool) {
@@ -152,25 +160,32 @@ TEST(GitHubContributionsReaderTest, ReadsThroughTheTool) {
     EXPECT_EQ(gh.calls()[0][3], Reader::query());
 
     gh.answer("contributions", "{\"data\":{\"viewer\":null}}", 0, "");
-    EXPECT_EQ(Reader::read(gh.cli()),
-              (GitHubContributionsReading{GitHubAccountState::failure("GitHub CLI stopped without saying why"),
-                                          std::nullopt}));
-    gh.answer("contributions", calendar({}).substr(0, 40), 0, "");  // part of the answer, then silence
+    EXPECT_EQ(
+        Reader::read(gh.cli()),
+        (GitHubContributionsReading{
+            GitHubAccountState::failure("GitHub CLI stopped without saying why"), std::nullopt}));
+    gh.answer("contributions", calendar({}).substr(0, 40), 0,
+              "");  // part of the answer, then silence
     gh.delay("contributions", 30);
     EXPECT_EQ(Reader::read(gh.cli(0.3)).state, GitHubAccountState::offline);
 }
 
 class GitHubContributionsMonitorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         desktop = platform::sim::SimDesktop::reset();
         activity = OrrinvelActivity::make();
         auto cli = gh.cli(5);
-        monitor = GitHubContributionsMonitor::make({.read = [cli] { return Reader::read(cli); }, .activity = activity});
+        monitor = GitHubContributionsMonitor::make(
+            {.read = [cli] { return Reader::read(cli); }, .activity = activity});
         monitor->onLook = [this] { ++looks; };
     }
-    void settle() { testing::settle([this] { return monitor->isLooking(); }); }
-    void advance(double seconds) { testing::advance(seconds, [this] { return monitor->isLooking(); }); }
+    void settle() {
+        testing::settle([this] { return monitor->isLooking(); });
+    }
+    void advance(double seconds) {
+        testing::advance(seconds, [this] { return monitor->isLooking(); });
+    }
 
     testing::FakeGh gh;
     std::shared_ptr<platform::sim::SimDesktop> desktop;
@@ -244,7 +259,8 @@ TEST_F(GitHubContributionsMonitorTest, ProfilesAndDemo) {
     monitor->refresh();
     settle();
     monitor->openProfile();
-    EXPECT_EQ(desktop->openedURLs(), (std::vector<std::string>{"https://github.com", "https://github.com/octocat"}));
+    EXPECT_EQ(desktop->openedURLs(),
+              (std::vector<std::string>{"https://github.com", "https://github.com/octocat"}));
 
     monitor->demand("view", true);
     settle();

@@ -2,10 +2,12 @@
 
 namespace orrinvel::github_monitor {
 
-Publish publishState(platform::Published<GitHubAccountState>& state, const GitHubAccountState& now) {
+Publish publishState(platform::Published<GitHubAccountState>& state,
+                     const GitHubAccountState& now) {
     using K = GitHubAccountState::Kind;
     const bool same = now == *state;
-    const bool keepsData = now.kind() == K::unknown || now.kind() == K::offline || now.kind() == K::failed;
+    const bool keepsData =
+        now.kind() == K::unknown || now.kind() == K::offline || now.kind() == K::failed;
     if (same && keepsData) return Publish::nothing;
     if (!same) state.set(now);
     if (now.kind() == K::noCLI || now.kind() == K::signedOut) return Publish::clear;
@@ -13,7 +15,8 @@ Publish publishState(platform::Published<GitHubAccountState>& state, const GitHu
     return Publish::nothing;
 }
 
-void lookAfter(std::shared_ptr<platform::WorkItem>& soon, double delay, const std::shared_ptr<DevPoller>& poller) {
+void lookAfter(std::shared_ptr<platform::WorkItem>& soon, double delay,
+               const std::shared_ptr<DevPoller>& poller) {
     if (soon) soon->cancel();
     std::weak_ptr<DevPoller> weak = poller;
     soon = platform::WorkItem::make([weak] {

@@ -24,8 +24,9 @@ Publish publishState(platform::Published<GitHubAccountState>& state, const GitHu
 
 // A poller whose work runs `look` on the monitor while it exists.
 template <class Monitor>
-std::shared_ptr<DevPoller> makePoller(const std::shared_ptr<Monitor>& monitor, void (Monitor::*look)(),
-                                      double interval, std::shared_ptr<OrrinvelActivity> activity) {
+std::shared_ptr<DevPoller> makePoller(const std::shared_ptr<Monitor>& monitor,
+                                      void (Monitor::*look)(), double interval,
+                                      std::shared_ptr<OrrinvelActivity> activity) {
     std::weak_ptr<Monitor> weak = monitor;
     return DevPoller::make(
         [weak, look] {
@@ -50,7 +51,8 @@ void readInBackground(const std::shared_ptr<Monitor>& monitor, std::function<Rea
 
 // Replaces the pending delayed look by one `delay` seconds from now that looks when the
 // poller (and so its monitor) still exists and has a demand key.
-void lookAfter(std::shared_ptr<platform::WorkItem>& soon, double delay, const std::shared_ptr<DevPoller>& poller);
+void lookAfter(std::shared_ptr<platform::WorkItem>& soon, double delay,
+               const std::shared_ptr<DevPoller>& poller);
 
 // Sets the poller's interval, restarting its timer only when the value changed.
 void setInterval(DevPoller& poller, double interval);

@@ -13,7 +13,9 @@ namespace orrinvel {
 
 using json_fields::Json;
 
-std::string GitHubPullRequest::reference() const { return repository + "#" + std::to_string(number); }
+std::string GitHubPullRequest::reference() const {
+    return repository + "#" + std::to_string(number);
+}
 
 std::string GitHubPullRequest::shortReference() const {
     return lastNamePiece(repository) + "#" + std::to_string(number);
@@ -23,7 +25,8 @@ std::ostream& operator<<(std::ostream& os, const GitHubPullRequest& p) {
     return os << p.reference() << " \"" << p.title << "\" " << p.url.text;
 }
 
-GitHubPullsReading GitHubPullsReading::make(GitHubAccountState state, std::optional<std::string> login,
+GitHubPullsReading GitHubPullsReading::make(GitHubAccountState state,
+                                            std::optional<std::string> login,
                                             std::vector<GitHubPullRequest> reviews,
                                             std::vector<GitHubPullRequest> mine,
                                             std::optional<std::int64_t> reviewTotal,
@@ -49,16 +52,20 @@ const std::string& GitHubPullsReader::pullsQuery() {
     static const std::string query =
         "query=query {\n"
         "  viewer { login }\n"
-        "  review: search(query: \"is:pr is:open archived:false review-requested:@me sort:updated-desc\", "
+        "  review: search(query: \"is:pr is:open archived:false review-requested:@me "
+        "sort:updated-desc\", "
         "type: ISSUE, first: 20) {\n"
         "    issueCount\n"
-        "    nodes { ... on PullRequest { number title url updatedAt isDraft repository { nameWithOwner } "
+        "    nodes { ... on PullRequest { number title url updatedAt isDraft repository { "
+        "nameWithOwner } "
         "author { login } } }\n"
         "  }\n"
-        "  mine: search(query: \"is:pr is:open archived:false author:@me sort:updated-desc\", type: ISSUE, "
+        "  mine: search(query: \"is:pr is:open archived:false author:@me sort:updated-desc\", "
+        "type: ISSUE, "
         "first: 20) {\n"
         "    issueCount\n"
-        "    nodes { ... on PullRequest { number title url updatedAt isDraft reviewDecision repository { "
+        "    nodes { ... on PullRequest { number title url updatedAt isDraft reviewDecision "
+        "repository { "
         "nameWithOwner }\n"
         "      commits(last: 1) { nodes { commit { statusCheckRollup { state } } } } } }\n"
         "  }\n"
@@ -66,7 +73,9 @@ const std::string& GitHubPullsReader::pullsQuery() {
     return query;
 }
 
-std::vector<std::string> GitHubPullsReader::arguments() { return {"api", "graphql", "-f", pullsQuery()}; }
+std::vector<std::string> GitHubPullsReader::arguments() {
+    return {"api", "graphql", "-f", pullsQuery()};
+}
 
 namespace {
 
@@ -132,7 +141,9 @@ SearchResult searchFrom(json_fields::Reader& r, const Json& search) {
             if (const Json* node = r.element(entry))
                 if (auto p = pullRequestFrom(r, *node)) s.list.push_back(std::move(*p));
     std::stable_sort(s.list.begin(), s.list.end(),
-                     [](const GitHubPullRequest& a, const GitHubPullRequest& b) { return a.updated > b.updated; });
+                     [](const GitHubPullRequest& a, const GitHubPullRequest& b) {
+                         return a.updated > b.updated;
+                     });
     return s;
 }
 
@@ -163,13 +174,15 @@ std::optional<GitHubPullsReading> GitHubPullsReader::parse(std::string_view outp
     SearchResult reviews = review ? searchFrom(r, *review) : SearchResult{};
     SearchResult own = mine ? searchFrom(r, *mine) : SearchResult{};
     if (r.failed || !data || !review || !mine) return std::nullopt;
-    return GitHubPullsReading::make(GitHubAccountState::ready, login, std::move(reviews.list), std::move(own.list),
-                                    totalOf(reviews), totalOf(own), hasProblems);
+    return GitHubPullsReading::make(GitHubAccountState::ready, login, std::move(reviews.list),
+                                    std::move(own.list), totalOf(reviews), totalOf(own),
+                                    hasProblems);
 }
 
 GitHubPullsReading GitHubPullsReader::read(const GitHubCLI& cli) {
     auto outcome = runGitHubCLI(cli, arguments());
-    if (auto* state = std::get_if<GitHubAccountState>(&outcome)) return GitHubPullsReading::empty(*state);
+    if (auto* state = std::get_if<GitHubAccountState>(&outcome))
+        return GitHubPullsReading::empty(*state);
     const auto& run = std::get<DevTool::Run>(outcome);
     if (!run.outputOverflowed)
         if (auto reading = parse(run.output)) return std::move(*reading);
@@ -193,28 +206,36 @@ GitHubPullsMonitor::~GitHubPullsMonitor() {
 }
 
 DevPoller& GitHubPullsMonitor::poller() {
-    if (!poller_) poller_ = github_monitor::makePoller(shared_from_this(), &GitHubPullsMonitor::look, pollInterval, seams_.activity);
+    if (!poller_)
+        poller_ = github_monitor::makePoller(shared_from_this(), &GitHubPullsMonitor::look,
+                                             pollInterval, seams_.activity);
     return *poller_;
 }
 
-void GitHubPullsMonitor::demand(const std::string& key, bool active) { poller().setDemand(key, active); }
+void GitHubPullsMonitor::demand(const std::string& key, bool active) {
+    poller().setDemand(key, active);
+}
 
-void GitHubPullsMonitor::refresh() { poller().lookNow(); }
+void GitHubPullsMonitor::refresh() {
+    poller().lookNow();
+}
 
 void GitHubPullsMonitor::look() {
     platform::assertMainThread();
     if (*refreshing || isDemo_) return;
     refreshing.set(true);
     github_monitor::readInBackground<GitHubPullsMonitor, GitHubPullsReading>(
-        shared_from_this(), seams_.read, [](GitHubPullsMonitor& self, GitHubPullsReading r) { self.finish(std::move(r)); });
+        shared_from_this(), seams_.read,
+        [](GitHubPullsMonitor& self, GitHubPullsReading r) { self.finish(std::move(r)); });
 }
 
 void GitHubPullsMonitor::finish(GitHubPullsReading reading) {
     refreshing.set(false);
     if (isDemo_) return;
     apply(reading);
-    github_monitor::setInterval(poller(),
-                                reading.state == GitHubAccountState::offline ? offlinePollInterval : pollInterval);
+    github_monitor::setInterval(poller(), reading.state == GitHubAccountState::offline
+                                              ? offlinePollInterval
+                                              : pollInterval);
 }
 
 void GitHubPullsMonitor::apply(const GitHubPullsReading& reading) {
@@ -255,11 +276,13 @@ void GitHubPullsMonitor::lookSoon() {
     github_monitor::lookAfter(soon_, lookSoonDelay, poller_);
 }
 
-void GitHubPullsMonitor::setDemo(std::optional<GitHubPullsReading> reading, std::optional<double> time) {
+void GitHubPullsMonitor::setDemo(std::optional<GitHubPullsReading> reading,
+                                 std::optional<double> time) {
     if (reading) {
         isDemo_ = true;
         apply(*reading);
-        if (reading->state == GitHubAccountState::ready) checked.set(time.value_or(platform::wallTime()));
+        if (reading->state == GitHubAccountState::ready)
+            checked.set(time.value_or(platform::wallTime()));
         return;
     }
     isDemo_ = false;

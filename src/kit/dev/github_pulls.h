@@ -55,9 +55,10 @@ struct GitHubPullsReading {
 
     // A missing total becomes the length of its list.
     static GitHubPullsReading make(GitHubAccountState state, std::optional<std::string> login,
-                                   std::vector<GitHubPullRequest> reviews, std::vector<GitHubPullRequest> mine,
-                                   std::optional<std::int64_t> reviewTotal, std::optional<std::int64_t> mineTotal,
-                                   bool partial);
+                                   std::vector<GitHubPullRequest> reviews,
+                                   std::vector<GitHubPullRequest> mine,
+                                   std::optional<std::int64_t> reviewTotal,
+                                   std::optional<std::int64_t> mineTotal, bool partial);
     // A reading that is not ready: no login, empty lists, totals 0.
     static GitHubPullsReading empty(GitHubAccountState state);
     friend bool operator==(const GitHubPullsReading&, const GitHubPullsReading&) = default;
@@ -76,7 +77,7 @@ struct GitHubPullsReader {
 
 class GitHubPullsMonitor : public platform::ObservableObject,
                            public std::enable_shared_from_this<GitHubPullsMonitor> {
-public:
+  public:
     static constexpr double pollInterval = 300;
     static constexpr double offlinePollInterval = 60;
     static constexpr double lookSoonDelay = 60;
@@ -110,7 +111,7 @@ public:
     void openLink(std::string_view link);
     void setDemo(std::optional<GitHubPullsReading> reading, std::optional<double> time);
 
-private:
+  private:
     explicit GitHubPullsMonitor(Seams seams) : seams_(std::move(seams)) {}
     void look();
     void finish(GitHubPullsReading reading);

@@ -14,24 +14,28 @@ namespace {
 using platform::RunLoop;
 
 std::string node(int number, const std::string& url, const std::string& extra = "") {
-    return "{\"number\":" + std::to_string(number) + ",\"title\":\"T" + std::to_string(number) + "\",\"url\":\"" + url +
-           "\",\"repository\":{\"nameWithOwner\":\"octo/tools\"}" + extra + "}";
+    return "{\"number\":" + std::to_string(number) + ",\"title\":\"T" + std::to_string(number) +
+           "\",\"url\":\"" + url + "\",\"repository\":{\"nameWithOwner\":\"octo/tools\"}" + extra +
+           "}";
 }
 
-std::string answer(const std::string& reviewSearch, const std::string& mineSearch, const std::string& more = "") {
-    return "{\"data\":{\"viewer\":{\"login\":\"octocat\"},\"review\":" + reviewSearch + ",\"mine\":" + mineSearch +
-           "}" + more + "}";
+std::string answer(const std::string& reviewSearch, const std::string& mineSearch,
+                   const std::string& more = "") {
+    return "{\"data\":{\"viewer\":{\"login\":\"octocat\"},\"review\":" + reviewSearch +
+           ",\"mine\":" + mineSearch + "}" + more + "}";
 }
 
 std::string search(const std::string& issueCount, const std::vector<std::string>& nodes) {
     std::string list;
     for (const auto& n : nodes) list += (list.empty() ? "" : ",") + n;
-    return "{" + (issueCount.empty() ? "" : "\"issueCount\":" + issueCount + ",") + "\"nodes\":[" + list + "]}";
+    return "{" + (issueCount.empty() ? "" : "\"issueCount\":" + issueCount + ",") + "\"nodes\":[" +
+           list + "]}";
 }
 
 std::vector<std::string> nodes(int count) {
     std::vector<std::string> out;
-    for (int i = 1; i <= count; ++i) out.push_back(node(i, "https://github.com/octo/tools/pull/" + std::to_string(i)));
+    for (int i = 1; i <= count; ++i)
+        out.push_back(node(i, "https://github.com/octo/tools/pull/" + std::to_string(i)));
     return out;
 }
 
@@ -44,7 +48,8 @@ TEST(GitHubPullsReaderTest, TotalsNeverFallBelowTheList) {
     const Case cases[] = {{"57", 20, 57}, {"", 20, 20}, {"3", 5, 5}, {"null", 2, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.issueCount);
-        auto reading = GitHubPullsReader::parse(answer(search(c.issueCount, nodes(c.usable)), search("0", {})));
+        auto reading = GitHubPullsReader::parse(
+            answer(search(c.issueCount, nodes(c.usable)), search("0", {})));
         ASSERT_TRUE(reading.has_value());
         EXPECT_EQ(reading->reviewTotal, c.total);
         EXPECT_EQ(reading->reviews.size(), std::size_t(c.usable));
@@ -56,21 +61,29 @@ TEST(GitHubPullsReaderTest, TotalsNeverFallBelowTheList) {
 
 TEST(GitHubPullsReaderTest, EntriesAreKeptDroppedAndOrderedByUpdate) {
     auto checks = [](const std::string& state) {
-        return ",\"commits\":{\"nodes\":[null,{\"commit\":{\"statusCheckRollup\":{\"state\":\"" + state + "\"}}}]}";
+        return ",\"commits\":{\"nodes\":[null,{\"commit\":{\"statusCheckRollup\":{\"state\":\"" +
+               state + "\"}}}]}";
     };
-    const std::string mine = search("6", {
-        node(1, "https://github.com/octo/tools/pull/1", ",\"updatedAt\":\"2024-05-01T09:00:00Z\"" + checks("EXPECTED")),
-        node(2, "http://github.com/octo/tools/pull/2", ",\"updatedAt\":\"2024-05-02T09:00:00Z\""),
-        node(3, "https://github.com/octo/tools/pull/3", checks("success") + ",\"reviewDecision\":\"APPROVED\""),
-        node(4, "https://github.com/octo/tools/pull/4",
-             ",\"updatedAt\":\"2024-05-03T09:00:00Z\",\"isDraft\":true,\"reviewDecision\":\"REVIEW_REQUIRED\"" +
-                 checks("FAILURE")),
-        node(5, "https://github.com/octo/tools/pull/5", ",\"updatedAt\":\"2024-05-01T09:00:00Z\"" + checks("ERROR") +
-                                                            ",\"reviewDecision\":\"CHANGES_REQUESTED\""),
-        "{}",
-        "null",
-    });
-    auto reading = GitHubPullsReader::parse(answer(search("0", {}), mine, ",\"errors\":[{\"message\":\"x\"}]"));
+    const std::string mine =
+        search("6", {
+                        node(1, "https://github.com/octo/tools/pull/1",
+                             ",\"updatedAt\":\"2024-05-01T09:00:00Z\"" + checks("EXPECTED")),
+                        node(2, "http://github.com/octo/tools/pull/2",
+                             ",\"updatedAt\":\"2024-05-02T09:00:00Z\""),
+                        node(3, "https://github.com/octo/tools/pull/3",
+                             checks("success") + ",\"reviewDecision\":\"APPROVED\""),
+                        node(4, "https://github.com/octo/tools/pull/4",
+                             ",\"updatedAt\":\"2024-05-03T09:00:00Z\",\"isDraft\":true,"
+                             "\"reviewDecision\":\"REVIEW_REQUIRED\"" +
+                                 checks("FAILURE")),
+                        node(5, "https://github.com/octo/tools/pull/5",
+                             ",\"updatedAt\":\"2024-05-01T09:00:00Z\"" + checks("ERROR") +
+                                 ",\"reviewDecision\":\"CHANGES_REQUESTED\""),
+                        "{}",
+                        "null",
+                    });
+    auto reading = GitHubPullsReader::parse(
+        answer(search("0", {}), mine, ",\"errors\":[{\"message\":\"x\"}]"));
     ASSERT_TRUE(reading.has_value());
     std::vector<std::int64_t> numbers;
     for (const auto& p : reading->mine) numbers.push_back(p.number);
@@ -103,15 +116,18 @@ TEST(GitHubPullsReaderTest, AnswersThatAreNotUsable) {
         {"no mine", "{\"data\":{\"review\":" + good + "}}"},
         {"mine null", answer(good, "null")},
         {"null in errors", answer(good, good, ",\"errors\":[null]")},
-        {"number as text", answer(search("1", {"{\"number\":\"1\",\"title\":\"a\",\"url\":\"https://x\"}"}), good)},
+        {"number as text",
+         answer(search("1", {"{\"number\":\"1\",\"title\":\"a\",\"url\":\"https://x\"}"}), good)},
         {"number with a fraction", answer(search("1", {"{\"number\":1.5}"}), good)},
         {"issueCount as text", answer(search("\"3\"", {}), good)},
         {"a node that is a number", answer(search("1", {"7"}), good)},
         {"an array", "[]"},
     };
-    for (const auto& c : cases) EXPECT_EQ(GitHubPullsReader::parse(c.output), std::nullopt) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(GitHubPullsReader::parse(c.output), std::nullopt) << c.name;
     // Both searches there with a null viewer: ready without a login.
-    auto noViewer = GitHubPullsReader::parse("{\"data\":{\"viewer\":null,\"review\":" + good + ",\"mine\":" + good + "}}");
+    auto noViewer = GitHubPullsReader::parse("{\"data\":{\"viewer\":null,\"review\":" + good +
+                                             ",\"mine\":" + good + "}}");
     ASSERT_TRUE(noViewer.has_value());
     EXPECT_EQ(noViewer->login, std::nullopt);
     EXPECT_EQ(noViewer->reviews, noViewer->mine);  // the same pull request in both lists
@@ -122,7 +138,8 @@ TEST(GitHubPullsReaderTest, AnswersThatAreNotUsable) {
 
 TEST(GitHubPullsReaderTest, ReadsThroughTheToolAndClassifiesFromStandardError) {
     testing::FakeGh gh;
-    gh.answer("pulls", "{\"data\":null,\"errors\":[{\"message\":\"x\"}]}", 0, "gh: HTTP 401: Bad credentials\n");
+    gh.answer("pulls", "{\"data\":null,\"errors\":[{\"message\":\"x\"}]}", 0,
+              "gh: HTTP 401: Bad credentials\n");
     auto reading = GitHubPullsReader::read(gh.cli());
     EXPECT_EQ(reading, GitHubPullsReading::empty(GitHubAccountState::signedOut));
     ASSERT_EQ(gh.callCount(), 1u);
@@ -134,16 +151,20 @@ TEST(GitHubPullsReaderTest, ReadsThroughTheToolAndClassifiesFromStandardError) {
     EXPECT_EQ(argv[3],
               "query=query {\n"
               "  viewer { login }\n"
-              "  review: search(query: \"is:pr is:open archived:false review-requested:@me sort:updated-desc\", type: "
+              "  review: search(query: \"is:pr is:open archived:false review-requested:@me "
+              "sort:updated-desc\", type: "
               "ISSUE, first: 20) {\n"
               "    issueCount\n"
-              "    nodes { ... on PullRequest { number title url updatedAt isDraft repository { nameWithOwner } author { "
+              "    nodes { ... on PullRequest { number title url updatedAt isDraft repository { "
+              "nameWithOwner } author { "
               "login } } }\n"
               "  }\n"
-              "  mine: search(query: \"is:pr is:open archived:false author:@me sort:updated-desc\", type: ISSUE, first: "
+              "  mine: search(query: \"is:pr is:open archived:false author:@me "
+              "sort:updated-desc\", type: ISSUE, first: "
               "20) {\n"
               "    issueCount\n"
-              "    nodes { ... on PullRequest { number title url updatedAt isDraft reviewDecision repository { "
+              "    nodes { ... on PullRequest { number title url updatedAt isDraft reviewDecision "
+              "repository { "
               "nameWithOwner }\n"
               "      commits(last: 1) { nodes { commit { statusCheckRollup { state } } } } } }\n"
               "  }\n"
@@ -165,18 +186,24 @@ TEST(GitHubPullsReaderTest, ReadsThroughTheToolAndClassifiesFromStandardError) {
 
 // The monitor on the virtual clock, reading through the fake tool on the global queue.
 class GitHubPullsMonitorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         desktop = platform::sim::SimDesktop::reset();
         activity = OrrinvelActivity::make();
         auto cli = gh.cli(5);
-        monitor = GitHubPullsMonitor::make({.read = [cli] { return GitHubPullsReader::read(cli); },
-                                            .activity = activity});
+        monitor = GitHubPullsMonitor::make(
+            {.read = [cli] { return GitHubPullsReader::read(cli); }, .activity = activity});
     }
     // Lets a started reading finish and be applied.
-    void settle() { testing::settle([this] { return *monitor->refreshing; }); }
-    void advance(double seconds) { testing::advance(seconds, [this] { return *monitor->refreshing; }); }
-    void answerReady(int reviews) { gh.answer("pulls", answer(search("", nodes(reviews)), search("0", {}))); }
+    void settle() {
+        testing::settle([this] { return *monitor->refreshing; });
+    }
+    void advance(double seconds) {
+        testing::advance(seconds, [this] { return *monitor->refreshing; });
+    }
+    void answerReady(int reviews) {
+        gh.answer("pulls", answer(search("", nodes(reviews)), search("0", {})));
+    }
 
     testing::FakeGh gh;
     std::shared_ptr<platform::sim::SimDesktop> desktop;
@@ -209,7 +236,8 @@ TEST_F(GitHubPullsMonitorTest, OfflineKeepsTheListsAndPollsFaster) {
     EXPECT_EQ(gh.callCount(), 1u);
     EXPECT_EQ(notices, 2);  // only refreshing on and off: a second offline publishes nothing
 
-    gh.answer("pulls", answer(search("", nodes(2)), search("0", {}), ",\"errors\":[{\"message\":\"partly\"}]"));
+    gh.answer("pulls", answer(search("", nodes(2)), search("0", {}),
+                              ",\"errors\":[{\"message\":\"partly\"}]"));
     advance(60);
     EXPECT_TRUE(*monitor->partial);
     gh.answer("pulls", "", 4, "");

@@ -64,7 +64,8 @@ struct Reader {
         if (v.is_number_integer()) return v.get<std::int64_t>();
         if (v.is_number_float()) {
             double d = v.get<double>();
-            if (std::isfinite(d) && std::floor(d) == d && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)
+            if (std::isfinite(d) && std::floor(d) == d && d >= -9.2233720368547758e18 &&
+                d < 9.2233720368547758e18)
                 return std::int64_t(d);
         }
         return failValue<std::int64_t>();
@@ -76,7 +77,7 @@ struct Reader {
         return &v;
     }
 
-private:
+  private:
     const Json* fail() {
         failed = true;
         return nullptr;

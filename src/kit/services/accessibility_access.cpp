@@ -7,22 +7,31 @@
 
 namespace orrinvel {
 
-bool AccessibilityAccess::isTrusted() { return platform::axIsProcessTrusted(); }
+bool AccessibilityAccess::isTrusted() {
+    return platform::axIsProcessTrusted();
+}
 
-bool AccessibilityAccess::requestTrust() { return platform::axIsProcessTrustedWithOptions(true); }
+bool AccessibilityAccess::requestTrust() {
+    return platform::axIsProcessTrustedWithOptions(true);
+}
 
-void AccessibilityAccess::openSettings() { platform::Workspace::openURL(std::string(settingsURL)); }
+void AccessibilityAccess::openSettings() {
+    platform::Workspace::openURL(std::string(settingsURL));
+}
 
-std::string_view AccessibilityAccess::changedNotification() { return platform::kAXTrustChangedNotification; }
+std::string_view AccessibilityAccess::changedNotification() {
+    return platform::kAXTrustChangedNotification;
+}
 
-std::optional<AccessibilityAccess::GrantWatch::Change> AccessibilityAccess::GrantWatch::Change::fromRaw(
-    std::string_view raw) {
+std::optional<AccessibilityAccess::GrantWatch::Change>
+AccessibilityAccess::GrantWatch::Change::fromRaw(std::string_view raw) {
     if (raw == "granted") return granted;
     if (raw == "revoked") return revoked;
     return std::nullopt;
 }
 
-std::optional<AccessibilityAccess::GrantWatch::Change> AccessibilityAccess::GrantWatch::update(bool now) {
+std::optional<AccessibilityAccess::GrantWatch::Change> AccessibilityAccess::GrantWatch::update(
+    bool now) {
     if (now == isGranted) return std::nullopt;
     isGranted = now;
     return Change::from(now);
@@ -31,7 +40,8 @@ std::optional<AccessibilityAccess::GrantWatch::Change> AccessibilityAccess::Gran
 AccessibilityWatcher::AccessibilityWatcher(Options options)
     : isGranted(*this, false), options_(std::move(options)) {
     if (!options_.check) options_.check = [] { return AccessibilityAccess::isTrusted(); };
-    if (!options_.systemCenter) options_.systemCenter = &platform::DistributedNotificationCenter::defaultCenter();
+    if (!options_.systemCenter)
+        options_.systemCenter = &platform::DistributedNotificationCenter::defaultCenter();
     if (!options_.appCenter) options_.appCenter = &platform::NotificationCenter::defaultCenter();
     bool now = options_.check();
     watch_.isGranted = now;
@@ -59,13 +69,15 @@ void AccessibilityWatcher::start() {
     if (watching_) return;
     watching_ = true;
     std::weak_ptr<AccessibilityWatcher> weak = weak_from_this();
-    auto onSystem = options_.systemCenter->addObserver(
-        AccessibilityAccess::changedNotification(), std::nullopt, platform::mainQueue(),
-        [weak](const platform::Notification&) {
-            if (auto self = weak.lock()) self->accessibilityChanged();
-        });
-    auto onApp = options_.appCenter->addObserver(NSApplicationDidBecomeActiveNotification, std::nullopt,
-                                                 platform::mainQueue(), [weak](const platform::Notification&) {
+    auto onSystem = options_.systemCenter->addObserver(AccessibilityAccess::changedNotification(),
+                                                       std::nullopt, platform::mainQueue(),
+                                                       [weak](const platform::Notification&) {
+                                                           if (auto self = weak.lock())
+                                                               self->accessibilityChanged();
+                                                       });
+    auto onApp = options_.appCenter->addObserver(NSApplicationDidBecomeActiveNotification,
+                                                 std::nullopt, platform::mainQueue(),
+                                                 [weak](const platform::Notification&) {
                                                      if (auto self = weak.lock()) self->refresh();
                                                  });
     observers_.emplace_back(options_.systemCenter, onSystem);

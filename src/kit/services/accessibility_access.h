@@ -40,7 +40,7 @@ struct AccessibilityAccess {
     // The last state seen, turning a new reading into a change.
     struct GrantWatch {
         class Change {
-        public:
+          public:
             enum Value { granted, revoked };
             constexpr Change(Value v) : value_(v) {}  // NOLINT: implicit on purpose
             static constexpr Change from(bool isGranted) { return isGranted ? granted : revoked; }
@@ -48,7 +48,7 @@ struct AccessibilityAccess {
             std::string_view rawValue() const { return value_ == granted ? "granted" : "revoked"; }
             constexpr operator Value() const { return value_; }  // NOLINT
 
-        private:
+          private:
             Value value_;
         };
 
@@ -61,13 +61,14 @@ struct AccessibilityAccess {
 
 class AccessibilityWatcher : public platform::ObservableObject,
                              public std::enable_shared_from_this<AccessibilityWatcher> {
-public:
+  public:
     struct Options {
         std::function<bool()> check;
         double pollInterval = 2.0;
         std::vector<double> settleDelays{0.5, 1.5};
-        platform::NotificationCenter* systemCenter = nullptr;  // none: the default distributed centre
-        platform::NotificationCenter* appCenter = nullptr;     // none: the default centre
+        platform::NotificationCenter* systemCenter =
+            nullptr;                                        // none: the default distributed centre
+        platform::NotificationCenter* appCenter = nullptr;  // none: the default centre
     };
 
     // Reads the state once; observes and polls nothing until start().
@@ -88,7 +89,7 @@ public:
     std::size_t observerCount() const { return observers_.size(); }
     double pollInterval() const { return options_.pollInterval; }
 
-private:
+  private:
     explicit AccessibilityWatcher(Options options);
     void accessibilityChanged();
     void updatePolling();

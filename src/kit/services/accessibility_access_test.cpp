@@ -15,11 +15,10 @@ using Change = AccessibilityAccess::GrantWatch::Change;
 
 // A watcher over a trust flag the test sets, on centres of its own.
 class AccessibilityWatcherTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<AccessibilityWatcher> makeWatcher() {
-        auto w = AccessibilityWatcher::make({.check = [this] { return trusted; },
-                                             .systemCenter = &system,
-                                             .appCenter = &app});
+        auto w = AccessibilityWatcher::make(
+            {.check = [this] { return trusted; }, .systemCenter = &system, .appCenter = &app});
         changes = {};
         w->changed.subscribe([this](const bool& now) { changes.push_back(now); });
         return w;
@@ -111,7 +110,11 @@ TEST_F(AccessibilityWatcherTest, StartTwiceObservesOnceAndStopRemovesEverything)
 TEST_F(AccessibilityWatcherTest, ADestroyedWatcherLeavesNoObserverTimerOrSettleRead) {
     int reads = 0;
     {
-        auto watcher = AccessibilityWatcher::make({.check = [&] { ++reads; return false; },
+        auto watcher = AccessibilityWatcher::make({.check =
+                                                       [&] {
+                                                           ++reads;
+                                                           return false;
+                                                       },
                                                    .systemCenter = &system,
                                                    .appCenter = &app});
         watcher->start();
@@ -147,7 +150,8 @@ TEST(AccessibilityAccessTest, TrustPromptAndSettingsGoToTheDesktop) {
     EXPECT_TRUE(AccessibilityAccess::isTrusted());
     AccessibilityAccess::openSettings();
     EXPECT_EQ(desktop->openedURLs(),
-              std::vector<std::string>{"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"});
+              std::vector<std::string>{
+                  "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"});
     EXPECT_EQ(AccessibilityAccess::changedNotification(), "com.apple.accessibility.api");
 }
 

@@ -15,9 +15,12 @@ namespace orrinvel {
 
 std::string_view LaunchReason::rawValue() const {
     switch (value_) {
-        case opened: return "opened";
-        case login: return "login";
-        case relaunch: return "relaunch";
+        case opened:
+            return "opened";
+        case login:
+            return "login";
+        case relaunch:
+            return "relaunch";
     }
     return "";
 }
@@ -28,8 +31,9 @@ std::optional<LaunchReason> LaunchReason::fromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-LaunchReason LaunchReason::decide(bool loginEvent, std::optional<double> relaunchMark, bool loginItemEnabled,
-                                  std::optional<double> consoleLogin, double now) {
+LaunchReason LaunchReason::decide(bool loginEvent, std::optional<double> relaunchMark,
+                                  bool loginItemEnabled, std::optional<double> consoleLogin,
+                                  double now) {
     if (relaunchMark) {
         double age = now - *relaunchMark;
         if (age >= -futureTolerance) {
@@ -59,7 +63,8 @@ void LaunchReason::markRelaunch(platform::Defaults& store, double date) {
     store.set(relaunchMarkKey, platform::PlistValue::date(date));
 }
 
-LaunchReason launchReason(bool loginItemEnabled, platform::Defaults& store, double now, const LaunchContext& context) {
+LaunchReason launchReason(bool loginItemEnabled, platform::Defaults& store, double now,
+                          const LaunchContext& context) {
     std::optional<double> mark;
     if (auto stored = store.object(LaunchReason::relaunchMarkKey)) mark = stored->dateValue();
     store.remove(LaunchReason::relaunchMarkKey);
@@ -75,7 +80,8 @@ std::string fieldText(const char* field, std::size_t size) {
 }
 
 bool allDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 // The machine's own console: "console", the first seat, a virtual terminal or a
@@ -92,7 +98,8 @@ std::optional<std::string> currentUserName() {
     std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::nullopt;
     return std::string(found->pw_name);
 }
 
@@ -120,9 +127,12 @@ std::optional<double> consoleLoginTime(const std::optional<std::filesystem::path
 
 std::string_view LaunchWindow::rawValue() const {
     switch (value_) {
-        case nothing: return "nothing";
-        case welcome: return "welcome";
-        case settings: return "settings";
+        case nothing:
+            return "nothing";
+        case welcome:
+            return "welcome";
+        case settings:
+            return "settings";
     }
     return "";
 }
@@ -145,7 +155,8 @@ bool launchArgumentFlag(std::string_view name) {
     const platform::PlistValue& value = it->second;
     if (auto text = value.stringValue()) {
         std::string lower = *text;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         return lower == "yes" || lower == "true" || lower == "1";
     }
     if (auto i = value.integerValue()) return *i != 0;

@@ -31,9 +31,9 @@ struct AppleEventDescriptor {
 };
 
 class LaunchReason {
-public:
+  public:
     enum Value { opened, login, relaunch };
-    constexpr LaunchReason(Value v) : value_(v) {}  // NOLINT: implicit on purpose
+    constexpr LaunchReason(Value v) : value_(v) {}       // NOLINT: implicit on purpose
     constexpr operator Value() const { return value_; }  // NOLINT
     std::string_view rawValue() const;
     static std::optional<LaunchReason> fromRaw(std::string_view raw);
@@ -44,14 +44,15 @@ public:
     static constexpr double loginWindow = 90;
 
     // The rule: dates are seconds since the reference date.
-    static LaunchReason decide(bool loginEvent, std::optional<double> relaunchMark, bool loginItemEnabled,
-                               std::optional<double> consoleLogin, double now);
+    static LaunchReason decide(bool loginEvent, std::optional<double> relaunchMark,
+                               bool loginItemEnabled, std::optional<double> consoleLogin,
+                               double now);
     // True only for an open-application event launched as a login item.
     static bool isLoginLaunch(const std::optional<AppleEventDescriptor>& event);
     // Stores `date` as the relaunch mark.
     static void markRelaunch(platform::Defaults& store, double date);
 
-private:
+  private:
     Value value_;
 };
 
@@ -71,13 +72,14 @@ LaunchReason launchReason(bool loginItemEnabled, platform::Defaults& store, doub
 
 // The latest console login of `userName` (none: the current user) in the accounting
 // file (none: the system's), as seconds since the reference date.
-std::optional<double> consoleLoginTime(const std::optional<std::filesystem::path>& accountingFile = std::nullopt,
-                                       const std::optional<std::string>& userName = std::nullopt);
+std::optional<double> consoleLoginTime(
+    const std::optional<std::filesystem::path>& accountingFile = std::nullopt,
+    const std::optional<std::string>& userName = std::nullopt);
 
 class LaunchWindow {
-public:
+  public:
     enum Value { nothing, welcome, settings };
-    constexpr LaunchWindow(Value v) : value_(v) {}  // NOLINT: implicit on purpose
+    constexpr LaunchWindow(Value v) : value_(v) {}       // NOLINT: implicit on purpose
     constexpr operator Value() const { return value_; }  // NOLINT
     std::string_view rawValue() const;
     static std::optional<LaunchWindow> fromRaw(std::string_view raw);
@@ -85,7 +87,7 @@ public:
 
     static LaunchWindow choose(LaunchReason reason, bool welcomeFinished, bool showsWindow);
 
-private:
+  private:
     Value value_;
 };
 

@@ -25,7 +25,8 @@ struct Login {
 };
 
 // Writes the entries into a fresh accounting file, as the system's login programs do.
-std::filesystem::path writeAccounting(const std::filesystem::path& folder, const std::vector<Login>& logins) {
+std::filesystem::path writeAccounting(const std::filesystem::path& folder,
+                                      const std::vector<Login>& logins) {
     auto path = folder / "utmp";
     std::ofstream(path).close();
     EXPECT_EQ(::utmpxname(path.c_str()), 0);
@@ -40,7 +41,8 @@ std::filesystem::path writeAccounting(const std::filesystem::path& folder, const
         std::strncpy(e.ut_line, l.line, sizeof e.ut_line);
         std::strncpy(e.ut_user, l.user, sizeof e.ut_user);
         e.ut_tv.tv_sec = static_cast<decltype(e.ut_tv.tv_sec)>(l.unixTime);
-        e.ut_tv.tv_usec = static_cast<decltype(e.ut_tv.tv_usec)>((l.unixTime - double(e.ut_tv.tv_sec)) * 1e6);
+        e.ut_tv.tv_usec =
+            static_cast<decltype(e.ut_tv.tv_usec)>((l.unixTime - double(e.ut_tv.tv_sec)) * 1e6);
         EXPECT_NE(::pututxline(&e), nullptr);
     }
     ::endutxent();
@@ -49,7 +51,7 @@ std::filesystem::path writeAccounting(const std::filesystem::path& folder, const
 }
 
 class LaunchReasonTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::Defaults::setStoreFolder(folder.path() / "prefs");
         store = platform::Defaults::domain("app.quennorbask.test");
@@ -73,19 +75,28 @@ TEST_F(LaunchReasonTest, DecidesFromTheMarkTheLoginAndTheOpenEvent) {
     };
     using platform::PlistValue;
     const Case cases[] = {
-        {"mark 119 s old", PlistValue::date(now - 119), std::nullopt, false, false, LaunchReason::relaunch},
-        {"mark 120 s old", PlistValue::date(now - 120), std::nullopt, false, false, LaunchReason::opened},
-        {"mark 120 s old, login event", PlistValue::date(now - 120), std::nullopt, false, true, LaunchReason::login},
-        {"mark 120 s old, fresh login", PlistValue::date(now - 120), 10, true, false, LaunchReason::login},
-        {"mark 4 s ahead", PlistValue::date(now + 4), std::nullopt, false, false, LaunchReason::relaunch},
-        {"mark 6 s ahead", PlistValue::date(now + 6), std::nullopt, false, false, LaunchReason::opened},
-        {"mark 6 s ahead, login event", PlistValue::date(now + 6), std::nullopt, false, true, LaunchReason::login},
-        {"fresh mark beats the login event", PlistValue::date(now - 1), std::nullopt, true, true, LaunchReason::relaunch},
+        {"mark 119 s old", PlistValue::date(now - 119), std::nullopt, false, false,
+         LaunchReason::relaunch},
+        {"mark 120 s old", PlistValue::date(now - 120), std::nullopt, false, false,
+         LaunchReason::opened},
+        {"mark 120 s old, login event", PlistValue::date(now - 120), std::nullopt, false, true,
+         LaunchReason::login},
+        {"mark 120 s old, fresh login", PlistValue::date(now - 120), 10, true, false,
+         LaunchReason::login},
+        {"mark 4 s ahead", PlistValue::date(now + 4), std::nullopt, false, false,
+         LaunchReason::relaunch},
+        {"mark 6 s ahead", PlistValue::date(now + 6), std::nullopt, false, false,
+         LaunchReason::opened},
+        {"mark 6 s ahead, login event", PlistValue::date(now + 6), std::nullopt, false, true,
+         LaunchReason::login},
+        {"fresh mark beats the login event", PlistValue::date(now - 1), std::nullopt, true, true,
+         LaunchReason::relaunch},
         {"login 89 s ago", std::nullopt, 89, true, false, LaunchReason::login},
         {"login 91 s ago", std::nullopt, 91, true, false, LaunchReason::opened},
         {"login in the future", std::nullopt, -30, true, false, LaunchReason::opened},
         {"login item off", std::nullopt, 10, false, false, LaunchReason::opened},
-        {"mark as a number", PlistValue::real(now - 1), std::nullopt, false, false, LaunchReason::opened},
+        {"mark as a number", PlistValue::real(now - 1), std::nullopt, false, false,
+         LaunchReason::opened},
         {"nothing at all", std::nullopt, std::nullopt, true, false, LaunchReason::opened},
     };
     for (const auto& c : cases) {
@@ -93,13 +104,15 @@ TEST_F(LaunchReasonTest, DecidesFromTheMarkTheLoginAndTheOpenEvent) {
         TemporaryFolder accounting;
         std::vector<Login> logins;
         if (c.loginAgo) logins.push_back({.unixTime = unixNow - *c.loginAgo});
-        LaunchContext context{.accountingFile = writeAccounting(accounting.path(), logins), .userName = "ada"};
+        LaunchContext context{.accountingFile = writeAccounting(accounting.path(), logins),
+                              .userName = "ada"};
         if (c.loginEvent)
             context.openEvent = AppleEventDescriptor{AppleEventDescriptor::fourCharCode("aevt"),
                                                      AppleEventDescriptor::fourCharCode("oapp"),
                                                      AppleEventDescriptor::fourCharCode("lgit")};
         if (c.mark) store->set(LaunchReason::relaunchMarkKey, *c.mark);
-        EXPECT_EQ(launchReason(c.loginItem, *store, now, context).rawValue(), c.expected.rawValue());
+        EXPECT_EQ(launchReason(c.loginItem, *store, now, context).rawValue(),
+                  c.expected.rawValue());
         EXPECT_FALSE(store->object(LaunchReason::relaunchMarkKey).has_value());  // always removed
         // The mark is read once: a second classification is no relaunch.
         EXPECT_NE(launchReason(false, *store, now, context), LaunchReason::relaunch);
@@ -131,15 +144,16 @@ TEST(LaunchEventTest, OnlyAnOpenEventLaunchedAsLoginItemCounts) {
 
 TEST(ConsoleLoginTest, TakesTheLatestConsoleLoginOfTheUser) {
     TemporaryFolder folder;
-    auto file = writeAccounting(folder.path(), {
-                                                   {.unixTime = 1'700'000'000.25},
-                                                   {.unixTime = 1'700'000'100.5},
-                                                   {.line = "pts/3", .unixTime = 1'700'000'900},
-                                                   {.user = "grace", .unixTime = 1'700'000'800},
-                                                   {.type = DEAD_PROCESS, .unixTime = 1'700'000'700},
-                                                   {.line = "tty2", .unixTime = 1'700'000'050},
-                                                   {.line = "console2", .unixTime = 1'700'000'600},
-                                               });
+    auto file =
+        writeAccounting(folder.path(), {
+                                           {.unixTime = 1'700'000'000.25},
+                                           {.unixTime = 1'700'000'100.5},
+                                           {.line = "pts/3", .unixTime = 1'700'000'900},
+                                           {.user = "grace", .unixTime = 1'700'000'800},
+                                           {.type = DEAD_PROCESS, .unixTime = 1'700'000'700},
+                                           {.line = "tty2", .unixTime = 1'700'000'050},
+                                           {.line = "console2", .unixTime = 1'700'000'600},
+                                       });
     auto time = consoleLoginTime(file, "ada");
     ASSERT_TRUE(time.has_value());
     EXPECT_NEAR(*time, 1'700'000'100.5 - platform::kReferenceDateUnixOffset, 1e-6);
@@ -161,13 +175,14 @@ TEST(LaunchWindowTest, OnlyAnOpenedLaunchShowsAWindow) {
 }
 
 TEST(LaunchArgumentTest, ReadsBooleanSwitchesOfTheCommandLine) {
-    const char* argv[] = {"kesta", "-a", "YES", "-b", "true", "-c", "1", "-d", "on", "-e", "0", "-f", "TrUe"};
+    const char* argv[] = {"kesta", "-a", "YES", "-b", "true", "-c",  "1",
+                          "-d",    "on", "-e",  "0",  "-f",   "TrUe"};
     platform::Defaults::setArguments(13, argv);
     struct Case {
         const char* name;
         bool on;
     };
-    const Case cases[] = {{"a", true}, {"b", true}, {"c", true}, {"d", false},
+    const Case cases[] = {{"a", true},  {"b", true}, {"c", true},       {"d", false},
                           {"e", false}, {"f", true}, {"missing", false}};
     for (const auto& c : cases) EXPECT_EQ(launchArgumentFlag(c.name), c.on) << c.name;
     platform::Defaults::setArguments(0, nullptr);

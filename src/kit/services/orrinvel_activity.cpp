@@ -10,7 +10,8 @@ namespace orrinvel {
 bool ScreenLock::isLocked() {
     auto session = platform::sessionCopyCurrentDictionary();
     if (!session) return false;
-    const platform::InfoValue* value = platform::infoLookup(*session, platform::kSessionScreenIsLockedKey);
+    const platform::InfoValue* value =
+        platform::infoLookup(*session, platform::kSessionScreenIsLockedKey);
     if (!value) return false;
     return value->boolValue().value_or(false);
 }
@@ -30,17 +31,22 @@ void ActivityTimer::invalidate() {
 
 std::string_view pauseName(OrrinvelActivity::Pause pause) {
     switch (pause) {
-        case OrrinvelActivity::Pause::asleep: return "asleep";
-        case OrrinvelActivity::Pause::displaysAsleep: return "displaysAsleep";
-        case OrrinvelActivity::Pause::away: return "away";
-        case OrrinvelActivity::Pause::locked: return "locked";
+        case OrrinvelActivity::Pause::asleep:
+            return "asleep";
+        case OrrinvelActivity::Pause::displaysAsleep:
+            return "displaysAsleep";
+        case OrrinvelActivity::Pause::away:
+            return "away";
+        case OrrinvelActivity::Pause::locked:
+            return "locked";
     }
     return "";
 }
 
 OrrinvelActivity::OrrinvelActivity(Sources sources) : sources_(std::move(sources)) {
     if (!sources_.workspace) sources_.workspace = &platform::WorkspaceNotificationCenter::shared();
-    if (!sources_.distributed) sources_.distributed = &platform::DistributedNotificationCenter::defaultCenter();
+    if (!sources_.distributed)
+        sources_.distributed = &platform::DistributedNotificationCenter::defaultCenter();
     if (!sources_.isLocked) sources_.isLocked = [] { return ScreenLock::isLocked(); };
 }
 
@@ -51,9 +57,13 @@ std::shared_ptr<OrrinvelActivity> OrrinvelActivity::make(Sources sources) {
     return activity;
 }
 
-std::shared_ptr<OrrinvelActivity> OrrinvelActivity::make() { return make(Sources{}); }
+std::shared_ptr<OrrinvelActivity> OrrinvelActivity::make() {
+    return make(Sources{});
+}
 
-OrrinvelActivity& OrrinvelActivity::shared() { return *sharedPointer(); }
+OrrinvelActivity& OrrinvelActivity::shared() {
+    return *sharedPointer();
+}
 
 std::shared_ptr<OrrinvelActivity> OrrinvelActivity::sharedPointer() {
     // Made once (a function-local static is the one-time initialiser) and never
@@ -68,16 +78,20 @@ OrrinvelActivity::~OrrinvelActivity() {
 
 void OrrinvelActivity::observe() {
     std::weak_ptr<OrrinvelActivity> weak = weak_from_this();
-    auto add = [&](platform::NotificationCenter* centre, std::string_view name, std::function<void(OrrinvelActivity&)> act) {
-        auto token = centre->addObserver(name, std::nullopt, platform::mainQueue(),
-                                         [weak, act = std::move(act)](const platform::Notification&) {
-                                             if (auto self = weak.lock()) act(*self);
-                                         });
+    auto add = [&](platform::NotificationCenter* centre, std::string_view name,
+                   std::function<void(OrrinvelActivity&)> act) {
+        auto token =
+            centre->addObserver(name, std::nullopt, platform::mainQueue(),
+                                [weak, act = std::move(act)](const platform::Notification&) {
+                                    if (auto self = weak.lock()) act(*self);
+                                });
         observers_.emplace_back(centre, token);
     };
     using platform::NSWorkspaceWillSleepNotification, platform::NSWorkspaceDidWakeNotification;
-    add(sources_.workspace, NSWorkspaceWillSleepNotification, [](auto& a) { a.pause(Pause::asleep); });
-    add(sources_.workspace, NSWorkspaceDidWakeNotification, [](auto& a) { a.resume(Pause::asleep); });
+    add(sources_.workspace, NSWorkspaceWillSleepNotification,
+        [](auto& a) { a.pause(Pause::asleep); });
+    add(sources_.workspace, NSWorkspaceDidWakeNotification,
+        [](auto& a) { a.resume(Pause::asleep); });
     add(sources_.workspace, platform::NSWorkspaceScreensDidSleepNotification,
         [](auto& a) { a.pause(Pause::displaysAsleep); });
     add(sources_.workspace, platform::NSWorkspaceScreensDidWakeNotification,
@@ -87,7 +101,8 @@ void OrrinvelActivity::observe() {
     add(sources_.workspace, platform::NSWorkspaceSessionDidBecomeActiveNotification,
         [](auto& a) { a.resume(Pause::away); });
     add(sources_.distributed, screenLockedNotification, [](auto& a) { a.lockNoticeArrived(true); });
-    add(sources_.distributed, screenUnlockedNotification, [](auto& a) { a.lockNoticeArrived(false); });
+    add(sources_.distributed, screenUnlockedNotification,
+        [](auto& a) { a.lockNoticeArrived(false); });
 }
 
 void OrrinvelActivity::lockNoticeArrived(bool saysLocked) {
@@ -128,7 +143,8 @@ void OrrinvelActivity::resume(Pause reason) {
     for (auto& h : handlers) h();
 }
 
-void OrrinvelActivity::runUnlessPaused(const OrrinvelActivity& tracker, const std::function<void()>& action) {
+void OrrinvelActivity::runUnlessPaused(const OrrinvelActivity& tracker,
+                                       const std::function<void()>& action) {
     platform::assertMainThread();
     if (tracker.isActive()) action();
 }
@@ -148,8 +164,8 @@ ActivityTimer OrrinvelActivity::repeatingTimer(double interval, std::optional<do
             platform::mainQueue().async(tick);
     };
     auto& loop = platform::RunLoop::current();
-    return ActivityTimer(loop.addTimer(platform::mediaTime() + interval, interval, std::move(handler),
-                                       tolerance.value_or(0.2 * interval),
+    return ActivityTimer(loop.addTimer(platform::mediaTime() + interval, interval,
+                                       std::move(handler), tolerance.value_or(0.2 * interval),
                                        platform::RunLoopMode::defaultMode));
 }
 

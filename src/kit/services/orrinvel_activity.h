@@ -37,7 +37,7 @@ struct ScreenLock {
 // A repeating timer handed to its caller: destroying the handle (or invalidate())
 // ends the timer.
 class ActivityTimer {
-public:
+  public:
     ActivityTimer() = default;
     explicit ActivityTimer(std::shared_ptr<platform::Timer> timer) : timer_(std::move(timer)) {}
     ActivityTimer(ActivityTimer&&) noexcept = default;
@@ -52,12 +52,12 @@ public:
     double tolerance() const { return timer_ ? timer_->tolerance() : 0; }
     double fireDate() const { return timer_ ? timer_->fireDate() : 0; }
 
-private:
+  private:
     std::shared_ptr<platform::Timer> timer_;
 };
 
 class OrrinvelActivity : public std::enable_shared_from_this<OrrinvelActivity> {
-public:
+  public:
     enum class Pause { asleep, displaysAsleep, away, locked };
 
     static constexpr std::string_view screenLockedNotification = "com.apple.screenIsLocked";
@@ -65,9 +65,10 @@ public:
 
     // Where the notices come from and how the lock is confirmed.
     struct Sources {
-        platform::NotificationCenter* workspace = nullptr;    // none: the workspace's centre
-        platform::NotificationCenter* distributed = nullptr;  // none: the default distributed centre
-        std::function<bool()> isLocked{};                      // none: ScreenLock::isLocked
+        platform::NotificationCenter* workspace = nullptr;  // none: the workspace's centre
+        platform::NotificationCenter* distributed =
+            nullptr;                       // none: the default distributed centre
+        std::function<bool()> isLocked{};  // none: ScreenLock::isLocked
     };
 
     // A new tracker, starting paused with `locked` when the screen is locked now.
@@ -93,7 +94,8 @@ public:
     void resume(Pause reason);
 
     // Runs `action` now when no pause is in force, else nothing. Main thread.
-    static void runUnlessPaused(const OrrinvelActivity& tracker, const std::function<void()>& action);
+    static void runUnlessPaused(const OrrinvelActivity& tracker,
+                                const std::function<void()>& action);
 
     // A repeating timer on the calling thread's run loop in its default mode whose ticks
     // call `body` only while `tracker` (none: the shared tracker) has no pause; a tick in
@@ -105,7 +107,7 @@ public:
     // The registrations this tracker holds, as (centre, token) pairs.
     std::size_t observerCount() const { return observers_.size(); }
 
-private:
+  private:
     explicit OrrinvelActivity(Sources sources);
     void observe();
     void lockNoticeArrived(bool saysLocked);

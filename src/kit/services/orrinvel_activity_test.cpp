@@ -21,7 +21,7 @@ using platform::RunLoop;
 using Pause = OrrinvelActivity::Pause;
 
 class OrrinvelActivityTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { desktop = platform::sim::SimDesktop::reset(); }
     void deliver() { RunLoop::main().runUntilIdle(); }
 
@@ -68,7 +68,8 @@ TEST_F(OrrinvelActivityTest, WakeHandlersRunOnceInOrderWhenTheLastPauseEnds) {
     EXPECT_EQ(activity->pauses(), std::set<Pause>{Pause::away});
     desktop->sessionBecomeActive();
     deliver();
-    EXPECT_EQ(calls, (std::vector<std::string>{"pause", "wake 1", "wake 2", "pause", "wake 1", "wake 2"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"pause", "wake 1", "wake 2", "pause", "wake 1", "wake 2"}));
 }
 
 TEST_F(OrrinvelActivityTest, LockNoticesCountOnlyWhenTheSessionAgrees) {
@@ -129,10 +130,14 @@ TEST_F(OrrinvelActivityTest, AHandlerAddedDuringARoundFirstRunsAtTheNextTransiti
 TEST_F(OrrinvelActivityTest, RepeatingTimerSkipsTicksWhilePausedWithoutCatchingUp) {
     auto activity = OrrinvelActivity::make();
     int ticks = 0;
-    auto timer = OrrinvelActivity::repeatingTimer(60, std::nullopt, [&] { ++ticks; }, activity);
+    auto timer = OrrinvelActivity::repeatingTimer(
+        60, std::nullopt, [&] { ++ticks; }, activity);
     EXPECT_DOUBLE_EQ(timer.tolerance(), 12);
     EXPECT_DOUBLE_EQ(timer.interval(), 60);
-    EXPECT_DOUBLE_EQ(OrrinvelActivity::repeatingTimer(60, 0.0, [] {}, activity).tolerance(), 0);
+    EXPECT_DOUBLE_EQ(OrrinvelActivity::repeatingTimer(
+                         60, 0.0, [] {}, activity)
+                         .tolerance(),
+                     0);
 
     RunLoop::main().advance(60);
     EXPECT_EQ(ticks, 1);
@@ -163,7 +168,8 @@ TEST_F(OrrinvelActivityTest, ADestroyedTrackerLeavesNoObserverOrTickBehind) {
         EXPECT_EQ(activity->observerCount(), 8u);
         EXPECT_EQ(workspace.observerCount(), workspaceBefore + 6);
         EXPECT_EQ(distributed.observerCount(), distributedBefore + 2);
-        timer = OrrinvelActivity::repeatingTimer(10, std::nullopt, [&] { ++ticks; }, activity);
+        timer = OrrinvelActivity::repeatingTimer(
+            10, std::nullopt, [&] { ++ticks; }, activity);
     }
     EXPECT_EQ(workspace.observerCount(), workspaceBefore);
     EXPECT_EQ(distributed.observerCount(), distributedBefore);
@@ -204,7 +210,8 @@ TEST(OrrinvelActivitySharedTest, MadeOnceWhenEightThreadsAskAtOnce) {
 TEST(KitValuesTest, OwnedQueuesAreLabelledUtilityQueues) {
     EXPECT_EQ(kit::ownedQueueLabel("RepositoriesMonitor"), "app.quennorbask.git");
     EXPECT_EQ(kit::ownedQueueLabel("Nobody"), "");
-    for (const auto& q : kit::ownedQueues) EXPECT_TRUE(q.label.starts_with(kit::queueLabelPrefix)) << q.label;
+    for (const auto& q : kit::ownedQueues)
+        EXPECT_TRUE(q.label.starts_with(kit::queueLabelPrefix)) << q.label;
     auto queue = kit::makeOwnedQueue(kit::ownedQueueLabel("PhotoSlideshow"));
     EXPECT_EQ(queue->label(), "app.quennorbask.kit.photos");
     EXPECT_EQ(queue->qos(), platform::QualityOfService::utility);
