@@ -22,6 +22,7 @@ namespace {
 
 using testing_support::helperPath;
 using testing_support::readLine;
+using testing_support::ScopedEnvironment;
 using testing_support::TemporaryFolder;
 
 // Every test gets its own runtime folder through the environment, as a child would.
@@ -29,7 +30,7 @@ class DistributedNotificationTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(runtime_.path().empty());
-        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        environment_.set("XDG_RUNTIME_DIR", runtime_.path().string());
         folder_ = runtime_.path() / "orrinvel" / "notify";
     }
 
@@ -45,6 +46,7 @@ class DistributedNotificationTest : public testing::Test {
     }
 
     TemporaryFolder runtime_;
+    ScopedEnvironment environment_;  // restored before runtime_ goes
     std::filesystem::path folder_;
 };
 
@@ -177,8 +179,8 @@ TEST_F(DistributedNotificationTest, RuntimeFolderMustBeTheUsersOwn) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     // Without XDG_RUNTIME_DIR: a folder of the user's own under the temporary directory.
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::setenv("TMPDIR", runtime_.path().c_str(), 1);
+    environment_.unset("XDG_RUNTIME_DIR");
+    environment_.set("TMPDIR", runtime_.path().string());
     auto fallback = DistributedNotificationCenter::runtimeFolder();
     ASSERT_TRUE(fallback);
     EXPECT_EQ(*fallback, runtime_.path() / ("orrinvel-" + std::to_string(::getuid())) / "notify");

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/civil_time.h"
 #include "platform/clock.h"
 
 namespace platform {
@@ -21,20 +22,6 @@ std::mutex& sinkLock() {
 Logger::Sink& sink() {
     static Logger::Sink s;
     return s;
-}
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void civilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long yy = static_cast<long long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int>(yy + (m <= 2));
 }
 
 }  // namespace
@@ -74,10 +61,9 @@ std::string formatISO8601(double wall) {
     int ms = static_cast<int>(millis - secs * 1000);
     long long days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
     long long rem = secs - days * 86400;
-    int y;
-    unsigned mo, d;
-    civilFromDays(days, y, mo, d);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", y, mo, d, rem / 3600,
+    const civil::Date date = civil::fromDays(days);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", date.year, date.month,
+                       date.day, rem / 3600,
                        (rem % 3600) / 60, rem % 60, ms);
 }
 
