@@ -46,6 +46,26 @@ int defaultsWriter(int argc, char** argv) {
     return domain->synchronize() ? 0 : 4;
 }
 
+// defaults-acker FOLDER DOMAIN FIRST: writes key.FIRST, key.FIRST+1, ... (each
+// value "value <i>" and 512 bytes of padding), printing "<i>" once a write of that
+// key is on disk, until it has written 100000 keys or is killed.
+int defaultsAcker(int argc, char** argv) {
+    if (argc != 5) return usage();
+    platform::Defaults::setStoreFolder(std::filesystem::path(argv[2]));
+    auto domain = platform::Defaults::domain(argv[3]);
+    if (!domain) return 3;
+    const int first = std::atoi(argv[4]);
+    const std::string padding(512, '.');
+    for (int i = first; i < first + 100000; ++i) {
+        domain->set("key." + std::to_string(i),
+                    platform::PlistValue::string("value " + std::to_string(i) + padding));
+        if (!domain->synchronize()) return 4;
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // report: what the child was given, one fact per line: "fds 0 1 2", the blocked
 // and ignored signal masks, whether it leads its own session, and "env NAME=value".
 int report() {
@@ -132,6 +152,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "defaults-writer") return defaultsWriter(argc, argv);
+    if (command == "defaults-acker") return defaultsAcker(argc, argv);
     if (command == "report") return report();
     if (command == "notify-observe") return notifyObserve(argc, argv);
     if (command == "notify-post") return notifyPost(argc, argv);

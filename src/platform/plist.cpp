@@ -401,22 +401,22 @@ void writeXML(std::string& out, const PlistValue& value, int indent) {
             out += "</string>\n";
             return;
         case PlistKind::data: {
-            const auto bytes = *value.dataValue();
+            const auto bytes = value.dataValue();
+            const std::size_t n = bytes->size();
             out += "<data>\n";
-            std::string line;
-            for (std::size_t k = 0; k < bytes.size(); k += 3) {
-                std::uint32_t group = std::uint32_t(bytes[k]) << 16;
-                if (k + 1 < bytes.size()) group |= std::uint32_t(bytes[k + 1]) << 8;
-                if (k + 2 < bytes.size()) group |= bytes[k + 2];
-                line += kBase64[(group >> 18) & 63];
-                line += kBase64[(group >> 12) & 63];
-                line += k + 1 < bytes.size() ? kBase64[(group >> 6) & 63] : '=';
-                line += k + 2 < bytes.size() ? kBase64[group & 63] : '=';
-                if (line.size() >= 68 || k + 3 >= bytes.size()) {
-                    tabs(indent);
-                    out += line + "\n";
-                    line.clear();
+            out.reserve(out.size() + n / 3 * 4 + n / 51 * (indent + 2) + 16);
+            for (std::size_t k = 0; k < n; k += 51) {  // lines of 68 characters
+                tabs(indent);
+                for (std::size_t j = k; j < std::min(n, k + 51); j += 3) {
+                    std::uint32_t group = std::uint32_t((*bytes)[j]) << 16;
+                    if (j + 1 < n) group |= std::uint32_t((*bytes)[j + 1]) << 8;
+                    if (j + 2 < n) group |= (*bytes)[j + 2];
+                    const char quad[4] = {kBase64[(group >> 18) & 63], kBase64[(group >> 12) & 63],
+                                          j + 1 < n ? kBase64[(group >> 6) & 63] : '=',
+                                          j + 2 < n ? kBase64[group & 63] : '='};
+                    out.append(quad, 4);
                 }
+                out += '\n';
             }
             tabs(indent);
             out += "</data>\n";

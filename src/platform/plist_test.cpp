@@ -1,4 +1,5 @@
 #include "platform/plist.h"
+#include "platform/reference_plist_writer.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -122,67 +123,7 @@ TEST(PlistValueTest, PrintsDataAsHex) {
 namespace platform {
 namespace {
 
-// A binary property list laid out by hand: objects in the order the test adds
-// them, 2-byte references and 4-byte offsets.
-class ReferenceBinaryWriter {
-  public:
-    static std::string bigEndian(std::uint64_t v, int bytes) {
-        std::string out;
-        for (int k = bytes - 1; k >= 0; --k) out += char((v >> (8 * k)) & 0xFF);
-        return out;
-    }
-    int add(std::string object) {
-        objects_.push_back(std::move(object));
-        return int(objects_.size()) - 1;
-    }
-    int integer(std::int64_t i) { return add("\x13" + bigEndian(std::uint64_t(i), 8)); }
-    int unsigned128(std::uint64_t u) {
-        return add("\x14" + bigEndian(0, 8) + bigEndian(u, 8));
-    }
-    int date(double d) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        return add("\x33" + bigEndian(bits, 8));
-    }
-    int ascii(const std::string& s) { return add(marker(0x5, s.size()) + s); }
-    int utf16(const std::u16string& s) {
-        std::string out = marker(0x6, s.size());
-        for (char16_t unit : s) out += bigEndian(unit, 2);
-        return add(out);
-    }
-    int array(const std::vector<int>& refs) {
-        std::string out = marker(0xA, refs.size());
-        for (int r : refs) out += bigEndian(std::uint64_t(r), 2);
-        return add(out);
-    }
-    int dict(const std::vector<std::pair<int, int>>& entries) {
-        std::string out = marker(0xD, entries.size());
-        for (const auto& e : entries) out += bigEndian(std::uint64_t(e.first), 2);
-        for (const auto& e : entries) out += bigEndian(std::uint64_t(e.second), 2);
-        return add(out);
-    }
-    std::string bytes(int top) const {
-        std::string out = "bplist00";
-        std::vector<std::uint64_t> offsets;
-        for (const auto& o : objects_) {
-            offsets.push_back(out.size());
-            out += o;
-        }
-        const std::uint64_t table = out.size();
-        for (auto offset : offsets) out += bigEndian(offset, 4);
-        out += std::string(6, '\0') + char(4) + char(2);
-        out += bigEndian(objects_.size(), 8) + bigEndian(std::uint64_t(top), 8) +
-               bigEndian(table, 8);
-        return out;
-    }
-
-  private:
-    static std::string marker(unsigned kind, std::size_t length) {
-        if (length < 15) return std::string(1, char(kind << 4 | length));
-        return std::string(1, char(kind << 4 | 0xF)) + "\x11" + bigEndian(length, 2);
-    }
-    std::vector<std::string> objects_;
-};
+using testing_support::ReferenceBinaryWriter;
 
 const std::string kNulText("a\0b", 3);
 
