@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -15,14 +17,19 @@ namespace platform {
 
 namespace {
 
-std::mutex& sinkLock() {
-    static std::mutex m;
-    return m;
-}
-Logger::Sink& sink() {
-    static Logger::Sink s;
+// The sink is called outside the lock; setSink waits until the calls of the old
+// sink on other threads have returned, so a test may destroy what its sink used.
+struct SinkState {
+    std::mutex m;
+    std::condition_variable idle;
+    std::shared_ptr<const Logger::Sink> sink;  // guarded by m
+    int calls = 0;                             // sink calls running, guarded by m
+};
+SinkState& sinkState() {
+    static SinkState s;
     return s;
 }
+thread_local int callsOnThisThread = 0;
 
 }  // namespace
 
@@ -39,9 +46,19 @@ std::string_view logLevelName(LogLevel level) {
 
 void Logger::log(LogLevel level, std::string_view message) const {
     LogRecord record{level, subsystem_, category_, std::string(message)};
-    std::lock_guard<std::mutex> g(sinkLock());
-    if (sink()) {
-        sink()(record);
+    SinkState& state = sinkState();
+    std::shared_ptr<const Sink> sink;
+    {
+        std::lock_guard<std::mutex> g(state.m);
+        sink = state.sink;
+        if (sink) ++state.calls;
+    }
+    if (sink) {
+        ++callsOnThisThread;
+        (*sink)(record);
+        --callsOnThisThread;
+        std::lock_guard<std::mutex> g(state.m);
+        if (--state.calls == 0) state.idle.notify_all();
         return;
     }
     std::string line = fmt::format("{} orrinvel[{}] <{}:{}> {}: {}\n", formatISO8601(wallTime()),
@@ -50,8 +67,15 @@ void Logger::log(LogLevel level, std::string_view message) const {
 }
 
 void Logger::setSink(Sink s) {
-    std::lock_guard<std::mutex> g(sinkLock());
-    sink() = std::move(s);
+    SinkState& state = sinkState();
+    std::shared_ptr<const Sink> old;
+    std::unique_lock<std::mutex> lock(state.m);
+    old = std::move(state.sink);
+    if (s) state.sink = std::make_shared<const Sink>(std::move(s));
+    // A sink that replaces itself does not wait for its own call.
+    state.idle.wait(lock, [&] { return state.calls <= callsOnThisThread; });
+    lock.unlock();
+    old.reset();
 }
 
 std::string formatISO8601(double wall) {
