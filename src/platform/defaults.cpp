@@ -553,6 +553,8 @@ void DefaultsFileWatch::drain() {
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             if (event->len > 0 && file == event->name) concerned = true;
+            // Events were lost, this file's perhaps among them: read it again.
+            if (event->mask & IN_Q_OVERFLOW) concerned = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }

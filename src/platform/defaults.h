@@ -123,6 +123,7 @@ class Defaults {
 
     // Watches the domain's file: whenever another process replaces or removes it,
     // the domain synchronizes on `loop` (and so posts its change notification).
+    // When the system drops events (its queue overflowed), it synchronizes too.
     // Watching ends with the returned handle; none when the folder cannot be watched.
     std::unique_ptr<DefaultsFileWatch> watchFile(RunLoop& loop = RunLoop::main()) const;
 

@@ -190,6 +190,33 @@ TEST_F(DefaultsTest, FileWatchNoticesAnotherProcessesWrite) {
     EXPECT_EQ(d.boolValue("showsMenuBarIcon"), false) << "no watch, no sync";
 }
 
+TEST_F(DefaultsTest, FileWatchRereadsWhenItsEventsOverflow) {
+    Defaults d = Defaults::standard();
+    d.set("showsMenuBarIcon", PlistValue::boolean(true));
+    auto watch = d.watchFile();
+    ASSERT_TRUE(watch);
+    RunLoop::main().runUntilIdle();
+    changed_.clear();
+
+    // More events than the kernel queues, then the write that matters: its event is lost.
+    long limit = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+    for (long i = 0; i <= limit; ++i) {
+        int fd = ::open((folder_ / ("flood-" + std::to_string(i))).c_str(),
+                        O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const auto tmp = folder_ / ".incoming";
+    writeFile(tmp, toXMLPropertyList(
+                       PlistValue::dictionary({{"showsMenuBarIcon", PlistValue::boolean(false)}})));
+    std::filesystem::rename(tmp, fileOf(d.name()));
+
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(d.boolValue("showsMenuBarIcon"), false);
+    EXPECT_EQ(changed_, (std::vector<std::string>{"app.quennorbask.kesta"}));
+}
+
 TEST_F(DefaultsTest, CorruptFileIsSetAsideAndTheDomainReadsEmpty) {
     std::vector<std::string> logged;
     Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });

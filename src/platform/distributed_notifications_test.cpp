@@ -197,5 +197,92 @@ TEST_F(DistributedNotificationTest, RuntimeFolderMustBeTheUsersOwn) {
     EXPECT_EQ(status.error(), DistributedNotificationError::noRuntimeFolder);
 }
 
+
+TEST_F(DistributedNotificationTest, PostsToAReceiverThatFallsBehindAreDeliveredOrCounted) {
+    constexpr int kPosts = 5000;
+    auto output = makePipe();
+    auto gate = makePipe();
+    ASSERT_TRUE(output && gate);
+    auto child = ChildProcess::spawn(
+        {.executable = helperPath(),
+         .arguments = {helperPath(), "notify-count", "app.quennorbask.shared.changed",
+                       std::to_string(kPosts - 1)},
+         .environment = environment(),
+         .standardInput = StandardStream::descriptor(gate->readEnd.get()),
+         .standardOutput = StandardStream::descriptor(output->writeEnd.get())});
+    ASSERT_TRUE(child) << child.error();
+    output->writeEnd.reset();
+    gate->readEnd.reset();
+    ASSERT_EQ(readLine(output->readEnd.get()), "ready");
+
+    std::vector<std::string> logged;
+    Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });
+    {
+        DistributedNotificationCenter center;
+        for (int i = 0; i < kPosts; ++i)
+            ASSERT_TRUE(center.send(
+                {"app.quennorbask.shared.changed", "notes", {{"i", PlistValue::integer(i)}}}));
+        const auto waiting = center.deliveryCounts();
+        EXPECT_GT(waiting.queued + waiting.coalesced, 0u) << "the receiver's socket never filled";
+        EXPECT_LE(waiting.queued, DistributedNotificationCenter::maxQueuedPosts);
+
+        gate->writeEnd.reset();  // the receiver starts reading
+        EXPECT_TRUE(center.flush(30));
+        const auto counts = center.deliveryCounts();
+        EXPECT_EQ(counts.queued, 0u);
+        EXPECT_EQ(counts.dropped, 0u);
+
+        auto line = readLine(output->readEnd.get());
+        ASSERT_TRUE(line);
+        EXPECT_EQ(*line, "got " + std::to_string(kPosts - counts.coalesced) + " in order");
+        EXPECT_EQ(child->waitOrTerminate(30), ExitStatus::exited(0));
+        if (counts.coalesced > 0) {
+            EXPECT_FALSE(logged.empty()) << "coalescing is logged";
+        }
+    }
+    Logger::setSink(nullptr);
+}
+
+TEST_F(DistributedNotificationTest, TheRunLoopSendsWhatWaitsOnceTheReceiverReads) {
+    Logger::setSink([](const LogRecord&) {});
+    DistributedNotificationCenter receiver;
+    std::vector<std::int64_t> got;
+    std::optional<Notification> unusual;
+    receiver.addObserver("tick", std::nullopt, {}, [&](const Notification& n) {
+        got.push_back(n.userInfo.at("i").integerValue().value_or(-1));
+    });
+    receiver.addObserver("unusual", std::nullopt, {}, [&](const Notification& n) { unusual = n; });
+    DistributedNotificationCenter sender;
+    constexpr int kPosts = 3000;
+    for (int i = 0; i < kPosts; ++i)
+        ASSERT_TRUE(sender.send({"tick", std::nullopt, {{"i", PlistValue::integer(i)}}}));
+    // User info XML cannot hold still arrives whole.
+    const Notification nul{"unusual", "a\x01", {{"text", PlistValue::string(std::string("x\0y", 3))}}};
+    ASSERT_TRUE(sender.send(nul));
+    ASSERT_GT(sender.deliveryCounts().queued, 0u) << "the receiver's socket never filled";
+    for (int pass = 0; pass < 10000 && !unusual; ++pass) RunLoop::main().runUntilIdle();
+    const auto counts = sender.deliveryCounts();
+    EXPECT_EQ(counts.queued, 0u);
+    EXPECT_EQ(counts.dropped, 0u);
+    EXPECT_EQ(got.size() + counts.coalesced, std::size_t(kPosts));
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), kPosts - 1);
+    EXPECT_EQ(unusual, nul);
+    Logger::setSink(nullptr);
+}
+
+TEST_F(DistributedNotificationTest, ObserverWithoutASocketIsRefused) {
+    std::filesystem::create_directories(runtime_.path() / "shared");
+    ::chmod((runtime_.path() / "shared").c_str(), 0755);  // others may enter: refused
+    Logger::setSink([](const LogRecord&) {});
+    DistributedNotificationCenter center(runtime_.path() / "shared");
+    auto token = center.addObserver("x", std::nullopt, {}, [](const Notification&) {});
+    Logger::setSink(nullptr);
+    EXPECT_FALSE(token.isValid());
+    EXPECT_EQ(center.observerCount(), 0u);
+    EXPECT_EQ(center.socketPath(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace platform
