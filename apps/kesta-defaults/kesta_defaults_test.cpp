@@ -50,7 +50,9 @@ class KestaDefaultsTest : public testing::Test {
         return {run->status, run->output, err.str()};
     }
 
-    std::filesystem::path folder() const { return temp_.path() / "config" / "orrinvel" / "preferences"; }
+    std::filesystem::path folder() const {
+        return temp_.path() / "config" / "orrinvel" / "preferences";
+    }
     static void writeFileBytes(const std::filesystem::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -161,12 +163,9 @@ TEST_F(KestaDefaultsTest, OtherProgramsFilesRoundTripThroughTheTool) {
         std::string key, printed;
     };
     const std::vector<Read> reads = {
-        {"min", "-9223372036854775808\n"},
-        {"max", "9223372036854775807\n"},
-        {"big", "9223372036854775813\n"},
-        {"umax", "18446744073709551615\n"},
-        {"nul", std::string("a\0b\n", 4)},
-        {"dateFraction", "2001-01-01T00:00:00.125Z\n"},
+        {"min", "-9223372036854775808\n"}, {"max", "9223372036854775807\n"},
+        {"big", "9223372036854775813\n"},  {"umax", "18446744073709551615\n"},
+        {"nul", std::string("a\0b\n", 4)}, {"dateFraction", "2001-01-01T00:00:00.125Z\n"},
     };
     for (const auto& file : testing_support::referenceFiles()) {
         SCOPED_TRACE(file.name);
@@ -192,9 +191,8 @@ TEST_F(KestaDefaultsTest, DeepOrHugeFilesAreSetAsideAndTheDomainWorksAgain) {
     for (int i = 0; i < 1000000; ++i) deep += "<dict><key>k</key>";
     deep += "</plist>";
     const std::string huge = "<plist><data>" + std::string(50 << 20, 'A') + "</data></plist>";
-    for (const auto& [domain, bytes] :
-         std::vector<std::pair<std::string, std::string>>{{"com.deep.app", deep},
-                                                          {"com.huge.app", huge}}) {
+    for (const auto& [domain, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"com.deep.app", deep}, {"com.huge.app", huge}}) {
         SCOPED_TRACE(domain);
         std::filesystem::create_directories(folder());
         writeFileBytes(folder() / (domain + ".plist"), bytes);
@@ -214,7 +212,8 @@ TEST_F(KestaDefaultsTest, DeepOrHugeFilesAreSetAsideAndTheDomainWorksAgain) {
 TEST_F(KestaDefaultsTest, UnreadableDomainSaysWhyAndIsLoggedOnce) {
     std::filesystem::create_directories(folder());
     const auto target = temp_.path() / "elsewhere.plist";
-    writeFileBytes(target, toXMLPropertyList(PlistValue::dictionary({{"k", PlistValue::integer(1)}})));
+    writeFileBytes(target,
+                   toXMLPropertyList(PlistValue::dictionary({{"k", PlistValue::integer(1)}})));
     std::filesystem::create_symlink(target, folder() / "com.linked.app.plist");
 
     auto read = tool({"read", "com.linked.app", "k"});

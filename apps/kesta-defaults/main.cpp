@@ -64,8 +64,8 @@ std::optional<platform::PlistValue> parseValue(std::string_view type, std::strin
         // Decimal only: [-]digits[.digits][e[-]digits]; no hexadecimal, infinity or NaN.
         std::string_view digits = text;
         if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
-        if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits[0])) ||
-                                digits[0] == '.'))
+        if (digits.empty() ||
+            !(std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '.'))
             return std::nullopt;
         double d = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), d,

@@ -236,10 +236,10 @@ struct DomainStore {
         if (setAsideBecause) {
             auto aside = setAside(file(), name);
             if (!aside)
-                return unreadable(fmt::format("it {} and cannot be set aside: {}",
-                                              *setAsideBecause, errnoText(errno)));
-            logger().error(fmt::format("{} {}; set aside as {}", file().string(),
-                                       *setAsideBecause, aside->filename().string()));
+                return unreadable(fmt::format("it {} and cannot be set aside: {}", *setAsideBecause,
+                                              errnoText(errno)));
+            logger().error(fmt::format("{} {}; set aside as {}", file().string(), *setAsideBecause,
+                                       aside->filename().string()));
         }
         unreadableReason.reset();
         if (hasPending) removeStaleTemporaryFiles(folder, name);

@@ -327,7 +327,6 @@ TEST_F(DefaultsTest, TwoProcessesWritingOneDomainKeepEveryKey) {
     EXPECT_EQ(d.dictionaryRepresentation(), expected);
 }
 
-
 TEST_F(DefaultsTest, OtherProgramsFilesKeepEveryValueThroughAnUnrelatedWrite) {
     for (const auto& file : testing_support::referenceFiles()) {
         SCOPED_TRACE(file.name);
@@ -406,7 +405,8 @@ TEST_F(DefaultsTest, LinkedDomainFileIsUnreadableWithItsReasonLoggedOnce) {
     std::filesystem::create_directories(folder_);
     std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
     const auto target = temp_.path() / "elsewhere.plist";
-    const std::string stored = toXMLPropertyList(PlistValue::dictionary({{"k", PlistValue::integer(1)}}));
+    const std::string stored =
+        toXMLPropertyList(PlistValue::dictionary({{"k", PlistValue::integer(1)}}));
     writeFile(target, stored);
     std::filesystem::create_symlink(target, fileOf("app.quennorbask.test"));
 

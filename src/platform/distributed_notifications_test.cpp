@@ -197,7 +197,6 @@ TEST_F(DistributedNotificationTest, RuntimeFolderMustBeTheUsersOwn) {
     EXPECT_EQ(status.error(), DistributedNotificationError::noRuntimeFolder);
 }
 
-
 TEST_F(DistributedNotificationTest, PostsToAReceiverThatFallsBehindAreDeliveredOrCounted) {
     constexpr int kPosts = 5000;
     auto output = makePipe();
@@ -257,7 +256,8 @@ TEST_F(DistributedNotificationTest, TheRunLoopSendsWhatWaitsOnceTheReceiverReads
     for (int i = 0; i < kPosts; ++i)
         ASSERT_TRUE(sender.send({"tick", std::nullopt, {{"i", PlistValue::integer(i)}}}));
     // User info XML cannot hold still arrives whole.
-    const Notification nul{"unusual", "a\x01", {{"text", PlistValue::string(std::string("x\0y", 3))}}};
+    const Notification nul{
+        "unusual", "a\x01", {{"text", PlistValue::string(std::string("x\0y", 3))}}};
     ASSERT_TRUE(sender.send(nul));
     ASSERT_GT(sender.deliveryCounts().queued, 0u) << "the receiver's socket never filled";
     for (int pass = 0; pass < 10000 && !unusual; ++pass) RunLoop::main().runUntilIdle();

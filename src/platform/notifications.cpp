@@ -313,7 +313,8 @@ struct DistributedNotificationCenter::Receiver {
 
     Send trySend(const std::string& payload) {
         for (;;) {
-            ssize_t n = ::send(fd.get(), payload.data(), payload.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            ssize_t n =
+                ::send(fd.get(), payload.data(), payload.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n >= 0) return Send::sent;
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return Send::full;
@@ -395,9 +396,8 @@ void DistributedNotificationCenter::enqueueLocked(Receiver& r, const ReceiverPos
         auto victim = std::find_if(r.queue.begin(), r.queue.end(),
                                    [&](const Receiver::Post& p) { return p.key == post.key; });
         if (victim == r.queue.end())
-            victim = std::find_if(r.queue.begin(), r.queue.end(), [&](const Receiver::Post& p) {
-                return r.keyCounts[p.key] > 1;
-            });
+            victim = std::find_if(r.queue.begin(), r.queue.end(),
+                                  [&](const Receiver::Post& p) { return r.keyCounts[p.key] > 1; });
         const bool coalesced = victim != r.queue.end();
         if (!coalesced) victim = r.queue.begin();
         if (coalesced) {
@@ -425,8 +425,8 @@ void DistributedNotificationCenter::enqueueLocked(Receiver& r, const ReceiverPos
 // Forgets a receiver whose process is gone (or whose socket left the folder),
 // counting what still waited for it.
 void DistributedNotificationCenter::discardLocked(
-    Receivers::iterator it,
-    std::vector<std::string>& logs, std::vector<std::shared_ptr<Receiver>>& released) {
+    Receivers::iterator it, std::vector<std::string>& logs,
+    std::vector<std::shared_ptr<Receiver>>& released) {
     Receiver& r = *it->second;
     if (!r.queue.empty()) {
         dropped_ += r.queue.size();
@@ -549,8 +549,8 @@ bool DistributedNotificationCenter::observerAdded(const std::string&) {
                     break;
                 }
                 if (errno != EADDRINUSE) {
-                    failure = fmt::format("cannot bind a notification socket: {}",
-                                          std::strerror(errno));
+                    failure =
+                        fmt::format("cannot bind a notification socket: {}", std::strerror(errno));
                     break;
                 }
             }
@@ -561,7 +561,8 @@ bool DistributedNotificationCenter::observerAdded(const std::string&) {
         return false;
     }
     // Outside the lock: the loop takes its own.
-    auto source = loop->addSource(fdNumber, [this] { receive(); }, RunLoopMode::commonModes);
+    auto source = loop->addSource(
+        fdNumber, [this] { receive(); }, RunLoopMode::commonModes);
     std::lock_guard<std::mutex> g(socketLock_);
     source_ = std::move(source);
     return true;

@@ -145,7 +145,8 @@ int notifyCount(int argc, char** argv) {
     }
     platform::RunLoop::main().runUntil(platform::mediaTime() + 30);
     if (!done) return 1;
-    std::printf("got %lld %s\n", static_cast<long long>(count), inOrder ? "in order" : "out of order");
+    std::printf("got %lld %s\n", static_cast<long long>(count),
+                inOrder ? "in order" : "out of order");
     std::fflush(stdout);
     return 0;
 }

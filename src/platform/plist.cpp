@@ -258,8 +258,8 @@ std::string formatDate(double t) {
     if (fraction > 0) {
         // The shortest decimal that reads back as this fraction.
         char buffer[64];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, fraction,
-                                    std::chars_format::fixed);
+        auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, fraction, std::chars_format::fixed);
         std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
         if (auto dot = digits.find('.'); dot != std::string_view::npos)
             text.append(digits.substr(dot));
@@ -491,7 +491,9 @@ class XMLReader {
         bool selfClosing = false;
     };
 
-    bool startsWith(std::string_view prefix) const { return s_.substr(at_, prefix.size()) == prefix; }
+    bool startsWith(std::string_view prefix) const {
+        return s_.substr(at_, prefix.size()) == prefix;
+    }
     bool skipPast(std::string_view terminator) {
         auto end = s_.find(terminator, at_);
         if (end == std::string_view::npos) return false;
@@ -499,8 +501,8 @@ class XMLReader {
         return true;
     }
     void skipSpace() {
-        while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' ||
-                                   s_[at_] == '\r'))
+        while (at_ < s_.size() &&
+               (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r'))
             ++at_;
     }
 
@@ -667,7 +669,8 @@ class XMLReader {
         if (!s.empty() && s[0] == '+') s.remove_prefix(1);
         double d = 0;
         auto result = std::from_chars(s.data(), s.data() + s.size(), d);
-        if (s.empty() || (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) ||
+        if (s.empty() ||
+            (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) ||
             result.ptr != s.data() + s.size())
             return std::nullopt;
         return PlistValue::real(d);
@@ -809,9 +812,8 @@ class BinaryWriter {
 
     static std::string string(std::string_view s) {
         std::string out;
-        const bool ascii = std::all_of(s.begin(), s.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x80;
-        });
+        const bool ascii = std::all_of(s.begin(), s.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (ascii) {
             appendMarker(out, 0x5, s.size());
             out += s;
@@ -851,8 +853,7 @@ class BinaryWriter {
                 if (auto i = value.integerValue(); i && *i < 0) {
                     out += static_cast<char>(0x13);
                     appendBigEndian(out, static_cast<std::uint64_t>(*i), 8);
-                } else if (auto u = *value.unsignedIntegerValue();
-                           u > std::uint64_t(INT64_MAX)) {
+                } else if (auto u = *value.unsignedIntegerValue(); u > std::uint64_t(INT64_MAX)) {
                     // 16 bytes: the only form others read as unsigned.
                     out += static_cast<char>(0x14);
                     appendBigEndian(out, 0, 8);

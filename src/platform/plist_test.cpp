@@ -76,7 +76,7 @@ TEST(PlistValueTest, XMLDatesKeepFractionsAndTheirFullRange) {
         {0, "2001-01-01T00:00:00Z"},
         {0.25, "2001-01-01T00:00:00.25Z"},
         {-0.75, "2000-12-31T23:59:59.25Z"},
-        {3124137600, "2100-01-01T00:00:00Z"},  // past 2038
+        {3124137600, "2100-01-01T00:00:00Z"},   // past 2038
         {-3187296000, "1900-01-01T00:00:00Z"},  // before 1901
         {788918400.125, "2026-01-01T00:00:00.125Z"},
     };
@@ -146,9 +146,10 @@ std::vector<EdgeValue> edgeValues() {
         {"INT64_MAX", PlistValue::integer(INT64_MAX), true},
         {"2^63+5", PlistValue::unsignedInteger((std::uint64_t(1) << 63) + 5), true},
         {"UINT64_MAX", PlistValue::unsignedInteger(UINT64_MAX), true},
-        {"small integers", PlistValue::array({PlistValue::integer(0), PlistValue::integer(255),
-                                             PlistValue::integer(256), PlistValue::integer(-1),
-                                             PlistValue::integer(65536)}),
+        {"small integers",
+         PlistValue::array({PlistValue::integer(0), PlistValue::integer(255),
+                            PlistValue::integer(256), PlistValue::integer(-1),
+                            PlistValue::integer(65536)}),
          true},
         {"string with NUL", PlistValue::string(kNulText), false},
         {"control characters", PlistValue::string("\x01\x1f\x7f|\x0b"), false},
@@ -156,8 +157,9 @@ std::vector<EdgeValue> edgeValues() {
         {"non-ASCII", PlistValue::string("\xc3\xa9 \xf0\x9d\x84\x9e \xe2\x82\xac"), true},
         {"markup", PlistValue::string("]]> <&> &amp;"), true},
         {"long", PlistValue::string(std::string(300, 'x')), true},
-        {"real extremes", PlistValue::array({PlistValue::real(5e-324), PlistValue::real(-0.0),
-                                            PlistValue::real(1.7976931348623157e308)}),
+        {"real extremes",
+         PlistValue::array({PlistValue::real(5e-324), PlistValue::real(-0.0),
+                            PlistValue::real(1.7976931348623157e308)}),
          true},
         {"nested",
          PlistValue::array({PlistValue::dictionary(
@@ -213,8 +215,8 @@ TEST(PlistFormsTest, FilesOfOtherWritersReadExactly) {
         {"max", PlistValue::unsignedInteger(UINT64_MAX)},
         {"nul", PlistValue::string(kNulText)},
         {"wide", PlistValue::string("\xc3\xa9\xf0\x9d\x84\x9e")},
-        {"list", PlistValue::array({PlistValue::integer(1),
-                                    PlistValue::array({PlistValue::string("deep")})})},
+        {"list", PlistValue::array(
+                     {PlistValue::integer(1), PlistValue::array({PlistValue::string("deep")})})},
     });
     EXPECT_EQ(parsePropertyList(w.bytes(w.dict(entries))), expected);
 

@@ -26,9 +26,7 @@ class ReferenceBinaryWriter {
         return int(objects_.size()) - 1;
     }
     int integer(std::int64_t i) { return add("\x13" + bigEndian(std::uint64_t(i), 8)); }
-    int unsigned128(std::uint64_t u) {
-        return add("\x14" + bigEndian(0, 8) + bigEndian(u, 8));
-    }
+    int unsigned128(std::uint64_t u) { return add("\x14" + bigEndian(0, 8) + bigEndian(u, 8)); }
     int boolean(bool b) { return add(b ? "\x09" : "\x08"); }
     int real(double d) {
         std::uint64_t bits;
@@ -67,8 +65,8 @@ class ReferenceBinaryWriter {
         const std::uint64_t table = out.size();
         for (auto offset : offsets) out += bigEndian(offset, 4);
         out += std::string(6, '\0') + char(4) + char(2);
-        out += bigEndian(objects_.size(), 8) + bigEndian(std::uint64_t(top), 8) +
-               bigEndian(table, 8);
+        out +=
+            bigEndian(objects_.size(), 8) + bigEndian(std::uint64_t(top), 8) + bigEndian(table, 8);
         return out;
     }
 
@@ -104,51 +102,48 @@ inline std::vector<ReferenceFile> referenceFiles() {
         {w.ascii("control"), w.ascii("\x01\x1f")},
         {w.ascii("wide"), w.utf16(u"\u00e9\U0001D11E")},
         {w.ascii("real"), w.real(0.1)},
-        {w.ascii("nested"),
-         w.array({w.integer(1), w.array({w.ascii("deep")}),
-                  w.dict({{w.ascii("k"), w.boolean(true)}})})},
+        {w.ascii("nested"), w.array({w.integer(1), w.array({w.ascii("deep")}),
+                                     w.dict({{w.ascii("k"), w.boolean(true)}})})},
     };
-    const PlistValue::Array nested = {
-        PlistValue::integer(1), PlistValue::array({PlistValue::string("deep")}),
-        PlistValue::dictionary({{"k", PlistValue::boolean(true)}})};
-    ReferenceFile binary{
-        "binary",
-        w.bytes(w.dict(entries)),
-        {{"date1900", PlistValue::date(-3187296000.5)},
-         {"date2100", PlistValue::date(3124137600.25)},
-         {"dateFraction", PlistValue::date(0.125)},
-         {"min", PlistValue::integer(INT64_MIN)},
-         {"max", PlistValue::integer(INT64_MAX)},
-         {"big", PlistValue::unsignedInteger(big)},
-         {"umax", PlistValue::unsignedInteger(UINT64_MAX)},
-         {"nul", PlistValue::string(nul)},
-         {"control", PlistValue::string("\x01\x1f")},
-         {"wide", PlistValue::string("\xc3\xa9\xf0\x9d\x84\x9e")},
-         {"real", PlistValue::real(0.1)},
-         {"nested", PlistValue::array(nested)}}};
+    const PlistValue::Array nested = {PlistValue::integer(1),
+                                      PlistValue::array({PlistValue::string("deep")}),
+                                      PlistValue::dictionary({{"k", PlistValue::boolean(true)}})};
+    ReferenceFile binary{"binary",
+                         w.bytes(w.dict(entries)),
+                         {{"date1900", PlistValue::date(-3187296000.5)},
+                          {"date2100", PlistValue::date(3124137600.25)},
+                          {"dateFraction", PlistValue::date(0.125)},
+                          {"min", PlistValue::integer(INT64_MIN)},
+                          {"max", PlistValue::integer(INT64_MAX)},
+                          {"big", PlistValue::unsignedInteger(big)},
+                          {"umax", PlistValue::unsignedInteger(UINT64_MAX)},
+                          {"nul", PlistValue::string(nul)},
+                          {"control", PlistValue::string("\x01\x1f")},
+                          {"wide", PlistValue::string("\xc3\xa9\xf0\x9d\x84\x9e")},
+                          {"real", PlistValue::real(0.1)},
+                          {"nested", PlistValue::array(nested)}}};
     // Written as lenient writers do: control characters raw or as references.
-    ReferenceFile xml{
-        "XML",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n<dict>\n"
-        "\t<key>date1900</key>\n\t<date>1900-01-01T00:00:00Z</date>\n"
-        "\t<key>date2100</key>\n\t<date>2100-01-01T00:00:00Z</date>\n"
-        "\t<key>dateFraction</key>\n\t<date>2001-01-01T00:00:00.125Z</date>\n"
-        "\t<key>min</key>\n\t<integer>-9223372036854775808</integer>\n"
-        "\t<key>max</key>\n\t<integer>9223372036854775807</integer>\n"
-        "\t<key>big</key>\n\t<integer>9223372036854775813</integer>\n"
-        "\t<key>umax</key>\n\t<integer>18446744073709551615</integer>\n"
-        "\t<key>nul</key>\n\t<string>a&#0;b</string>\n"
-        "\t<key>control</key>\n\t<string>\x01&#x1f;</string>\n"
-        "\t<key>wide</key>\n\t<string>\xc3\xa9\xf0\x9d\x84\x9e</string>\n"
-        "\t<key>real</key>\n\t<real>0.1</real>\n"
-        "\t<key>nested</key>\n\t<array>\n\t\t<integer>1</integer>\n"
-        "\t\t<array><string>deep</string></array>\n"
-        "\t\t<dict><key>k</key><true/></dict>\n\t</array>\n"
-        "</dict>\n</plist>\n",
-        binary.values};
+    ReferenceFile xml{"XML",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">\n<dict>\n"
+                      "\t<key>date1900</key>\n\t<date>1900-01-01T00:00:00Z</date>\n"
+                      "\t<key>date2100</key>\n\t<date>2100-01-01T00:00:00Z</date>\n"
+                      "\t<key>dateFraction</key>\n\t<date>2001-01-01T00:00:00.125Z</date>\n"
+                      "\t<key>min</key>\n\t<integer>-9223372036854775808</integer>\n"
+                      "\t<key>max</key>\n\t<integer>9223372036854775807</integer>\n"
+                      "\t<key>big</key>\n\t<integer>9223372036854775813</integer>\n"
+                      "\t<key>umax</key>\n\t<integer>18446744073709551615</integer>\n"
+                      "\t<key>nul</key>\n\t<string>a&#0;b</string>\n"
+                      "\t<key>control</key>\n\t<string>\x01&#x1f;</string>\n"
+                      "\t<key>wide</key>\n\t<string>\xc3\xa9\xf0\x9d\x84\x9e</string>\n"
+                      "\t<key>real</key>\n\t<real>0.1</real>\n"
+                      "\t<key>nested</key>\n\t<array>\n\t\t<integer>1</integer>\n"
+                      "\t\t<array><string>deep</string></array>\n"
+                      "\t\t<dict><key>k</key><true/></dict>\n\t</array>\n"
+                      "</dict>\n</plist>\n",
+                      binary.values};
     xml.values["date1900"] = PlistValue::date(-3187296000.0);
     xml.values["date2100"] = PlistValue::date(3124137600.0);
     return {binary, xml};
