@@ -25,9 +25,10 @@ struct SinkState {
     std::shared_ptr<const Logger::Sink> sink;  // guarded by m
     int calls = 0;                             // sink calls running, guarded by m
 };
+// Never destroyed: loggers are used from static destructors too.
 SinkState& sinkState() {
-    static SinkState s;
-    return s;
+    static SinkState* s = new SinkState;
+    return *s;
 }
 thread_local int callsOnThisThread = 0;
 

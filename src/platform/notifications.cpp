@@ -454,7 +454,10 @@ DistributedNotificationCenter& DistributedNotificationCenter::defaultCenter() {
 
 DistributedNotificationCenter::DistributedNotificationCenter(
     std::optional<std::filesystem::path> folder, RunLoop& loop)
-    : fixedFolder_(std::move(folder)), loop_(loop.weak_from_this()) {}
+    : fixedFolder_(std::move(folder)), loop_(loop.weak_from_this()) {
+    // Made first, so a static centre's destructor may still log.
+    (void)notifyLogger();
+}
 
 DistributedNotificationCenter::~DistributedNotificationCenter() {
     std::unique_ptr<RunLoopSource> source;
