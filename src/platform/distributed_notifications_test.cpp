@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/log.h"
@@ -269,6 +270,46 @@ TEST_F(DistributedNotificationTest, TheRunLoopSendsWhatWaitsOnceTheReceiverReads
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), kPosts - 1);
     EXPECT_EQ(unusual, nul);
+    Logger::setSink(nullptr);
+}
+
+TEST_F(DistributedNotificationTest, PostsFromSeveralThreadsKeepEachThreadsOrder) {
+    Logger::setSink([](const LogRecord&) {});
+    DistributedNotificationCenter receiver;
+    constexpr int kThreads = 4, kPerThread = 500;
+    std::vector<std::vector<std::int64_t>> got(kThreads);
+    int finished = 0;
+    receiver.addObserver("", std::nullopt, {}, [&](const Notification& n) {
+        const auto t = n.userInfo.at("t").integerValue().value_or(0);
+        const auto i = n.userInfo.at("i").integerValue().value_or(-1);
+        got[std::size_t(t)].push_back(i);
+        if (i == kPerThread - 1) ++finished;
+    });
+    DistributedNotificationCenter sender;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                EXPECT_TRUE(
+                    sender.send({"thread " + std::to_string(t),
+                                 std::nullopt,
+                                 {{"t", PlistValue::integer(t)}, {"i", PlistValue::integer(i)}}}));
+        });
+    // The main loop reads and sends what waits while the threads post.
+    for (int pass = 0; pass < 100000 && finished < kThreads; ++pass) RunLoop::main().runUntilIdle();
+    for (auto& p : posters) p.join();
+    for (int pass = 0; pass < 100000 && finished < kThreads; ++pass) RunLoop::main().runUntilIdle();
+    const auto counts = sender.deliveryCounts();
+    EXPECT_EQ(counts.dropped, 0u);
+    std::size_t total = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(std::is_sorted(got[t].begin(), got[t].end()));
+        ASSERT_FALSE(got[t].empty());
+        EXPECT_EQ(got[t].back(), kPerThread - 1);
+        total += got[t].size();
+    }
+    EXPECT_EQ(total + counts.coalesced, std::size_t(kThreads * kPerThread));
     Logger::setSink(nullptr);
 }
 
