@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -311,6 +312,44 @@ TEST_F(DistributedNotificationTest, PostsFromSeveralThreadsKeepEachThreadsOrder)
     }
     EXPECT_EQ(total + counts.coalesced, std::size_t(kThreads * kPerThread));
     Logger::setSink(nullptr);
+}
+
+TEST_F(DistributedNotificationTest, PostsWaitingForAProcessThatDiesAreCountedAndLogged) {
+    auto output = makePipe();
+    auto gate = makePipe();
+    ASSERT_TRUE(output && gate);
+    auto child =
+        ChildProcess::spawn({.executable = helperPath(),
+                             .arguments = {helperPath(), "notify-count", "n", "999"},
+                             .environment = environment(),
+                             .standardInput = StandardStream::descriptor(gate->readEnd.get()),
+                             .standardOutput = StandardStream::descriptor(output->writeEnd.get())});
+    ASSERT_TRUE(child) << child.error();
+    output->writeEnd.reset();
+    gate->readEnd.reset();
+    ASSERT_EQ(readLine(output->readEnd.get()), "ready");
+    const auto sockets = socketsInFolder();
+    ASSERT_EQ(sockets.size(), 1u);
+
+    std::vector<std::string> logged;
+    Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });
+    DistributedNotificationCenter center;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(center.send({"n", std::nullopt, {{"i", PlistValue::integer(i)}}}));
+    const std::size_t waiting = center.deliveryCounts().queued;
+    ASSERT_GT(waiting, 0u) << "the receiver's socket never filled";
+
+    ASSERT_EQ(::kill(child->pid(), SIGKILL), 0);
+    EXPECT_EQ(child->waitFor(30), ExitStatus::signalled(SIGKILL));
+    ASSERT_TRUE(center.send({"n", std::nullopt, {}}));
+    const auto counts = center.deliveryCounts();
+    Logger::setSink(nullptr);
+    EXPECT_EQ(counts.queued, 0u);
+    EXPECT_EQ(counts.dropped, waiting);
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string& m) {
+        return m.find("its process is gone") != std::string::npos;
+    })) << testing::PrintToString(logged);
+    EXPECT_TRUE(socketsInFolder().empty()) << "the dead process's socket is removed";
 }
 
 TEST_F(DistributedNotificationTest, ObserverWithoutASocketIsRefused) {

@@ -297,6 +297,7 @@ struct DistributedNotificationCenter::Receiver {
     std::size_t coalescedSinceLog = 0, droppedSinceLog = 0;
     bool warned = false;
     bool watchWanted = false;  // a writable source is installed or on its way
+    int lastError = 0;         // of the last send that failed
     // Declared after fd, so it is removed from the loop before fd closes.
     std::unique_ptr<RunLoopSource> writable;
 
@@ -311,11 +312,14 @@ struct DistributedNotificationCenter::Receiver {
         return true;
     }
 
+    // A socket that refuses (gone) belongs to a process that ended: the path
+    // names the process, so no other can take its place.
     Send trySend(const std::string& payload) {
         for (;;) {
             ssize_t n =
                 ::send(fd.get(), payload.data(), payload.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n >= 0) return Send::sent;
+            lastError = errno;
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return Send::full;
             if (errno == ECONNREFUSED || errno == ENOTCONN || errno == ECONNRESET || errno == EPIPE)
@@ -336,47 +340,30 @@ struct DistributedNotificationCenter::Receiver {
 bool DistributedNotificationCenter::deliverLocked(Receiver& r, const ReceiverPost* post,
                                                   std::vector<std::string>& logs) {
     using Send = Receiver::Send;
-    bool reconnected = false;
-    const auto handleGone = [&] {
-        // The socket went away; a process may have bound the path again.
-        if (!reconnected && r.connect()) {
-            reconnected = true;
-            return true;
-        }
-        return false;
+    const auto refused = [&] {
+        logs.push_back(fmt::format("a notification to {} could not be sent: {}",
+                                   r.path.filename().string(), std::strerror(r.lastError)));
     };
     while (!r.queue.empty()) {
         const Send result = r.trySend(r.queue.front().payload);
         if (result == Send::full) break;
-        if (result == Send::gone) {
-            if (handleGone()) continue;
-            return false;
-        }
+        if (result == Send::gone) return false;
         if (result == Send::failed) {
             ++r.droppedSinceLog;
             ++dropped_;
-            logs.push_back(fmt::format("a notification to {} could not be sent: {}",
-                                       r.path.filename().string(), std::strerror(errno)));
+            refused();
         }
         r.pop();
     }
     if (post) {
-        if (r.queue.empty()) {
-            for (;;) {
-                const Send result = r.trySend(post->payload);
-                if (result == Send::sent) return true;
-                if (result == Send::gone && handleGone()) continue;
-                if (result == Send::gone) return false;
-                if (result == Send::failed) {
-                    ++dropped_;
-                    logs.push_back(fmt::format("a notification to {} could not be sent: {}",
-                                               r.path.filename().string(), std::strerror(errno)));
-                    return true;
-                }
-                break;  // full: queued below
-            }
+        Send result = Send::full;
+        if (r.queue.empty()) result = r.trySend(post->payload);
+        if (result == Send::gone) return false;
+        if (result == Send::failed) {
+            ++dropped_;
+            refused();
         }
-        enqueueLocked(r, *post, logs);
+        if (result == Send::full) enqueueLocked(r, *post, logs);
     }
     if (r.queue.empty() && (r.coalescedSinceLog || r.droppedSinceLog)) {
         logs.push_back(fmt::format("{} caught up: {} notifications coalesced, {} dropped",
