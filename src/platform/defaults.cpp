@@ -74,7 +74,7 @@ bool makeFolders(const std::filesystem::path& path) {
     return true;
 }
 
-enum class ReadOutcome { ok, missing, failed, tooLarge };
+enum class ReadOutcome { ok, missing, failed, notAFile, tooLarge };
 
 ReadOutcome readWholeFile(const std::filesystem::path& path, std::string& out) {
     // Non-blocking, so that a FIFO in the file's place cannot hang the open.
@@ -82,10 +82,7 @@ ReadOutcome readWholeFile(const std::filesystem::path& path, std::string& out) {
     if (!fd) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return ReadOutcome::failed;
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return ReadOutcome::failed;
-    }
+    if (!S_ISREG(st.st_mode)) return ReadOutcome::notAFile;
     if (static_cast<std::uint64_t>(st.st_size) > kMaxDomainFileBytes) return ReadOutcome::tooLarge;
     out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
@@ -219,6 +216,8 @@ struct DomainStore {
                 break;
             case ReadOutcome::failed:
                 return unreadable(errnoText(errno));
+            case ReadOutcome::notAFile:
+                return unreadable("not a regular file");
             case ReadOutcome::tooLarge:
                 setAsideBecause = fmt::format("is larger than {} MB", kMaxDomainFileBytes >> 20);
                 break;

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -426,6 +427,29 @@ TEST_F(DefaultsTest, LinkedDomainFileIsUnreadableWithItsReasonLoggedOnce) {
     std::filesystem::remove(fileOf("app.quennorbask.test"));
     EXPECT_TRUE(d.synchronize());
     EXPECT_EQ(d.unreadableReason(), std::nullopt);
+}
+
+TEST_F(DefaultsTest, WhatIsNoFileIsUnreadableWithoutHanging) {
+    Logger::setSink([](const LogRecord&) {});
+    std::filesystem::create_directories(folder_);
+    struct Case {
+        std::string domain;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"com.fifo.app", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"com.folder.app", [](const auto& p) { std::filesystem::create_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.domain);
+        c.make(fileOf(c.domain));
+        Defaults d = domain(c.domain.c_str());
+        EXPECT_EQ(d.object("k"), std::nullopt);  // a FIFO would block an open for reading
+        EXPECT_EQ(d.unreadableReason(), "not a regular file");
+        d.set("k", PlistValue::integer(1));
+        EXPECT_FALSE(d.synchronize());
+        EXPECT_FALSE(std::filesystem::is_regular_file(fileOf(c.domain)));
+    }
 }
 
 TEST_F(DefaultsTest, StoreFolderOthersMayEnterIsNarrowed) {
