@@ -256,13 +256,16 @@ std::string formatDate(double t) {
     std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", d.year, d.month, d.day,
                                    rem / 3600, (rem % 3600) / 60, rem % 60);
     if (fraction > 0) {
-        // The shortest decimal that reads back as this fraction.
-        char buffer[64];
+        // The shortest decimal that reads back as this fraction (at most some
+        // 1,100 digits for the smallest double).
+        char buffer[1200];
         auto result =
             std::to_chars(buffer, buffer + sizeof buffer, fraction, std::chars_format::fixed);
-        std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
-        if (auto dot = digits.find('.'); dot != std::string_view::npos)
-            text.append(digits.substr(dot));
+        if (result.ec == std::errc()) {
+            std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
+            if (auto dot = digits.find('.'); dot != std::string_view::npos)
+                text.append(digits.substr(dot));
+        }
     }
     return text + "Z";
 }

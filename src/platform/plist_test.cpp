@@ -140,6 +140,7 @@ std::vector<EdgeValue> edgeValues() {
         {"date 2100", PlistValue::date(3124137600.0), true},
         {"date fraction", PlistValue::date(788918400.125), true},
         {"date before the reference, fraction", PlistValue::date(-0.75), true},
+        {"date a tiny fraction after the reference", PlistValue::date(5e-324), true},
         {"date in year 20000", PlistValue::date(5.7e11), false},
         {"date infinite", PlistValue::date(-std::numeric_limits<double>::infinity()), false},
         {"INT64_MIN", PlistValue::integer(INT64_MIN), true},
