@@ -325,17 +325,22 @@ TEST(PlistFormsTest, HostileFilesGiveNoneWithoutDeepRecursion) {
     }
 }
 
-TEST(PlistFormsTest, EveryCutOrFlippedByteOfABinaryFileIsSafe) {
+TEST(PlistFormsTest, EveryCutOrFlippedByteOfAFileIsSafe) {
     PlistValue::Dictionary d;
     for (const auto& c : edgeValues()) d[c.name] = c.value;
-    const std::string bytes = toBinaryPropertyList(PlistValue::dictionary(d));
+    const std::string binary = toBinaryPropertyList(PlistValue::dictionary(d));
     // Under the sanitizers, any read out of bounds fails the test.
-    for (std::size_t n = 0; n < bytes.size(); ++n)
-        EXPECT_EQ(parsePropertyList(std::string_view(bytes).substr(0, n)), std::nullopt) << n;
-    for (std::size_t at = 8; at < bytes.size(); ++at) {
-        std::string flipped = bytes;
-        flipped[at] = char(flipped[at] ^ 0xFF);
-        (void)parsePropertyList(flipped);
+    for (std::size_t n = 0; n < binary.size(); ++n)
+        EXPECT_EQ(parsePropertyList(std::string_view(binary).substr(0, n)), std::nullopt) << n;
+    const std::string xml = toXMLPropertyList(PlistValue::dictionary(d));
+    for (std::size_t n = 0; n < xml.size(); ++n)
+        (void)parsePropertyList(std::string_view(xml).substr(0, n));
+    for (const std::string* bytes : {&binary, &xml}) {
+        for (std::size_t at = 8; at < bytes->size(); ++at) {
+            std::string flipped = *bytes;
+            flipped[at] = char(flipped[at] ^ 0xFF);
+            (void)parsePropertyList(flipped);
+        }
     }
 }
 
