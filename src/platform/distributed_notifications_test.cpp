@@ -47,6 +47,31 @@ class DistributedNotificationTest : public testing::Test {
         return names;
     }
 
+    // A helper observing `name` that reads nothing until its gate closes, then
+    // counts what arrives up to the post whose "i" is `last` (see notify-count).
+    struct SlowReceiver {
+        std::optional<ChildProcess> child;
+        Pipe output, gate;
+    };
+    void startSlowReceiver(SlowReceiver& r, const std::string& name, int last) {
+        auto output = makePipe();
+        auto gate = makePipe();
+        ASSERT_TRUE(output && gate);
+        r.output = std::move(*output);
+        r.gate = std::move(*gate);
+        auto child = ChildProcess::spawn(
+            {.executable = helperPath(),
+             .arguments = {helperPath(), "notify-count", name, std::to_string(last)},
+             .environment = environment(),
+             .standardInput = StandardStream::descriptor(r.gate.readEnd.get()),
+             .standardOutput = StandardStream::descriptor(r.output.writeEnd.get())});
+        ASSERT_TRUE(child) << child.error();
+        r.child = std::move(*child);
+        r.output.writeEnd.reset();
+        r.gate.readEnd.reset();
+        ASSERT_EQ(readLine(r.output.readEnd.get()), "ready");
+    }
+
     TemporaryFolder runtime_;
     ScopedEnvironment environment_;  // restored before runtime_ goes
     std::filesystem::path folder_;
@@ -201,20 +226,9 @@ TEST_F(DistributedNotificationTest, RuntimeFolderMustBeTheUsersOwn) {
 
 TEST_F(DistributedNotificationTest, PostsToAReceiverThatFallsBehindAreDeliveredOrCounted) {
     constexpr int kPosts = 5000;
-    auto output = makePipe();
-    auto gate = makePipe();
-    ASSERT_TRUE(output && gate);
-    auto child = ChildProcess::spawn(
-        {.executable = helperPath(),
-         .arguments = {helperPath(), "notify-count", "app.quennorbask.shared.changed",
-                       std::to_string(kPosts - 1)},
-         .environment = environment(),
-         .standardInput = StandardStream::descriptor(gate->readEnd.get()),
-         .standardOutput = StandardStream::descriptor(output->writeEnd.get())});
-    ASSERT_TRUE(child) << child.error();
-    output->writeEnd.reset();
-    gate->readEnd.reset();
-    ASSERT_EQ(readLine(output->readEnd.get()), "ready");
+    SlowReceiver receiver;
+    ASSERT_NO_FATAL_FAILURE(
+        startSlowReceiver(receiver, "app.quennorbask.shared.changed", kPosts - 1));
 
     std::vector<std::string> logged;
     Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });
@@ -227,16 +241,16 @@ TEST_F(DistributedNotificationTest, PostsToAReceiverThatFallsBehindAreDeliveredO
         EXPECT_GT(waiting.queued + waiting.coalesced, 0u) << "the receiver's socket never filled";
         EXPECT_LE(waiting.queued, DistributedNotificationCenter::maxQueuedPosts);
 
-        gate->writeEnd.reset();  // the receiver starts reading
+        receiver.gate.writeEnd.reset();  // the receiver starts reading
         EXPECT_TRUE(center.flush(30));
         const auto counts = center.deliveryCounts();
         EXPECT_EQ(counts.queued, 0u);
         EXPECT_EQ(counts.dropped, 0u);
 
-        auto line = readLine(output->readEnd.get());
+        auto line = readLine(receiver.output.readEnd.get());
         ASSERT_TRUE(line);
         EXPECT_EQ(*line, "got " + std::to_string(kPosts - counts.coalesced) + " in order");
-        EXPECT_EQ(child->waitOrTerminate(30), ExitStatus::exited(0));
+        EXPECT_EQ(receiver.child->waitOrTerminate(30), ExitStatus::exited(0));
         if (counts.coalesced > 0) {
             EXPECT_FALSE(logged.empty()) << "coalescing is logged";
         }
@@ -315,19 +329,8 @@ TEST_F(DistributedNotificationTest, PostsFromSeveralThreadsKeepEachThreadsOrder)
 }
 
 TEST_F(DistributedNotificationTest, PostsWaitingForAProcessThatDiesAreCountedAndLogged) {
-    auto output = makePipe();
-    auto gate = makePipe();
-    ASSERT_TRUE(output && gate);
-    auto child =
-        ChildProcess::spawn({.executable = helperPath(),
-                             .arguments = {helperPath(), "notify-count", "n", "999"},
-                             .environment = environment(),
-                             .standardInput = StandardStream::descriptor(gate->readEnd.get()),
-                             .standardOutput = StandardStream::descriptor(output->writeEnd.get())});
-    ASSERT_TRUE(child) << child.error();
-    output->writeEnd.reset();
-    gate->readEnd.reset();
-    ASSERT_EQ(readLine(output->readEnd.get()), "ready");
+    SlowReceiver receiver;
+    ASSERT_NO_FATAL_FAILURE(startSlowReceiver(receiver, "n", 999));
     const auto sockets = socketsInFolder();
     ASSERT_EQ(sockets.size(), 1u);
 
@@ -339,8 +342,8 @@ TEST_F(DistributedNotificationTest, PostsWaitingForAProcessThatDiesAreCountedAnd
     const std::size_t waiting = center.deliveryCounts().queued;
     ASSERT_GT(waiting, 0u) << "the receiver's socket never filled";
 
-    ASSERT_EQ(::kill(child->pid(), SIGKILL), 0);
-    EXPECT_EQ(child->waitFor(30), ExitStatus::signalled(SIGKILL));
+    ASSERT_EQ(::kill(receiver.child->pid(), SIGKILL), 0);
+    EXPECT_EQ(receiver.child->waitFor(30), ExitStatus::signalled(SIGKILL));
     ASSERT_TRUE(center.send({"n", std::nullopt, {}}));
     const auto counts = center.deliveryCounts();
     Logger::setSink(nullptr);
