@@ -3,33 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/text.h"
+
 
 namespace orrinvel::shared_json {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// Replaced by the platform's text check once it lands.
-bool isValidUTF8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) { ++i; continue; }
-        int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
-        if (n < 0 || c > 0xF4 || i + static_cast<std::size_t>(n) >= s.size()) return false;
-        std::uint32_t cp = c & (0x3F >> n);
-        for (int k = 1; k <= n; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
 
 void appendEscaped(std::string& out, std::string_view text) {
     out += '"';
@@ -95,7 +75,7 @@ bool append(std::string& out, const nlohmann::json& value, int depth) {
         }
         case Type::string: {
             const auto& s = value.get_ref<const std::string&>();
-            if (!isValidUTF8(s)) return false;
+            if (!platform::text::isValidUTF8(s)) return false;
             appendEscaped(out, s);
             return true;
         }
@@ -117,7 +97,7 @@ bool append(std::string& out, const nlohmann::json& value, int depth) {
             for (const auto& [key, element] : value.items()) {
                 if (!first) out += ',';
                 first = false;
-                if (!isValidUTF8(key)) return false;
+                if (!platform::text::isValidUTF8(key)) return false;
                 appendEscaped(out, key);
                 out += ':';
                 if (!append(out, element, depth + 1)) return false;
