@@ -52,7 +52,7 @@ struct SharedCoding {
 // Any JSON value as it is (the command-line tool's documents).
 template <>
 struct SharedCoding<nlohmann::json> {
-    static std::optional<nlohmann::json> decode(const nlohmann::json& json) { return json; }
+    static std::optional<nlohmann::json> decode(nlohmann::json json) { return json; }
     static nlohmann::json encode(const nlohmann::json& value) { return value; }
 };
 
@@ -125,9 +125,10 @@ class SharedDocument : public platform::ObservableObject,
     // the change after a write. True when the file holds the change (written, or
     // there was nothing to change).
     bool update(const Mutation& mutation) {
-        const Value old = value_;
+        std::optional<Value> old;
+        if (onChange) old = value_;
         const SharedWriteResult result = write(mutation);
-        if (onChange && !(value_ == old)) onChange(old, value_);
+        if (old && onChange && !(value_ == *old)) onChange(*old, value_);
         if (result == SharedWriteResult::written)
             center_.post(std::string(SharedDocuments::changed), key_);
         return result != SharedWriteResult::failed;
@@ -137,7 +138,7 @@ class SharedDocument : public platform::ObservableObject,
     void reload() {
         auto read = readDocument(Locked::no);
         if (read.status != ReadStatus::document) return;
-        if (read.stored.revision == revision_ && read.stored.value == value_) return;
+        knownBytes_ = std::move(read.bytes);
         revision_ = read.stored.revision;
         if (read.stored.value == value_) return;
         const Value old = value_;
@@ -149,6 +150,7 @@ class SharedDocument : public platform::ObservableObject,
     // undecodable (an undecodable file is left for the next locked write to set aside).
     std::optional<Stored> readStored() const {
         auto read = readDocument(Locked::no);
+        if (read.status == ReadStatus::known) return Stored{revision_, value_};
         if (read.status != ReadStatus::document) return std::nullopt;
         return std::move(read.stored);
     }
@@ -159,10 +161,12 @@ class SharedDocument : public platform::ObservableObject,
   private:
     enum class Locked { no, yes };
     enum class Seeding { no, yes };
-    enum class ReadStatus { document, absent, undecodable, failed };
+    // known: the file holds exactly what this copy reflects.
+    enum class ReadStatus { document, known, absent, undecodable, failed };
     struct ReadResult {
         ReadStatus status = ReadStatus::absent;
         Stored stored{};
+        std::string bytes;
         SharedDocumentFailure failure{};
     };
 
@@ -174,17 +178,20 @@ class SharedDocument : public platform::ObservableObject,
         files_.removeStaleTemporaries(*lock);
         auto read = readDocument(Locked::yes, &*lock);
         if (read.status == ReadStatus::failed) return failed(read.failure);
-        const bool fromFile = read.status == ReadStatus::document;
-        Stored base = fromFile ? std::move(read.stored) : Stored{0, pendingSeed_.value_or(fallback_)};
+        const bool known = read.status == ReadStatus::known;
+        const bool fromFile = known || read.status == ReadStatus::document;
+        Stored base = known      ? Stored{revision_, value_}
+                      : fromFile ? std::move(read.stored)
+                                 : Stored{0, pendingSeed_.value_or(fallback_)};
         if (fromFile) pendingSeed_.reset();
         if (fromFile && seeding == Seeding::yes) {
-            adopt(std::move(base));
+            if (!known) adopt(std::move(base), std::move(read.bytes));
             return SharedWriteResult::unchanged;
         }
         Value next = base.value;
         mutation(next);
         if (fromFile && next == base.value) {
-            adopt(std::move(base));
+            if (!known) adopt(std::move(base), std::move(read.bytes));
             return SharedWriteResult::unchanged;
         }
         if (base.revision == INT64_MAX) return failed(SharedDocumentFailure::revision);
@@ -194,7 +201,7 @@ class SharedDocument : public platform::ObservableObject,
         if (!files_.replace(*bytes, *lock)) return failed(SharedDocumentFailure::replace);
         pendingSeed_.reset();
         lastFailure_.reset();
-        adopt({base.revision + 1, std::move(next)});
+        adopt({base.revision + 1, std::move(next)}, std::move(*bytes));
         return SharedWriteResult::written;
     }
 
@@ -220,8 +227,7 @@ class SharedDocument : public platform::ObservableObject,
         }
         if (read.status == ReadStatus::failed) logFailure(read.failure);
         if (read.status == ReadStatus::document) {
-            revision_ = read.stored.revision;
-            assign(std::move(read.stored.value));
+            adopt(std::move(read.stored), std::move(read.bytes));
         } else if (read.status == ReadStatus::absent && legacy) {
             if (auto seed = legacy()) seedWith(std::move(*seed));
         }
@@ -245,8 +251,11 @@ class SharedDocument : public platform::ObservableObject,
     ReadResult readDocument(Locked locked, const SharedDocumentFiles::Lock* lock = nullptr) const {
         using FileStatus = SharedDocumentFiles::Read::Status;
         ReadResult result;
-        auto read = files_.read();
+        auto read = files_.read(knownBytes_);
         switch (read.status) {
+            case FileStatus::known:
+                result.status = ReadStatus::known;
+                return result;
             case FileStatus::absent:
                 return result;
             case FileStatus::unreadable:
@@ -254,9 +263,10 @@ class SharedDocument : public platform::ObservableObject,
                 result.failure = SharedDocumentFailure::unreadable;
                 return result;
             case FileStatus::envelope:
-                if (auto value = SharedCoding<Value>::decode(read.value)) {
+                if (auto value = SharedCoding<Value>::decode(std::move(read.value))) {
                     result.status = ReadStatus::document;
                     result.stored = Stored{read.revision, std::move(*value)};
+                    result.bytes = std::move(read.bytes);
                     return result;
                 }
                 break;
@@ -282,8 +292,10 @@ class SharedDocument : public platform::ObservableObject,
         notifyWillChange();
         value_ = std::move(v);
     }
-    void adopt(Stored stored) {
+    // `bytes`: the file content that the adopted revision and value are.
+    void adopt(Stored stored, std::string bytes) {
         revision_ = stored.revision;
+        knownBytes_ = std::move(bytes);
         assign(std::move(stored.value));
     }
 
@@ -305,6 +317,8 @@ class SharedDocument : public platform::ObservableObject,
     Value value_;
     std::int64_t revision_ = 0;
     std::optional<Value> pendingSeed_;
+    // The file content that revision_ and value_ reflect, so an unchanged file is not parsed.
+    std::optional<std::string> knownBytes_;
     std::optional<SharedDocumentFailure> lastFailure_;
     platform::NotificationCenter& center_;
     platform::NotificationToken observer_;

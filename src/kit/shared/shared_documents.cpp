@@ -138,15 +138,20 @@ namespace {
 // file would wait for itself.
 thread_local std::set<std::string> heldLocks;
 
-bool readAll(int fd, std::string& out) {
-    char buffer[65536];
+// Reads to the end; `sizeHint` (the file's size) saves copies.
+bool readAll(int fd, std::string& out, std::size_t sizeHint) {
+    out.resize(sizeHint + 1);
+    std::size_t used = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(buffer, static_cast<std::size_t>(n));
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
     }
+    out.resize(used);
+    return true;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -172,7 +177,7 @@ SharedDocumentFiles::SharedDocumentFiles(std::filesystem::path folder, std::stri
       url_(folder_ / (name_ + ".json")),
       lockURL_(folder_ / ("." + name_ + ".lock")) {}
 
-SharedDocumentFiles::Read SharedDocumentFiles::read() const {
+SharedDocumentFiles::Read SharedDocumentFiles::read(const std::optional<std::string>& known) const {
     using Status = Read::Status;
     Read result;
     // Links are not followed: a link in the document's place is unreadable, never replaced.
@@ -183,14 +188,19 @@ SharedDocumentFiles::Read SharedDocumentFiles::read() const {
         return result;
     }
     struct stat st {};
-    std::string bytes;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !readAll(fd.get(), bytes)) {
+    std::string& bytes = result.bytes;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !readAll(fd.get(), bytes, static_cast<std::size_t>(st.st_size))) {
         result.error = errno ? errno : EINVAL;
         result.status = Status::unreadable;
         return result;
     }
     result.device = st.st_dev;
     result.inode = st.st_ino;
+    if (known && *known == bytes) {
+        result.status = Status::known;
+        return result;
+    }
     result.status = Status::undecodable;
     auto parsed = shared_json::parse(bytes);
     if (!parsed || !parsed->is_object()) return result;

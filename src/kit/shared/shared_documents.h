@@ -92,18 +92,20 @@ class SharedDocumentFiles {
 
     // What one read of the document file found.
     struct Read {
-        enum class Status { envelope, absent, unreadable, undecodable };
+        // `known`: the bytes are those the caller said it already reflects; not parsed.
+        enum class Status { envelope, known, absent, unreadable, undecodable };
         Status status = Status::absent;
         int error = 0;  // errno of an unreadable file
         std::int64_t revision = 0;
         nlohmann::json value;  // the envelope's "value" member
+        std::string bytes;     // the whole file, when it could be read
         // The inode that was read, so that a set-aside moves only that file.
         dev_t device = 0;
         ino_t inode = 0;
     };
-    // Reads and parses the file and its envelope ("revision" an int64, "value" present).
-    // The value itself is decoded by the document.
-    Read read() const;
+    // Reads the file and parses its envelope ("revision" an int64, "value" present),
+    // unless it holds exactly `known`. The value itself is decoded by the document.
+    Read read(const std::optional<std::string>& known = std::nullopt) const;
 
     // The exclusive lock of the document; released on destruction.
     class Lock {
