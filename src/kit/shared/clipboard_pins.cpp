@@ -36,14 +36,6 @@ std::string shortestDecimal(double d) {
     return text;
 }
 
-std::optional<std::string> uuidMember(const nlohmann::json& object, std::string_view key) {
-    auto text = shared_json::stringMember(object, key);
-    if (!text || text->size() != 36) return std::nullopt;
-    auto bytes = platform::parseUUID(*text);
-    if (!bytes) return std::nullopt;
-    return platform::uuidText(bytes->data());
-}
-
 std::optional<std::vector<std::string>> stringsMember(const nlohmann::json& object,
                                                       std::string_view key) {
     const auto* list = shared_json::member(object, key);
@@ -210,7 +202,7 @@ std::optional<Pin> Pin::decode(const nlohmann::json& json) {
     } else if (pin.text) {
         pin.kind = linkURL(*pin.text) ? "link" : "text";
     }
-    if (auto id = uuidMember(json, "id")) {
+    if (auto id = shared_json::uuidMember(json, "id")) {
         pin.id = std::move(*id);
     } else {
         std::string joinedPaths;

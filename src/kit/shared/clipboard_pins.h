@@ -13,13 +13,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "kit/shared/shared_document.h"
 
 namespace orrinvel {
 
@@ -121,6 +125,66 @@ struct ClipboardPins {
                                  const std::vector<std::string_view>& known);
     // Writes the entries into `object` (before its known keys are set).
     static void encodeUnknown(const Unknown& unknown, nlohmann::json& object);
+
+    // Pinned images: one file per image pin, "<UUID>.<extension>", in "Pinned Images"
+    // (0700) beside the document; files 0600, written atomically through a temporary
+    // ".<UUID>.<extension>.XXXXXX" beside them. Names come only from the pin's UUID and
+    // the extension table, never from the stored type. Any thread.
+
+    static constexpr std::string_view defaultImageType = "public.png";
+    // The folder, made first (0700, with parents; a failure is ignored).
+    static std::filesystem::path imagesFolder();
+    // None when `id` is not a UUID.
+    static std::optional<std::filesystem::path> imageURL(std::string_view id,
+                                                         std::string_view imageType);
+    // None unless the pin's kind is "image"; its type, or the default one.
+    static std::optional<std::filesystem::path> imageURLForPin(const PinRecord& pin);
+    // "png", "tiff", "jpg", "heic"; "data" for any other type.
+    static std::string_view fileExtension(std::string_view imageType);
+    // True when the bytes are stored at `location` with mode 0600.
+    static bool writeImage(std::string_view bytes, const std::filesystem::path& location);
+    // Deletes the files of the image pins among `pins`.
+    static void removeImages(const std::vector<PinRecord>& pins);
+    // Deletes the UUID-named files (and links) of the folder that no kept image pin names,
+    // last modified more than `age` seconds and at least 10 minutes before `now` (wall
+    // time): an image another app just wrote for a pin not yet stored stays.
+    static void sweepImages(const std::vector<PinRecord>& kept, double now, double age);
+
+    // The document and its one-time import from the sibling apps.
+
+    static constexpr std::string_view widgetListKey = "widgets";
+    using TesselSource = std::function<std::optional<std::string>()>;
+    using PenmarSource = std::function<std::optional<std::filesystem::path>()>;
+
+    // The Tessel app's "widgets" bytes, as stored now; with a scope set, of the domain
+    // named by the standard domain's "legacyTesselDomain" (none without it).
+    static std::optional<std::string> readTesselWidgetList();
+    // The Penmar clipboard folder ($XDG_DATA_HOME/Orrinvel Penmar/Clipboard); with a scope
+    // set, the path under the standard domain's "legacyPenmarClipboard" (none without it).
+    static std::optional<std::filesystem::path> penmarClipboardFolder();
+
+    // Penmar pins, then Tessel pins, newest first (stable), merged without duplicates
+    // (a kept pin without app information takes the duplicate's), at most 30; image
+    // pins only when their file could be copied. None when nothing was imported.
+    static std::optional<ClipboardPins> importLegacy(const std::optional<std::string>& tessel,
+                                                     const std::optional<std::filesystem::path>& penmar,
+                                                     double now);
+    // The pinned texts of the Tessel clipboard widgets, distinct and non-empty, the first
+    // dated `now` and each next one a second earlier.
+    static std::vector<PinRecord> tesselPins(std::string_view bytes, double now);
+    struct PenmarPins {
+        std::vector<PinRecord> pins;
+        std::map<std::string, std::filesystem::path> images;  // by pin id
+    };
+    // The pins of "Pins.json"; image pins only when their file is in "Pinned Images".
+    static PenmarPins penmarPins(const std::filesystem::path& folder);
+
+    // Makes the "clipboard-pins" document. While no document file exists, it is filled
+    // from the sibling apps (each source asked at most once) and, once that value
+    // reached the file, the change is posted on `center` (default: the distributed one).
+    static std::shared_ptr<SharedDocument<ClipboardPins>> makeDocument(
+        TesselSource tessel = readTesselWidgetList, PenmarSource penmar = penmarClipboardFolder,
+        platform::NotificationCenter* center = nullptr);
 };
 
 }  // namespace orrinvel

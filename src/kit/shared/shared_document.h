@@ -74,9 +74,13 @@ namespace shared_document_detail {
 const platform::Logger& logger();
 }
 
-template <SharedValue Value>
+template <class Value>
 class SharedDocument : public platform::ObservableObject,
                        public std::enable_shared_from_this<SharedDocument<Value>> {
+    // Checked here rather than as a constraint so that a value type can name its
+    // document inside its own definition.
+    static_assert(SharedValue<Value>, "a shared value is comparable, copyable and coded");
+
   public:
     struct Stored {
         std::int64_t revision = 0;
@@ -117,6 +121,8 @@ class SharedDocument : public platform::ObservableObject,
     const std::filesystem::path& lockURL() const { return files_.lockURL(); }
     // The revision of the stored document that value() reflects; 0 while none.
     std::int64_t revision() const { return revision_; }
+    // Whether creation wrote the legacy value to the file.
+    bool seedWritten() const { return seedWritten_; }
 
     // Called after update or reload changed value(); never during creation.
     OnChange onChange;
@@ -245,7 +251,8 @@ class SharedDocument : public platform::ObservableObject,
     void seedWith(Value seed) {
         assign(seed);
         pendingSeed_ = seed;
-        (void)writeLocked([&](Value& v) { v = seed; }, Seeding::yes);
+        seedWritten_ = writeLocked([&](Value& v) { v = seed; }, Seeding::yes) ==
+                       SharedWriteResult::written;
     }
 
     ReadResult readDocument(Locked locked, const SharedDocumentFiles::Lock* lock = nullptr) const {
@@ -320,6 +327,7 @@ class SharedDocument : public platform::ObservableObject,
     // The file content that revision_ and value_ reflect, so an unchanged file is not parsed.
     std::optional<std::string> knownBytes_;
     std::optional<SharedDocumentFailure> lastFailure_;
+    bool seedWritten_ = false;
     platform::NotificationCenter& center_;
     platform::NotificationToken observer_;
 };

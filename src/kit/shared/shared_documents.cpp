@@ -37,6 +37,8 @@ Settings& settings() {
     return s;
 }
 
+}  // namespace
+
 std::filesystem::path userDataFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
         return std::filesystem::path(xdg);
@@ -51,8 +53,6 @@ std::filesystem::path userDataFolder() {
     }
     return std::filesystem::path(home.empty() ? "/" : home) / ".local" / "share";
 }
-
-}  // namespace
 
 bool isPlainComponent(std::string_view text) {
     return !text.empty() && text.size() <= 200 && text != "." && text != ".." &&
@@ -171,6 +171,23 @@ void fsyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+bool SharedDocuments::replaceFileAtomically(const std::filesystem::path& target,
+                                            std::string_view bytes) {
+    std::string temporary =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    platform::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd) return false;
+    bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
+    if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    fsyncFolder(target.parent_path());
+    return true;
+}
+
 SharedDocumentFiles::SharedDocumentFiles(std::filesystem::path folder, std::string name)
     : folder_(std::move(folder)),
       name_(std::move(name)),
@@ -285,18 +302,7 @@ void SharedDocumentFiles::removeStaleTemporaries(const Lock&) const {
 }
 
 bool SharedDocumentFiles::replace(std::string_view bytes, const Lock&) const {
-    std::string temporary = (folder_ / ("." + name_ + ".json.XXXXXX")).string();
-    platform::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd) return false;
-    bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    if (ok) ok = ::rename(temporary.c_str(), url_.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    fsyncFolder(folder_);
-    return true;
+    return SharedDocuments::replaceFileAtomically(url_, bytes);
 }
 
 std::optional<std::string> SharedDocumentFiles::encodeEnvelope(std::int64_t revision,

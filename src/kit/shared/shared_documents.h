@@ -66,6 +66,14 @@ std::string key(std::string_view name);
 // `path` is a folder afterwards.
 bool makeFolder(const std::filesystem::path& path);
 
+// The user's data folder: $XDG_DATA_HOME when absolute, else ~/.local/share.
+std::filesystem::path userDataFolder();
+
+// Replaces `target` by a file of `bytes`, mode 0600: a temporary ".<file name>.XXXXXX"
+// beside it, fsynced, renamed over it, then the folder fsynced. Readers see the whole
+// old file or the whole new one. False (and no temporary left) on failure.
+bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
 }  // namespace SharedDocuments
 
 // Why a document step failed; each is logged once by the document.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/digest.h"
 #include "platform/text.h"
 
 
@@ -183,6 +184,17 @@ std::optional<double> numberMember(const nlohmann::json& object, std::string_vie
     const auto* m = member(object, key);
     if (!m || !m->is_number()) return std::nullopt;
     return m->get<double>();
+}
+
+std::optional<std::string> canonicalUUID(std::string_view text) {
+    auto bytes = platform::parseUUID(text);
+    if (!bytes) return std::nullopt;
+    return platform::uuidText(bytes->data());
+}
+
+std::optional<std::string> uuidMember(const nlohmann::json& object, std::string_view key) {
+    auto text = stringMember(object, key);
+    return text ? canonicalUUID(*text) : std::nullopt;
 }
 
 }  // namespace orrinvel::shared_json

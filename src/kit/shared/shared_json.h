@@ -34,4 +34,9 @@ const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
 std::optional<std::string> stringMember(const nlohmann::json& object, std::string_view key);
 std::optional<double> numberMember(const nlohmann::json& object, std::string_view key);
 
+// A UUID in the 8-4-4-4-12 form, either case, written in upper case; none otherwise.
+std::optional<std::string> canonicalUUID(std::string_view text);
+// The member as such a UUID.
+std::optional<std::string> uuidMember(const nlohmann::json& object, std::string_view key);
+
 }  // namespace orrinvel::shared_json

@@ -6,17 +6,14 @@
 
 #include "kit/shared/shared_json.h"
 #include "platform/defaults.h"
-#include "platform/digest.h"
 
 namespace orrinvel {
 
 TesselWidgetRecord::Slot TesselWidgetRecord::Slot::decode(const nlohmann::json& element) {
-    auto id = shared_json::stringMember(element, "id");
+    auto id = shared_json::uuidMember(element, "id");
     auto kind = shared_json::stringMember(element, "kind");
-    if (!id || !kind || id->size() != 36) return {};
-    auto uuid = platform::parseUUID(*id);
-    if (!uuid) return {};
-    TesselWidgetRecord record{platform::uuidText(uuid->data()), std::move(*kind), {}};
+    if (!id || !kind) return {};
+    TesselWidgetRecord record{std::move(*id), std::move(*kind), {}};
     if (const auto* options = shared_json::member(element, "options"); options && options->is_object()) {
         for (const auto& [key, value] : options->items()) {
             if (!value.is_string()) {
