@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "kit/shared/shared_json.h"
-#include "platform/digest.h"
 #include "platform/internet_date.h"
 #include "platform/text.h"
 
@@ -175,10 +174,7 @@ std::optional<std::string> Pin::linkURL(std::string_view text) {
 }
 
 std::string Pin::derivedID(std::string_view text) {
-    auto digest = platform::sha256(text);
-    digest[6] = static_cast<std::uint8_t>((digest[6] & 0x0F) | 0x50);
-    digest[8] = static_cast<std::uint8_t>((digest[8] & 0x3F) | 0x80);
-    return platform::uuidText(digest.data());
+    return shared_json::derivedUUID(text);
 }
 
 std::optional<Pin> Pin::decode(const nlohmann::json& json) {

@@ -192,6 +192,13 @@ std::optional<std::string> canonicalUUID(std::string_view text) {
     return platform::uuidText(bytes->data());
 }
 
+std::string derivedUUID(std::string_view bytes) {
+    auto digest = platform::sha256(bytes);
+    digest[6] = static_cast<std::uint8_t>((digest[6] & 0x0F) | 0x50);
+    digest[8] = static_cast<std::uint8_t>((digest[8] & 0x3F) | 0x80);
+    return platform::uuidText(digest.data());
+}
+
 std::optional<std::string> uuidMember(const nlohmann::json& object, std::string_view key) {
     auto text = stringMember(object, key);
     return text ? canonicalUUID(*text) : std::nullopt;

@@ -36,6 +36,9 @@ std::optional<double> numberMember(const nlohmann::json& object, std::string_vie
 
 // A UUID in the 8-4-4-4-12 form, either case, written in upper case; none otherwise.
 std::optional<std::string> canonicalUUID(std::string_view text);
+// A UUID from the SHA-256 digest of `bytes`: its first 16 bytes with the version (5)
+// and variant bits set, upper case. The same bytes give the same id in every app.
+std::string derivedUUID(std::string_view bytes);
 // The member as such a UUID.
 std::optional<std::string> uuidMember(const nlohmann::json& object, std::string_view key);
 
