@@ -35,18 +35,6 @@ std::string shortestDecimal(double d) {
     return text;
 }
 
-std::optional<std::vector<std::string>> stringsMember(const nlohmann::json& object,
-                                                      std::string_view key) {
-    const auto* list = shared_json::member(object, key);
-    if (!list || !list->is_array()) return std::nullopt;
-    std::vector<std::string> out;
-    for (const auto& element : *list) {
-        if (!element.is_string()) return std::nullopt;
-        out.push_back(element.get<std::string>());
-    }
-    return out;
-}
-
 // Seconds, or an internet date-time to the second; anything else the distant past.
 double dateMember(const nlohmann::json& object) {
     const auto* date = shared_json::member(object, "date");
@@ -182,7 +170,7 @@ std::optional<Pin> Pin::decode(const nlohmann::json& json) {
     Pin pin;
     pin.unknown = ClipboardPins::decodeUnknown(json, kPinKeys);
     pin.text = shared_json::stringMember(json, "text");
-    pin.paths = stringsMember(json, "paths");
+    pin.paths = shared_json::stringsMember(json, "paths");
     pin.imageType = shared_json::stringMember(json, "imageType");
     pin.width = shared_json::numberMember(json, "width");
     pin.height = shared_json::numberMember(json, "height");

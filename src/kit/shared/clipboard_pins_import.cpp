@@ -34,13 +34,7 @@ std::optional<std::vector<std::string>> pinnedTexts(const nlohmann::json& widget
     auto pinned = options ? shared_json::stringMember(*options, "pinned") : std::nullopt;
     if (!pinned) return std::nullopt;
     auto list = shared_json::parse(*pinned);
-    if (!list || !list->is_array()) return std::nullopt;
-    std::vector<std::string> texts;
-    for (const auto& element : *list) {
-        if (!element.is_string()) return std::nullopt;
-        texts.push_back(element.get<std::string>());
-    }
-    return texts;
+    return list ? shared_json::stringArray(*list) : std::nullopt;
 }
 
 // The merge of one candidate into the result; false when it could not be added.

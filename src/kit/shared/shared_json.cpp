@@ -186,6 +186,22 @@ std::optional<double> numberMember(const nlohmann::json& object, std::string_vie
     return m->get<double>();
 }
 
+std::optional<std::vector<std::string>> stringArray(const nlohmann::json& value) {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(value.size());
+    for (const auto& element : value) {
+        if (!element.is_string()) return std::nullopt;
+        out.push_back(element.get<std::string>());
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> stringsMember(const nlohmann::json& object, std::string_view key) {
+    const auto* m = member(object, key);
+    return m ? stringArray(*m) : std::nullopt;
+}
+
 std::optional<std::string> canonicalUUID(std::string_view text) {
     auto bytes = platform::parseUUID(text);
     if (!bytes) return std::nullopt;

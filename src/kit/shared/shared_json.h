@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,11 @@ const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
 // The member as text / as a number (integer or floating point), when it has that type.
 std::optional<std::string> stringMember(const nlohmann::json& object, std::string_view key);
 std::optional<double> numberMember(const nlohmann::json& object, std::string_view key);
+
+// A list whose every element is text; none for anything else.
+std::optional<std::vector<std::string>> stringArray(const nlohmann::json& value);
+// The member as such a list.
+std::optional<std::vector<std::string>> stringsMember(const nlohmann::json& object, std::string_view key);
 
 // A UUID in the 8-4-4-4-12 form, either case, written in upper case; none otherwise.
 std::optional<std::string> canonicalUUID(std::string_view text);

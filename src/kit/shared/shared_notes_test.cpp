@@ -1,11 +1,9 @@
 #include "kit/shared/shared_notes.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "kit/shared/shared_document.h"
+#include "kit/shared/shared_test_support.h"
 #include "platform/test_support.h"
 
 #include "kit/shared/clipboard_pins.h"
@@ -275,37 +273,21 @@ TEST(SharedNotesImport, PenmarNotesJoinOnce) {
 TEST(SharedNotesDocument, ConcurrentWritersOfDifferentNotesBothKeepTheirs) {
     platform::testing_support::TemporaryFolder temp;
     SharedDocuments::setBaseFolder(temp.path());
-    int gate[2];
-    ASSERT_EQ(::pipe(gate), 0);
-    std::vector<pid_t> children;
-    for (int writer = 1; writer <= 2; ++writer) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(gate[1]);
-            char byte;
-            (void)::read(gate[0], &byte, 1);  // both start when the gate closes
-            platform::NotificationCenter center;
-            auto doc = SharedDocument<SharedNotes>::create(std::string(SharedNotes::documentName),
-                                                           SharedNotes(), {}, &center);
-            bool ok = doc != nullptr;
-            for (int i = 1; ok && i <= 200; ++i) {
-                ok = doc->update([&](SharedNotes& v) {
-                    v.setText("writer " + std::to_string(writer) + " edit " + std::to_string(i),
-                              uuid(writer), i, 1000);
-                });
-            }
-            ::_exit(ok ? 0 : 1);
+    const auto codes = testing_support::runProcessesAtOnce(2, [&](int index) {
+        const int writer = index + 1;
+        platform::NotificationCenter center;
+        auto doc = SharedDocument<SharedNotes>::create(std::string(SharedNotes::documentName),
+                                                       SharedNotes(), {}, &center);
+        bool ok = doc != nullptr;
+        for (int i = 1; ok && i <= 200; ++i) {
+            ok = doc->update([&](SharedNotes& v) {
+                v.setText("writer " + std::to_string(writer) + " edit " + std::to_string(i),
+                          uuid(writer), i, 1000);
+            });
         }
-        children.push_back(pid);
-    }
-    ::close(gate[0]);
-    ::close(gate[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
     platform::NotificationCenter center;
     auto doc = SharedDocument<SharedNotes>::create(std::string(SharedNotes::documentName),
                                                    SharedNotes(), {}, &center);

@@ -66,12 +66,17 @@ SharedShelf::Boot SharedShelf::Boot::current(const std::filesystem::path& proc) 
     return boot;
 }
 
-std::vector<Item> SharedShelf::add(const std::vector<Item>& given) {
+std::vector<Item> SharedShelf::itemsWithNewKeys(const std::vector<Item>& given) const {
     std::set<std::string> keys;
     for (const auto& item : items) keys.insert(item.key());
     std::vector<Item> taken;
     for (const auto& item : given)
         if (keys.insert(item.key()).second) taken.push_back(item);
+    return taken;
+}
+
+std::vector<Item> SharedShelf::add(const std::vector<Item>& given) {
+    auto taken = itemsWithNewKeys(given);
     items.insert(items.begin(), taken.begin(), taken.end());
     return taken;
 }
@@ -109,15 +114,7 @@ std::optional<SharedShelf> SharedShelf::decode(const nlohmann::json& json) {
     shelf.keepsAfterRestart = !(keeps && keeps->is_boolean()) || keeps->get<bool>();
     shelf.bootTime = shared_json::numberMember(json, "bootTime");
     shelf.bootSession = shared_json::stringMember(json, "bootSession");
-    if (const auto* merged = shared_json::member(json, "merged"); merged && merged->is_array()) {
-        std::vector<std::string> names;
-        bool allText = true;
-        for (const auto& element : *merged) {
-            if (!element.is_string()) allText = false;
-            else names.push_back(element.get<std::string>());
-        }
-        if (allText) shelf.merged = std::move(names);
-    }
+    shelf.merged = shared_json::stringsMember(json, "merged").value_or(std::vector<std::string>{});
     return shelf;
 }
 

@@ -157,6 +157,8 @@ struct SharedShelf {
     // Puts the items whose key is neither on the shelf nor earlier in the list first,
     // in their order; returns them.
     std::vector<Item> add(const std::vector<Item>& given);
+    // The given items whose key is neither on the shelf nor earlier in the list, in order.
+    std::vector<Item> itemsWithNewKeys(const std::vector<Item>& given) const;
     void remove(const std::set<std::string>& ids);
     void removeAll() { items.clear(); }
 

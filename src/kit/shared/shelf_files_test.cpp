@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kit/shared/shared_shelf.h"
+#include "kit/shared/shared_test_support.h"
 #include "platform/digest.h"
 #include "platform/test_support.h"
 
@@ -119,19 +120,14 @@ TEST_F(ShelfFilesTest, RefusedAccessIsUnseen) {
     const auto path = file("private/e.txt");
     const auto item = itemOf(path);
     ::chmod((root_ + "/private").c_str(), 0700);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const auto codes = testing_support::runProcessesAtOnce(1, [&](int) {
         // The tests may run as root, who passes every permission check: look as nobody.
-        if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(90);
+        if (::geteuid() == 0 && ::setuid(65534) != 0) return 90;
         if (::geteuid() != 0) ::chmod((root_ + "/private").c_str(), 0);
-        ::_exit(static_cast<int>(SharedShelf::locate(item, places_).kind));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        return static_cast<int>(SharedShelf::locate(item, places_).kind);
+    });
     ::chmod((root_ + "/private").c_str(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Kind::unseen));
+    EXPECT_EQ(codes, std::vector<int>{static_cast<int>(Kind::unseen)});
 
     // Nested refusals count; other errors do not.
     const platform::FileError posix13{"NSPOSIXErrorDomain", 13, nullptr};

@@ -64,11 +64,7 @@ std::vector<Item> SharedShelf::mergeEarlier(const std::vector<Item>& given,
     if (std::find(merged.begin(), merged.end(), source) != merged.end()) return {};
     merged.emplace_back(source);
     if (keeps) keepsAfterRestart = *keeps;
-    std::set<std::string> keys;
-    for (const auto& item : items) keys.insert(item.key());
-    std::vector<Item> taken;
-    for (const auto& item : given)
-        if (keys.insert(item.key()).second) taken.push_back(item);
+    auto taken = itemsWithNewKeys(given);
     items.insert(items.end(), taken.begin(), taken.end());
     return taken;
 }

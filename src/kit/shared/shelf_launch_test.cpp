@@ -1,12 +1,10 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "kit/shared/shared_json.h"
 #include "kit/shared/shared_shelf.h"
+#include "kit/shared/shared_test_support.h"
 #include "platform/digest.h"
 #include "platform/test_support.h"
 
@@ -121,33 +119,16 @@ TEST_F(ShelfLaunchTest, MergesThenAppliesTheRestartRule) {
 }
 
 TEST_F(ShelfLaunchTest, TwoProcessesMergeOneSourceOnce) {
-    int gate[2];
-    ASSERT_EQ(::pipe(gate), 0);
-    std::vector<pid_t> children;
-    for (int i = 0; i < 2; ++i) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(gate[1]);
-            char byte;
-            (void)::read(gate[0], &byte, 1);
-            platform::NotificationCenter center;
-            auto doc = SharedDocument<SharedShelf>::create("shelf", SharedShelf(), {}, &center);
-            (void)prepareShelf(*doc, "tessel", {100, "S1"}, [] {
-                return std::optional<SharedShelf::Earlier>(
-                    SharedShelf::Earlier{{pathItem("/x"), pathItem("/y")}, std::nullopt});
-            });
-            ::_exit(doc->revision() > 0 ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    ::close(gate[0]);
-    ::close(gate[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const auto codes = testing_support::runProcessesAtOnce(2, [](int) {
+        platform::NotificationCenter center;
+        auto doc = SharedDocument<SharedShelf>::create("shelf", SharedShelf(), {}, &center);
+        (void)prepareShelf(*doc, "tessel", {100, "S1"}, [] {
+            return std::optional<SharedShelf::Earlier>(
+                SharedShelf::Earlier{{pathItem("/x"), pathItem("/y")}, std::nullopt});
+        });
+        return doc->revision() > 0 ? 0 : 1;
+    });
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
     auto doc = open();
     EXPECT_EQ(doc->value().merged, std::vector<std::string>{"tessel"});
     EXPECT_EQ(doc->value().items, (std::vector<Item>{pathItem("/x"), pathItem("/y")}));
