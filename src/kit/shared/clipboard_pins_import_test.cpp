@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "kit/shared/clipboard_pins.h"
+#include "kit/shared/shared_test_support.h"
 #include "kit/shared/shared_json.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
@@ -17,22 +18,13 @@
 namespace orrinvel {
 namespace {
 
+using testing_support::uuid;
+using testing_support::readFile;
+
 using nlohmann::json;
 using Pin = ClipboardPins::PinRecord;
 using platform::PlistValue;
 using platform::testing_support::TemporaryFolder;
-
-std::string uuid(int n) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "00000000-0000-4000-8000-%012d", n);
-    return buffer;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::stringstream s;
-    s << std::ifstream(path).rdbuf();
-    return s.str();
-}
 
 std::string clipboardWidget(const json& pinned) {
     return json{{"id", uuid(900)}, {"kind", "clipboard"}, {"options", {{"pinned", pinned.dump()}}}}

@@ -1,4 +1,5 @@
 #include "kit/shared/clipboard_pins.h"
+#include "kit/shared/shared_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 namespace orrinvel {
 namespace {
 
+using testing_support::uuid;
+
 using nlohmann::json;
 using Pin = ClipboardPins::PinRecord;
 
@@ -20,12 +23,6 @@ Pin decodePin(const std::string& text) {
     auto pin = Pin::decode(json::parse(text));
     EXPECT_TRUE(pin) << text;
     return pin.value_or(Pin{});
-}
-
-std::string uuid(int n) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "00000000-0000-4000-8000-%012d", n);
-    return buffer;
 }
 
 TEST(ClipboardPins, DerivedIDsAreStable) {

@@ -8,25 +8,18 @@
 #include <sstream>
 
 #include "kit/shared/clipboard_pins.h"
+#include "kit/shared/shared_test_support.h"
 #include "platform/clock.h"
 #include "platform/test_support.h"
 
 namespace orrinvel {
 namespace {
 
+using testing_support::uuid;
+using testing_support::mode;
+
 using Pin = ClipboardPins::PinRecord;
 using platform::testing_support::TemporaryFolder;
-
-std::string uuid(int n) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "00000000-0000-4000-8000-%012d", n);
-    return buffer;
-}
-
-unsigned mode(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
 
 class PinnedImagesTest : public testing::Test {
   protected:

@@ -144,11 +144,13 @@ class SharedDocument : public platform::ObservableObject,
     void reload() {
         auto read = readDocument(Locked::no);
         if (read.status != ReadStatus::document) return;
-        knownBytes_ = std::move(read.bytes);
-        revision_ = read.stored.revision;
-        if (read.stored.value == value_) return;
+        if (read.stored.value == value_) {
+            revision_ = read.stored.revision;
+            knownBytes_ = std::move(read.bytes);
+            return;
+        }
         const Value old = value_;
-        assign(std::move(read.stored.value));
+        adopt(std::move(read.stored), std::move(read.bytes));
         if (onChange) onChange(old, value_);
     }
 
@@ -300,10 +302,12 @@ class SharedDocument : public platform::ObservableObject,
         value_ = std::move(v);
     }
     // `bytes`: the file content that the adopted revision and value are.
+    // Observers are told while the copy still shows the old revision and value.
     void adopt(Stored stored, std::string bytes) {
+        notifyWillChange();
         revision_ = stored.revision;
         knownBytes_ = std::move(bytes);
-        assign(std::move(stored.value));
+        value_ = std::move(stored.value);
     }
 
     SharedWriteResult failed(SharedDocumentFailure failure) {

@@ -1,4 +1,5 @@
 #include "kit/shared/shared_document.h"
+#include "kit/shared/shared_test_support.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,23 +18,15 @@
 namespace orrinvel {
 namespace {
 
+using testing_support::readFile;
+using testing_support::mode;
+
 using nlohmann::json;
 using platform::testing_support::TemporaryFolder;
 using Document = SharedDocument<json>;
 
-std::string readFile(const std::filesystem::path& path) {
-    std::stringstream s;
-    s << std::ifstream(path).rdbuf();
-    return s.str();
-}
-
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::trunc) << text;
-}
-
-unsigned mode(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 // Documents in a temporary base folder, posting on a local centre whose posts the
@@ -97,8 +90,14 @@ TEST_F(SharedDocumentTest, CreationAndFirstWrites) {
     EXPECT_EQ(posts_, std::vector<std::string>{"notes"});
     EXPECT_EQ(changes, 0);
 
-    // The exact stored form and the modes.
+    // The exact stored form and the modes; observers hear of the assignment first.
+    int announced = 0;
+    fresh->observeWillChange([&] {
+        EXPECT_EQ(fresh->revision(), 1) << "told before the change";
+        ++announced;
+    });
     EXPECT_TRUE(fresh->update([](json& v) { v = json::parse(R"({"b":"a/b","a":[1]})"); }));
+    EXPECT_EQ(announced, 1);
     EXPECT_EQ(readFile(fresh->url()), R"({"revision":2,"value":{"a":[1],"b":"a\/b"}})");
     EXPECT_EQ(mode(fresh->url()), 0600u);
     EXPECT_EQ(mode(fresh->lockURL()), 0600u);

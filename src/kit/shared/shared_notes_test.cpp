@@ -18,14 +18,10 @@ void PrintTo(const QuickNote& n, std::ostream* os) {
 
 namespace {
 
+using testing_support::uuid;
+
 using nlohmann::json;
 using NoteEditing::Range;
-
-std::string uuid(int n) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "00000000-0000-4000-8000-%012d", n);
-    return buffer;
-}
 
 TEST(QuickNote, TitlesAndBodies) {
     struct Case {

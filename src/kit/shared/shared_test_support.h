@@ -1,13 +1,38 @@
 #pragma once
 // Helpers of the shared documents' tests: writers in other processes.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace orrinvel::testing_support {
+
+// "00000000-0000-4000-8000-<n in 12 digits>": distinct ids that read well in failures.
+inline std::string uuid(int n) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "00000000-0000-4000-8000-%012d", n);
+    return buffer;
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::stringstream s;
+    s << std::ifstream(path).rdbuf();
+    return s.str();
+}
+
+// The permission bits, 0 when the path does not exist.
+inline unsigned mode(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
 
 // Forks `count` children that wait at one gate, so that they start together, then
 // run `body(index)` and exit with what it returns. Returns the exit codes (-1 for a
