@@ -1,0 +1,301 @@
+#include "kit/aiusage/claude_counter.h"
+
+#include <cstring>
+#include <limits>
+
+#include "kit/aiusage/json_scanner.h"
+
+namespace orrinvel {
+
+namespace {
+
+constexpr std::string_view kRoleNeedle = "\"role\":\"assistant\"";
+constexpr std::string_view kTimestampNeedle = "\"timestamp\":\"";
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+const char* find(const char* from, size_t length, std::string_view needle) {
+    return static_cast<const char*>(::memmem(from, length, needle.data(), needle.size()));
+}
+
+// Whether the scanner just stepped over the closing brace of the object it read.
+bool closedObject(const AIUsageJSONScanner& s) {
+    return s.index > 0 && s.bytes[s.index - 1] == '}';
+}
+
+// Reads an object's members through `member(key)`, which reads or skips the value and
+// returns false to stop. True when the object was read to its closing brace.
+template <typename Member>
+bool readObject(AIUsageJSONScanner& s, Member member) {
+    s.skipWhitespace();
+    if (s.atEnd() || s.bytes[s.index] != '{') return false;
+    if (!s.beginObject()) return closedObject(s);
+    do {
+        auto key = s.readKey();
+        if (!key || !member(*key)) return false;
+    } while (s.nextMember());
+    return closedObject(s);
+}
+
+int64_t minuteOfSeconds(double seconds) { return static_cast<int64_t>(seconds / 60); }
+
+}  // namespace
+
+AIUsageClaudeCounter::AIUsageClaudeCounter(const std::string& folder, const AIUsageFiles& files)
+    : AIUsageClaudeCounter(folder, files, Options{}) {}
+
+AIUsageClaudeCounter::AIUsageClaudeCounter(const std::string& folder, const AIUsageFiles& files,
+                                           Options options)
+    : queue_(counterQueueLabel(AIUsageTool::claude), platform::QualityOfService::utility),
+      folder_(files.realPath(folder).value_or(folder)),
+      files_(files),
+      options_(std::move(options)) {}
+
+bool AIUsageClaudeCounter::isRelevant(const std::string& path) const {
+    return endsWith(path, ".jsonl") && path.find("/tool-results/") == std::string::npos;
+}
+
+void AIUsageClaudeCounter::reset() {
+    marks_.clear();
+    minutes_.clear();
+    hasCounted_ = false;
+    buffer_.reset();
+}
+
+void AIUsageClaudeCounter::pace() {
+    if (pace_) keepPace(*pace_, options_.clock ? *options_.clock : AIUsagePaceClock::system());
+}
+
+AIUsageTokenUse AIUsageClaudeCounter::count(const std::optional<std::set<std::string>>& changed,
+                                            Time now) {
+    const AIUsagePaceClock& clock = options_.clock ? *options_.clock : AIUsagePaceClock::system();
+    if (options_.paces) {
+        pace_ = AIUsagePace::start(clock);
+    } else {
+        pace_.reset();
+    }
+    platform::Calendar calendar =
+        options_.calendar ? *options_.calendar : platform::Calendar::current();
+    double cutoff = AIUsageTokenUse::countingStart(now, calendar);
+    if (changed && hasCounted_) {
+        for (const auto& path : *changed)
+            if (isRelevant(path)) countFile(path, cutoff);
+    } else {
+        std::set<std::string> seen;
+        files_.enumerate(folder_, "tool-results", [&](const std::string& path, bool isFolder) {
+            pace();
+            if (!isFolder && endsWith(path, ".jsonl")) {
+                seen.insert(path);
+                countFile(path, cutoff);
+            }
+            return true;
+        });
+        for (auto it = marks_.begin(); it != marks_.end();)
+            it = seen.count(it->first) ? std::next(it) : marks_.erase(it);
+    }
+    minutes_.erase(minutes_.begin(), minutes_.lower_bound(minuteOfSeconds(cutoff)));
+    hasCounted_ = true;
+    pace_.reset();
+    return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::weekStartFor(now, calendar),
+                                        calendar);
+}
+
+void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
+    auto info = files_.info(path);
+    if (!info || !info->regular) return;
+    if (unixSeconds(info->modified()) < cutoff) return;
+    uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info->size, 0));
+    Time created = files_.creationDate(path);
+    Mark fresh;
+    fresh.created = created;
+    fresh.inode = info->inode;
+    auto found = marks_.find(path);
+    Mark mark = found == marks_.end() ? fresh : found->second;
+    if (mark.modifiedNs == info->modifiedNs && mark.size == size) return;
+    if (mark.created != created || mark.inode != info->inode || size < mark.offset) mark = fresh;
+
+    if (mark.offset == 0 && options_.seeksOldParts && size >= static_cast<uint64_t>(kLargeFile) &&
+        unixSeconds(created) < cutoff)
+        mark.offset = seek(path, static_cast<int64_t>(size), cutoff - 3600);
+
+    if (platform::UniqueFd fd = files_.open(path)) {
+        if (!buffer_) buffer_.reset(new char[kChunk]);
+        std::string carry;
+        bool skipping = false;
+        int64_t position = static_cast<int64_t>(mark.offset);
+        for (;;) {
+            ssize_t n = files_.pread(fd.get(), buffer_.get(), kChunk, position);
+            if (n <= 0) break;
+            const char* chunk = buffer_.get();
+            const char* end = chunk + n;
+            const char* lineStart = chunk;
+            while (lineStart < end) {
+                const char* feed =
+                    static_cast<const char*>(std::memchr(lineStart, '\n', end - lineStart));
+                if (!feed) break;
+                if (!skipping) {
+                    std::string_view line(lineStart, feed - lineStart);
+                    if (!carry.empty()) {
+                        carry.append(line);
+                        line = carry;
+                    }
+                    if (auto decoded = decodeLine(line)) countLine(mark, *decoded, cutoff);
+                }
+                carry.clear();
+                skipping = false;
+                mark.offset = static_cast<uint64_t>(position + (feed + 1 - chunk));
+                lineStart = feed + 1;
+            }
+            if (lineStart < end && !skipping) {
+                if (carry.size() + (end - lineStart) > static_cast<size_t>(kMaxLine)) {
+                    carry.clear();
+                    carry.shrink_to_fit();
+                    skipping = true;
+                } else {
+                    carry.append(lineStart, end - lineStart);
+                }
+            }
+            files_.dropCache(fd.get(), position, n);
+            position += n;
+            pace();
+        }
+    }
+    mark.size = size;
+    mark.modifiedNs = info->modifiedNs;
+    marks_[path] = mark;
+}
+
+void AIUsageClaudeCounter::countLine(Mark& mark, const Line& line, double cutoff) {
+    auto add = [this](int64_t minute, int64_t tokens) {
+        int64_t& sum = minutes_[minute];
+        if (__builtin_add_overflow(sum, tokens, &sum)) sum = std::numeric_limits<int64_t>::max();
+    };
+    double floor = unixSeconds(mark.created) - 3;
+    if (!mark.lastKey || *mark.lastKey != line.key) {
+        mark.lastKey = line.key;
+        mark.lastTokens = line.tokens;
+        mark.lastMinute = minuteOfSeconds(line.time);
+        if (line.time >= floor) {
+            mark.lastCounted = line.time >= cutoff;
+            if (mark.lastCounted) add(mark.lastMinute, line.tokens);
+        } else {
+            mark.lastCounted = false;
+        }
+        return;
+    }
+    int64_t growth = line.tokens - mark.lastTokens;
+    if (growth > 0) {
+        mark.lastTokens = line.tokens;
+        if (mark.lastCounted) add(mark.lastMinute, growth);
+    }
+}
+
+std::optional<AIUsageClaudeCounter::Line> AIUsageClaudeCounter::decodeLine(std::string_view line) {
+    if (!find(line.data(), std::min<size_t>(line.size(), 4096), kRoleNeedle)) return std::nullopt;
+    AIUsageJSONScanner s(line);
+    bool assistant = false, usageRead = false, overflow = false;
+    std::optional<double> time;
+    std::optional<ByteRange> requestId, messageId;
+    int64_t tokens = 0;
+    auto readUsage = [&]() {
+        return readObject(s, [&](ByteRange key) {
+            if (s.equals(key, "input_tokens") || s.equals(key, "output_tokens") ||
+                s.equals(key, "cache_read_input_tokens") ||
+                s.equals(key, "cache_creation_input_tokens")) {
+                if (__builtin_add_overflow(tokens, s.readDigits(), &tokens)) overflow = true;
+                s.skipValue();
+                return true;
+            }
+            return s.skipValue();
+        });
+    };
+    bool complete = readObject(s, [&](ByteRange key) {
+        if (s.equals(key, "type")) {
+            auto value = s.readString();
+            if (!value || !s.equals(*value, "assistant")) return false;
+            assistant = true;
+            return true;
+        }
+        if (s.equals(key, "timestamp")) {
+            auto value = s.readString();
+            time = value ? isoEpochSeconds(s.text(*value)) : std::nullopt;
+            return true;
+        }
+        if (s.equals(key, "requestId")) {
+            requestId = s.readString();
+            return true;
+        }
+        if (s.equals(key, "message")) {
+            s.skipWhitespace();
+            if (s.atEnd() || s.bytes[s.index] != '{') return s.skipValue();
+            return readObject(s, [&](ByteRange inner) {
+                if (s.equals(inner, "id")) {
+                    messageId = s.readString();
+                    return true;
+                }
+                if (s.equals(inner, "usage")) {
+                    usageRead = readUsage();
+                    return usageRead;
+                }
+                return s.skipValue();
+            });
+        }
+        return s.skipValue();
+    });
+    if (!complete || !assistant || !time || !messageId || !usageRead || overflow) return std::nullopt;
+    if (!(*time > -9.0e15 && *time < 9.0e15)) return std::nullopt;
+    Line out;
+    out.time = *time;
+    out.tokens = tokens;
+    out.key = requestId ? aiUsageHash(s.text(*messageId), s.text(*requestId))
+                        : aiUsageHash(s.text(*messageId));
+    return out;
+}
+
+uint64_t AIUsageClaudeCounter::seek(const std::string& path, int64_t size, double target) {
+    platform::UniqueFd fd = files_.open(path);
+    if (!fd) return 0;
+    if (!buffer_) buffer_.reset(new char[kChunk]);
+    int64_t found = 0, windowEnd = size, step = size;
+    while (step > (2 << 20)) {
+        step /= 2;
+        int64_t probe = found + step;
+        ssize_t n = files_.pread(fd.get(), buffer_.get(), kChunk, probe);
+        std::optional<int64_t> lineStart;
+        bool before = false;
+        if (n > 0) {
+            const char* chunk = buffer_.get();
+            const char* end = chunk + n;
+            files_.dropCache(fd.get(), probe, n);
+            const char* first = static_cast<const char*>(std::memchr(chunk, '\n', n));
+            for (const char* start = first ? first + 1 : end; start < end;) {
+                const char* feed = static_cast<const char*>(std::memchr(start, '\n', end - start));
+                if (!feed) break;
+                if (const char* hit = find(start, feed - start, kTimestampNeedle)) {
+                    const char* value = hit + kTimestampNeedle.size();
+                    const char* quote =
+                        static_cast<const char*>(std::memchr(value, '"', feed - value));
+                    if (quote) {
+                        if (auto t = isoEpochSeconds(std::string_view(value, quote - value))) {
+                            lineStart = probe + (start - chunk);
+                            before = *t < target;
+                            break;
+                        }
+                    }
+                }
+                start = feed + 1;
+            }
+        }
+        if (lineStart && before) {
+            found = *lineStart;
+            step = windowEnd - found;
+        } else {
+            windowEnd = probe;
+        }
+    }
+    return static_cast<uint64_t>(found);
+}
+
+}  // namespace orrinvel

@@ -1,0 +1,87 @@
+#pragma once
+// Counts the tokens Claude Code spent, from its transcripts (".jsonl" files below
+// ~/.claude/projects, one JSON object per line). Each file is read from where the last
+// count stopped; a large file seen for the first time is entered near the cut-off by
+// bisection; counting is paced to a share of one processor.
+//
+// count and reset run on the counter's queue only; its state is touched nowhere else.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "kit/aiusage/token_counter.h"
+
+namespace orrinvel {
+
+class AIUsageClaudeCounter final : public AIUsageTokenCounter {
+  public:
+    struct Mark {
+        uint64_t offset = 0;
+        uint64_t size = 0;
+        std::optional<int64_t> modifiedNs;
+        Time created = kDistantPast;
+        uint64_t inode = 0;
+        std::optional<uint64_t> lastKey;
+        int64_t lastTokens = 0;
+        int64_t lastMinute = 0;
+        bool lastCounted = false;
+    };
+
+    struct Options {
+        bool seeksOldParts = true;
+        bool paces = true;
+        // The calendar of week starts; the user's when none.
+        std::optional<platform::Calendar> calendar;
+        const AIUsagePaceClock* clock = nullptr;
+    };
+
+    static constexpr int64_t kChunk = 1 << 20;
+    static constexpr int64_t kLargeFile = 8 << 20;
+    static constexpr int64_t kMaxLine = 16 << 20;
+
+    explicit AIUsageClaudeCounter(const std::string& folder,
+                                  const AIUsageFiles& files = AIUsageFiles::system());
+    AIUsageClaudeCounter(const std::string& folder, const AIUsageFiles& files, Options options);
+
+    AIUsageTool tool() const override { return AIUsageTool::claude; }
+    platform::DispatchQueue& queue() override { return queue_; }
+    std::vector<std::string> folders() const override { return {folder_}; }
+    double latency() const override { return 4.0; }
+    bool isRelevant(const std::string& path) const override;
+    AIUsageTokenUse count(const std::optional<std::set<std::string>>& changed, Time now) override;
+    void reset() override;
+
+    const std::string& folder() const { return folder_; }
+    const std::unordered_map<std::string, Mark>& marks() const { return marks_; }
+
+    // One transcript line: its message key, time (seconds since 1970) and token total.
+    struct Line {
+        uint64_t key = 0;
+        double time = 0;
+        int64_t tokens = 0;
+    };
+    static std::optional<Line> decodeLine(std::string_view line);
+
+  private:
+    void countFile(const std::string& path, double cutoff);
+    void countLine(Mark& mark, const Line& line, double cutoff);
+    uint64_t seek(const std::string& path, int64_t size, double target);
+    void pace();
+
+    platform::SerialQueue queue_;
+    std::string folder_;
+    const AIUsageFiles& files_;
+    Options options_;
+    std::unordered_map<std::string, Mark> marks_;
+    std::map<int64_t, int64_t> minutes_;
+    std::unique_ptr<char[]> buffer_;
+    bool hasCounted_ = false;
+    std::optional<AIUsagePace> pace_;
+};
+
+}  // namespace orrinvel
