@@ -222,8 +222,10 @@ std::optional<AIUsageFileWatch::Stamp> stampOf(const std::string& path) {
 
 void AIUsageFileWatch::start() {
     if (folderWatch_ >= 0) return;
-    std::string parent = path_.substr(0, path_.find_last_of('/'));
-    if (parent.empty()) parent = "/";
+    size_t slash = path_.find_last_of('/');
+    std::string parent = slash == std::string::npos ? std::string(".")
+                         : slash == 0               ? std::string("/")
+                                                    : path_.substr(0, slash);
     platform::UniqueFd fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!fd) return;
     int wd = ::inotify_add_watch(fd.get(), parent.c_str(),
