@@ -18,8 +18,6 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-std::string lossyText(std::string_view raw) { return lossyUTF8(raw); }
-
 const nlohmann::json* member(const nlohmann::json& object, const char* key) {
     if (!object.is_object()) return nullptr;
     auto it = object.find(key);
@@ -53,54 +51,30 @@ AIUsageClaudeConfig::Result AIUsageClaudeConfig::decodeClaudeConfig(std::string_
     AIUsageJSONScanner s(bytes);
     std::optional<std::string> tier, organization;
     std::optional<ByteRange> cached;
-    if (s.beginObject()) {
-        do {
-            auto key = s.readKey();
-            if (!key) break;
-            if (s.equals(*key, "oauthAccount")) {
-                s.skipWhitespace();
-                if (!s.atEnd() && s.bytes[s.index] == '{') {
-                    bool ok = true;
-                    if (s.beginObject()) {
-                        do {
-                            auto inner = s.readKey();
-                            if (!inner) {
-                                ok = false;
-                                break;
-                            }
-                            bool isTier = s.equals(*inner, "userRateLimitTier");
-                            bool isOrg = s.equals(*inner, "organizationType");
-                            s.skipWhitespace();
-                            if ((isTier || isOrg) && !s.atEnd() && s.bytes[s.index] == '"') {
-                                auto value = s.scanString();
-                                if (!value) {
-                                    ok = false;
-                                    break;
-                                }
-                                (isTier ? tier : organization) = lossyText(s.text(*value));
-                            } else if (!s.skipValue()) {
-                                ok = false;
-                                break;
-                            }
-                        } while (s.nextMember());
-                        // A member that could not be read ends the whole scan; a missing
-                        // closing brace is what the loop above stopped on.
-                        if (ok && (s.index == 0 || s.bytes[s.index - 1] != '}')) ok = false;
-                    }
-                    if (!ok) break;
-                } else if (!s.skipValue()) {
-                    break;
-                }
-            } else if (s.equals(*key, "cachedUsageUtilization")) {
-                s.skipWhitespace();
-                std::ptrdiff_t start = s.index;
-                if (!s.skipValue()) break;
-                cached = ByteRange{start, s.index};
-            } else if (!s.skipValue()) {
-                break;
-            }
-        } while (s.nextMember());
-    }
+    auto account = [&](ByteRange key) {
+        bool isTier = s.equals(key, "userRateLimitTier");
+        bool isOrganization = s.equals(key, "organizationType");
+        if ((isTier || isOrganization) && nextIs(s, '"')) {
+            auto value = s.scanString();
+            if (!value) return false;
+            (isTier ? tier : organization) = lossyUTF8(s.text(*value));
+            return true;
+        }
+        return s.skipValue();
+    };
+    readObject(s, [&](ByteRange key) {
+        if (s.equals(key, "oauthAccount")) {
+            return nextIs(s, '{') ? readObject(s, account) : s.skipValue();
+        }
+        if (s.equals(key, "cachedUsageUtilization")) {
+            s.skipWhitespace();
+            std::ptrdiff_t start = s.index;
+            if (!s.skipValue()) return false;
+            cached = ByteRange{start, s.index};
+            return true;
+        }
+        return s.skipValue();
+    });
     Result result;
     if (cached) {
         auto parsed = nlohmann::json::parse(s.text(*cached), nullptr, false);
@@ -212,43 +186,19 @@ std::optional<std::string> AIUsageStatusLine::settingsCommand(const AIUsageRoots
 std::optional<std::string> AIUsageStatusLine::decodeStatusLineCommand(std::string_view bytes) {
     AIUsageJSONScanner s(bytes);
     std::optional<ByteRange> command;
-    if (s.beginObject()) {
-        bool stop = false;
-        do {
-            auto key = s.readKey();
-            if (!key) break;
-            if (s.equals(*key, "statusLine")) {
-                s.skipWhitespace();
-                if (!s.atEnd() && s.bytes[s.index] == '{') {
-                    if (s.beginObject()) {
-                        do {
-                            auto inner = s.readKey();
-                            if (!inner) {
-                                stop = true;
-                                break;
-                            }
-                            s.skipWhitespace();
-                            if (s.equals(*inner, "command") && !s.atEnd() &&
-                                s.bytes[s.index] == '"') {
-                                auto value = s.scanString();
-                                if (!value) {
-                                    stop = true;
-                                    break;
-                                }
-                                command = value;
-                            } else if (!s.skipValue()) {
-                                stop = true;
-                                break;
-                            }
-                        } while (s.nextMember());
-                    }
-                    if (stop) break;
-                    continue;
-                }
-            }
-            if (!s.skipValue()) break;
-        } while (s.nextMember());
-    }
+    auto statusLine = [&](ByteRange key) {
+        if (s.equals(key, "command") && nextIs(s, '"')) {
+            auto value = s.scanString();
+            if (!value) return false;
+            command = value;
+            return true;
+        }
+        return s.skipValue();
+    };
+    readObject(s, [&](ByteRange key) {
+        if (s.equals(key, "statusLine") && nextIs(s, '{')) return readObject(s, statusLine);
+        return s.skipValue();
+    });
     if (!command) return std::nullopt;
     std::string raw(s.text(*command));
     auto decoded = nlohmann::json::parse("\"" + raw + "\"", nullptr, false);

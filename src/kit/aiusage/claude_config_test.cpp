@@ -104,6 +104,7 @@ TEST(ClaudeConfigTest, StatusLineCommand) {
         {"escaped slashes", R"({"statusLine": {"command": "\/a\/b.sh"}})", "/a/b.sh"},
         {"bad escape keeps the rest", R"({"statusLine": {"command": "\/a\/b \q"}})", "/a/b \\q"},
         {"the last one wins", R"({"statusLine": {"command": "a", "command": "b"}, "z": 1})", "b"},
+        {"cut off after a command", R"({"statusLine": {"command": "a", "command": "b)", "a"},
         {"no command", R"({"statusLine": "x", "command": "top"})", std::nullopt},
         {"empty", "{}", std::nullopt},
     };

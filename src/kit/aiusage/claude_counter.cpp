@@ -20,25 +20,6 @@ const char* find(const char* from, size_t length, std::string_view needle) {
     return static_cast<const char*>(::memmem(from, length, needle.data(), needle.size()));
 }
 
-// Whether the scanner just stepped over the closing brace of the object it read.
-bool closedObject(const AIUsageJSONScanner& s) {
-    return s.index > 0 && s.bytes[s.index - 1] == '}';
-}
-
-// Reads an object's members through `member(key)`, which reads or skips the value and
-// returns false to stop. True when the object was read to its closing brace.
-template <typename Member>
-bool readObject(AIUsageJSONScanner& s, Member member) {
-    s.skipWhitespace();
-    if (s.atEnd() || s.bytes[s.index] != '{') return false;
-    if (!s.beginObject()) return closedObject(s);
-    do {
-        auto key = s.readKey();
-        if (!key || !member(*key)) return false;
-    } while (s.nextMember());
-    return closedObject(s);
-}
-
 int64_t minuteOfSeconds(double seconds) { return static_cast<int64_t>(seconds / 60); }
 
 }  // namespace
@@ -228,8 +209,7 @@ std::optional<AIUsageClaudeCounter::Line> AIUsageClaudeCounter::decodeLine(std::
             return true;
         }
         if (s.equals(key, "message")) {
-            s.skipWhitespace();
-            if (s.atEnd() || s.bytes[s.index] != '{') return s.skipValue();
+            if (!nextIs(s, '{')) return s.skipValue();
             return readObject(s, [&](ByteRange inner) {
                 if (s.equals(inner, "id")) {
                     messageId = s.readString();

@@ -61,6 +61,29 @@ struct AIUsageJSONScanner {
     int64_t readDigits();
 };
 
+// Reads the members of the object at the cursor: `member(key)` reads or skips the value
+// and returns false to stop. True when the object was read to its closing brace; false
+// at the first thing that cannot be read (what was gathered until then stays gathered).
+// A value that is not an object is left unread.
+template <typename Member>
+bool readObject(AIUsageJSONScanner& s, Member member) {
+    s.skipWhitespace();
+    if (s.atEnd() || s.bytes[s.index] != '{') return false;
+    auto closed = [&] { return s.index > 0 && s.bytes[s.index - 1] == '}'; };
+    if (!s.beginObject()) return closed();
+    do {
+        auto key = s.readKey();
+        if (!key || !member(*key)) return false;
+    } while (s.nextMember());
+    return closed();
+}
+
+// Whether the next value (after blanks) begins with `byte`.
+inline bool nextIs(AIUsageJSONScanner& s, uint8_t byte) {
+    s.skipWhitespace();
+    return !s.atEnd() && s.bytes[s.index] == byte;
+}
+
 // The bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
 std::string lossyUTF8(std::string_view bytes);
 
