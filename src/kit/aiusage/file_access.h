@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/aiusage/ai_usage_model.h"
 #include "platform/unique_fd.h"
@@ -23,6 +24,10 @@ struct AIUsageRoots {
     std::string home;
     // Application Support: $XDG_DATA_HOME, else home + "/.local/share".
     std::string applicationSupport;
+    // Where a codex executable is looked for, in order; empty: the standard places.
+    std::vector<std::string> codexCandidates;
+    // The search path the Codex child's PATH ends with; none: the program's own.
+    std::optional<std::string> path;
 
     static AIUsageRoots current();
     // Home and Application Support below `home` (the latter as home + "/.local/share").
