@@ -116,7 +116,9 @@ TEST(ClaudeConfigTest, StatusLineCommand) {
 
 TEST(ClaudeConfigTest, BridgeFilesInATemporaryHome) {
     platform::testing_support::TemporaryFolder home;
-    AIUsageRoots roots{home.path().string(), (home.path() / "data").string()};
+    AIUsageRoots roots;
+    roots.home = home.path().string();
+    roots.applicationSupport = (home.path() / "data").string();
     EXPECT_FALSE(AIUsageClaudeConfig::claudeIsInstalled(roots));
     EXPECT_FALSE(AIUsageClaudeConfig::readClaudeConfig(roots));
     EXPECT_EQ(AIUsageStatusLine::claudeStatusLineState(roots), AIUsageStatusLineState{});
