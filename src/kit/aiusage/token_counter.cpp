@@ -9,6 +9,7 @@
 
 #include "kit/aiusage/claude_config.h"
 #include "kit/aiusage/claude_counter.h"
+#include "kit/aiusage/codex.h"
 #include "platform/digest.h"
 
 namespace orrinvel {
@@ -32,7 +33,7 @@ bool installedTools(AIUsageTool tool, const AIUsageRoots& roots, const AIUsageFi
     auto under = [&](const char* relative) { return files.exists(joinPath(roots.home, relative)); };
     switch (tool) {
         case AIUsageTool::claude: return AIUsageClaudeConfig::claudeIsInstalled(roots, files);
-        case AIUsageTool::codex: return under(".codex/sessions");
+        case AIUsageTool::codex: return AIUsageCodex::codexIsInstalled(roots, files);
         case AIUsageTool::gemini: return under(".gemini/tmp");
         case AIUsageTool::opencode: return under(".local/share/opencode/opencode.db");
         case AIUsageTool::copilot: return under(".copilot/session-store.db");
