@@ -29,10 +29,8 @@ AIUsageClaudeCounter::AIUsageClaudeCounter(const std::string& folder, const AIUs
 
 AIUsageClaudeCounter::AIUsageClaudeCounter(const std::string& folder, const AIUsageFiles& files,
                                            Options options)
-    : queue_(counterQueueLabel(AIUsageTool::claude), platform::QualityOfService::utility),
-      folder_(files.realPath(folder).value_or(folder)),
-      files_(files),
-      options_(std::move(options)) {}
+    : AIUsageCounterBase(AIUsageTool::claude, files, std::move(options)),
+      folder_(files.realPath(folder).value_or(folder)) {}
 
 bool AIUsageClaudeCounter::isRelevant(const std::string& path) const {
     return endsWith(path, ".jsonl") && path.find("/tool-results/") == std::string::npos;
@@ -42,23 +40,13 @@ void AIUsageClaudeCounter::reset() {
     marks_.clear();
     minutes_.clear();
     hasCounted_ = false;
-    buffer_.reset();
-}
-
-void AIUsageClaudeCounter::pace() {
-    if (pace_) keepPace(*pace_, options_.clock ? *options_.clock : AIUsagePaceClock::system());
+    freeBuffer();
 }
 
 AIUsageTokenUse AIUsageClaudeCounter::count(const std::optional<std::set<std::string>>& changed,
                                             Time now) {
-    const AIUsagePaceClock& clock = options_.clock ? *options_.clock : AIUsagePaceClock::system();
-    if (options_.paces) {
-        pace_ = AIUsagePace::start(clock);
-    } else {
-        pace_.reset();
-    }
-    platform::Calendar calendar =
-        options_.calendar ? *options_.calendar : platform::Calendar::current();
+    beginPace();
+    platform::Calendar calendar = this->calendar();
     double cutoff = AIUsageTokenUse::countingStart(now, calendar);
     if (changed && hasCounted_) {
         for (const auto& path : *changed)
@@ -76,11 +64,10 @@ AIUsageTokenUse AIUsageClaudeCounter::count(const std::optional<std::set<std::st
         for (auto it = marks_.begin(); it != marks_.end();)
             it = seen.count(it->first) ? std::next(it) : marks_.erase(it);
     }
-    minutes_.erase(minutes_.begin(), minutes_.lower_bound(minuteOfSeconds(cutoff)));
+    prune(minutes_, cutoff);
     hasCounted_ = true;
-    pace_.reset();
-    return AIUsageTokenUse::fromMinutes(minutes_, AIUsageTokenUse::weekStartFor(now, calendar),
-                                        calendar);
+    endPace();
+    return result(minutes_, now, calendar);
 }
 
 void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
@@ -102,46 +89,12 @@ void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
         mark.offset = seek(path, static_cast<int64_t>(size), cutoff - 3600);
 
     if (platform::UniqueFd fd = files_.open(path)) {
-        if (!buffer_) buffer_.reset(new char[kChunk]);
-        std::string carry;
-        bool skipping = false;
-        int64_t position = static_cast<int64_t>(mark.offset);
-        for (;;) {
-            ssize_t n = files_.pread(fd.get(), buffer_.get(), kChunk, position);
-            if (n <= 0) break;
-            const char* chunk = buffer_.get();
-            const char* end = chunk + n;
-            const char* lineStart = chunk;
-            while (lineStart < end) {
-                const char* feed =
-                    static_cast<const char*>(std::memchr(lineStart, '\n', end - lineStart));
-                if (!feed) break;
-                if (!skipping) {
-                    std::string_view line(lineStart, feed - lineStart);
-                    if (!carry.empty()) {
-                        carry.append(line);
-                        line = carry;
-                    }
-                    if (auto decoded = decodeLine(line)) countLine(mark, *decoded, cutoff);
-                }
-                carry.clear();
-                skipping = false;
-                mark.offset = static_cast<uint64_t>(position + (feed + 1 - chunk));
-                lineStart = feed + 1;
-            }
-            if (lineStart < end && !skipping) {
-                if (carry.size() + (end - lineStart) > static_cast<size_t>(kMaxLine)) {
-                    carry.clear();
-                    carry.shrink_to_fit();
-                    skipping = true;
-                } else {
-                    carry.append(lineStart, end - lineStart);
-                }
-            }
-            files_.dropCache(fd.get(), position, n);
-            position += n;
-            pace();
-        }
+        mark.offset = readLines(
+            fd.get(), mark.offset,
+            [&](std::string_view line) {
+                if (auto decoded = decodeLine(line)) countLine(mark, *decoded, cutoff);
+            },
+            [this] { pace(); });
     }
     mark.size = size;
     mark.modifiedNs = info->modifiedNs;
@@ -149,10 +102,6 @@ void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
 }
 
 void AIUsageClaudeCounter::countLine(Mark& mark, const Line& line, double cutoff) {
-    auto add = [this](int64_t minute, int64_t tokens) {
-        int64_t& sum = minutes_[minute];
-        if (__builtin_add_overflow(sum, tokens, &sum)) sum = std::numeric_limits<int64_t>::max();
-    };
     double floor = unixSeconds(mark.created) - 3;
     if (!mark.lastKey || *mark.lastKey != line.key) {
         mark.lastKey = line.key;
@@ -160,7 +109,7 @@ void AIUsageClaudeCounter::countLine(Mark& mark, const Line& line, double cutoff
         mark.lastMinute = minuteOfSeconds(line.time);
         if (line.time >= floor) {
             mark.lastCounted = line.time >= cutoff;
-            if (mark.lastCounted) add(mark.lastMinute, line.tokens);
+            if (mark.lastCounted) add(minutes_, mark.lastMinute, line.tokens);
         } else {
             mark.lastCounted = false;
         }
@@ -169,7 +118,7 @@ void AIUsageClaudeCounter::countLine(Mark& mark, const Line& line, double cutoff
     int64_t growth = line.tokens - mark.lastTokens;
     if (growth > 0) {
         mark.lastTokens = line.tokens;
-        if (mark.lastCounted) add(mark.lastMinute, growth);
+        if (mark.lastCounted) add(minutes_, mark.lastMinute, growth);
     }
 }
 
@@ -237,16 +186,16 @@ std::optional<AIUsageClaudeCounter::Line> AIUsageClaudeCounter::decodeLine(std::
 uint64_t AIUsageClaudeCounter::seek(const std::string& path, int64_t size, double target) {
     platform::UniqueFd fd = files_.open(path);
     if (!fd) return 0;
-    if (!buffer_) buffer_.reset(new char[kChunk]);
+    char* buffer = chunkBuffer();
     int64_t found = 0, windowEnd = size, step = size;
     while (step > (2 << 20)) {
         step /= 2;
         int64_t probe = found + step;
-        ssize_t n = files_.pread(fd.get(), buffer_.get(), kChunk, probe);
+        ssize_t n = files_.pread(fd.get(), buffer, kChunk, probe);
         std::optional<int64_t> lineStart;
         bool before = false;
         if (n > 0) {
-            const char* chunk = buffer_.get();
+            const char* chunk = buffer;
             const char* end = chunk + n;
             files_.dropCache(fd.get(), probe, n);
             const char* first = static_cast<const char*>(std::memchr(chunk, '\n', n));

@@ -14,11 +14,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "kit/aiusage/token_counter.h"
+#include "kit/aiusage/counter_support.h"
 
 namespace orrinvel {
 
-class AIUsageClaudeCounter final : public AIUsageTokenCounter {
+class AIUsageClaudeCounter final : public AIUsageCounterBase {
   public:
     struct Mark {
         uint64_t offset = 0;
@@ -32,26 +32,15 @@ class AIUsageClaudeCounter final : public AIUsageTokenCounter {
         bool lastCounted = false;
     };
 
-    struct Options {
-        bool seeksOldParts = true;
-        bool paces = true;
-        // The calendar of week starts; the user's when none.
-        std::optional<platform::Calendar> calendar;
-        const AIUsagePaceClock* clock = nullptr;
-    };
+    using Options = AIUsageCounterOptions;
 
-    static constexpr int64_t kChunk = 1 << 20;
     static constexpr int64_t kLargeFile = 8 << 20;
-    static constexpr int64_t kMaxLine = 16 << 20;
 
     explicit AIUsageClaudeCounter(const std::string& folder,
                                   const AIUsageFiles& files = AIUsageFiles::system());
     AIUsageClaudeCounter(const std::string& folder, const AIUsageFiles& files, Options options);
 
-    AIUsageTool tool() const override { return AIUsageTool::claude; }
-    platform::DispatchQueue& queue() override { return queue_; }
     std::vector<std::string> folders() const override { return {folder_}; }
-    double latency() const override { return 4.0; }
     bool isRelevant(const std::string& path) const override;
     AIUsageTokenUse count(const std::optional<std::set<std::string>>& changed, Time now) override;
     void reset() override;
@@ -71,17 +60,11 @@ class AIUsageClaudeCounter final : public AIUsageTokenCounter {
     void countFile(const std::string& path, double cutoff);
     void countLine(Mark& mark, const Line& line, double cutoff);
     uint64_t seek(const std::string& path, int64_t size, double target);
-    void pace();
 
-    platform::SerialQueue queue_;
     std::string folder_;
-    const AIUsageFiles& files_;
-    Options options_;
     std::unordered_map<std::string, Mark> marks_;
     std::map<int64_t, int64_t> minutes_;
-    std::unique_ptr<char[]> buffer_;
     bool hasCounted_ = false;
-    std::optional<AIUsagePace> pace_;
 };
 
 }  // namespace orrinvel
