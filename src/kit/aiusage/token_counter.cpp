@@ -10,6 +10,7 @@
 #include "kit/aiusage/claude_config.h"
 #include "kit/aiusage/claude_counter.h"
 #include "kit/aiusage/codex.h"
+#include "kit/aiusage/tool_counters.h"
 #include "platform/digest.h"
 
 namespace orrinvel {
@@ -22,11 +23,20 @@ std::shared_ptr<AIUsageTokenCounter> makeTokenCounters(AIUsageTool tool, const A
                                                        const AIUsageFiles& files) {
     switch (tool) {
         case AIUsageTool::claude:
-            return std::make_shared<AIUsageClaudeCounter>(joinPath(roots.home, ".claude/projects"),
-                                                          files);
-        default:
-            return nullptr;
+            return std::make_shared<AIUsageClaudeCounter>(joinPath(roots.home, ".claude/projects"), files);
+        case AIUsageTool::codex: return nullptr;
+        case AIUsageTool::gemini:
+            return std::make_shared<AIUsageGeminiCounter>(joinPath(roots.home, ".gemini/tmp"), files);
+        case AIUsageTool::opencode:
+            return std::make_shared<AIUsageOpenCodeCounter>(
+                joinPath(roots.home, ".local/share/opencode/opencode.db"), files);
+        case AIUsageTool::copilot:
+            return std::make_shared<AIUsageCopilotCounter>(joinPath(roots.home, ".copilot/session-store.db"),
+                                                           files);
+        case AIUsageTool::droid:
+            return std::make_shared<AIUsageDroidCounter>(joinPath(roots.home, ".factory/sessions"), files);
     }
+    return nullptr;
 }
 
 bool installedTools(AIUsageTool tool, const AIUsageRoots& roots, const AIUsageFiles& files) {

@@ -102,21 +102,50 @@ TEST(TokenCounterTest, FactoryAndInstalledTest) {
     EXPECT_TRUE(installedTools(AIUsageTool::claude, roots));
     EXPECT_FALSE(installedTools(AIUsageTool::opencode, roots));
 
+    struct Made {
+        AIUsageTool tool;
+        std::string folder;
+        std::string label;
+    } made[] = {
+        {AIUsageTool::gemini, ".gemini/tmp", "app.quennorbask.ai-usage.gemini"},
+        {AIUsageTool::opencode, ".local/share/opencode", "app.quennorbask.ai-usage.opencode"},
+        {AIUsageTool::copilot, ".copilot", "app.quennorbask.ai-usage.copilot"},
+        {AIUsageTool::droid, ".factory/sessions", "app.quennorbask.ai-usage.droid"},
+    };
+    for (const auto& m : made) {
+        SCOPED_TRACE(m.label);
+        auto counter = makeTokenCounters(m.tool, roots);
+        ASSERT_TRUE(counter);
+        EXPECT_EQ(counter->tool(), m.tool);
+        EXPECT_EQ(counter->latency(), 4.0);
+        EXPECT_EQ(counter->folders(), std::vector<std::string>{(home.path() / m.folder).string()});
+        EXPECT_EQ(dynamic_cast<platform::SerialQueue&>(counter->queue()).label(), m.label);
+    }
     auto claude = makeTokenCounters(AIUsageTool::claude, roots);
     ASSERT_TRUE(claude);
     EXPECT_EQ(claude->tool(), AIUsageTool::claude);
     EXPECT_EQ(claude->latency(), 4.0);
     EXPECT_EQ(claude->folders(), std::vector<std::string>{(home.path() / ".claude/projects").string()});
     struct Case {
+        AIUsageTool tool;
         std::string path;
         bool relevant;
-    } cases[] = {{"/h/p/a.jsonl", true},
-                 {"/h/p/tool-results/a.jsonl", false},
-                 {"/h/p/a.json", false},
-                 {"/h/p/a.jsonl.tmp", false}};
+    } cases[] = {{AIUsageTool::claude, "/h/p/a.jsonl", true},
+                 {AIUsageTool::claude, "/h/p/tool-results/a.jsonl", false},
+                 {AIUsageTool::claude, "/h/p/a.json", false},
+                 {AIUsageTool::claude, "/h/p/a.jsonl.tmp", false},
+                 {AIUsageTool::gemini, "/h/t/x/chats/s.json", true},
+                 {AIUsageTool::gemini, "/h/t/x/s.json", false},
+                 {AIUsageTool::gemini, "/h/t/chats/s.jsonl", true},
+                 {AIUsageTool::opencode, "/h/o/opencode.db-wal", true},
+                 {AIUsageTool::opencode, "/h/o/opencode.db-shm", false},
+                 {AIUsageTool::copilot, "/h/c/session-store.db", true},
+                 {AIUsageTool::copilot, "/h/c/other-session-store.db", false},
+                 {AIUsageTool::droid, "/h/d/a.settings.json", true},
+                 {AIUsageTool::droid, "/h/d/settings.json", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(claude->isRelevant(c.path), c.relevant);
+        EXPECT_EQ(makeTokenCounters(c.tool, roots)->isRelevant(c.path), c.relevant);
     }
 }
 
