@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <mutex>
 
@@ -88,12 +89,39 @@ private:
 };
 
 // A real wall deadline: a CLOCK_REALTIME timer descriptor with an absolute time, read on
-// the queue's loop. It fires at once for a time already past, after a suspend too.
+// the queue's loop. It fires at once for a time already past, after a suspend too. The
+// pending ones are kept here until they fire.
 struct RealDeadline {
     UniqueFd fd;
     std::unique_ptr<RunLoopSource> source;
     std::function<void()> block;
 };
+
+std::mutex& realDeadlinesLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<RealDeadline*, std::shared_ptr<RealDeadline>>& realDeadlines() {
+    static auto* pending = new std::map<RealDeadline*, std::shared_ptr<RealDeadline>>;
+    return *pending;
+}
+
+void fireRealDeadline(RealDeadline* key) {
+    std::shared_ptr<RealDeadline> deadline;
+    {
+        std::lock_guard<std::mutex> g(realDeadlinesLock());
+        auto it = realDeadlines().find(key);
+        if (it == realDeadlines().end()) return;
+        uint64_t expirations = 0;
+        if (::read(it->second->fd.get(), &expirations, sizeof expirations) < 0 && errno == EAGAIN) return;
+        deadline = std::move(it->second);
+        realDeadlines().erase(it);
+    }
+    auto block = std::move(deadline->block);
+    deadline->source.reset();
+    if (block) block();
+}
 
 }  // namespace
 
@@ -120,18 +148,11 @@ void DispatchQueue::asyncAt(double wallDeadline, std::function<void()> block) {
         return;
     }
     deadline->block = std::move(block);
-    deadline->source = runLoop().addSource(
-        deadline->fd.get(),
-        [deadline]() mutable {
-            if (!deadline) return;
-            uint64_t expirations = 0;
-            if (::read(deadline->fd.get(), &expirations, sizeof expirations) < 0 && errno == EAGAIN) return;
-            auto keep = std::move(deadline);  // ends the cycle between the source and its state
-            auto block = std::move(keep->block);
-            keep->source.reset();
-            if (block) block();
-        },
-        RunLoopMode::commonModes);
+    RealDeadline* key = deadline.get();
+    std::lock_guard<std::mutex> g(realDeadlinesLock());
+    deadline->source = runLoop().addSource(deadline->fd.get(), [key] { fireRealDeadline(key); },
+                                           RunLoopMode::commonModes);
+    realDeadlines()[key] = std::move(deadline);
 }
 
 void DispatchQueue::asyncAt(double wallDeadline, std::shared_ptr<WorkItem> item) {
