@@ -7,7 +7,7 @@
 namespace orrinvel {
 
 AIUsageReader::AIUsageReader(AIUsageRoots roots, const AIUsageFiles& files)
-    : queue_(kQueueLabel, platform::QualityOfService::utility), roots_(std::move(roots)), files_(files) {}
+    : roots_(std::move(roots)), files_(files), queue_(kQueueLabel, platform::QualityOfService::utility) {}
 
 void AIUsageReader::forgetStamps() {
     configStamp_.reset();

@@ -44,7 +44,6 @@ class AIUsageReader {
     void forgetAll();
 
   private:
-    platform::SerialQueue queue_;
     AIUsageRoots roots_;
     const AIUsageFiles& files_;
     std::optional<Time> configStamp_;
@@ -52,6 +51,8 @@ class AIUsageReader {
     std::optional<Time> bridgeStamp_;
     std::optional<AIUsageReport> bridge_;
     AIUsageCodexLog codexLog_;
+    // Last, so that it stops (finishing the read under way) before the caches go.
+    platform::SerialQueue queue_;
 };
 
 }  // namespace orrinvel
