@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "kit/aiusage/codex_fixture.h"
 #include "kit/aiusage/test_helpers.h"
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -22,32 +23,6 @@ using nlohmann::json;
 using testing::at;
 using testing::writeFile;
 
-// A stand-in for the codex executable, speaking the app server's side of the
-// conversation. Its mode file picks the behaviour; it logs each line it receives,
-// its pid, working folder and PATH beside itself.
-constexpr const char* kFakeCodex = R"SH(#!/bin/bash
-here="$(dirname "$0")"
-mode="$(cat "$here/mode" 2>/dev/null || echo normal)"
-echo $$ > "$here/pid"
-{ echo "argument $1"; echo "cwd $(pwd)"; echo "PATH=$PATH"; } > "$here/seen"
-[ "$mode" = exit ] && exit 0
-IFS= read -r line || exit 0; echo "$line" >> "$here/received"
-[ "$mode" = silent ] && { cat > /dev/null; exit 0; }
-if [ "$mode" = notify ]; then
-  echo '{"method":"codex/event","params":{}}'
-  echo 'not json at all'
-  echo '{"id":"1","result":{}}'
-  if IFS= read -r -t 0.3 early; then echo "EARLY $early" >> "$here/received"; fi
-fi
-[ "$mode" = huge ] && { head -c 2000000 /dev/zero | tr '\0' x; echo; }
-echo '{"id":1,"result":{"userAgent":"fake"}}'
-IFS= read -r line; echo "$line" >> "$here/received"
-IFS= read -r line; echo "$line" >> "$here/received"
-if [ "$mode" = error ]; then echo '{"id":2,"error":{"code":-32600}}'; cat > /dev/null; exit 0; fi
-echo "{\"id\":2,\"result\":{\"rateLimits\":{\"planType\":\"ProLite\",\"primary\":{\"usedPercent\":0,\"windowDurationMins\":300,\"resetsAt\":$(cat "$here/reset")},\"secondary\":{\"usedPercent\":\"12.5\",\"windowDurationMins\":10080},\"credits\":{\"hasCredits\":true,\"unlimited\":false,\"balance\":\"12.50\"}}}}"
-cat > /dev/null
-)SH";
-
 class CodexTest : public ::testing::Test {
   protected:
     platform::testing_support::TemporaryFolder home;
@@ -58,7 +33,7 @@ class CodexTest : public ::testing::Test {
     void SetUp() override {
         roots.codexCandidates = {(home.path() / "opt/codex").string(), codex.string()};
         roots.path = "/usr/bin:/bin";
-        writeFile(codex, kFakeCodex);
+        writeFile(codex, testing::kFakeCodex);
         ::chmod(codex.c_str(), 0755);
         writeFile(bin / "reset",
                   std::to_string(static_cast<int64_t>(unixSeconds(platform::wallTime()) + 18000)));
@@ -136,7 +111,7 @@ TEST_F(CodexTest, FailedConversationsGiveNoReportAndLeaveNoChild) {
 
 TEST_F(CodexTest, OnlyASafeExecutableIsFoundAndRun) {
     EXPECT_EQ(AIUsageCodex::findCodexBinary(roots), codex.string());
-    writeFile(home.path() / "opt/codex", kFakeCodex);
+    writeFile(home.path() / "opt/codex", testing::kFakeCodex);
     ::chmod((home.path() / "opt/codex").c_str(), 0775);  // group-writable: passed over
     EXPECT_EQ(AIUsageCodex::findCodexBinary(roots), codex.string());
     ::chmod((home.path() / "opt/codex").c_str(), 0755);
