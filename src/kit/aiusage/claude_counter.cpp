@@ -52,17 +52,8 @@ AIUsageTokenUse AIUsageClaudeCounter::count(const std::optional<std::set<std::st
         for (const auto& path : *changed)
             if (isRelevant(path)) countFile(path, cutoff);
     } else {
-        std::set<std::string> seen;
-        files_.enumerate(folder_, "tool-results", [&](const std::string& path, bool isFolder) {
-            pace();
-            if (!isFolder && endsWith(path, ".jsonl")) {
-                seen.insert(path);
-                countFile(path, cutoff);
-            }
-            return true;
-        });
-        for (auto it = marks_.begin(); it != marks_.end();)
-            it = seen.count(it->first) ? std::next(it) : marks_.erase(it);
+        walk(folder_, "tool-results", marks_, [](const std::string& path) { return endsWith(path, ".jsonl"); },
+             [&](const std::string& path) { countFile(path, cutoff); });
     }
     prune(minutes_, cutoff);
     hasCounted_ = true;
@@ -71,21 +62,16 @@ AIUsageTokenUse AIUsageClaudeCounter::count(const std::optional<std::set<std::st
 }
 
 void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
-    auto info = files_.info(path);
-    if (!info || !info->regular) return;
-    if (unixSeconds(info->modified()) < cutoff) return;
-    uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info->size, 0));
-    Time created = files_.creationDate(path);
-    Mark fresh;
-    fresh.created = created;
-    fresh.inode = info->inode;
+    auto file = look(path, cutoff);
+    if (!file) return;
     auto found = marks_.find(path);
-    Mark mark = found == marks_.end() ? fresh : found->second;
-    if (mark.modifiedNs == info->modifiedNs && mark.size == size) return;
-    if (mark.created != created || mark.inode != info->inode || size < mark.offset) mark = fresh;
+    Mark mark = found == marks_.end() ? file->freshMark<Mark>() : found->second;
+    if (file->unchanged(mark)) return;
+    if (file->replaces(mark)) mark = file->freshMark<Mark>();
+    uint64_t size = file->size;
 
     if (mark.offset == 0 && options_.seeksOldParts && size >= static_cast<uint64_t>(kLargeFile) &&
-        unixSeconds(created) < cutoff)
+        unixSeconds(file->created) < cutoff)
         mark.offset = seek(path, static_cast<int64_t>(size), cutoff - 3600);
 
     if (platform::UniqueFd fd = files_.open(path)) {
@@ -96,8 +82,7 @@ void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
             },
             [this] { pace(); });
     }
-    mark.size = size;
-    mark.modifiedNs = info->modifiedNs;
+    file->stamp(mark);
     marks_[path] = mark;
 }
 

@@ -20,12 +20,8 @@ namespace orrinvel {
 
 class AIUsageClaudeCounter final : public AIUsageCounterBase {
   public:
-    struct Mark {
-        uint64_t offset = 0;
-        uint64_t size = 0;
-        std::optional<int64_t> modifiedNs;
-        Time created = kDistantPast;
-        uint64_t inode = 0;
+    // Also the message read last, whose repeated lines may straddle two counts.
+    struct Mark : AIUsageFileMark {
         std::optional<uint64_t> lastKey;
         int64_t lastTokens = 0;
         int64_t lastMinute = 0;

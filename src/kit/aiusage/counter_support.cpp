@@ -1,5 +1,6 @@
 #include "kit/aiusage/counter_support.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace orrinvel {
@@ -10,6 +11,17 @@ AIUsageCounterBase::AIUsageCounterBase(AIUsageTool tool, const AIUsageFiles& fil
       options_(std::move(options)),
       tool_(tool),
       queue_(counterQueueLabel(tool), platform::QualityOfService::utility) {}
+
+std::optional<AIUsageFileLook> AIUsageCounterBase::look(const std::string& path, double cutoff) const {
+    auto info = files_.info(path);
+    if (!info || !info->regular || unixSeconds(info->modified()) < cutoff) return std::nullopt;
+    AIUsageFileLook look;
+    look.modifiedNs = info->modifiedNs;
+    look.size = static_cast<uint64_t>(std::max<int64_t>(info->size, 0));
+    look.inode = info->inode;
+    look.created = files_.creationDate(path);
+    return look;
+}
 
 platform::Calendar AIUsageCounterBase::calendar() const {
     return options_.calendar ? *options_.calendar : platform::Calendar::current();

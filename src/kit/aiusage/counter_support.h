@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,43 @@ struct AIUsageCounterOptions {
     std::optional<platform::Calendar> calendar;
     // The pacing clocks; the system's when none.
     const AIUsagePaceClock* clock = nullptr;
+};
+
+// How far a counter has read one file, and what the file looked like then.
+struct AIUsageFileMark {
+    uint64_t offset = 0;  // just after the last complete line read
+    uint64_t size = 0;
+    std::optional<int64_t> modifiedNs;
+    Time created = kDistantPast;
+    uint64_t inode = 0;
+};
+
+// A file as a count finds it.
+struct AIUsageFileLook {
+    int64_t modifiedNs = 0;
+    uint64_t size = 0;
+    uint64_t inode = 0;
+    Time created = kDistantPast;
+
+    // A mark of this file that has read nothing yet.
+    template <typename Mark>
+    Mark freshMark() const {
+        Mark mark;
+        mark.created = created;
+        mark.inode = inode;
+        return mark;
+    }
+    bool unchanged(const AIUsageFileMark& mark) const {
+        return mark.modifiedNs == modifiedNs && mark.size == size;
+    }
+    // Another file stands at the path now, or the file was cut below what was read.
+    bool replaces(const AIUsageFileMark& mark) const {
+        return mark.created != created || mark.inode != inode || size < mark.offset;
+    }
+    void stamp(AIUsageFileMark& mark) const {
+        mark.size = size;
+        mark.modifiedNs = modifiedNs;
+    }
 };
 
 class AIUsageCounterBase : public AIUsageTokenCounter {
@@ -48,6 +86,26 @@ class AIUsageCounterBase : public AIUsageTokenCounter {
     // Drops the minutes before the cut-off (seconds since 1970).
     static void prune(std::map<int64_t, int64_t>& minutes, double cutoff);
     static void add(std::map<int64_t, int64_t>& minutes, int64_t minute, int64_t tokens);
+
+    // A regular file modified at or after the cut-off (seconds since 1970); none otherwise.
+    std::optional<AIUsageFileLook> look(const std::string& path, double cutoff) const;
+
+    // Walks `root` (pacing before every item, not descending into folders named
+    // `skipFolder`), hands every file that `wanted` accepts to `read`, and then drops the
+    // marks of the files it did not see.
+    template <typename Marks, typename Wanted, typename Read>
+    void walk(const std::string& root, const std::string& skipFolder, Marks& marks, Wanted wanted, Read read) {
+        std::set<std::string> seen;
+        files_.enumerate(root, skipFolder, [&](const std::string& path, bool isFolder) {
+            pace();
+            if (!isFolder && wanted(path)) {
+                seen.insert(path);
+                read(path);
+            }
+            return true;
+        });
+        for (auto it = marks.begin(); it != marks.end();) it = seen.count(it->first) ? std::next(it) : marks.erase(it);
+    }
 
     // Reads the lines of `fd` from `start` to its end, one chunk at a time, handing each
     // complete line (without its line feed) to `line`; a line longer than 16 MiB is

@@ -118,17 +118,8 @@ AIUsageTokenUse AIUsageGeminiCounter::count(const std::optional<std::set<std::st
         for (const auto& path : *changed)
             if (isRelevant(path)) readChat(path, cutoff);
     } else {
-        std::set<std::string> seen;
-        files_.enumerate(root_, "", [&](const std::string& path, bool) {
-            pace();
-            if (isRelevant(path)) {
-                seen.insert(path);
-                readChat(path, cutoff);
-            }
-            return true;
-        });
-        for (auto it = marks_.begin(); it != marks_.end();)
-            it = seen.count(it->first) ? std::next(it) : marks_.erase(it);
+        walk(root_, "", marks_, [this](const std::string& path) { return isRelevant(path); },
+             [&](const std::string& path) { readChat(path, cutoff); });
     }
     hasCounted_ = true;
     endPace();
@@ -137,17 +128,13 @@ AIUsageTokenUse AIUsageGeminiCounter::count(const std::optional<std::set<std::st
 }
 
 void AIUsageGeminiCounter::readChat(const std::string& path, double cutoff) {
-    auto info = files_.info(path);
-    if (!info || !info->regular || unixSeconds(info->modified()) < cutoff) return;
-    uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info->size, 0));
-    Mark fresh;
-    fresh.created = files_.creationDate(path);
-    fresh.inode = info->inode;
+    auto file = look(path, cutoff);
+    if (!file) return;
     auto found = marks_.find(path);
-    Mark mark = found == marks_.end() ? fresh : found->second;
-    if (mark.modifiedNs == info->modifiedNs && mark.size == size) return;
+    Mark mark = found == marks_.end() ? file->freshMark<Mark>() : found->second;
+    if (file->unchanged(mark)) return;
     if (endsWith(path, ".jsonl")) {
-        if (mark.created != fresh.created || mark.inode != fresh.inode || size < mark.offset) mark = fresh;
+        if (file->replaces(mark)) mark = file->freshMark<Mark>();
         if (platform::UniqueFd fd = files_.open(path)) {
             mark.offset = readLines(
                 fd.get(), mark.offset,
@@ -159,8 +146,7 @@ void AIUsageGeminiCounter::readChat(const std::string& path, double cutoff) {
     } else if (auto bytes = files_.readFile(path)) {
         decodeDocument(*bytes, cutoff);
     }
-    mark.size = size;
-    mark.modifiedNs = info->modifiedNs;
+    file->stamp(mark);
     marks_[path] = mark;
 }
 

@@ -18,13 +18,7 @@ namespace orrinvel {
 
 class AIUsageGeminiCounter final : public AIUsageCounterBase {
   public:
-    struct Mark {
-        uint64_t offset = 0;
-        uint64_t size = 0;
-        std::optional<int64_t> modifiedNs;
-        Time created = kDistantPast;
-        uint64_t inode = 0;
-    };
+    using Mark = AIUsageFileMark;
 
     AIUsageGeminiCounter(const std::string& root, const AIUsageFiles& files = AIUsageFiles::system(),
                          AIUsageCounterOptions options = {});
