@@ -241,28 +241,37 @@ TEST_F(EngineTest, CodexIsAskedAtMostOnceAMinuteAndAgainAfterItsReset) {
     fs::path codex = home.path() / ".local/bin/codex";
     writeFile(codex, testing::kFakeCodex);
     ::chmod(codex.c_str(), 0755);
-    Time now = platform::wallTime();
-    writeFile(codex.parent_path() / "reset", std::to_string(static_cast<int64_t>(unixSeconds(now) + 600)));
-    make({AIUsageTool::codex});
-    engine->demand("a", Demand{Tokens::never, true});
-    settle();
-    EXPECT_EQ(line(3), "reads limits 1 tokens 0 codexAsks 1 askingCodex false demo false");
-    const AIUsageReport* report = engine->snapshot().report(AIUsageTool::codex);
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->source, AIUsageSource::live);
-    EXPECT_TRUE(engine->snapshot().codexChecked);
-    EXPECT_NE(line(0).find("codexReset true"), std::string::npos);
+    // The re-ask runs five seconds after the reset, whether time passes or the clock jumps.
+    for (bool jump : {false, true}) {
+        SCOPED_TRACE(jump ? "clock change" : "time passing");
+        Time now = platform::wallTime();
+        writeFile(codex.parent_path() / "reset", std::to_string(static_cast<int64_t>(unixSeconds(now) + 600)));
+        make({AIUsageTool::codex});
+        engine->demand("a", Demand{Tokens::never, true});
+        settle();
+        EXPECT_EQ(line(3), "reads limits 1 tokens 0 codexAsks 1 askingCodex false demo false");
+        const AIUsageReport* report = engine->snapshot().report(AIUsageTool::codex);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->source, AIUsageSource::live);
+        EXPECT_TRUE(engine->snapshot().codexChecked);
+        EXPECT_NE(line(0).find("codexReset true"), std::string::npos);
 
-    engine->demand("b", Demand{Tokens::never, true});
-    settle();
-    EXPECT_EQ(line(3), "reads limits 1 tokens 0 codexAsks 1 askingCodex false demo false");
+        engine->demand("b", Demand{Tokens::never, true});
+        settle();
+        EXPECT_EQ(line(3), "reads limits 1 tokens 0 codexAsks 1 askingCodex false demo false");
 
-    // The re-ask runs five seconds after the reset, also when the clock jumps past it.
-    advance(604);
-    EXPECT_EQ(line(3), "reads limits 1 tokens 0 codexAsks 1 askingCodex false demo false");
-    platform::VirtualClock::setWallTime(now + 3600);
-    settle();
-    EXPECT_EQ(line(3), "reads limits 1 tokens 0 codexAsks 2 askingCodex false demo false");
+        advance(604);
+        EXPECT_EQ(line(3), "reads limits 1 tokens 0 codexAsks 1 askingCodex false demo false");
+        if (jump) {
+            platform::VirtualClock::setWallTime(now + 3600);
+            settle();
+        } else {
+            advance(1);
+        }
+        EXPECT_EQ(line(3), "reads limits 1 tokens 0 codexAsks 2 askingCodex false demo false");
+        engine->drainQueues();
+        engine.reset();
+    }
 }
 
 }  // namespace
