@@ -45,7 +45,7 @@ bool readGeminiTokens(AIUsageJSONScanner& s, std::optional<int64_t>& tokens) {
     std::ptrdiff_t start = s.index;
     if (!nextIs(s, '{')) return s.skipValue();
     int64_t sum = 0, total = 0;
-    bool ok = true, overflow = false;
+    bool overflow = false;
     bool normal = readMembers(s, [&](ByteRange key) {
         bool summed = s.equals(key, "input") || s.equals(key, "output") || s.equals(key, "thoughts") ||
                       s.equals(key, "tool");
@@ -53,12 +53,10 @@ bool readGeminiTokens(AIUsageJSONScanner& s, std::optional<int64_t>& tokens) {
             int64_t value = s.readDigits();
             if (summed && __builtin_add_overflow(sum, value, &sum)) overflow = true;
             if (!summed) total = value;
-            return s.skipValue();
         }
         return s.skipValue();
     });
-    ok = normal && !overflow;
-    if (!ok) {
+    if (!normal || overflow) {
         s.index = start;
         return s.skipValue();
     }
