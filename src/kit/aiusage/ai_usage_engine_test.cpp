@@ -147,6 +147,22 @@ TEST_F(EngineTest, StartOverDropsAReadInFlight) {
     EXPECT_TRUE(engine->snapshot().looked);
 }
 
+TEST_F(EngineTest, AReadAskedForDuringAReadRunsOnceAfterIt) {
+    make();
+    engine->demand("view", Demand{Tokens::never, false});
+    settle();
+    platform::Semaphore release;
+    engine->reader().queue().async([&] { release.wait(); });
+    for (int i = 0; i < 3; ++i) {
+        engine->reload();
+        platform::RunLoop::main().runUntilIdle();
+    }
+    EXPECT_EQ(line(3), "reads limits 2 tokens 0 codexAsks 0 askingCodex false demo false");
+    release.signal();
+    settle();
+    EXPECT_EQ(line(3), "reads limits 3 tokens 0 codexAsks 0 askingCodex false demo false");
+}
+
 TEST_F(EngineTest, ACodexFolderMadeLaterIsWatchedAfterTheNextRead) {
     make();
     engine->demand("view", Demand{Tokens::never, false});

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "kit/aiusage/test_helpers.h"
@@ -87,6 +90,32 @@ TEST(TokenCounterTest, DatabaseOpensReadOnlyAndNeverCreatesAFile) {
     EXPECT_FALSE(db->hasTable("message' OR '1'='1"));
     EXPECT_NE(sqlite3_exec(db->handle(), "INSERT INTO message VALUES (2)", nullptr, nullptr, nullptr),
               SQLITE_OK);
+}
+
+TEST(TokenCounterTest, RootsComeFromTheEnvironment) {
+    struct Case {
+        const char* home;
+        const char* data;
+        std::string expectedHome, expectedData;
+    } cases[] = {
+        {"/home/ada", nullptr, "/home/ada", "/home/ada/.local/share"},
+        {"/home/ada/", "/data/ada", "/home/ada/", "/data/ada"},
+        {"/home/ada", "relative", "/home/ada", "/home/ada/.local/share"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expectedData);
+        ::setenv("HOME", c.home, 1);
+        if (c.data) {
+            ::setenv("XDG_DATA_HOME", c.data, 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+        auto roots = AIUsageRoots::current();
+        EXPECT_EQ(roots.home, c.expectedHome);
+        EXPECT_EQ(roots.applicationSupport, c.expectedData);
+    }
+    ::unsetenv("HOME");
+    if (const passwd* pw = ::getpwuid(::getuid())) EXPECT_EQ(AIUsageRoots::current().home, pw->pw_dir);
 }
 
 TEST(TokenCounterTest, FactoryAndInstalledTest) {
