@@ -115,7 +115,9 @@ TEST(TokenCounterTest, RootsComeFromTheEnvironment) {
         EXPECT_EQ(roots.applicationSupport, c.expectedData);
     }
     ::unsetenv("HOME");
-    if (const passwd* pw = ::getpwuid(::getuid())) EXPECT_EQ(AIUsageRoots::current().home, pw->pw_dir);
+    if (const passwd* pw = ::getpwuid(::getuid())) {
+        EXPECT_EQ(AIUsageRoots::current().home, pw->pw_dir);
+    }
 }
 
 TEST(TokenCounterTest, FactoryAndInstalledTest) {
