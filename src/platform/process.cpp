@@ -136,6 +136,11 @@ Expected<ChildProcess, SpawnError> ChildProcess::spawn(const SpawnOptions& optio
     }
     if (int rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3))
         return unexpected(spawnError(rc, "close descriptors"));
+    if (!options.workingDirectory.empty()) {
+        if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions,
+                                                          options.workingDirectory.c_str()))
+            return unexpected(spawnError(rc, "working folder"));
+    }
 
     sigset_t none, defaults;
     sigemptyset(&none);

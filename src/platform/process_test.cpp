@@ -171,6 +171,20 @@ TEST(ProcessTest, CaptureKeepsAtMostTheLimit) {
     EXPECT_EQ(run->status, ExitStatus::exited(0));
 }
 
+TEST(ProcessTest, ChildStartsInTheWorkingFolderAskedFor) {
+    auto run = runAndCapture({.executable = "/bin/sh",
+                              .arguments = {"sh", "-c", "pwd"},
+                              .environment = {"PATH=/usr/bin:/bin"},
+                              .workingDirectory = "/usr"},
+                             1000, 30);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(run->output, "/usr\n");
+    auto missing = ChildProcess::spawn({.executable = "/bin/true",
+                                        .arguments = {"true"},
+                                        .workingDirectory = "/no/such/folder"});
+    EXPECT_FALSE(missing);
+}
+
 TEST(ProcessTest, OverdueChildrenAreTerminatedThenKilled) {
     struct Case {
         const char* label;
