@@ -215,29 +215,4 @@ void SerialQueue::stop() {
 
 bool SerialQueue::isCurrent() const { return thread_.id() == std::this_thread::get_id(); }
 
-ConcurrentQueue::ConcurrentQueue(std::string label, QualityOfService qos, int threads) {
-    for (int i = 0; i < std::max(threads, 1); ++i)
-        workers_.push_back({std::make_unique<SerialQueue>(label, qos), std::make_shared<std::atomic<int>>(0)});
-}
-
-void ConcurrentQueue::async(std::function<void()> block) {
-    Worker* least = &workers_.front();
-    for (auto& w : workers_)
-        if (w.pending->load() < least->pending->load()) least = &w;
-    least->pending->fetch_add(1);
-    least->queue->async([pending = least->pending, block = std::move(block)] {
-        block();
-        pending->fetch_sub(1);
-    });
-}
-
-void ConcurrentQueue::waitUntilIdle() {
-    for (auto& w : workers_) w.queue->runLoop().waitUntilIdle();
-}
-
-ConcurrentQueue& globalUtilityQueue() {
-    static ConcurrentQueue queue("app.quennorbask.global.utility", QualityOfService::utility, 4);
-    return queue;
-}
-
 }  // namespace platform

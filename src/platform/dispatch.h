@@ -80,28 +80,4 @@ private:
     Thread thread_;
 };
 
-// Blocks run on a few labelled worker threads, each block on the least busy worker, so
-// as many run at once as there are workers. Work queued after destruction never runs.
-class ConcurrentQueue {
-public:
-    ConcurrentQueue(std::string label, QualityOfService qos, int threads);
-    ConcurrentQueue(const ConcurrentQueue&) = delete;
-    ConcurrentQueue& operator=(const ConcurrentQueue&) = delete;
-
-    void async(std::function<void()> block);
-    // Blocks until every worker waits with nothing due (tests drain the queue so).
-    void waitUntilIdle();
-
-private:
-    struct Worker {
-        std::unique_ptr<SerialQueue> queue;
-        std::shared_ptr<std::atomic<int>> pending;
-    };
-    std::vector<Worker> workers_;
-};
-
-// The shared concurrent queue of utility quality of service (four workers), for work
-// that may block a thread for a long time.
-ConcurrentQueue& globalUtilityQueue();
-
 }  // namespace platform

@@ -122,18 +122,5 @@ TEST(DispatchTest, RealWallDeadlineInThePastFiresAtOnce) {
     VirtualClock::install();
 }
 
-TEST(DispatchTest, ConcurrentQueueRunsBlocksSideBySide) {
-    ConcurrentQueue queue("app.quennorbask.pool", QualityOfService::utility, 2);
-    Semaphore second, done;
-    // The first block waits for the second: both must be running at once.
-    queue.async([&] {
-        second.wait();
-        done.signal();
-    });
-    queue.async([&] { second.signal(); });
-    done.wait();
-    queue.waitUntilIdle();
-}
-
 }  // namespace
 }  // namespace platform

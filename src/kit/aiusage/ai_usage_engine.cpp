@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/queues.h"
 
 namespace orrinvel {
 
@@ -57,7 +58,9 @@ std::shared_ptr<AIUsageEngine> AIUsageEngine::create(Configuration configuration
 }
 
 std::shared_ptr<AIUsageEngine> AIUsageEngine::create(Configuration configuration) {
-    return create(std::move(configuration), Environment{});
+    Environment environment;
+    environment.activity = std::make_shared<AIUsageKitActivity>(OrrinvelActivity::sharedPointer());
+    return create(std::move(configuration), std::move(environment));
 }
 
 AIUsageEngine::AIUsageEngine(Configuration configuration, Environment environment)
@@ -302,7 +305,7 @@ void AIUsageEngine::askCodex() {
     askingCodex_ = true;
     codexAsked_ = now;
     ++counts_.codexAsks;
-    platform::globalUtilityQueue().async([weak = weak_from_this(), executable = *executable,
+    platform::GlobalQueue::utility().async([weak = weak_from_this(), executable = *executable,
                                           name = configuration_.clientName, title = configuration_.clientTitle,
                                           roots = environment_.roots, options = environment_.codexAsk,
                                           generation = generation_] {

@@ -23,6 +23,7 @@
 #include "kit/aiusage/limits_reader.h"
 #include "kit/aiusage/token_counter.h"
 #include "kit/aiusage/watches.h"
+#include "kit/services/orrinvel_activity.h"
 #include "platform/dispatch.h"
 
 namespace orrinvel {
@@ -48,6 +49,19 @@ class AIUsageManualActivity final : public AIUsageActivity {
   private:
     bool paused_ = false;
     std::vector<std::function<void()>> wake_, pause_;
+};
+
+// The kit's own pause registry: paused while the Mac sleeps, the screens sleep, the
+// session is away or the screen is locked.
+class AIUsageKitActivity final : public AIUsageActivity {
+  public:
+    explicit AIUsageKitActivity(std::shared_ptr<OrrinvelActivity> tracker) : tracker_(std::move(tracker)) {}
+    bool isPaused() const override { return !tracker_->isActive(); }
+    void addWakeHandler(std::function<void()> handler) override { tracker_->onWake(std::move(handler)); }
+    void addPauseHandler(std::function<void()> handler) override { tracker_->onPause(std::move(handler)); }
+
+  private:
+    std::shared_ptr<OrrinvelActivity> tracker_;
 };
 
 class AIUsageEngine : public std::enable_shared_from_this<AIUsageEngine> {
@@ -89,6 +103,7 @@ class AIUsageEngine : public std::enable_shared_from_this<AIUsageEngine> {
     static constexpr double kCodexAskSpacing = 60;
 
     static std::shared_ptr<AIUsageEngine> create(Configuration configuration, Environment environment);
+    // On the kit's shared pause registry.
     static std::shared_ptr<AIUsageEngine> create(Configuration configuration);
     ~AIUsageEngine();
     AIUsageEngine(const AIUsageEngine&) = delete;

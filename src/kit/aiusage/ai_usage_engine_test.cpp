@@ -9,6 +9,8 @@
 #include "kit/aiusage/codex_fixture.h"
 #include "kit/aiusage/test_helpers.h"
 #include "platform/clock.h"
+#include "platform/notifications.h"
+#include "platform/queues.h"
 #include "platform/run_loop.h"
 #include "platform/sync.h"
 #include "platform/test_support.h"
@@ -55,7 +57,7 @@ class EngineTest : public ::testing::Test {
         for (int i = 0; i < 5; ++i) {
             platform::RunLoop::main().runUntilIdle();
             engine->drainQueues();
-            platform::globalUtilityQueue().waitUntilIdle();
+            platform::GlobalQueue::utility().waitUntilIdle();
         }
         platform::RunLoop::main().runUntilIdle();
     }
@@ -127,6 +129,27 @@ TEST_F(EngineTest, APauseStopsTheWatchesAndItsEndReadsAtOnce) {
     engine->demand("view", std::nullopt);
     EXPECT_NE(line(0).find(" running false"), std::string::npos);
     EXPECT_EQ(line(1), "watching config false settings false bridge false codex false");
+}
+
+TEST_F(EngineTest, TheKitsTrackerPausesAndWakesIt) {
+    platform::NotificationCenter workspace, distributed;
+    auto tracker = OrrinvelActivity::make({&workspace, &distributed, [] { return false; }});
+    AIUsageEngine::Environment environment;
+    environment.roots = roots;
+    environment.activity = std::make_shared<AIUsageKitActivity>(tracker);
+    engine = AIUsageEngine::create({{AIUsageTool::claude}, "kesta", "Orrinvel Kesta"}, environment);
+    engine->demand("view", Demand{Tokens::never, false});
+    settle();
+    EXPECT_EQ(line(1), "watching config true settings true bridge false codex false");
+    tracker->pause(OrrinvelActivity::Pause::asleep);
+    settle();
+    EXPECT_EQ(line(1), "watching config false settings false bridge false codex false");
+    tracker->resume(OrrinvelActivity::Pause::asleep);
+    settle();
+    EXPECT_EQ(line(1), "watching config true settings true bridge false codex false");
+    // The tracker observes the two centres: it goes before they do.
+    engine->drainQueues();
+    engine.reset();
 }
 
 TEST_F(EngineTest, StartOverDropsAReadInFlight) {
