@@ -96,8 +96,8 @@ std::ostream& operator<<(std::ostream& os, const SystemStatsReading& r);
 struct SystemStatsHistory {
     static constexpr int defaultCapacity = 60;
 
-    explicit SystemStatsHistory(int capacity = defaultCapacity)
-        : capacity(capacity < 2 ? 2 : capacity) {}
+    SystemStatsHistory() : SystemStatsHistory(defaultCapacity) {}
+    explicit SystemStatsHistory(int capacity) : capacity(capacity < 2 ? 2 : capacity) {}
 
     int capacity;
     std::vector<std::optional<double>> cpu, memory, gpu, down, up;
