@@ -1,6 +1,7 @@
 #include "kit/system/accessory_battery_monitor.h"
 
 #include "kit/services/kit_values.h"
+#include "kit/system/demand_keys.h"
 #include "platform/thread.h"
 
 namespace orrinvel {
@@ -35,14 +36,10 @@ AccessoryBatteryMonitor::~AccessoryBatteryMonitor() {
 
 void AccessoryBatteryMonitor::setDemand(const std::string& key, bool on) {
     platform::assertMainThread();
-    if (on)
-        demands_.insert(key);
-    else
-        demands_.erase(key);
-    if (demands_.empty())
-        stop();
-    else
+    if (updateDemandKeys(demands_, key, on))
         start();
+    else
+        stop();
 }
 
 void AccessoryBatteryMonitor::start() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/system/demand_keys.h"
 #include "platform/duration_format.h"
 #include "platform/process_info.h"
 #include "platform/thread.h"
@@ -222,14 +223,10 @@ MacBatteryStatus MacBatteryMonitor::readNow() {
 
 void MacBatteryMonitor::setDemand(const std::string& key, bool on) {
     platform::assertMainThread();
-    if (on)
-        demands_.insert(key);
-    else
-        demands_.erase(key);
-    if (demands_.empty())
-        stop();
-    else
+    if (updateDemandKeys(demands_, key, on))
         start();
+    else
+        stop();
 }
 
 void MacBatteryMonitor::start() {
