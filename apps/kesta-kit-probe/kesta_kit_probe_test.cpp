@@ -15,7 +15,7 @@ using testing_support::TemporaryFolder;
 
 // Runs the tool over a fixture /sys and /proc in a temporary folder.
 class KestaKitProbeTest : public testing::Test {
-protected:
+  protected:
     void write(const std::string& relative, const std::string& text) {
         auto path = temp_.path() / relative;
         std::filesystem::create_directories(path.parent_path());
@@ -51,9 +51,10 @@ TEST_F(KestaKitProbeTest, PrintsTheBatteryAndAccessories) {
     write("sys/class/power_supply/hid-aa:bb:cc:dd:ee:01-battery/model_name", "Keyboard K380\n");
     auto [status, out] = tool({"battery", "--sys", root("sys")});
     EXPECT_EQ(status, ExitStatus::exited(0));
-    EXPECT_EQ(out,
-              "label Low battery\nsymbol battery.0percent\ntime 2:05 left\ndetail 2 hr, 5 min left\n"
-              "accessibility Battery 12%, Low battery\naccessory Keyboard K380 (Keyboard) 65%\n");
+    EXPECT_EQ(
+        out,
+        "label Low battery\nsymbol battery.0percent\ntime 2:05 left\ndetail 2 hr, 5 min left\n"
+        "accessibility Battery 12%, Low battery\naccessory Keyboard K380 (Keyboard) 65%\n");
 }
 
 TEST_F(KestaKitProbeTest, PrintsSensorDiagnostics) {
@@ -65,7 +66,8 @@ TEST_F(KestaKitProbeTest, PrintsSensorDiagnostics) {
     write("sys/class/hwmon/hwmon0/temp2_input", "54000\n");
     write("sys/class/hwmon/hwmon1/fan1_input", "1500\n");
     write("sys/class/hwmon/hwmon1/fan1_max", "6000\n");
-    auto [status, out] = tool({"sensors", "--diagnostics", "--proc", root("proc"), "--sys", root("sys")});
+    auto [status, out] =
+        tool({"sensors", "--diagnostics", "--proc", root("proc"), "--sys", root("sys")});
     EXPECT_EQ(status, ExitStatus::exited(0));
     EXPECT_EQ(out,
               "chip intel\n"
@@ -78,15 +80,19 @@ TEST_F(KestaKitProbeTest, PrintsSensorDiagnostics) {
 }
 
 TEST_F(KestaKitProbeTest, RefusesUnknownArguments) {
-    for (std::vector<std::string> args : {std::vector<std::string>{}, {"temps"}, {"stats", "--seconds"},
-                                          {"stats", "--seconds", "-1"}, {"battery", "--diagnostics"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{},
+                                          {"temps"},
+                                          {"stats", "--seconds"},
+                                          {"stats", "--seconds", "-1"},
+                                          {"battery", "--diagnostics"}}) {
         EXPECT_EQ(tool(args).first, ExitStatus::exited(2));
     }
 }
 
 TEST_F(KestaKitProbeTest, StatsOfNoTimeStillReadsOnce) {
     write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 250 kB\n");
-    auto [status, out] = tool({"stats", "--seconds", "0", "--proc", root("proc"), "--sys", root("sys")});
+    auto [status, out] =
+        tool({"stats", "--seconds", "0", "--proc", root("proc"), "--sys", root("sys")});
     EXPECT_EQ(status, ExitStatus::exited(0));
     EXPECT_NE(out.find("memoryUsed 768000 memoryTotal 1024000"), std::string::npos) << out;
 }

@@ -47,7 +47,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
     if (argc < 2) return std::nullopt;
     Arguments a;
     a.command = argv[1];
-    if (a.command != "stats" && a.command != "sensors" && a.command != "battery") return std::nullopt;
+    if (a.command != "stats" && a.command != "sensors" && a.command != "battery")
+        return std::nullopt;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -95,21 +96,21 @@ bool withinBounds(const SystemStatsReading& r) {
 }
 
 int stats(const Arguments& a) {
-    auto sampler = SystemStatsSampler::make(SystemStatsHistory::defaultCapacity, "app.quennorbask.stats",
-                                            {.roots = {.proc = a.proc, .sys = a.sys, .disk = "/"}});
+    auto sampler =
+        SystemStatsSampler::make(SystemStatsHistory::defaultCapacity, "app.quennorbask.stats",
+                                 {.roots = {.proc = a.proc, .sys = a.sys, .disk = "/"}});
     bool ok = true;
     int lines = 0;
     sampler->snapshot.willSet().subscribe([&](const SystemStatsSampler::Snapshot& s) {
         const auto& r = s.reading;
-        std::printf("cpu %s user %s system %s cores %zu memoryUsed %s memoryTotal %llu pressure %s "
-                    "swapUsed %llu down %s up %s gpu %s diskFree %s diskTotal %s\n",
-                    text(r.cpu).c_str(), text(r.cpuUser).c_str(), text(r.cpuSystem).c_str(),
-                    r.cores.size(), text(r.memoryUsed).c_str(),
-                    static_cast<unsigned long long>(r.memoryTotal),
-                    std::string(rawValue(r.pressure)).c_str(),
-                    static_cast<unsigned long long>(r.swapUsed), text(r.down).c_str(),
-                    text(r.up).c_str(), text(r.gpu).c_str(), text(r.diskFree).c_str(),
-                    text(r.diskTotal).c_str());
+        std::printf(
+            "cpu %s user %s system %s cores %zu memoryUsed %s memoryTotal %llu pressure %s "
+            "swapUsed %llu down %s up %s gpu %s diskFree %s diskTotal %s\n",
+            text(r.cpu).c_str(), text(r.cpuUser).c_str(), text(r.cpuSystem).c_str(), r.cores.size(),
+            text(r.memoryUsed).c_str(), static_cast<unsigned long long>(r.memoryTotal),
+            std::string(rawValue(r.pressure)).c_str(), static_cast<unsigned long long>(r.swapUsed),
+            text(r.down).c_str(), text(r.up).c_str(), text(r.gpu).c_str(), text(r.diskFree).c_str(),
+            text(r.diskTotal).c_str());
         std::fflush(stdout);
         ok = withinBounds(r) && ok;
         ++lines;
@@ -132,7 +133,8 @@ int sensors(const Arguments& a) {
     MacSensorsReader reader(MacChip::current({.proc = a.proc, .sys = a.sys, .machine = ""}),
                             std::make_shared<MacSensorsHwmonBackend>(a.sys));
     if (a.diagnostics) {
-        for (const auto& line : reader.diagnostics(platform::wallTime())) std::printf("%s\n", line.c_str());
+        for (const auto& line : reader.diagnostics(platform::wallTime()))
+            std::printf("%s\n", line.c_str());
         return 0;
     }
     auto r = reader.read(platform::wallTime());
@@ -148,16 +150,18 @@ int battery(const Arguments& a) {
     auto sources = platform::SysfsPowerSources::make(a.sys);
     auto status = MacBatteryStatus::read(*sources, platform::ProcessInfo::isLowPowerModeEnabled());
     std::string locale = platform::currentLocaleIdentifier();
-    std::printf("label %s\nsymbol %s\ntime %s\ndetail %s\naccessibility %s\n", status.label().c_str(),
-                status.symbolName().c_str(), status.timeText(locale).c_str(),
-                status.detailText(locale).value_or("none").c_str(), status.accessibilityText().c_str());
+    std::printf("label %s\nsymbol %s\ntime %s\ndetail %s\naccessibility %s\n",
+                status.label().c_str(), status.symbolName().c_str(),
+                status.timeText(locale).c_str(), status.detailText(locale).value_or("none").c_str(),
+                status.accessibilityText().c_str());
     AccessoryBatteryReader::Sources accessories{sources, platform::makeSysfsHIDRegistry(a.sys),
                                                 platform::systemAudioDevices()};
     for (const auto& b : AccessoryBatteryReader::read(accessories)) {
         std::printf("accessory %s (%s)", b.name.c_str(), std::string(title(b.kind)).c_str());
         for (const auto& p : b.parts)
-            std::printf(" %s%s%d%%%s", std::string(title(p.role)).c_str(), title(p.role).empty() ? "" : " ",
-                        p.percent, p.isCharging ? " charging" : "");
+            std::printf(" %s%s%d%%%s", std::string(title(p.role)).c_str(),
+                        title(p.role).empty() ? "" : " ", p.percent,
+                        p.isCharging ? " charging" : "");
         std::printf("\n");
     }
     return 0;

@@ -29,7 +29,7 @@ using AudioDeviceID = std::uint32_t;
 using AudioStatus = std::int32_t;
 
 class AudioDevices {
-public:
+  public:
     virtual ~AudioDevices() = default;
     virtual Expected<std::vector<AudioDeviceID>, AudioStatus> deviceIDs() = 0;
     virtual Expected<std::uint32_t, AudioStatus> transportType(AudioDeviceID id) = 0;
@@ -39,7 +39,7 @@ public:
 };
 
 class FakeAudioDevices final : public AudioDevices {
-public:
+  public:
     struct Device {
         AudioDeviceID id = 0;
         std::uint32_t transport = audioTransportBuiltIn;
@@ -59,7 +59,7 @@ public:
     Expected<std::optional<std::string>, AudioStatus> name(AudioDeviceID id) override;
     Expected<std::optional<std::string>, AudioStatus> uid(AudioDeviceID id) override;
 
-private:
+  private:
     const Device* find(AudioDeviceID id) const;
     mutable std::mutex lock_;
     std::vector<Device> devices_;  // guarded by lock_

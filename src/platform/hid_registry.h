@@ -17,7 +17,7 @@
 namespace platform {
 
 class HIDRegistry {
-public:
+  public:
     virtual ~HIDRegistry() = default;
     // The matching services in registry order; none when the matching call fails.
     virtual std::optional<std::vector<InfoDictionary>> services(std::string_view className) = 0;

@@ -39,9 +39,15 @@ std::vector<Supply> supplies(const fs::path& sysRoot) {
     return list;
 }
 
-bool isSystemBattery(const Supply& s) { return s.type == "Battery" && s.scope != "Device"; }
-bool isDeviceBattery(const Supply& s) { return s.type == "Battery" && s.scope == "Device"; }
-bool isExternalPower(const Supply& s) { return s.type == "Mains" || s.type.starts_with("USB"); }
+bool isSystemBattery(const Supply& s) {
+    return s.type == "Battery" && s.scope != "Device";
+}
+bool isDeviceBattery(const Supply& s) {
+    return s.type == "Battery" && s.scope == "Device";
+}
+bool isExternalPower(const Supply& s) {
+    return s.type == "Mains" || s.type.starts_with("USB");
+}
 
 // The Bluetooth address in a supply's name, upper case with ":" between the pairs.
 std::optional<std::string> bluetoothAddress(const std::string& name) {
@@ -49,7 +55,9 @@ std::optional<std::string> bluetoothAddress(const std::string& name) {
     std::smatch m;
     if (!std::regex_search(name, m, address)) return std::nullopt;
     std::string text = m.str();
-    for (char& c : text) c = (c == '_' || c == '-') ? ':' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = (c == '_' || c == '-') ? ':'
+                                   : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -70,7 +78,8 @@ std::optional<bool> externalPowerOnline(const std::vector<Supply>& list) {
 // Minutes from an amount left and a rate, or −1.
 std::int64_t minutes(std::optional<std::int64_t> amount, std::optional<std::int64_t> rate) {
     if (!amount || !rate || *rate == 0 || *amount < 0) return -1;
-    return static_cast<std::int64_t>(std::llround(double(*amount) / double(std::llabs(*rate)) * 60.0));
+    return static_cast<std::int64_t>(
+        std::llround(double(*amount) / double(std::llabs(*rate)) * 60.0));
 }
 
 InfoValue internalBattery(const Supply& s, const std::vector<Supply>& list) {
@@ -89,7 +98,8 @@ InfoValue internalBattery(const Supply& s, const std::vector<Supply>& list) {
     bool onPower = externalPowerOnline(list).value_or(status != "Discharging");
     d["Power Source State"] = onPower ? "AC Power" : "Battery Power";
 
-    auto now = integer(s, "energy_now"), full = integer(s, "energy_full"), rate = integer(s, "power_now");
+    auto now = integer(s, "energy_now"), full = integer(s, "energy_full"),
+         rate = integer(s, "power_now");
     if (!now || !rate) {
         now = integer(s, "charge_now");
         full = integer(s, "charge_full");
@@ -129,7 +139,8 @@ struct SysfsPowerSources::Watch {
         for (;;) {
             ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) {
-                changed = changed || isPowerSupplyEvent(std::string_view(buffer, static_cast<std::size_t>(n)));
+                changed = changed ||
+                          isPowerSupplyEvent(std::string_view(buffer, static_cast<std::size_t>(n)));
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -164,8 +175,10 @@ SysfsPowerSources::SysfsPowerSources(fs::path sysRoot, ChangeSourceOpener opener
 
 SysfsPowerSources::~SysfsPowerSources() = default;
 
-std::shared_ptr<SysfsPowerSources> SysfsPowerSources::make(fs::path sysRoot, ChangeSourceOpener opener) {
-    return std::shared_ptr<SysfsPowerSources>(new SysfsPowerSources(std::move(sysRoot), std::move(opener)));
+std::shared_ptr<SysfsPowerSources> SysfsPowerSources::make(fs::path sysRoot,
+                                                           ChangeSourceOpener opener) {
+    return std::shared_ptr<SysfsPowerSources>(
+        new SysfsPowerSources(std::move(sysRoot), std::move(opener)));
 }
 
 bool SysfsPowerSources::isPowerSupplyEvent(std::string_view message) {
@@ -219,7 +232,8 @@ std::vector<InfoDictionary> SysfsPowerSources::bluetoothDeviceBatteries() {
     return entries;
 }
 
-std::unique_ptr<PowerSourceSubscription> SysfsPowerSources::subscribe(std::function<void()> changed) {
+std::unique_ptr<PowerSourceSubscription> SysfsPowerSources::subscribe(
+    std::function<void()> changed) {
     assertMainThread();
     if (!watch_) {
         UniqueFd fd = opener_ ? opener_() : UniqueFd();
@@ -241,7 +255,8 @@ std::unique_ptr<PowerSourceSubscription> SysfsPowerSources::subscribe(std::funct
 }
 
 UniqueFd openKernelUeventSocket() {
-    UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT));
+    UniqueFd fd(
+        ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT));
     if (!fd) return {};
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
@@ -258,14 +273,16 @@ std::shared_ptr<PowerSources> systemPowerSources() {
 namespace {
 
 class SysfsHIDRegistry final : public HIDRegistry {
-public:
-    explicit SysfsHIDRegistry(fs::path sysRoot) : sources_(SysfsPowerSources::make(std::move(sysRoot))) {}
+  public:
+    explicit SysfsHIDRegistry(fs::path sysRoot)
+        : sources_(SysfsPowerSources::make(std::move(sysRoot))) {}
     std::optional<std::vector<InfoDictionary>> services(std::string_view className) override {
-        if (className != "AppleDeviceManagementHIDEventService") return std::vector<InfoDictionary>{};
+        if (className != "AppleDeviceManagementHIDEventService")
+            return std::vector<InfoDictionary>{};
         return sources_->bluetoothDeviceBatteries();
     }
 
-private:
+  private:
     std::shared_ptr<SysfsPowerSources> sources_;
 };
 

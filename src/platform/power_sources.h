@@ -50,12 +50,12 @@ struct PowerSourcesSnapshot {
 
 // Destroying it ends the subscription.
 class PowerSourceSubscription {
-public:
+  public:
     virtual ~PowerSourceSubscription() = default;
 };
 
 class PowerSources {
-public:
+  public:
     virtual ~PowerSources() = default;
     // The accessory sources; none when the accessory query is missing or gives no snapshot.
     virtual std::optional<std::vector<InfoValue>> accessorySources() = 0;
@@ -70,7 +70,7 @@ public:
 
 class SysfsPowerSources final : public PowerSources,
                                 public std::enable_shared_from_this<SysfsPowerSources> {
-public:
+  public:
     // Opens the change source (the kernel's uevent socket by default).
     using ChangeSourceOpener = std::function<UniqueFd()>;
 
@@ -89,7 +89,7 @@ public:
     // Whether a uevent message concerns a power supply.
     static bool isPowerSupplyEvent(std::string_view message);
 
-private:
+  private:
     struct Watch;
     struct Subscription;
     SysfsPowerSources(std::filesystem::path sysRoot, ChangeSourceOpener opener);

@@ -32,9 +32,13 @@ int ProcessInfo::processorCount() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-double ProcessInfo::systemUptime() { return uptime(); }
+double ProcessInfo::systemUptime() {
+    return uptime();
+}
 
-bool ProcessInfo::isLowPowerModeEnabled() { return lowPowerMode.load(); }
+bool ProcessInfo::isLowPowerModeEnabled() {
+    return lowPowerMode.load();
+}
 
 void ProcessInfo::setLowPowerModeEnabledForTesting(bool enabled) {
     if (lowPowerMode.exchange(enabled) == enabled) return;

@@ -15,7 +15,7 @@
 namespace platform {
 
 class SMCConnection {
-public:
+  public:
     static constexpr std::size_t recordSize = 80;
     using Record = std::array<std::uint8_t, recordSize>;
 

@@ -48,7 +48,8 @@ std::optional<std::int64_t> readInteger(const std::filesystem::path& path) {
 std::vector<std::string> list(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec))
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -61,7 +62,8 @@ std::optional<std::vector<int>> parseCPUList(const std::string& text) {
     if (s.empty()) return cpus;
     while (pos <= s.size()) {
         std::size_t comma = s.find(',', pos);
-        std::string item = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        std::string item =
+            s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         int a = 0, b = 0;
         auto dash = item.find('-');
         auto parse = [](const std::string& t, int& v) {

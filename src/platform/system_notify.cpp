@@ -15,7 +15,8 @@ Expected<int, std::uint32_t> SystemNotify::registerDispatch(std::string_view nam
     if (state_->failure) return unexpected(*state_->failure);
     int token = state_->nextToken++;
     state_->registrations.emplace(
-        token, Registration{std::string(name), &queue, std::make_shared<Handler>(std::move(handler))});
+        token,
+        Registration{std::string(name), &queue, std::make_shared<Handler>(std::move(handler))});
     return token;
 }
 

@@ -22,7 +22,7 @@
 namespace platform {
 
 class SystemNotify {
-public:
+  public:
     using Handler = std::function<void(int token)>;
 
     static SystemNotify& shared();
@@ -38,7 +38,7 @@ public:
     // Every later registration fails with `status` (none: they succeed again).
     void failRegistrationsForTesting(std::optional<std::uint32_t> status);
 
-private:
+  private:
     struct Registration {
         std::string name;
         DispatchQueue* queue;

@@ -12,7 +12,9 @@ using platform::InfoValue;
 
 namespace {
 
-std::string lower(std::string_view text) { return platform::text::lowercased(text, "en"); }
+std::string lower(std::string_view text) {
+    return platform::text::lowercased(text, "en");
+}
 
 // An integer value; a real is not one.
 std::optional<std::int64_t> exactInteger(const InfoValue* v) {
@@ -20,8 +22,12 @@ std::optional<std::int64_t> exactInteger(const InfoValue* v) {
     if (auto* i = std::get_if<std::int64_t>(&v->value)) return *i;
     return std::nullopt;
 }
-const std::string* text(const InfoValue* v) { return v ? v->stringValue() : nullptr; }
-std::optional<bool> boolean(const InfoValue* v) { return v ? v->boolValue() : std::nullopt; }
+const std::string* text(const InfoValue* v) {
+    return v ? v->stringValue() : nullptr;
+}
+std::optional<bool> boolean(const InfoValue* v) {
+    return v ? v->boolValue() : std::nullopt;
+}
 
 struct KindInfo {
     AccessoryBatteryKind kind;
@@ -37,20 +43,31 @@ constexpr std::array<KindInfo, 13> kinds{{
     {AccessoryBatteryKind::mouse, "mouse", "Mouse", "computermouse"},
     {AccessoryBatteryKind::magicKeyboard, "magicKeyboard", "Keyboard", "keyboard"},
     {AccessoryBatteryKind::keyboard, "keyboard", "Keyboard", "keyboard"},
-    {AccessoryBatteryKind::magicTrackpad, "magicTrackpad", "Trackpad", "rectangle.and.hand.point.up.left"},
+    {AccessoryBatteryKind::magicTrackpad, "magicTrackpad", "Trackpad",
+     "rectangle.and.hand.point.up.left"},
     {AccessoryBatteryKind::gameController, "gameController", "Controller", "gamecontroller"},
     {AccessoryBatteryKind::speaker, "speaker", "Speaker", "hifispeaker"},
     {AccessoryBatteryKind::other, "other", "Accessory", "dot.radiowaves.left.and.right"},
 }};
-const KindInfo& info(AccessoryBatteryKind k) { return kinds[static_cast<std::size_t>(k)]; }
+const KindInfo& info(AccessoryBatteryKind k) {
+    return kinds[static_cast<std::size_t>(k)];
+}
 
-int clampPercent(std::int64_t p) { return static_cast<int>(std::clamp<std::int64_t>(p, 0, 100)); }
+int clampPercent(std::int64_t p) {
+    return static_cast<int>(std::clamp<std::int64_t>(p, 0, 100));
+}
 
 }  // namespace
 
-std::string_view rawValue(AccessoryBatteryKind kind) { return info(kind).raw; }
-std::string_view title(AccessoryBatteryKind kind) { return info(kind).title; }
-std::string_view symbolName(AccessoryBatteryKind kind) { return info(kind).symbol; }
+std::string_view rawValue(AccessoryBatteryKind kind) {
+    return info(kind).raw;
+}
+std::string_view title(AccessoryBatteryKind kind) {
+    return info(kind).title;
+}
+std::string_view symbolName(AccessoryBatteryKind kind) {
+    return info(kind).symbol;
+}
 
 std::optional<AccessoryBatteryKind> accessoryBatteryKind(std::string_view raw) {
     for (const auto& k : kinds)
@@ -67,14 +84,22 @@ AccessoryBatteryKind matchAccessoryKind(std::string_view name,
         K kind;
     };
     const Rule rules[] = {
-        {"airpods max", K::airpodsMax}, {"airpods pro", K::airpodsPro},
-        {"airpods", K::airpods},        {"magic mouse", K::magicMouse},
-        {"magic keyboard", K::magicKeyboard}, {"magic trackpad", K::magicTrackpad},
-        {"mouse", K::mouse},            {"keyboard", K::keyboard},
-        {"trackpad", K::magicTrackpad}, {"controller", K::gameController},
-        {"gamepad", K::gameController}, {"buds", K::earbuds},
-        {"headphones", budsOrHeadphones}, {"beats", budsOrHeadphones},
-        {"speaker", K::speaker},        {"homepod", K::speaker},
+        {"airpods max", K::airpodsMax},
+        {"airpods pro", K::airpodsPro},
+        {"airpods", K::airpods},
+        {"magic mouse", K::magicMouse},
+        {"magic keyboard", K::magicKeyboard},
+        {"magic trackpad", K::magicTrackpad},
+        {"mouse", K::mouse},
+        {"keyboard", K::keyboard},
+        {"trackpad", K::magicTrackpad},
+        {"controller", K::gameController},
+        {"gamepad", K::gameController},
+        {"buds", K::earbuds},
+        {"headphones", budsOrHeadphones},
+        {"beats", budsOrHeadphones},
+        {"speaker", K::speaker},
+        {"homepod", K::speaker},
     };
     std::string n = lower(name);
     for (const auto& r : rules)
@@ -116,8 +141,9 @@ std::optional<AccessoryBattery::Part> AccessoryBattery::casePart() const {
 std::optional<AccessoryBattery::Part> AccessoryBattery::summaryPart() const {
     auto buds = budParts();
     if (!buds.empty())
-        return *std::min_element(buds.begin(), buds.end(),
-                                 [](const Part& a, const Part& b) { return a.percent < b.percent; });
+        return *std::min_element(buds.begin(), buds.end(), [](const Part& a, const Part& b) {
+            return a.percent < b.percent;
+        });
     for (const auto& p : parts)
         if (p.role == Part::Role::main) return p;
     if (!parts.empty()) return parts.front();
@@ -138,10 +164,14 @@ std::optional<AccessoryPartRole> accessoryPartRole(int raw) {
 
 std::string_view title(AccessoryPartRole role) {
     switch (role) {
-        case AccessoryPartRole::left: return "Left";
-        case AccessoryPartRole::right: return "Right";
-        case AccessoryPartRole::chargingCase: return "Case";
-        case AccessoryPartRole::main: return "";
+        case AccessoryPartRole::left:
+            return "Left";
+        case AccessoryPartRole::right:
+            return "Right";
+        case AccessoryPartRole::chargingCase:
+            return "Case";
+        case AccessoryPartRole::main:
+            return "";
     }
     return "";
 }
@@ -155,8 +185,11 @@ std::string_view symbolName(AccessoryPartRole role, AccessoryBatteryKind kind) {
         case AccessoryPartRole::right:
             return pods ? "airpod.right" : pro ? "airpodpro.right" : symbolName(kind);
         case AccessoryPartRole::chargingCase:
-            return pods ? "airpods.chargingcase" : pro ? "airpodspro.chargingcase.wireless" : "earbuds.case";
-        case AccessoryPartRole::main: return symbolName(kind);
+            return pods  ? "airpods.chargingcase"
+                   : pro ? "airpodspro.chargingcase.wireless"
+                         : "earbuds.case";
+        case AccessoryPartRole::main:
+            return symbolName(kind);
     }
     return symbolName(kind);
 }
@@ -257,8 +290,9 @@ std::vector<AccessoryBattery> merge(const std::vector<ListReading>& list,
         std::string key = r.address.value_or(r.name);
         if (std::any_of(result.begin(), result.end(), [&](const auto& b) { return b.id == key; }))
             continue;
-        result.push_back(AccessoryBattery::make(key, r.name, matchAccessoryKind(r.name, std::nullopt, false),
-                                                {AccessoryBattery::Part::make(Role::main, r.percent, false)}));
+        result.push_back(
+            AccessoryBattery::make(key, r.name, matchAccessoryKind(r.name, std::nullopt, false),
+                                   {AccessoryBattery::Part::make(Role::main, r.percent, false)}));
     }
 
     std::set<std::string> known;
@@ -268,7 +302,8 @@ std::vector<AccessoryBattery> merge(const std::vector<ListReading>& list,
     std::vector<std::pair<std::string, std::vector<const ListReading*>>> groups;
     for (const auto& r : list) {
         if (r.isBluetooth && !known.count(lower(r.name))) continue;
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == r.name; });
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& g) { return g.first == r.name; });
         if (it == groups.end()) {
             groups.emplace_back(r.name, std::vector<const ListReading*>{});
             it = groups.end() - 1;
@@ -279,11 +314,12 @@ std::vector<AccessoryBattery> merge(const std::vector<ListReading>& list,
     for (const auto& [name, readings] : groups) {
         std::vector<AccessoryBattery::Part> parts;
         for (const ListReading* r : readings) {
-            Role role = r->part == ListReading::Part::left    ? Role::left
-                        : r->part == ListReading::Part::right ? Role::right
+            Role role = r->part == ListReading::Part::left           ? Role::left
+                        : r->part == ListReading::Part::right        ? Role::right
                         : r->part == ListReading::Part::chargingCase ? Role::chargingCase
                                                                      : Role::main;
-            if (std::any_of(parts.begin(), parts.end(), [&](const auto& p) { return p.role == role; }))
+            if (std::any_of(parts.begin(), parts.end(),
+                            [&](const auto& p) { return p.role == role; }))
                 continue;
             parts.push_back(AccessoryBattery::Part::make(role, r->percent, r->isCharging));
         }
@@ -310,12 +346,15 @@ std::vector<AccessoryBattery> merge(const std::vector<ListReading>& list,
 
 std::vector<AccessoryBattery> read(const Sources& sources) {
     auto list = sources.power ? listReadings(*sources.power) : std::vector<ListReading>{};
-    auto registry = sources.registry ? registryReadings(*sources.registry) : std::vector<RegistryReading>{};
+    auto registry =
+        sources.registry ? registryReadings(*sources.registry) : std::vector<RegistryReading>{};
     auto names = sources.audio ? bluetoothAudioNames(*sources.audio) : std::set<std::string>{};
     return merge(list, registry, names);
 }
 
-std::vector<AccessoryBattery> read() { return read(Sources{}); }
+std::vector<AccessoryBattery> read() {
+    return read(Sources{});
+}
 
 }  // namespace AccessoryBatteryReader
 }  // namespace orrinvel

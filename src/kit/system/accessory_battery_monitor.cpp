@@ -7,8 +7,9 @@
 namespace orrinvel {
 
 const std::vector<std::string>& AccessoryBatteryMonitor::accessoryPowerSourceNotifications() {
-    static const std::vector<std::string> names{std::string(platform::accessoryPowerSourceNotification),
-                                                std::string(platform::accessoryPowerAttachNotification)};
+    static const std::vector<std::string> names{
+        std::string(platform::accessoryPowerSourceNotification),
+        std::string(platform::accessoryPowerAttachNotification)};
     return names;
 }
 
@@ -21,7 +22,8 @@ AccessoryBatteryMonitor::AccessoryBatteryMonitor(Options options)
 }
 
 std::shared_ptr<AccessoryBatteryMonitor> AccessoryBatteryMonitor::make(Options options) {
-    return std::shared_ptr<AccessoryBatteryMonitor>(new AccessoryBatteryMonitor(std::move(options)));
+    return std::shared_ptr<AccessoryBatteryMonitor>(
+        new AccessoryBatteryMonitor(std::move(options)));
 }
 
 AccessoryBatteryMonitor& AccessoryBatteryMonitor::shared() {

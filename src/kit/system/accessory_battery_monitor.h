@@ -28,7 +28,7 @@ namespace orrinvel {
 
 class AccessoryBatteryMonitor : public platform::ObservableObject,
                                 public std::enable_shared_from_this<AccessoryBatteryMonitor> {
-public:
+  public:
     static constexpr double interval = 60;
     static const std::vector<std::string>& accessoryPowerSourceNotifications();
 
@@ -36,7 +36,7 @@ public:
         // None: AccessoryBatteryReader::read().
         std::function<std::vector<AccessoryBattery>()> read{};
         std::shared_ptr<OrrinvelActivity> activity{};  // none: the shared tracker
-        platform::SystemNotify* notify = nullptr;       // none: the shared one
+        platform::SystemNotify* notify = nullptr;      // none: the shared one
         // Whose change watch runs while the monitor does (it posts the notices);
         // none: nothing to keep running.
         std::shared_ptr<platform::PowerSources> changeSource{};
@@ -66,7 +66,7 @@ public:
     std::size_t notifyTokenCount() const { return notifyTokens_.size(); }
     platform::SerialQueue& queue() { return *queue_; }
 
-private:
+  private:
     explicit AccessoryBatteryMonitor(Options options);
     void finishRead(int generation, std::vector<AccessoryBattery> batteries);
     void applyDemo();

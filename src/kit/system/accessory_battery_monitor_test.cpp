@@ -14,10 +14,11 @@ namespace {
 using platform::RunLoop;
 
 class AccessoryMonitorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        activity = OrrinvelActivity::make(
-            {.workspace = &workspace, .distributed = &distributed, .isLocked = [] { return false; }});
+        activity = OrrinvelActivity::make({.workspace = &workspace,
+                                           .distributed = &distributed,
+                                           .isLocked = [] { return false; }});
         monitor = AccessoryBatteryMonitor::make({.read =
                                                      [this] {
                                                          ++reads;
@@ -34,8 +35,9 @@ protected:
         monitor->queue().sync([] {});
     }
     static AccessoryBattery battery(int percent) {
-        return AccessoryBattery::make("m", "Mouse", AccessoryBatteryKind::mouse,
-                                      {AccessoryBattery::Part::make(AccessoryPartRole::main, percent, false)});
+        return AccessoryBattery::make(
+            "m", "Mouse", AccessoryBatteryKind::mouse,
+            {AccessoryBattery::Part::make(AccessoryPartRole::main, percent, false)});
     }
     void settle() {
         for (int i = 0; i < 2; ++i) {
@@ -116,9 +118,8 @@ TEST_F(AccessoryMonitorTest, AReadingFinishedAfterTheLastKeyWentIsDropped) {
 }
 
 TEST_F(AccessoryMonitorTest, AnEqualReadingPublishesNothing) {
-    auto same = AccessoryBatteryMonitor::make({.read = [] { return std::vector{battery(5)}; },
-                                               .activity = activity,
-                                               .notify = &notify});
+    auto same = AccessoryBatteryMonitor::make(
+        {.read = [] { return std::vector{battery(5)}; }, .activity = activity, .notify = &notify});
     std::vector<std::string> changes;
     same->devices.willSet().subscribe([&](const auto&) { changes.push_back("devices"); });
     same->setDemand("a", true);

@@ -40,18 +40,23 @@ TEST(AccessoryListReadingTest, OneDescription) {
          LR{"Pods", LR::Part::single, 100, false, std::nullopt, false}},
         {"max capacity 200", source({{"Max Capacity", 200}, {"Current Capacity", 199}}),
          LR{"Pods", LR::Part::single, 99, false, std::nullopt, false}},
-        {"max capacity a real counts as missing", source({{"Max Capacity", 50.0}, {"Current Capacity", 130}}),
+        {"max capacity a real counts as missing",
+         source({{"Max Capacity", 50.0}, {"Current Capacity", 130}}),
          LR{"Pods", LR::Part::single, 100, false, std::nullopt, false}},
         {"negative capacity", source({{"Current Capacity", -5}}),
          LR{"Pods", LR::Part::single, 0, false, std::nullopt, false}},
         {"huge capacity", source({{"Current Capacity", std::int64_t{1} << 62}}),
          LR{"Pods", LR::Part::single, 100, false, std::nullopt, false}},
         {"left, charging, Bluetooth",
-         source({{"Part Identifier", "LEFT"}, {"Is Charging", true}, {"Transport Type", "bluetooth"},
+         source({{"Part Identifier", "LEFT"},
+                 {"Is Charging", true},
+                 {"Transport Type", "bluetooth"},
                  {"Accessory Category", "Headset"}}),
          LR{"Pods", LR::Part::left, 40, true, "Headset", true}},
-        {"case", source({{"Part Identifier", "Case"}}), LR{"Pods", LR::Part::chargingCase, 40, false, std::nullopt, false}},
-        {"other part", source({{"Part Identifier", "middle"}}), LR{"Pods", LR::Part::single, 40, false, std::nullopt, false}},
+        {"case", source({{"Part Identifier", "Case"}}),
+         LR{"Pods", LR::Part::chargingCase, 40, false, std::nullopt, false}},
+        {"other part", source({{"Part Identifier", "middle"}}),
+         LR{"Pods", LR::Part::single, 40, false, std::nullopt, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,9 +65,10 @@ TEST(AccessoryListReadingTest, OneDescription) {
 }
 
 class FakeRegistry final : public platform::HIDRegistry {
-public:
+  public:
     std::optional<std::vector<InfoDictionary>> services(std::string_view className) override {
-        if (className != "AppleDeviceManagementHIDEventService") return std::vector<InfoDictionary>{};
+        if (className != "AppleDeviceManagementHIDEventService")
+            return std::vector<InfoDictionary>{};
         return entries;
     }
     std::optional<std::vector<InfoDictionary>> entries;
@@ -72,9 +78,15 @@ TEST(AccessoryRegistryTest, BatteryReportingServices) {
     FakeRegistry registry;
     EXPECT_TRUE(AccessoryBatteryReader::registryReadings(registry).empty()) << "matching failed";
     registry.entries = std::vector<InfoDictionary>{
-        {{"BatteryPercent", 80}, {"Product", "Magic Mouse"}, {"DeviceAddress", "aa-bb-cc-dd-ee-0f"}},
-        {{"BatteryPercent", 70}, {"Product", "Magic Mouse"}, {"DeviceAddress", "AA:BB:CC:DD:EE:0F"}},
-        {{"BatteryPercent", 60}, {"Product", "Magic Mouse"}, {"DeviceAddress", "11:22:33:44:55:66"}},
+        {{"BatteryPercent", 80},
+         {"Product", "Magic Mouse"},
+         {"DeviceAddress", "aa-bb-cc-dd-ee-0f"}},
+        {{"BatteryPercent", 70},
+         {"Product", "Magic Mouse"},
+         {"DeviceAddress", "AA:BB:CC:DD:EE:0F"}},
+        {{"BatteryPercent", 60},
+         {"Product", "Magic Mouse"},
+         {"DeviceAddress", "11:22:33:44:55:66"}},
         {{"BatteryPercent", 90}, {"Product", "Keyboard"}, {"Built-In", true}},
         {{"BatteryPercent", 120}},
         {{"BatteryPercent", 50.5}, {"Product", "Real"}},
@@ -89,13 +101,14 @@ TEST(AccessoryRegistryTest, BatteryReportingServices) {
 TEST(AccessoryAudioTest, BluetoothAudioNames) {
     platform::FakeAudioDevices audio;
     using D = platform::FakeAudioDevices::Device;
-    audio.setDevices({D{1, platform::audioTransportBluetooth, "AirPods Pro", {}},
-                      D{2, platform::audioTransportBluetoothLE, "Beats Fit", {}},
-                      D{3, platform::audioTransportUSB, "USB Speaker", {}},
-                      D{4, platform::audioTransportBluetooth, "", {}},
-                      D{5, platform::audioTransportBluetooth, std::nullopt, {}},
-                      D{6, platform::audioTransportBluetooth, "Broken", std::nullopt, true},
-                      D{7, platform::audioTransportBluetooth, "Nameless", std::nullopt, false, true}});
+    audio.setDevices(
+        {D{1, platform::audioTransportBluetooth, "AirPods Pro", {}},
+         D{2, platform::audioTransportBluetoothLE, "Beats Fit", {}},
+         D{3, platform::audioTransportUSB, "USB Speaker", {}},
+         D{4, platform::audioTransportBluetooth, "", {}},
+         D{5, platform::audioTransportBluetooth, std::nullopt, {}},
+         D{6, platform::audioTransportBluetooth, "Broken", std::nullopt, true},
+         D{7, platform::audioTransportBluetooth, "Nameless", std::nullopt, false, true}});
     EXPECT_EQ(AccessoryBatteryReader::bluetoothAudioNames(audio),
               (std::set<std::string>{"AirPods Pro", "Beats Fit"}));
     audio.setListFailure(-1);
@@ -127,7 +140,8 @@ TEST(AccessoryMergeTest, MergesTheThreeSources) {
         AccessoryBattery::make("AA:BB:CC:DD:EE:FF", "Magic Keyboard", K::magicKeyboard,
                                {Part{Role::main, 77, true}}),
         AccessoryBattery::make("Pad 2", "Pad 2", K::gameController, {Part{Role::main, 20, false}}),
-        AccessoryBattery::make("Pad 10", "Pad 10", K::gameController, {Part{Role::main, 10, false}}),
+        AccessoryBattery::make("Pad 10", "Pad 10", K::gameController,
+                               {Part{Role::main, 10, false}}),
     };
     EXPECT_EQ(result, expected);
     EXPECT_TRUE(AccessoryBatteryReader::merge({}, {}, {}).empty());
@@ -173,17 +187,20 @@ TEST(AccessoryKindTest, KindsByNameThenCategory) {
 }
 
 TEST(AccessoryBatteryTest, PartsAndTheSummaryPart) {
-    auto buds = AccessoryBattery::make("x", "x", K::airpods,
-                                       {Part::make(Role::chargingCase, 90, false), Part::make(Role::right, 35, false),
-                                        Part::make(Role::left, 40, false)});
+    auto buds = AccessoryBattery::make(
+        "x", "x", K::airpods,
+        {Part::make(Role::chargingCase, 90, false), Part::make(Role::right, 35, false),
+         Part::make(Role::left, 40, false)});
     EXPECT_EQ(buds.parts.front().role, Role::left) << "sorted by role";
     EXPECT_EQ(buds.summaryPart(), (Part{Role::right, 35, false}));
     EXPECT_EQ(buds.casePart(), (Part{Role::chargingCase, 90, false}));
     EXPECT_EQ(buds.budParts().size(), 2u);
-    auto even = AccessoryBattery::make("x", "x", K::airpods,
-                                       {Part::make(Role::right, 50, true), Part::make(Role::left, 50, false)});
+    auto even = AccessoryBattery::make(
+        "x", "x", K::airpods,
+        {Part::make(Role::right, 50, true), Part::make(Role::left, 50, false)});
     EXPECT_EQ(even.summaryPart(), (Part{Role::left, 50, false}));
-    auto caseOnly = AccessoryBattery::make("x", "x", K::airpods, {Part::make(Role::chargingCase, 150, false)});
+    auto caseOnly =
+        AccessoryBattery::make("x", "x", K::airpods, {Part::make(Role::chargingCase, 150, false)});
     EXPECT_EQ(caseOnly.summaryPart(), (Part{Role::chargingCase, 100, false}));
     EXPECT_EQ(AccessoryBattery::make("x", "x", K::other, {}).summaryPart(), std::nullopt);
     EXPECT_EQ(Part::make(Role::main, -4, false).percent, 0);
@@ -191,7 +208,8 @@ TEST(AccessoryBatteryTest, PartsAndTheSummaryPart) {
 
 TEST(AccessoryBatteryTest, ReadsThePowerSupplyClass) {
     testing::FixtureTree tree;
-    auto battery = [&](const std::string& name, const std::string& model, int capacity, const char* status) {
+    auto battery = [&](const std::string& name, const std::string& model, int capacity,
+                       const char* status) {
         std::string dir = "sys/class/power_supply/" + name + "/";
         tree.write(dir + "type", "Battery\n");
         tree.write(dir + "scope", "Device\n");
@@ -210,7 +228,8 @@ TEST(AccessoryBatteryTest, ReadsThePowerSupplyClass) {
                                             std::make_shared<platform::FakeAudioDevices>()};
     auto result = AccessoryBatteryReader::read(sources);
     std::vector<AccessoryBattery> expected = {
-        AccessoryBattery::make("AA:BB:CC:DD:EE:01", "MX Master 3", K::other, {Part{Role::main, 65, false}}),
+        AccessoryBattery::make("AA:BB:CC:DD:EE:01", "MX Master 3", K::other,
+                               {Part{Role::main, 65, false}}),
         AccessoryBattery::make("Pen", "Pen", K::other, {Part{Role::main, 30, true}}),
         AccessoryBattery::make("A0:5A:5C:01:02:03", "Wireless Controller", K::gameController,
                                {Part{Role::main, 40, false}}),

@@ -39,7 +39,8 @@ inline platform::HIDEventSystemLibrary fakeHIDLibrary(std::shared_ptr<FakeHIDSta
         for (std::size_t i = 0; i < state->services.size(); ++i) handles.push_back(100 + i);
         return std::optional(handles);
     };
-    lib.copyProperty = [state](platform::HIDHandle s, const std::string& key) -> std::optional<platform::InfoValue> {
+    lib.copyProperty = [state](platform::HIDHandle s,
+                               const std::string& key) -> std::optional<platform::InfoValue> {
         const auto& service = state->services.at(s - 100);
         if (key != "Product" || !service.product) return std::nullopt;
         return platform::InfoValue(*service.product);

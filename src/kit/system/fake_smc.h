@@ -25,14 +25,15 @@ struct FakeSMCState {
 };
 
 class FakeSMCConnection final : public platform::SMCConnection {
-public:
+  public:
     explicit FakeSMCConnection(std::shared_ptr<FakeSMCState> state) : state_(std::move(state)) {}
 
     int callStructMethod(std::uint32_t selector, const Record& in, Record& out,
                          std::size_t& outputSize) override {
         if (closed_ || selector != 2 || outputSize != 80) return 1;
         std::uint32_t code = 0;
-        for (int i = 0; i < 4; ++i) code |= std::uint32_t(in[static_cast<std::size_t>(i)]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            code |= std::uint32_t(in[static_cast<std::size_t>(i)]) << (8 * i);
         std::string key = SMCDecoder::text(code);
         auto it = state_->keys.find(key);
         out = Record{};
@@ -49,7 +50,8 @@ public:
         if (in[42] == 5) {
             ++state_->reads;
             std::uint32_t size = 0;
-            for (int i = 0; i < 4; ++i) size |= std::uint32_t(in[28 + static_cast<std::size_t>(i)]) << (8 * i);
+            for (int i = 0; i < 4; ++i)
+                size |= std::uint32_t(in[28 + static_cast<std::size_t>(i)]) << (8 * i);
             if (it == state_->keys.end() || size != it->second.bytes.size()) {
                 out[40] = 0x84;
                 return 0;
@@ -64,9 +66,10 @@ public:
         state_->closed = true;
     }
 
-private:
+  private:
     static void put(Record& r, std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) r[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            r[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     }
     std::shared_ptr<FakeSMCState> state_;
     bool closed_ = false;

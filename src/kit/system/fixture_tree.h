@@ -12,7 +12,7 @@
 namespace orrinvel::testing {
 
 class FixtureTree {
-public:
+  public:
     const std::filesystem::path& root() const { return folder_.path(); }
     std::filesystem::path operator/(const std::string& relative) const { return root() / relative; }
 
@@ -29,9 +29,11 @@ public:
         std::filesystem::remove(path);
         std::filesystem::create_symlink(target, path);
     }
-    void remove(const std::string& relative) const { std::filesystem::remove_all(root() / relative); }
+    void remove(const std::string& relative) const {
+        std::filesystem::remove_all(root() / relative);
+    }
 
-private:
+  private:
     platform::testing_support::TemporaryFolder folder_;
 };
 

@@ -25,7 +25,7 @@ struct HIDTemperature {
 };
 
 class HIDTemperatureSensors {
-public:
+  public:
     static constexpr std::uint32_t usagePage = 0xFF00;
     static constexpr std::uint32_t usage = 5;
     static constexpr std::int64_t temperatureEvent = 15;
@@ -42,7 +42,7 @@ public:
     std::vector<HIDTemperature> read(const std::vector<std::string>& prefixes);
     std::size_t sensorCount() const { return sensors_.size(); }
 
-private:
+  private:
     HIDTemperatureSensors(platform::HIDEventSystemLibrary library, platform::HIDHandle client)
         : library_(std::move(library)), client_(client) {}
 

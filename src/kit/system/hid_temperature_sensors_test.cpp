@@ -15,7 +15,7 @@ TEST(HIDTemperatureSensorsTest, ReadsServicesByProductNamePrefix) {
         {"PMU tdie1", 41},
         {"PMU2 tdie3", 43},
         {"PMU tdie2", 42},
-        {"GPU MTR Temp Sensor1", NAN},          // no value: left out
+        {"GPU MTR Temp Sensor1", NAN},           // no value: left out
         {"xPMU tdie", 99},                       // contains a prefix, does not start with it
         {"SOC MTR Temp Sensor0", 50, false},     // not a temperature service
         {std::nullopt, 60},                      // no product name
@@ -24,14 +24,16 @@ TEST(HIDTemperatureSensorsTest, ReadsServicesByProductNamePrefix) {
     auto sensors = HIDTemperatureSensors::create(testing::fakeHIDLibrary(state));
     ASSERT_TRUE(sensors);
     EXPECT_EQ(sensors->sensorCount(), 6u);
-    EXPECT_EQ(state->matching, (platform::InfoDictionary{{"PrimaryUsagePage", 65280}, {"PrimaryUsage", 5}}));
+    EXPECT_EQ(state->matching,
+              (platform::InfoDictionary{{"PrimaryUsagePage", 65280}, {"PrimaryUsage", 5}}));
 
     using T = HIDTemperature;
     EXPECT_EQ(sensors->read({"PMU tdie", "PMU2 tdie"}),
               (std::vector<T>{{"PMU tdie1", 41}, {"PMU2 tdie3", 43}, {"PMU tdie2", 42}}));
     EXPECT_EQ(sensors->read({"PMU", "PMU tdie"}).size(), 3u) << "each service once";
     EXPECT_EQ(sensors->read({}),
-              (std::vector<T>{{"PMU tdie1", 41}, {"PMU2 tdie3", 43}, {"PMU tdie2", 42}, {"xPMU tdie", 99}}));
+              (std::vector<T>{
+                  {"PMU tdie1", 41}, {"PMU2 tdie3", 43}, {"PMU tdie2", 42}, {"xPMU tdie", 99}}));
     EXPECT_TRUE(sensors->read({"gas gauge"}).empty());
     EXPECT_EQ(state->liveEvents, 0) << "every event is released";
 }

@@ -184,7 +184,9 @@ std::string MacBatteryStatus::accessibilityText() const {
 }
 
 std::ostream& operator<<(std::ostream& os, const MacBatteryStatus& s) {
-    auto opt = [&](const std::optional<int>& v) { return v ? std::to_string(*v) : std::string("none"); };
+    auto opt = [&](const std::optional<int>& v) {
+        return v ? std::to_string(*v) : std::string("none");
+    };
     return os << "{battery=" << s.hasBattery << " " << s.percent << "% charging=" << s.isCharging
               << " plugged=" << s.isPluggedIn << " full=" << s.isFullyCharged
               << " toFull=" << opt(s.minutesToFull) << " toEmpty=" << opt(s.minutesToEmpty)
@@ -197,9 +199,8 @@ std::ostream& operator<<(std::ostream& os, const MacBatteryStatus& s) {
 MacBatteryMonitor::MacBatteryMonitor(Options options) : options_(std::move(options)) {
     if (!options_.sources) options_.sources = platform::systemPowerSources();
     if (!options_.center) options_.center = &platform::NotificationCenter::defaultCenter();
-    if (!options_.isLowPowerMode) options_.isLowPowerMode = [] {
-        return platform::ProcessInfo::isLowPowerModeEnabled();
-    };
+    if (!options_.isLowPowerMode)
+        options_.isLowPowerMode = [] { return platform::ProcessInfo::isLowPowerModeEnabled(); };
     status.set(readNow());
 }
 

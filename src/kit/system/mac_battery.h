@@ -57,11 +57,11 @@ std::ostream& operator<<(std::ostream& os, const MacBatteryStatus& s);
 
 class MacBatteryMonitor : public platform::ObservableObject,
                           public std::enable_shared_from_this<MacBatteryMonitor> {
-public:
+  public:
     struct Options {
         std::shared_ptr<platform::PowerSources> sources{};  // none: the system's
-        platform::NotificationCenter* center = nullptr;      // none: the default centre
-        std::function<bool()> isLowPowerMode{};              // none: the process information's
+        platform::NotificationCenter* center = nullptr;     // none: the default centre
+        std::function<bool()> isLowPowerMode{};             // none: the process information's
     };
 
     static std::shared_ptr<MacBatteryMonitor> make(Options options);
@@ -82,7 +82,7 @@ public:
     void setDemo(std::optional<MacBatteryStatus> demo);
     bool watchesPowerSources() const { return runLoopSource_ != nullptr; }
 
-private:
+  private:
     explicit MacBatteryMonitor(Options options);
     MacBatteryStatus readNow();
 

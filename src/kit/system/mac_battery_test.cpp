@@ -19,7 +19,7 @@ using Tone = MacBatteryStatus::Tone;
 
 // Power sources answering from fixed values.
 class FixedSources final : public platform::PowerSources {
-public:
+  public:
     std::optional<std::vector<InfoValue>> accessorySources() override { return std::nullopt; }
     std::optional<platform::PowerSourcesSnapshot> snapshot() override { return snap; }
     std::optional<InfoValue> externalAdapterDetails() override { return adapter; }
@@ -34,7 +34,8 @@ MacBatteryStatus readOne(InfoDictionary battery, std::optional<std::string> prov
                          std::optional<InfoValue> adapter = std::nullopt) {
     battery.emplace("Type", "InternalBattery");
     FixedSources sources;
-    sources.snap = platform::PowerSourcesSnapshot{providing, std::vector<InfoValue>{InfoValue(battery)}};
+    sources.snap =
+        platform::PowerSourcesSnapshot{providing, std::vector<InfoValue>{InfoValue(battery)}};
     sources.adapter = adapter;
     return MacBatteryStatus::read(sources, false);
 }
@@ -50,31 +51,48 @@ TEST(MacBatteryStatusTest, ReadsTheInternalBattery) {
         MacBatteryStatus expected;
     };
     const Case cases[] = {
-        {"4 of 5", readOne(on({{"Current Capacity", 4}, {"Max Capacity", 5}, {"Time to Empty", 90}})),
+        {"4 of 5",
+         readOne(on({{"Current Capacity", 4}, {"Max Capacity", 5}, {"Time to Empty", 90}})),
          {.hasBattery = true, .percent = 80, .minutesToEmpty = 90}},
-        {"1 of 200 rounds up", readOne(on({{"Current Capacity", 1}, {"Max Capacity", 200}})),
+        {"1 of 200 rounds up",
+         readOne(on({{"Current Capacity", 1}, {"Max Capacity", 200}})),
          {.hasBattery = true, .percent = 1, .isEstimating = true}},
-        {"max 0", readOne(on({{"Current Capacity", 50}, {"Max Capacity", 0}, {"Time to Empty", 0}})),
+        {"max 0",
+         readOne(on({{"Current Capacity", 50}, {"Max Capacity", 0}, {"Time to Empty", 0}})),
          {.hasBattery = true, .percent = 0}},
         {"plugged in at 80 not charging",
-         readOne({{"Current Capacity", 80}, {"Power Source State", "AC Power"}, {"Is Charged", false}},
-                 "AC Power", InfoValue(InfoDictionary{{"Watts", 96}})),
+         readOne(
+             {{"Current Capacity", 80}, {"Power Source State", "AC Power"}, {"Is Charged", false}},
+             "AC Power", InfoValue(InfoDictionary{{"Watts", 96}})),
          {.hasBattery = true, .percent = 80, .isPluggedIn = true, .adapterWatts = 96}},
-        {"100 without Is Charged", readOne({{"Current Capacity", 100}}),
+        {"100 without Is Charged",
+         readOne({{"Current Capacity", 100}}),
          {.hasBattery = true, .percent = 100, .isPluggedIn = true, .isFullyCharged = true}},
         {"charging, time unknown",
          readOne({{"Current Capacity", 50}, {"Is Charging", true}, {"Time to Full Charge", -1}}),
-         {.hasBattery = true, .percent = 50, .isCharging = true, .isPluggedIn = true, .isEstimating = true}},
-        {"charging at 100", readOne({{"Current Capacity", 100}, {"Is Charging", true}}),
-         {.hasBattery = true, .percent = 100, .isCharging = true, .isPluggedIn = true, .isFullyCharged = true}},
-        {"charged flag", readOne({{"Current Capacity", 97}, {"Is Charged", true}, {"Time to Full Charge", 30}}),
+         {.hasBattery = true,
+          .percent = 50,
+          .isCharging = true,
+          .isPluggedIn = true,
+          .isEstimating = true}},
+        {"charging at 100",
+         readOne({{"Current Capacity", 100}, {"Is Charging", true}}),
+         {.hasBattery = true,
+          .percent = 100,
+          .isCharging = true,
+          .isPluggedIn = true,
+          .isFullyCharged = true}},
+        {"charged flag",
+         readOne({{"Current Capacity", 97}, {"Is Charged", true}, {"Time to Full Charge", 30}}),
          {.hasBattery = true, .percent = 97, .isPluggedIn = true, .isFullyCharged = true}},
-        {"state from the providing type", readOne({{"Current Capacity", 60}}, "Battery Power"),
+        {"state from the providing type",
+         readOne({{"Current Capacity", 60}}, "Battery Power"),
          {.hasBattery = true, .percent = 60, .isEstimating = true}},
         {"a zero-watt adapter",
          readOne({{"Current Capacity", 60}}, "AC Power", InfoValue(InfoDictionary{{"Watts", 0}})),
          {.hasBattery = true, .percent = 60, .isPluggedIn = true}},
-        {"not present", readOne({{"Is Present", false}, {"Current Capacity", 60}}, "Battery Power"),
+        {"not present",
+         readOne({{"Is Present", false}, {"Current Capacity", 60}}, "Battery Power"),
          {}},
     };
     for (const auto& c : cases) {
@@ -105,8 +123,11 @@ TEST(MacBatteryStatusTest, TextsSymbolsAndTones) {
     EXPECT_EQ(holding.detailText(en), "Holding at 80%");
     EXPECT_EQ(holding.symbolName(), "powerplug.fill");
 
-    MacBatteryStatus estimating{.hasBattery = true, .percent = 50, .isCharging = true,
-                                .isPluggedIn = true, .isEstimating = true};
+    MacBatteryStatus estimating{.hasBattery = true,
+                                .percent = 50,
+                                .isCharging = true,
+                                .isPluggedIn = true,
+                                .isEstimating = true};
     EXPECT_EQ(estimating.timeText(en), "Calculating…");
     EXPECT_EQ(estimating.detailText(en), "Working out time to full…");
     EXPECT_EQ(estimating.symbolName(), "battery.100percent.bolt");
@@ -121,8 +142,11 @@ TEST(MacBatteryStatusTest, TextsSymbolsAndTones) {
     EXPECT_EQ(MacBatteryStatus::clockText(125, en), "2:05");
     EXPECT_EQ(MacBatteryStatus::clockText(-5, en), "0:00");
 
-    MacBatteryStatus filling{.hasBattery = true, .percent = 40, .isCharging = true,
-                             .isPluggedIn = true, .minutesToFull = 45};
+    MacBatteryStatus filling{.hasBattery = true,
+                             .percent = 40,
+                             .isCharging = true,
+                             .isPluggedIn = true,
+                             .minutesToFull = 45};
     EXPECT_EQ(filling.timeText(en), "Full in 0:45");
     EXPECT_EQ(filling.detailText(en), "Full in 45 min");
 
@@ -148,21 +172,24 @@ TEST(MacBatteryStatusTest, TextsSymbolsAndTones) {
     MacBatteryStatus low{.hasBattery = true, .percent = 12, .isLowPowerMode = true};
     EXPECT_EQ(low.tone(), Tone::lowPower);
     EXPECT_EQ(low.label(), "Low Power Mode");
-    EXPECT_EQ((MacBatteryStatus{.isPluggedIn = true, .isLowPowerMode = true}).label(), "Power adapter");
+    EXPECT_EQ((MacBatteryStatus{.isPluggedIn = true, .isLowPowerMode = true}).label(),
+              "Power adapter");
 }
 
 // A power_supply tree and a uevent socket the test writes to.
 class PowerSupplyFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair), 0);
-        sources = platform::SysfsPowerSources::make(tree / "sys", [this] { return platform::UniqueFd(pair[1]); });
+        sources = platform::SysfsPowerSources::make(tree / "sys",
+                                                    [this] { return platform::UniqueFd(pair[1]); });
         center = std::make_unique<platform::NotificationCenter>();
     }
     void TearDown() override { ::close(pair[0]); }
 
     void supply(const std::string& name, std::map<std::string, std::string> files) {
-        for (const auto& [file, value] : files) tree.write("sys/class/power_supply/" + name + "/" + file, value + "\n");
+        for (const auto& [file, value] : files)
+            tree.write("sys/class/power_supply/" + name + "/" + file, value + "\n");
     }
     // Sends one kernel message; false once the reading end was closed.
     bool uevent(std::string_view subsystem) {
@@ -175,7 +202,9 @@ protected:
         return ::send(pair[0], message.data(), message.size(), 0) > 0;
     }
     std::shared_ptr<MacBatteryMonitor> monitor() {
-        return MacBatteryMonitor::make({.sources = sources, .center = center.get(), .isLowPowerMode = [this] { return lowPower; }});
+        return MacBatteryMonitor::make({.sources = sources,
+                                        .center = center.get(),
+                                        .isLowPowerMode = [this] { return lowPower; }});
     }
 
     testing::FixtureTree tree;
@@ -197,14 +226,18 @@ TEST_F(PowerSupplyFixture, LaptopsAndDesktopsOnPowerSupply) {
     auto charging = MacBatteryStatus::read(*sources, false);
     EXPECT_TRUE(charging.isCharging);
     EXPECT_EQ(charging.timeText("en_US"), "Calculating…");
-    supply("BAT0", {{"energy_now", "40000000"}, {"energy_full", "50000000"}, {"power_now", "20000000"}});
+    supply("BAT0",
+           {{"energy_now", "40000000"}, {"energy_full", "50000000"}, {"power_now", "20000000"}});
     EXPECT_EQ(MacBatteryStatus::read(*sources, false).minutesToFull, 30);
 
     supply("AC", {{"online", "0"}});
-    supply("BAT0", {{"capacity", "12"}, {"status", "Discharging"}, {"energy_now", "25000000"},
+    supply("BAT0", {{"capacity", "12"},
+                    {"status", "Discharging"},
+                    {"energy_now", "25000000"},
                     {"power_now", "12000000"}});
     auto draining = MacBatteryStatus::read(*sources, false);
-    EXPECT_EQ(draining, (MacBatteryStatus{.hasBattery = true, .percent = 12, .minutesToEmpty = 125}));
+    EXPECT_EQ(draining,
+              (MacBatteryStatus{.hasBattery = true, .percent = 12, .minutesToEmpty = 125}));
     EXPECT_EQ(draining.symbolName(), "battery.0percent");
     EXPECT_EQ(draining.tone(), Tone::low);
     EXPECT_EQ(draining.timeText("en_US"), "2:05 left");
@@ -218,15 +251,21 @@ TEST_F(PowerSupplyFixture, LaptopsAndDesktopsOnPowerSupply) {
 
 // Counts the snapshots taken through it.
 class CountingSources final : public platform::PowerSources {
-public:
-    explicit CountingSources(std::shared_ptr<platform::PowerSources> inner) : inner(std::move(inner)) {}
-    std::optional<std::vector<InfoValue>> accessorySources() override { return inner->accessorySources(); }
+  public:
+    explicit CountingSources(std::shared_ptr<platform::PowerSources> inner)
+        : inner(std::move(inner)) {}
+    std::optional<std::vector<InfoValue>> accessorySources() override {
+        return inner->accessorySources();
+    }
     std::optional<platform::PowerSourcesSnapshot> snapshot() override {
         ++snapshots;
         return inner->snapshot();
     }
-    std::optional<InfoValue> externalAdapterDetails() override { return inner->externalAdapterDetails(); }
-    std::unique_ptr<platform::PowerSourceSubscription> subscribe(std::function<void()> changed) override {
+    std::optional<InfoValue> externalAdapterDetails() override {
+        return inner->externalAdapterDetails();
+    }
+    std::unique_ptr<platform::PowerSourceSubscription> subscribe(
+        std::function<void()> changed) override {
         return inner->subscribe(std::move(changed));
     }
     std::shared_ptr<platform::PowerSources> inner;
@@ -237,8 +276,9 @@ TEST_F(PowerSupplyFixture, TheMonitorRefreshesOncePerPowerSupplyEvent) {
     supply("AC", {{"type", "Mains"}, {"online", "1"}});
     supply("BAT0", {{"type", "Battery"}, {"capacity", "50"}, {"status", "Charging"}});
     auto counting = std::make_shared<CountingSources>(sources);
-    auto m = MacBatteryMonitor::make(
-        {.sources = counting, .center = center.get(), .isLowPowerMode = [this] { return lowPower; }});
+    auto m = MacBatteryMonitor::make({.sources = counting,
+                                      .center = center.get(),
+                                      .isLowPowerMode = [this] { return lowPower; }});
     EXPECT_EQ(m->status->percent, 50) << "read when made";
     int published = 0;
     m->status.willSet().subscribe([&](const MacBatteryStatus&) { ++published; });

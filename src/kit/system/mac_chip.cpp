@@ -51,16 +51,21 @@ std::optional<std::int32_t> sysctlInt32(std::string_view name, const SysctlRoots
 
 std::string_view rawValue(MacChip::Tier tier) {
     switch (tier) {
-        case MacChip::Tier::base: return "base";
-        case MacChip::Tier::pro: return "pro";
-        case MacChip::Tier::max: return "max";
-        case MacChip::Tier::ultra: return "ultra";
+        case MacChip::Tier::base:
+            return "base";
+        case MacChip::Tier::pro:
+            return "pro";
+        case MacChip::Tier::max:
+            return "max";
+        case MacChip::Tier::ultra:
+            return "ultra";
     }
     return "base";
 }
 
 std::optional<MacChip::Tier> macChipTier(std::string_view raw) {
-    for (auto t : {MacChip::Tier::base, MacChip::Tier::pro, MacChip::Tier::max, MacChip::Tier::ultra})
+    for (auto t :
+         {MacChip::Tier::base, MacChip::Tier::pro, MacChip::Tier::max, MacChip::Tier::ultra})
         if (rawValue(t) == raw) return t;
     return std::nullopt;
 }
@@ -116,23 +121,34 @@ bool MacChip::isAppleSilicon() const {
 
 std::string MacChip::description() const {
     switch (kind) {
-        case Kind::m: return "m " + std::to_string(generation) + " " + std::string(rawValue(tier));
-        case Kind::a18Pro: return "a18Pro";
-        case Kind::otherAppleSilicon: return "otherAppleSilicon";
-        case Kind::intel: return "intel";
-        case Kind::unknown: return "unknown";
+        case Kind::m:
+            return "m " + std::to_string(generation) + " " + std::string(rawValue(tier));
+        case Kind::a18Pro:
+            return "a18Pro";
+        case Kind::otherAppleSilicon:
+            return "otherAppleSilicon";
+        case Kind::intel:
+            return "intel";
+        case Kind::unknown:
+            return "unknown";
     }
     return "unknown";
 }
 
-std::ostream& operator<<(std::ostream& os, const MacChip& chip) { return os << chip.description(); }
+std::ostream& operator<<(std::ostream& os, const MacChip& chip) {
+    return os << chip.description();
+}
 
 std::string_view rawValue(MacSensorPart part) {
     switch (part) {
-        case MacSensorPart::cpu: return "cpu";
-        case MacSensorPart::soc: return "soc";
-        case MacSensorPart::gpu: return "gpu";
-        case MacSensorPart::battery: return "battery";
+        case MacSensorPart::cpu:
+            return "cpu";
+        case MacSensorPart::soc:
+            return "soc";
+        case MacSensorPart::gpu:
+            return "gpu";
+        case MacSensorPart::battery:
+            return "battery";
     }
     return "cpu";
 }
@@ -187,21 +203,26 @@ std::vector<MacSensorSource> cpuSources(const MacChip& chip) {
                                     "Tp0u", "Tp0y"}),
                             S::hid(cpuNames)};
                 case 4:
-                    return {S::smc({"Te05", "Te0L", "Te0P", "Te0S", "Tf04", "Tf09", "Tf0A", "Tf0B",
-                                    "Tf0D", "Tf0E", "Tf44", "Tf49", "Tf4A", "Tf4B", "Tf4D", "Tf4E"}),
-                            S::hid(cpuNames)};
+                    return {
+                        S::smc({"Te05", "Te0L", "Te0P", "Te0S", "Tf04", "Tf09", "Tf0A", "Tf0B",
+                                "Tf0D", "Tf0E", "Tf44", "Tf49", "Tf4A", "Tf4B", "Tf4D", "Tf4E"}),
+                        S::hid(cpuNames)};
                 case 5:
                     return {S::smc({"Te05", "Te0S", "Te09", "Te0H", "Tp01", "Tp05", "Tp09", "Tp0D",
                                     "Tp0V", "Tp0Y", "Tp0b", "Tp0e"}),
                             S::hid(cpuNames)};
-                default: return {S::hid(cpuNames)};
+                default:
+                    return {S::hid(cpuNames)};
             }
-        case K::a18Pro: return {S::smc({"Te05", "Te0S", "Tp05", "Tp0D"}), S::hid(cpuNames)};
-        case K::otherAppleSilicon: return {S::hid(cpuNames)};
+        case K::a18Pro:
+            return {S::smc({"Te05", "Te0S", "Tp05", "Tp0D"}), S::hid(cpuNames)};
+        case K::otherAppleSilicon:
+            return {S::hid(cpuNames)};
         case K::intel:
             return {S::smc(intelCoreKeys('C')), S::smc(intelCoreKeys('c')),
                     S::smc({"TC0D", "TC0E", "TC0F"}), S::smc({"TCAD"}), S::smc({"TC0P"})};
-        case K::unknown: return {};
+        case K::unknown:
+            return {};
     }
     return {};
 }
@@ -211,43 +232,55 @@ std::vector<MacSensorSource> gpuSources(const MacChip& chip) {
     switch (chip.kind) {
         case K::m:
             switch (chip.generation) {
-                case 1: return {S::smc({"Tg05", "Tg0D", "Tg0L", "Tg0T"}), S::hid(gpuNames)};
-                case 2: return {S::smc({"Tg0f", "Tg0j"}), S::hid(gpuNames)};
+                case 1:
+                    return {S::smc({"Tg05", "Tg0D", "Tg0L", "Tg0T"}), S::hid(gpuNames)};
+                case 2:
+                    return {S::smc({"Tg0f", "Tg0j"}), S::hid(gpuNames)};
                 case 3:
-                    return {S::smc({"Tf14", "Tf18", "Tf19", "Tf1A", "Tf24", "Tf28", "Tf29", "Tf2A"}),
-                            S::hid(gpuNames)};
+                    return {
+                        S::smc({"Tf14", "Tf18", "Tf19", "Tf1A", "Tf24", "Tf28", "Tf29", "Tf2A"}),
+                        S::hid(gpuNames)};
                 case 4: {
-                    std::vector<std::string> keys =
-                        chip.tier == MacChip::Tier::base ? std::vector<std::string>{"Tg0G", "Tg0H"}
-                                                         : std::vector<std::string>{"Tg1U", "Tg1k"};
-                    for (auto k : {"Tg0K", "Tg0L", "Tg0d", "Tg0e", "Tg0j", "Tg0k"}) keys.push_back(k);
+                    std::vector<std::string> keys = chip.tier == MacChip::Tier::base
+                                                        ? std::vector<std::string>{"Tg0G", "Tg0H"}
+                                                        : std::vector<std::string>{"Tg1U", "Tg1k"};
+                    for (auto k : {"Tg0K", "Tg0L", "Tg0d", "Tg0e", "Tg0j", "Tg0k"})
+                        keys.push_back(k);
                     return {S::smc(keys), S::hid(gpuNames)};
                 }
                 case 5:
-                    return {S::smc({"Tg0U", "Tg0X", "Tg0d", "Tg0g", "Tg0j", "Tg1Y", "Tg1c", "Tg1g"}),
-                            S::hid(gpuNames)};
-                default: return {S::hid(gpuNames)};
+                    return {
+                        S::smc({"Tg0U", "Tg0X", "Tg0d", "Tg0g", "Tg0j", "Tg1Y", "Tg1c", "Tg1g"}),
+                        S::hid(gpuNames)};
+                default:
+                    return {S::hid(gpuNames)};
             }
-        case K::a18Pro: return {S::smc({"Tg05", "Tg0D", "Tg0L", "Tg0e"}), S::hid(gpuNames)};
-        case K::otherAppleSilicon: return {S::hid(gpuNames)};
+        case K::a18Pro:
+            return {S::smc({"Tg05", "Tg0D", "Tg0L", "Tg0e"}), S::hid(gpuNames)};
+        case K::otherAppleSilicon:
+            return {S::hid(gpuNames)};
         case K::intel:
             return {S::smc({"TGDD"}), S::smc({"TG0D"}), S::smc({"TCGC"}), S::smc({"TG0P"})};
-        case K::unknown: return {};
+        case K::unknown:
+            return {};
     }
     return {};
 }
 
 std::vector<MacSensorSource> catalogSources(MacSensorPart part, const MacChip& chip) {
     switch (part) {
-        case MacSensorPart::cpu: return cpuSources(chip);
-        case MacSensorPart::gpu: return gpuSources(chip);
+        case MacSensorPart::cpu:
+            return cpuSources(chip);
+        case MacSensorPart::gpu:
+            return gpuSources(chip);
         case MacSensorPart::soc:
             if (!chip.isAppleSilicon()) return {};
             return {S::hid({"SOC MTR Temp Sensor"}), S::hid({"PMU tdie", "PMU2 tdie"})};
         case MacSensorPart::battery:
             if (chip.isAppleSilicon())
                 return {S::smc({"TB0T"}), S::smc({"TB1T", "TB2T"}), S::hid({"gas gauge battery"})};
-            if (chip.kind == MacChip::Kind::intel) return {S::smc({"TB0T"}), S::smc({"TB1T", "TB2T"})};
+            if (chip.kind == MacChip::Kind::intel)
+                return {S::smc({"TB0T"}), S::smc({"TB1T", "TB2T"})};
             return {};
     }
     return {};

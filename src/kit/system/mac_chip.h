@@ -78,7 +78,9 @@ struct MacSensorSource {
     Kind kind;
     std::vector<std::string> names;
 
-    static MacSensorSource smc(std::vector<std::string> keys) { return {Kind::smc, std::move(keys)}; }
+    static MacSensorSource smc(std::vector<std::string> keys) {
+        return {Kind::smc, std::move(keys)};
+    }
     static MacSensorSource hid(std::vector<std::string> prefixes) {
         return {Kind::hid, std::move(prefixes)};
     }

@@ -69,19 +69,21 @@ TEST(MacSensorCatalogTest, SourcesByPartAndChip) {
     EXPECT_EQ(MacSensorCatalog::catalogSources(MacSensorPart::gpu, sixth),
               (std::vector{S::hid({"GPU MTR Temp Sensor"})}));
     EXPECT_EQ(MacSensorCatalog::catalogSources(MacSensorPart::soc, sixth).size(), 2u);
-    EXPECT_EQ(MacSensorCatalog::catalogSources(MacSensorPart::battery, sixth),
-              (std::vector{S::smc({"TB0T"}), S::smc({"TB1T", "TB2T"}), S::hid({"gas gauge battery"})}));
+    EXPECT_EQ(
+        MacSensorCatalog::catalogSources(MacSensorPart::battery, sixth),
+        (std::vector{S::smc({"TB0T"}), S::smc({"TB1T", "TB2T"}), S::hid({"gas gauge battery"})}));
 
     auto gpu4 = [](Tier t) { return MacSensorCatalog::gpuSources(MacChip::m(4, t)).front().names; };
-    EXPECT_EQ(gpu4(Tier::base),
-              (std::vector<std::string>{"Tg0G", "Tg0H", "Tg0K", "Tg0L", "Tg0d", "Tg0e", "Tg0j", "Tg0k"}));
+    EXPECT_EQ(gpu4(Tier::base), (std::vector<std::string>{"Tg0G", "Tg0H", "Tg0K", "Tg0L", "Tg0d",
+                                                          "Tg0e", "Tg0j", "Tg0k"}));
     EXPECT_EQ(gpu4(Tier::ultra)[0], "Tg1U");
 
     auto intel = MacSensorCatalog::cpuSources(MacChip::of(Kind::intel));
     ASSERT_EQ(intel.size(), 5u);
     EXPECT_EQ(intel[0].names.front(), "TC0C");
     EXPECT_EQ(intel[1].names.back(), "TC9c");
-    EXPECT_TRUE(MacSensorCatalog::catalogSources(MacSensorPart::soc, MacChip::of(Kind::intel)).empty());
+    EXPECT_TRUE(
+        MacSensorCatalog::catalogSources(MacSensorPart::soc, MacChip::of(Kind::intel)).empty());
     for (auto part : allMacSensorParts)
         EXPECT_TRUE(MacSensorCatalog::catalogSources(part, MacChip::of(Kind::unknown)).empty());
 

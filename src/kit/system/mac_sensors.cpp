@@ -24,7 +24,8 @@ std::optional<double> MacSensorsLiveBackend::readSMC(std::string_view key) {
     return SMCDecoder::decode(bytes->data, bytes->type);
 }
 
-std::vector<HIDTemperature> MacSensorsLiveBackend::readHID(const std::vector<std::string>& prefixes) {
+std::vector<HIDTemperature> MacSensorsLiveBackend::readHID(
+    const std::vector<std::string>& prefixes) {
     if (!hidOpened_) {
         hidOpened_ = true;
         hid_ = hidLoader_ ? HIDTemperatureSensors::create(hidLoader_()) : nullptr;
@@ -134,10 +135,14 @@ double MacFanReading::share() const {
 
 std::optional<double>& MacSensorsReading::operator[](MacSensorPart part) {
     switch (part) {
-        case MacSensorPart::cpu: return cpu;
-        case MacSensorPart::soc: return soc;
-        case MacSensorPart::gpu: return gpu;
-        case MacSensorPart::battery: return battery;
+        case MacSensorPart::cpu:
+            return cpu;
+        case MacSensorPart::soc:
+            return soc;
+        case MacSensorPart::gpu:
+            return gpu;
+        case MacSensorPart::battery:
+            return battery;
     }
     return cpu;
 }
@@ -156,7 +161,8 @@ std::ostream& operator<<(std::ostream& os, const MacSensorsReading& r) {
         os << ' ';
     }
     os << "fans=[";
-    for (const auto& f : r.fans) os << ' ' << f.index << ':' << f.rpm << '/' << f.minimum << '-' << f.maximum;
+    for (const auto& f : r.fans)
+        os << ' ' << f.index << ':' << f.rpm << '/' << f.minimum << '-' << f.maximum;
     return os << " ]";
 }
 
@@ -185,15 +191,19 @@ std::optional<double> MacSensorMath::average(const std::vector<double>& values, 
 
 std::string_view rawValue(MacTemperatureLevel level) {
     switch (level) {
-        case MacTemperatureLevel::normal: return "normal";
-        case MacTemperatureLevel::warm: return "warm";
-        case MacTemperatureLevel::hot: return "hot";
+        case MacTemperatureLevel::normal:
+            return "normal";
+        case MacTemperatureLevel::warm:
+            return "warm";
+        case MacTemperatureLevel::hot:
+            return "hot";
     }
     return "normal";
 }
 
 std::optional<MacTemperatureLevel> macTemperatureLevel(std::string_view raw) {
-    for (auto l : {MacTemperatureLevel::normal, MacTemperatureLevel::warm, MacTemperatureLevel::hot})
+    for (auto l :
+         {MacTemperatureLevel::normal, MacTemperatureLevel::warm, MacTemperatureLevel::hot})
         if (rawValue(l) == raw) return l;
     return std::nullopt;
 }
@@ -326,7 +336,9 @@ std::string format2(double v) {
     std::snprintf(buffer, sizeof buffer, "%.2f", v);
     return buffer;
 }
-std::string format2(std::optional<double> v) { return v ? format2(*v) : "none"; }
+std::string format2(std::optional<double> v) {
+    return v ? format2(*v) : "none";
+}
 
 }  // namespace
 

@@ -37,7 +37,7 @@
 namespace orrinvel {
 
 class MacSensorsBackend {
-public:
+  public:
     virtual ~MacSensorsBackend() = default;
     virtual std::optional<double> readSMC(std::string_view key) = 0;
     virtual std::vector<HIDTemperature> readHID(const std::vector<std::string>& prefixes) = 0;
@@ -45,7 +45,7 @@ public:
 };
 
 class MacSensorsLiveBackend final : public MacSensorsBackend {
-public:
+  public:
     using HIDLoader = std::function<std::optional<platform::HIDEventSystemLibrary>()>;
     explicit MacSensorsLiveBackend(platform::SMCOpener smcOpener = platform::openSMC,
                                    HIDLoader hidLoader = platform::loadHIDEventSystem)
@@ -55,7 +55,7 @@ public:
     std::vector<HIDTemperature> readHID(const std::vector<std::string>& prefixes) override;
     void close() override;
 
-private:
+  private:
     platform::SMCOpener smcOpener_;
     HIDLoader hidLoader_;
     std::shared_ptr<SMCReader> smc_;
@@ -65,7 +65,7 @@ private:
 };
 
 class MacSensorsHwmonBackend final : public MacSensorsBackend {
-public:
+  public:
     explicit MacSensorsHwmonBackend(std::filesystem::path sysRoot = "/sys")
         : sysRoot_(std::move(sysRoot)) {}
 
@@ -74,7 +74,7 @@ public:
     // Forgets the files found; the next read looks again.
     void close() override { index_.reset(); }
 
-private:
+  private:
     struct File {
         std::filesystem::path path;
         double scale = 1;
@@ -140,7 +140,7 @@ double gaugeFraction(MacSensorPart part, double celsius);
 }  // namespace MacTemperature
 
 class MacSensorsReader {
-public:
+  public:
     static constexpr double retryInterval = 60;
     static constexpr double holdDuration = 10;
 
@@ -154,7 +154,7 @@ public:
     void reset();
     const MacChip& chip() const { return chip_; }
 
-private:
+  private:
     MacSensorsReading readLocked(double now);
     void chooseSources(double now);
     std::vector<double> sourceValues(const MacSensorSource& source);

@@ -18,7 +18,7 @@ using Part = MacSensorPart;
 
 // A back-end answering from two tables that the test changes between reads.
 class FakeBackend final : public MacSensorsBackend {
-public:
+  public:
     std::optional<double> readSMC(std::string_view key) override {
         ++smcReads[std::string(key)];
         auto it = smc.find(std::string(key));
@@ -44,7 +44,7 @@ public:
 };
 
 class SensorsTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
 };
 
@@ -56,7 +56,8 @@ TEST_F(SensorsTest, TheChosenSourceKeepsOnlyTheKeysThatAnswered) {
     int silent = backend->smcReads["Tp0T"];
     backend->smc["Tp0T"] = 70;
     EXPECT_EQ(reader.read(1).cpu, 52);
-    EXPECT_EQ(backend->smcReads["Tp0T"], silent) << "a key silent at choice time is never read again";
+    EXPECT_EQ(backend->smcReads["Tp0T"], silent)
+        << "a key silent at choice time is never read again";
 }
 
 TEST_F(SensorsTest, ImplausibleSourcesAreRejectedAndTheNextTried) {
@@ -125,7 +126,8 @@ TEST_F(SensorsTest, FanCountIsReadOnceAndMustBeOneToTen) {
         std::optional<double> fnum;
         std::size_t fans;
     };
-    const Case cases[] = {{2.0, 2}, {2.9, 2}, {0, 0}, {11, 0}, {NAN, 0}, {INFINITY, 0}, {std::nullopt, 0}};
+    const Case cases[] = {{2.0, 2}, {2.9, 2},      {0, 0},           {11, 0},
+                          {NAN, 0}, {INFINITY, 0}, {std::nullopt, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fnum ? *c.fnum : -1);
         auto b = std::make_shared<FakeBackend>();
@@ -162,7 +164,8 @@ TEST(MacFanReadingTest, ValidityAndShare) {
         {1500, -5, 6000, std::nullopt},
         {NAN, 0, 6000, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(MacFanReading::make(0, c.rpm, c.minimum, c.maximum), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(MacFanReading::make(0, c.rpm, c.minimum, c.maximum), c.expected);
     EXPECT_EQ(MacFanReading::make(0, 1500, {}, 6000)->share(), 0.25);
     EXPECT_EQ((MacFanReading{0, 7000, 0, 6000}.share()), 1.0);
     EXPECT_TRUE((MacFanReading{0, 0.5, 0, 6000}.isStopped()));

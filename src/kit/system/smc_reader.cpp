@@ -15,7 +15,8 @@ constexpr std::uint8_t readCommand = 5;
 constexpr std::uint32_t structSelector = 2;
 
 void putLE32(Record& r, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) r[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        r[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 std::uint32_t getLE32(const Record& r, std::size_t at) {
     std::uint32_t v = 0;
@@ -121,7 +122,8 @@ std::optional<Record> SMCReader::call(std::uint8_t command, std::uint32_t code, 
     input[42] = command;
     Record output{};
     std::size_t size = output.size();
-    if (connection_->callStructMethod(structSelector, input, output, size) != 0) return std::nullopt;
+    if (connection_->callStructMethod(structSelector, input, output, size) != 0)
+        return std::nullopt;
     if (size != output.size() || output[40] != 0) return std::nullopt;
     return output;
 }

@@ -37,7 +37,7 @@ std::optional<double> fixedPoint(const std::vector<std::uint8_t>& bytes, std::st
 }  // namespace SMCDecoder
 
 class SMCReader {
-public:
+  public:
     struct KeyInfo {
         int size = 0;
         std::string type;
@@ -61,7 +61,7 @@ public:
     std::optional<Bytes> readBytes(std::string_view key);
     std::optional<double> read(std::string_view key);
 
-private:
+  private:
     explicit SMCReader(std::unique_ptr<platform::SMCConnection> connection)
         : connection_(std::move(connection)) {}
     // Both with lock_ held.
@@ -70,7 +70,7 @@ private:
     std::optional<KeyInfo> describe(std::uint32_t code);
 
     std::mutex lock_;
-    std::unique_ptr<platform::SMCConnection> connection_;     // guarded by lock_
+    std::unique_ptr<platform::SMCConnection> connection_;    // guarded by lock_
     std::map<std::uint32_t, std::optional<KeyInfo>> infos_;  // guarded by lock_
 };
 

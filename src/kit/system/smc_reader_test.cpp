@@ -65,7 +65,7 @@ TEST(SMCDecoderTest, KeyCodes) {
 }
 
 class SMCReaderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state->keys["TC0P"] = {"sp78", {0x28, 0x80}};
         state->keys["F0Ac"] = {"fpe2", {0x1F, 0x40}};

@@ -24,16 +24,19 @@ SystemStatsPressure systemStatsPressure(int level) {
 
 std::string_view rawValue(SystemStatsPressure p) {
     switch (p) {
-        case SystemStatsPressure::normal: return "normal";
-        case SystemStatsPressure::warning: return "warning";
-        case SystemStatsPressure::critical: return "critical";
+        case SystemStatsPressure::normal:
+            return "normal";
+        case SystemStatsPressure::warning:
+            return "warning";
+        case SystemStatsPressure::critical:
+            return "critical";
     }
     return "normal";
 }
 
 std::optional<SystemStatsPressure> systemStatsPressure(std::string_view raw) {
-    for (auto p : {SystemStatsPressure::normal, SystemStatsPressure::warning,
-                   SystemStatsPressure::critical})
+    for (auto p :
+         {SystemStatsPressure::normal, SystemStatsPressure::warning, SystemStatsPressure::critical})
         if (rawValue(p) == raw) return p;
     return std::nullopt;
 }
@@ -90,7 +93,8 @@ void SystemStatsHistory::push(std::vector<std::optional<double>>& series,
 
 void SystemStatsHistory::append(const SystemStatsReading& reading, SystemStatsParts parts) {
     push(cpu, parts.contains(SystemStatsParts::cpu) ? reading.cpu : std::nullopt);
-    push(memory, parts.contains(SystemStatsParts::memory) ? reading.memoryFraction() : std::nullopt);
+    push(memory,
+         parts.contains(SystemStatsParts::memory) ? reading.memoryFraction() : std::nullopt);
     push(gpu, parts.contains(SystemStatsParts::gpu) ? reading.gpu : std::nullopt);
     bool network = parts.contains(SystemStatsParts::network);
     push(down, network ? reading.down : std::nullopt);
@@ -201,8 +205,8 @@ std::optional<std::vector<std::uint32_t>> SystemStatsProbe::readTicks() const {
     return ticks;
 }
 
-std::optional<SystemStatsProbe::CPU> SystemStatsProbe::load(const std::vector<std::uint32_t>& before,
-                                                            const std::vector<std::uint32_t>& after) {
+std::optional<SystemStatsProbe::CPU> SystemStatsProbe::load(
+    const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after) {
     if (before.size() != after.size() || after.size() % 4 != 0) return std::nullopt;
     CPU cpu;
     std::uint64_t userSum = 0, systemSum = 0, totalSum = 0;
@@ -275,7 +279,8 @@ SystemStatsProbe::readCounters() const {
         if (sysfs::readInteger(dir / "carrier").value_or(0) != 1) continue;
         if (!fs::exists(dir / "device", ec)) continue;
         fs::path stats = dir / "statistics";
-        auto rx = sysfs::readInteger(stats / "rx_bytes"), tx = sysfs::readInteger(stats / "tx_bytes");
+        auto rx = sysfs::readInteger(stats / "rx_bytes"),
+             tx = sysfs::readInteger(stats / "tx_bytes");
         auto rp = sysfs::readInteger(stats / "rx_packets"),
              tp = sysfs::readInteger(stats / "tx_packets");
         if (!rx || !tx || !rp || !tp || *rx < 0 || *tx < 0 || *rp < 0 || *tp < 0) continue;

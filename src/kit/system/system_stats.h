@@ -48,8 +48,12 @@ struct SystemStatsParts {
         return (rawValue & other.rawValue) == other.rawValue;
     }
     constexpr bool isEmpty() const { return rawValue == 0; }
-    constexpr SystemStatsParts operator|(SystemStatsParts o) const { return {rawValue | o.rawValue}; }
-    constexpr SystemStatsParts operator&(SystemStatsParts o) const { return {rawValue & o.rawValue}; }
+    constexpr SystemStatsParts operator|(SystemStatsParts o) const {
+        return {rawValue | o.rawValue};
+    }
+    constexpr SystemStatsParts operator&(SystemStatsParts o) const {
+        return {rawValue & o.rawValue};
+    }
     constexpr SystemStatsParts subtracting(SystemStatsParts o) const {
         return {rawValue & ~o.rawValue};
     }
@@ -107,7 +111,7 @@ struct SystemStatsHistory {
 
     friend bool operator==(const SystemStatsHistory&, const SystemStatsHistory&) = default;
 
-private:
+  private:
     void push(std::vector<std::optional<double>>& series, std::optional<double> value);
 };
 
@@ -118,7 +122,7 @@ struct SystemStatsRoots {
 };
 
 class SystemStatsProbe {
-public:
+  public:
     // One interface's counters. `wide` counters are 64-bit (a decrease means the
     // counter was reset); narrow ones are 32-bit and wrap.
     struct NetworkCount {
@@ -174,7 +178,7 @@ public:
 
     const SystemStatsRoots& roots() const { return roots_; }
 
-private:
+  private:
     std::optional<std::vector<std::uint32_t>> readTicks() const;
     std::optional<std::map<std::string, NetworkCount>> readCounters() const;
 

@@ -35,11 +35,14 @@ std::shared_ptr<SystemStatsSampler> SystemStatsSampler::make(int historyCapacity
         new SystemStatsSampler(historyCapacity, std::move(label), std::move(options)));
 }
 
-std::shared_ptr<SystemStatsSampler> SystemStatsSampler::make(int historyCapacity, std::string label) {
+std::shared_ptr<SystemStatsSampler> SystemStatsSampler::make(int historyCapacity,
+                                                             std::string label) {
     return make(historyCapacity, std::move(label), Options{});
 }
 
-SystemStatsSampler& SystemStatsSampler::shared() { return *sharedPointer(); }
+SystemStatsSampler& SystemStatsSampler::shared() {
+    return *sharedPointer();
+}
 
 std::shared_ptr<SystemStatsSampler> SystemStatsSampler::sharedPointer() {
     static const auto* instance = new std::shared_ptr<SystemStatsSampler>(
@@ -189,7 +192,8 @@ void SystemStatsSampler::apply(const Found& found, SystemStatsParts parts, bool 
     if (found.gpu) r.gpu = found.gpu;
     if (found.disk) std::tie(r.diskFree, r.diskTotal) = *found.disk;
 
-    bool charts = feedsHistory && current_ && !(parts.contains(SystemStatsParts::cpu) && !found.cpu);
+    bool charts =
+        feedsHistory && current_ && !(parts.contains(SystemStatsParts::cpu) && !found.cpu);
     if (charts) {
         if (lastHistoryTime_) {
             double steps = std::round((now - *lastHistoryTime_) /
@@ -210,7 +214,8 @@ void SystemStatsSampler::setDemo(std::optional<Snapshot> demo) {
     if (demo_) {
         snapshot.set(*demo_);
     } else if (had) {
-        snapshot.set(Snapshot{SystemStatsReading::makeDefault(), SystemStatsHistory(historyCapacity_)});
+        snapshot.set(
+            Snapshot{SystemStatsReading::makeDefault(), SystemStatsHistory(historyCapacity_)});
         lastHistoryTime_.reset();
         lastDiskTime_ = -std::numeric_limits<double>::infinity();
     }

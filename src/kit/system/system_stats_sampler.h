@@ -29,7 +29,7 @@ namespace orrinvel {
 
 class SystemStatsSampler : public platform::ObservableObject,
                            public std::enable_shared_from_this<SystemStatsSampler> {
-public:
+  public:
     static constexpr double diskInterval = 15;
     static constexpr double firstSampleDelay = 0.12;
 
@@ -96,7 +96,7 @@ public:
     double lastDiskTime() const { return lastDiskTime_; }
     platform::SerialQueue& queue() { return *queue_; }
 
-private:
+  private:
     SystemStatsSampler(int historyCapacity, std::string label, Options options);
 
     std::optional<Demand> mergedDemand() const;
@@ -126,7 +126,7 @@ private:
 // A view's registration with a sampler under a key of its own ("view." and a fresh
 // UUID). Its end removes the key from the sampler, on the main queue.
 class SystemStatsDemandToken {
-public:
+  public:
     SystemStatsDemandToken();
     ~SystemStatsDemandToken();
     SystemStatsDemandToken(const SystemStatsDemandToken&) = delete;
@@ -137,7 +137,7 @@ public:
     void update(const std::optional<SystemStatsSampler::Demand>& demand,
                 const std::shared_ptr<SystemStatsSampler>& sampler);
 
-private:
+  private:
     std::string key_;
     std::weak_ptr<SystemStatsSampler> sampler_;
 };
@@ -146,7 +146,7 @@ private:
 // and changes of `active` and of the demand update one token, which holds the demand
 // while the view is on screen and active.
 class SystemStatsDemandModifier {
-public:
+  public:
     SystemStatsDemandModifier(SystemStatsSampler::Demand demand, bool active,
                               std::shared_ptr<SystemStatsSampler> sampler);
 
@@ -158,7 +158,7 @@ public:
     const SystemStatsDemandToken& token() const { return *token_; }
     bool onScreen() const { return onScreen_; }
 
-private:
+  private:
     void sync();
 
     SystemStatsSampler::Demand demand_;

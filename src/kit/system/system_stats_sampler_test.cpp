@@ -18,10 +18,11 @@ using P = SystemStatsParts;
 using Demand = SystemStatsSampler::Demand;
 
 class SamplerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        activity = OrrinvelActivity::make(
-            {.workspace = &workspace, .distributed = &distributed, .isLocked = [] { return false; }});
+        activity = OrrinvelActivity::make({.workspace = &workspace,
+                                           .distributed = &distributed,
+                                           .isLocked = [] { return false; }});
         tree.write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 250 kB\n");
         bumpTicks();
         sampler = SystemStatsSampler::make(

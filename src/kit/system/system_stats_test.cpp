@@ -35,9 +35,8 @@ TEST(SystemStatsProbeTest, ProcessorLoadBetweenTwoReads) {
         std::optional<SystemStatsProbe::CPU> expected;
     };
     const Case cases[] = {
-        {"user, nice, system and idle over one processor",
-         stat(cpuLine(0, 100, 0, 100, 100)), stat(cpuLine(0, 130, 10, 120, 140)), 1,
-         SystemStatsProbe::CPU{0.6, 0.4, 0.2, {0.6}}},
+        {"user, nice, system and idle over one processor", stat(cpuLine(0, 100, 0, 100, 100)),
+         stat(cpuLine(0, 130, 10, 120, 140)), 1, SystemStatsProbe::CPU{0.6, 0.4, 0.2, {0.6}}},
         {"irq and softirq count as system time, iowait as idle",
          stat(cpuLine(0, 0, 0, 0, 0, 0, 0, 0)), stat(cpuLine(0, 0, 0, 10, 50, 30, 5, 5)), 1,
          SystemStatsProbe::CPU{0.2, 0.0, 0.2, {0.2}}},
@@ -100,19 +99,22 @@ TEST(SystemStatsProbeTest, MemoryAndItsPressure) {
                "SwapTotal:       2000 kB\nSwapFree:         1500 kB\n");
     auto m = probe.readMemory();
     ASSERT_TRUE(m);
-    EXPECT_EQ(*m, (SystemStatsProbe::Memory{12000 * 1024, 16000 * 1024,
-                                            SystemStatsPressure::normal, 500 * 1024}));
+    EXPECT_EQ(*m, (SystemStatsProbe::Memory{12000 * 1024, 16000 * 1024, SystemStatsPressure::normal,
+                                            500 * 1024}));
 
     struct Case {
         const char* file;
         SystemStatsPressure expected;
     };
     const Case cases[] = {
-        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=0\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n",
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=0\nfull avg10=0.00 avg60=0.00 avg300=0.00 "
+         "total=0\n",
          SystemStatsPressure::normal},
-        {"some avg10=12.50 avg60=3.00 avg300=1.00 total=10\nfull avg10=2.00 avg60=0.00 avg300=0.00 total=0\n",
+        {"some avg10=12.50 avg60=3.00 avg300=1.00 total=10\nfull avg10=2.00 avg60=0.00 avg300=0.00 "
+         "total=0\n",
          SystemStatsPressure::warning},
-        {"some avg10=20.00 avg60=3.00 avg300=1.00 total=10\nfull avg10=11.00 avg60=0.00 avg300=0.00 total=0\n",
+        {"some avg10=20.00 avg60=3.00 avg300=1.00 total=10\nfull avg10=11.00 avg60=0.00 "
+         "avg300=0.00 total=0\n",
          SystemStatsPressure::critical},
         {"some avg10=60.00 avg60=3.00 avg300=1.00 total=10\n", SystemStatsPressure::critical},
         {"garbage", SystemStatsPressure::normal},
@@ -139,7 +141,7 @@ TEST(SystemStatsProbeTest, PressureGradesOfKernelLevels) {
 }
 
 class NetworkFixture {
-public:
+  public:
     // An interface folder; `flags` in hex as the kernel writes it.
     void add(const std::string& name, const std::string& flags, bool carrier, bool device) {
         std::string dir = "sys/class/net/" + name + "/";
@@ -163,13 +165,14 @@ TEST(SystemStatsProbeTest, NetworkRatesOfPhysicalInterfacesThatAreUp) {
     NetworkFixture net;
     net.add("eth0", "0x1043", true, true);
     net.add("wlan0", "0x1003", true, true);   // up, not running
-    net.add("lo", "0x9", true, false);         // loopback
+    net.add("lo", "0x9", true, false);        // loopback
     net.add("tun0", "0x10d1", true, true);    // point-to-point
     net.add("eth1", "0x1043", false, true);   // no carrier
     net.add("veth0", "0x1043", true, false);  // virtual: no device link
     EXPECT_EQ(net.probe.readNetwork(10), std::nullopt) << "first read";
 
-    for (auto name : {"wlan0", "lo", "tun0", "eth1", "veth0"}) net.set(name, 1'000'000, 1'000'000, 900);
+    for (auto name : {"wlan0", "lo", "tun0", "eth1", "veth0"})
+        net.set(name, 1'000'000, 1'000'000, 900);
     net.set("eth0", 1000, 500, 10);
     EXPECT_EQ(net.probe.readNetwork(10.03), std::nullopt) << "0.03 s apart";
     net.set("eth0", 3000, 1500, 20);
@@ -290,7 +293,8 @@ TEST(SystemStatsHistoryTest, SeriesKeepCapacityAndSkipLeavesGaps) {
     g.skip(2);
     EXPECT_EQ(g.up, (V{8.0, std::nullopt, std::nullopt}));
     g.skip(5);
-    EXPECT_TRUE(g.cpu.empty() && g.memory.empty() && g.gpu.empty() && g.down.empty() && g.up.empty());
+    EXPECT_TRUE(g.cpu.empty() && g.memory.empty() && g.gpu.empty() && g.down.empty() &&
+                g.up.empty());
     EXPECT_EQ(g.capacity, 5);
 }
 
