@@ -32,7 +32,7 @@ struct HIDEventSystemLibrary {
         copyEvent;
     // IOHIDEventGetFloatValue.
     std::function<double(HIDHandle event, std::int32_t field)> getFloatValue;
-    // Releases a client, service list or event handle.
+    // Releases a client, service or event handle.
     std::function<void(HIDHandle)> release;
     // IOHIDEventSystemClientSetMatching (optional even where the others exist).
     std::function<void(HIDHandle client, const InfoDictionary& matching)> setMatching;

@@ -29,7 +29,9 @@ std::shared_ptr<HIDTemperatureSensors> HIDTemperatureSensors::create(
 }
 
 HIDTemperatureSensors::~HIDTemperatureSensors() {
-    if (library_.release) library_.release(client_);
+    if (!library_.release) return;
+    for (const auto& [name, service] : sensors_) library_.release(service);
+    library_.release(client_);
 }
 
 std::vector<HIDTemperature> HIDTemperatureSensors::read(const std::vector<std::string>& prefixes) {
