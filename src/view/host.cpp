@@ -1,0 +1,143 @@
+#include "view/host.h"
+
+#include <cmath>
+#include <functional>
+
+#include <fmt/format.h>
+
+namespace view {
+
+namespace {
+
+std::string num(double v) {
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    if (std::fabs(v - std::round(v)) < 1e-6) return fmt::format("{}", static_cast<long long>(std::round(v)));
+    std::string s = fmt::format("{:.3f}", v);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+void dump(const Element& e, int depth, std::string& out) {
+    out += std::string(static_cast<size_t>(depth) * 2, ' ');
+    out += e.node().typeName();
+    out += fmt::format(" ({}, {}, {}, {})", num(e.frame.minX()), num(e.frame.minY()), num(e.frame.width()),
+                       num(e.frame.height()));
+    std::string props = e.node().dumpProperties(e);
+    if (!props.empty()) out += " " + props;
+    out += "\n";
+    for (const auto& c : e.children) dump(*c, depth + 1, out);
+}
+
+void formatAX(const AXNode& n, int depth, std::string& out) {
+    out += std::string(static_cast<size_t>(depth) * 2, ' ');
+    out += n.role;
+    if (!n.label.empty()) out += " \"" + n.label + "\"";
+    if (!n.value.empty()) out += " value=\"" + n.value + "\"";
+    if (!n.hint.empty()) out += " hint=\"" + n.hint + "\"";
+    if (!n.traits.empty()) out += fmt::format(" traits=[{}]", fmt::join(n.traits, ", "));
+    out += "\n";
+    for (const auto& c : n.children) formatAX(c, depth + 1, out);
+}
+
+}  // namespace
+
+std::string formatAXTree(const std::vector<AXNode>& nodes) {
+    std::string out;
+    for (const auto& n : nodes) formatAX(n, 0, out);
+    return out;
+}
+
+ViewHost::ViewHost() { root_.counters = &counters_; }
+
+void ViewHost::setRoot(View root) {
+    view_ = std::move(root);
+    root_.update(view_, env_);
+}
+
+void ViewHost::setEnvironment(Environment env) {
+    appearance_ = env.appearance;
+    env_ = std::move(env);
+    root_.update(view_, env_);
+}
+
+Size ViewHost::fittingSize(Proposal p) { return root_.measure(p); }
+
+void ViewHost::layout(Size size) {
+    const EdgeInsets& s = env_.safeArea;
+    Rect area{s.leading, s.top, std::max(0.0, size.width - s.leading - s.trailing),
+              std::max(0.0, size.height - s.top - s.bottom)};
+    Size fit = root_.measure(Proposal::of(area.size));
+    root_.place({area.minX() + (area.width() - fit.width) / 2, area.minY() + (area.height() - fit.height) / 2,
+                 fit.width, fit.height});
+}
+
+DisplayList ViewHost::displayList() const {
+    DisplayList list;
+    if (root_.view.node()) root_.node().draw(list, root_);
+    return list;
+}
+
+CairoSurface ViewHost::render(Size size, double scale) {
+    layout(size);
+    int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
+    int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
+    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    cairo_surface_set_device_scale(surface.get(), scale, scale);
+    CairoContext cr(cairo_create(surface.get()));
+    displayList().render(cr.get(), appearance_);
+    cairo_surface_flush(surface.get());
+    return surface;
+}
+
+bool ViewHost::writePNG(const std::filesystem::path& file, Size size, double scale) {
+    CairoSurface s = render(size, scale);
+    return cairo_surface_write_to_png(s.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+std::string ViewHost::layoutDump() const {
+    std::string out;
+    if (root_.view.node()) dump(root_, 0, out);
+    return out;
+}
+
+std::vector<AXNode> ViewHost::accessibilityTree() const {
+    if (!root_.view.node()) return {};
+    return root_.node().accessibility(root_);
+}
+
+std::string ViewHost::accessibilityDump() const { return formatAXTree(accessibilityTree()); }
+
+const Element* ViewHost::find(std::string_view id) const {
+    std::function<const Element*(const Element&)> walk = [&](const Element& e) -> const Element* {
+        if (const std::string* own = e.node().explicitID(); own && *own == id)
+            return e.children.empty() ? &e : e.children[0].get();
+        for (const auto& c : e.children)
+            if (const Element* f = walk(*c)) return f;
+        return nullptr;
+    };
+    return root_.view.node() ? walk(root_) : nullptr;
+}
+
+std::vector<const Element*> ViewHost::findAll(std::string_view type) const {
+    std::vector<const Element*> out;
+    std::function<void(const Element&)> walk = [&](const Element& e) {
+        if (e.node().typeName() == type) out.push_back(&e);
+        for (const auto& c : e.children) walk(*c);
+    };
+    if (root_.view.node()) walk(root_);
+    return out;
+}
+
+const Element* ViewHost::hitTest(Point p) const {
+    std::function<const Element*(const Element&)> walk = [&](const Element& e) -> const Element* {
+        if (!e.node().hitTestable(e, p)) return nullptr;
+        // Later children draw on top, so they take the hit first.
+        for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
+            if (const Element* f = walk(**it)) return f;
+        return &e;
+    };
+    return root_.view.node() ? walk(root_) : nullptr;
+}
+
+}  // namespace view
