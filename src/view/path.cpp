@@ -99,7 +99,10 @@ Path roundedRectPath(Rect rect, double radius, CornerStyle style) {
         path.addRect(r);
         return path;
     }
-    constexpr double kReach = 1.52866483;
+    // The smooth profile is drawn 8 % larger than the radius: then it lies inside
+    // the circular corner everywhere, also on the diagonal where the two come closest.
+    constexpr double kProfile = 1.08;
+    constexpr double kReach = 1.52866483 * kProfile;
     if (style == CornerStyle::circular || radius * kReach > std::min(w, h) / 2) {
         // Circular corners; also a continuous corner that has no room for its
         // smooth start (a capsule) falls back to the circle it approaches.
@@ -125,16 +128,16 @@ Path roundedRectPath(Rect rect, double radius, CornerStyle style) {
         // a along the incoming edge back from the vertex, b along the outgoing edge.
         return Point{f.vertex.x - f.ux * a + f.vx * b, f.vertex.y - f.uy * a + f.vy * b};
     };
-    const double R = radius;
+    const double R = radius * kProfile;
     auto corner = [&](const Frame& f) {
-        path.lineTo(at(f, kReach * R, 0));
+        path.lineTo(at(f, 1.52866483 * R, 0));
         path.curveTo(at(f, 1.08849323 * R, 0), at(f, 0.86840694 * R, 0),
                      at(f, 0.63149399 * R, 0.07491100 * R));
         path.curveTo(at(f, 0.37282383 * R, 0.16905956 * R), at(f, 0.16905956 * R, 0.37282383 * R),
                      at(f, 0.07491100 * R, 0.63149399 * R));
-        path.curveTo(at(f, 0, 0.86840694 * R), at(f, 0, 1.08849323 * R), at(f, 0, kReach * R));
+        path.curveTo(at(f, 0, 0.86840694 * R), at(f, 0, 1.08849323 * R), at(f, 0, 1.52866483 * R));
     };
-    path.moveTo({x + kReach * R, y});
+    path.moveTo({x + 1.52866483 * R, y});
     corner({{mx, y}, 1, 0, 0, 1});    // top right
     corner({{mx, my}, 0, 1, -1, 0});  // bottom right
     corner({{x, my}, -1, 0, 0, -1});  // bottom left
