@@ -73,7 +73,7 @@ View HouseSwitch::body() const {
     bool on = isOn();
     View label = Component("HouseSwitch", SwitchLook{on, width, height}, [](const SwitchLook& s, const Environment&) {
         double d = std::max(0.0, s.height - 4);
-        View knob = Circle().fill(ColorValue(Color::white())).shadow(ColorValue(Color::black(0.3)), 1.5, 0, 1).frame(d, d).padding(2).id("knob");
+        View knob = Circle().fill(ColorValue(Color::white())).shadow(ColorValue(Color::black(0.3)), 1.5, 0, 1).frame(d, d).id("knob").padding(2);
         return ZStack(s.on ? Alignment::trailing() : Alignment::leading(),
                       Capsule().fill(s.on ? House::accent() : House::track()).frame(s.width, s.height), knob)
             .contentShape(Shape::capsule());
@@ -120,8 +120,8 @@ View HouseSlider::body() const {
                                    .shadow(ColorValue(Color::black(0.3)), 2, 0, 1)
                                    .overlay(Circle().strokeBorder(ColorValue(Color::black(0.08)), 0.5))
                                    .frame(k, k)
-                                   .offset(c - k / 2, 0)
-                                   .id("knob");
+                                   .id("knob")
+                                   .offset(c - k / 2, 0);
                return ZStack(Alignment::leading(), track, fill.id("fill"), knobView)
                    .frame(View::FrameOptions{.width = size.width, .height = k, .alignment = Alignment::leading()})
                    .contentShape(Shape::rectangle());
