@@ -33,6 +33,38 @@ struct GroupFrame {
     CairoPattern content;  // set once the mask starts
 };
 
+std::vector<uint8_t> alphaOf(cairo_surface_t* image) {
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out[static_cast<size_t>(y) * w + x] = reinterpret_cast<const uint32_t*>(data + y * stride)[x] >> 24;
+    return out;
+}
+
+void restoreAlpha(cairo_surface_t* image, const std::vector<uint8_t>& alpha) {
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    int stride = cairo_image_surface_get_stride(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            double a = (p >> 24) & 0xff, want = alpha[static_cast<size_t>(y) * w + x];
+            if (a <= 0) {
+                row[x] = 0;
+                continue;
+            }
+            auto ch = [&](int bit) {
+                return static_cast<uint32_t>(std::clamp(std::lround(((p >> bit) & 0xff) * want / a), 0L, 255L));
+            };
+            row[x] = (static_cast<uint32_t>(want) << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+        }
+    }
+}
+
 // Draws the image surface of a popped group through its effects.
 void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance appearance) {
     const auto& g = frame.group;
@@ -45,7 +77,13 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         cairo_surface_flush(surface);
         if (g.saturation != 1) adjustSaturation(surface, g.saturation);
         if (g.brightness != 0) adjustBrightness(surface, g.brightness);
-        if (g.blurRadius > 0) gaussianBlur(surface, g.blurRadius * scale / 2, false);
+        if (g.blurRadius > 0) {
+            std::vector<uint8_t> alpha;
+            if (g.blurOpaque) alpha = alphaOf(surface);
+            gaussianBlur(surface, g.blurRadius * scale / 2, false);
+            // An opaque blur keeps the content's own coverage: edges do not fade out.
+            if (g.blurOpaque) restoreAlpha(surface, alpha);
+        }
         cairo_surface_mark_dirty(surface);
     }
     // Shadows, bottom first: the content's alpha, blurred, in the shadow's colour.
@@ -157,7 +195,8 @@ void setPaint(cairo_t* cr, const Paint& paint, Rect rect, Appearance appearance)
 
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
     std::vector<GroupFrame> groups;
-    std::vector<bool> inMask;  // per open group: whether its mask is being drawn
+    std::vector<bool> inMask;       // per open group: whether its mask is being drawn
+    std::vector<bool> passthrough;  // per BeginGroup: drawn without a group
     for (const auto& o : ops_) {
         std::visit(
             Overloaded{
@@ -210,6 +249,16 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                 },
                 [&](const op::PopClip&) { cairo_restore(cr); },
                 [&](const op::BeginGroup& g) {
+                    // A group with nothing to composite (full opacity, no mask, no
+                    // effect, only shadows that resolve to clear) draws its content directly.
+                    bool visibleShadow = false;
+                    for (const auto& s : g.shadows) visibleShadow = visibleShadow || s.color.resolve(appearance).alpha > 0;
+                    if (g.opacity >= 1 && !g.masked && !visibleShadow && g.blurRadius <= 0 && g.saturation == 1 &&
+                        g.brightness == 0 && !g.shadows.empty()) {
+                        passthrough.push_back(true);
+                        return;
+                    }
+                    passthrough.push_back(false);
                     cairo_save(cr);
                     // Bound the group's surface: effects reach at most this far.
                     double reach = 3 * g.blurRadius;
@@ -226,13 +275,16 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                     inMask.push_back(false);
                 },
                 [&](const op::MaskBegin&) {
-                    if (groups.empty()) return;
+                    if (groups.empty() || passthrough.empty() || passthrough.back()) return;
                     groups.back().content.reset(cairo_pop_group(cr));
                     cairo_push_group(cr);
                     inMask.back() = true;
                 },
                 [&](const op::EndGroup&) {
-                    if (groups.empty()) return;
+                    if (passthrough.empty()) return;
+                    bool skipped = passthrough.back();
+                    passthrough.pop_back();
+                    if (skipped || groups.empty()) return;
                     GroupFrame frame = std::move(groups.back());
                     bool masked = inMask.back();
                     groups.pop_back();

@@ -182,3 +182,31 @@ TEST(Materials, KeepTheirParametersAndDrawTranslucent) {
 
 }  // namespace
 }  // namespace view
+
+namespace view {
+namespace {
+
+TEST(Effects, DestinationOutCutsOutOfItsGroup) {
+    View cut = ZStack(Alignment::center(), Rectangle().fill(ColorValue(Color::black())).frame(40, 40),
+                      Circle().fill(ColorValue(Color::black())).frame(20, 20).destinationOut())
+                   .compositingGroup();
+    CairoSurface s = render(cut, {40, 40});
+    EXPECT_EQ(pixelAt(s.get(), 2, 2).a, 255);
+    EXPECT_EQ(pixelAt(s.get(), 20, 20).a, 0);
+}
+
+TEST(Effects, AnOpaqueBlurKeepsItsEdges) {
+    View stripes = HStack(HStackOptions{.spacing = 0}, Rectangle().fill(ColorValue(Color::rgb255(255, 0, 0))).frame(20, 40),
+                          Rectangle().fill(ColorValue(Color::rgb255(0, 0, 255))).frame(20, 40));
+    CairoSurface soft = render(stripes.blur(6).padding(10), {60, 60});
+    CairoSurface opaque = render(stripes.blur(6, true).padding(10), {60, 60});
+    EXPECT_LT(pixelAt(soft.get(), 10, 30).a, 200);
+    EXPECT_EQ(pixelAt(opaque.get(), 10, 30).a, 255);
+    EXPECT_EQ(pixelAt(opaque.get(), 8, 30).a, 0);
+    testing_support::Pixel middle = pixelAt(opaque.get(), 30, 30);
+    EXPECT_GT(middle.r, 60);
+    EXPECT_GT(middle.b, 60);
+}
+
+}  // namespace
+}  // namespace view

@@ -47,6 +47,7 @@ struct Environment {
     Font font = Font::system(13);
     TextStyle text;  // font is taken from `font`
     EdgeInsets safeArea;
+    bool destinationOut = false;  // shapes below cut out what lies under them in their group
     std::map<std::string, EnvironmentValue, std::less<>> custom;
 
     template <typename T>
@@ -66,7 +67,8 @@ struct Environment {
     bool sameForBuilding(const Environment& o) const {
         return isEnabled == o.isEnabled && foreground == o.foreground && tint == o.tint &&
                reduceMotion == o.reduceMotion && reduceTransparency == o.reduceTransparency &&
-               font == o.font && text == o.text && safeArea == o.safeArea && custom == o.custom;
+               font == o.font && text == o.text && safeArea == o.safeArea && destinationOut == o.destinationOut &&
+               custom == o.custom;
     }
 };
 

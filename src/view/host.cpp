@@ -82,12 +82,20 @@ CairoSurface ViewHost::render(Size size, double scale) {
     layout(size);
     int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
-    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    cairo_surface_set_device_scale(surface.get(), scale, scale);
-    CairoContext cr(cairo_create(surface.get()));
+    bool reusable = backBuffer_ && cairo_surface_get_reference_count(backBuffer_.get()) == 1 &&
+                    cairo_image_surface_get_width(backBuffer_.get()) == w &&
+                    cairo_image_surface_get_height(backBuffer_.get()) == h;
+    if (!reusable) backBuffer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    cairo_surface_set_device_scale(backBuffer_.get(), scale, scale);
+    CairoContext cr(cairo_create(backBuffer_.get()));
+    if (reusable) {
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    }
     displayList().render(cr.get(), appearance_);
-    cairo_surface_flush(surface.get());
-    return surface;
+    cairo_surface_flush(backBuffer_.get());
+    return retainSurface(backBuffer_.get());
 }
 
 bool ViewHost::writePNG(const std::filesystem::path& file, Size size, double scale) {

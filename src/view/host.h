@@ -33,7 +33,9 @@ class ViewHost {
     void layout(Size size);
 
     DisplayList displayList() const;
-    // Lays out for `size` and renders at `scale` pixels per point.
+    // Lays out for `size` and renders at `scale` pixels per point. The host keeps
+    // the surface and draws the next frame of the same size into it again, unless
+    // the caller still holds the one it was given.
     CairoSurface render(Size size, double scale = 2);
     bool writePNG(const std::filesystem::path& file, Size size, double scale = 2);
 
@@ -58,6 +60,7 @@ class ViewHost {
     Environment env_;
     View view_;
     Appearance appearance_ = Appearance::light;
+    CairoSurface backBuffer_;
 };
 
 std::string formatAXTree(const std::vector<AXNode>& nodes);

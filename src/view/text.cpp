@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <list>
+#include <unordered_map>
 
 namespace view {
 
@@ -168,8 +170,74 @@ std::string fontDescriptionString(const Font& font) {
     return out;
 }
 
-TextLayout layoutText(const std::string& text, const TextStyle& style,
-                      std::optional<double> width, std::optional<double> height) {
+namespace {
+
+// Natural (unconstrained) layouts of recent texts: a panel built again, or many
+// views with the same label, shape each text once. Main thread only.
+class NaturalLayoutCache {
+  public:
+    static NaturalLayoutCache& shared() {
+        static NaturalLayoutCache cache;
+        return cache;
+    }
+    std::optional<TextLayout> find(const std::string& key) {
+        auto it = entries_.find(key);
+        if (it == entries_.end()) return std::nullopt;
+        order_.splice(order_.begin(), order_, it->second.second);
+        return it->second.first;
+    }
+    void insert(const std::string& key, const TextLayout& layout) {
+        if (entries_.count(key)) return;
+        order_.push_front(key);
+        entries_.emplace(key, std::make_pair(layout, order_.begin()));
+        if (entries_.size() > kCapacity) {
+            entries_.erase(order_.back());
+            order_.pop_back();
+        }
+    }
+    void clear() {
+        entries_.clear();
+        order_.clear();
+    }
+
+  private:
+    static constexpr size_t kCapacity = 4096;
+    std::list<std::string> order_;
+    std::unordered_map<std::string, std::pair<TextLayout, std::list<std::string>::iterator>> entries_;
+};
+
+std::string cacheKey(const std::string& text, const TextStyle& s) {
+    std::string key;
+    key.reserve(text.size() + 64);
+    key += std::to_string(s.font.size) + "|" + std::to_string(static_cast<int>(s.font.weight)) + "|" +
+           std::to_string(static_cast<int>(s.font.design)) + (s.font.monospacedDigits ? "|t" : "|p");
+    key += "|" + std::to_string(s.tracking) + "|" + std::to_string(s.lineSpacing) + "|" +
+           std::to_string(static_cast<int>(s.alignment)) + "|";
+    key += text;
+    return key;
+}
+
+TextLayout layoutTextUncached(const std::string& text, const TextStyle& style, std::optional<double> width,
+                              std::optional<double> height);
+
+}  // namespace
+
+void resetTextLayoutCache() { NaturalLayoutCache::shared().clear(); }
+
+TextLayout layoutText(const std::string& text, const TextStyle& style, std::optional<double> width,
+                      std::optional<double> height) {
+    bool natural = !finite(width) && !finite(height);
+    if (!natural) return layoutTextUncached(text, style, width, height);
+    std::string key = cacheKey(text, style);
+    if (auto hit = NaturalLayoutCache::shared().find(key)) return *hit;
+    TextLayout out = layoutTextUncached(text, style, width, height);
+    NaturalLayoutCache::shared().insert(key, out);
+    return out;
+}
+
+namespace {
+TextLayout layoutTextUncached(const std::string& text, const TextStyle& style,
+                              std::optional<double> width, std::optional<double> height) {
     double scale = 1;
     if (style.minimumScaleFactor < 1 && finite(width) && style.lineLimit == 1) {
         double natural = naturalWidth(text, style);
@@ -199,6 +267,7 @@ TextLayout layoutText(const std::string& text, const TextStyle& style,
     out.layout = std::make_shared<PangoLayoutHandle>(std::move(layout));
     return out;
 }
+}  // namespace
 
 void TextLayout::draw(cairo_t* cr, Point origin) const {
     if (!layout || !*layout) return;

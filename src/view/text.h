@@ -78,6 +78,9 @@ struct TextLayout {
 TextLayout layoutText(const std::string& text, const TextStyle& style,
                       std::optional<double> width, std::optional<double> height);
 
+// Forgets the shaped texts kept for reuse (benchmarks of a cold start).
+void resetTextLayoutCache();
+
 // The Pango family list and weight used for a font (for dumps and tests).
 std::string fontDescriptionString(const Font& font);
 

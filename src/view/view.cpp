@@ -69,9 +69,17 @@ class EmptyNode : public Node {
 };
 
 struct TextLocal {
+    std::optional<TextLayout> natural;  // unconstrained: serves every proposal it fits
     std::vector<std::pair<Proposal, TextLayout>> layouts;
     TextLayout placed;
 };
+
+bool fitsProposal(const TextLayout& natural, const TextStyle& style, Proposal p) {
+    if (p.width && natural.size.width > *p.width + 0.001) return false;
+    if (style.lineLimit && natural.lineCount > *style.lineLimit) return false;
+    if (p.height && natural.lineCount > 1 && natural.size.height > *p.height + 0.001) return false;
+    return true;
+}
 
 TextStyle styleOf(const Environment& env) {
     TextStyle s = env.text;
@@ -88,6 +96,9 @@ class TextNode : public Node {
     const TextLayout& layoutFor(Proposal p, Element& e) const {
         if (!e.local.has_value()) e.local = TextLocal{};
         auto& local = std::any_cast<TextLocal&>(e.local);
+        TextStyle style = styleOf(e.environment);
+        if (!local.natural) local.natural = layoutText(text_, style, std::nullopt, std::nullopt);
+        if (fitsProposal(*local.natural, style, p)) return *local.natural;
         for (auto& [prop, layout] : local.layouts)
             if (prop == p) return layout;
         if (local.layouts.size() >= 6) local.layouts.erase(local.layouts.begin());
@@ -99,6 +110,11 @@ class TextNode : public Node {
         // The layout whose size matches the frame; else one laid out for it.
         if (!e.local.has_value()) e.local = TextLocal{};
         auto& local = std::any_cast<TextLocal&>(e.local);
+        if (local.natural && std::fabs(local.natural->size.width - frame.width()) < 0.01 &&
+            std::fabs(local.natural->size.height - frame.height()) < 0.01) {
+            local.placed = *local.natural;
+            return;
+        }
         for (auto& [prop, layout] : local.layouts) {
             if (std::fabs(layout.size.width - frame.width()) < 0.01 &&
                 std::fabs(layout.size.height - frame.height()) < 0.01) {
@@ -199,12 +215,13 @@ class ShapeNode : public FillingLeaf {
     }
     void drawBefore(DisplayList& list, const Element& e) const override {
         Paint paint = paint_ ? *paint_ : Paint(e.environment.foreground);
+        cairo_operator_t mode = e.environment.destinationOut ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER;
         switch (how_) {
             case ShapeDraw::foreground:
-            case ShapeDraw::fill: list.add(op::Fill{shape_.path(e.frame), paint, e.frame}); break;
-            case ShapeDraw::stroke: list.add(op::Stroke{shape_.path(e.frame), paint, e.frame, style_}); break;
+            case ShapeDraw::fill: list.add(op::Fill{shape_.path(e.frame), paint, e.frame, mode}); break;
+            case ShapeDraw::stroke: list.add(op::Stroke{shape_.path(e.frame), paint, e.frame, style_, mode}); break;
             case ShapeDraw::strokeBorder:
-                list.add(op::Stroke{shape_.inset(style_.lineWidth / 2).path(e.frame), paint, e.frame, style_});
+                list.add(op::Stroke{shape_.inset(style_.lineWidth / 2).path(e.frame), paint, e.frame, style_, mode});
                 break;
         }
     }
@@ -1276,6 +1293,9 @@ View View::brightness(double amount) const {
     op::BeginGroup g;
     g.brightness = amount;
     return wrap(std::make_shared<GroupNode>(*this, g, "Brightness"));
+}
+View View::destinationOut() const {
+    return environment([](Environment& e) { e.destinationOut = true; }, "destinationOut");
 }
 View View::clipShape(Shape s) const { return wrap(std::make_shared<ClipNode>(*this, std::move(s))); }
 

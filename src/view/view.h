@@ -135,6 +135,9 @@ class View {
     View saturation(double amount) const;
     View brightness(double amount) const;
     View clipShape(Shape shape) const;
+    // The shapes of this view clear what lies under them, within the nearest
+    // compositing group or mask (a cut-out).
+    View destinationOut() const;
     View clipped() const { return clipShape(Shape::rectangle()); }
     // Draws only where `mask` is opaque; the mask is laid out in this view's frame.
     View mask(View mask, Alignment alignment = {}) const;

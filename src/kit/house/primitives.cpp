@@ -13,7 +13,13 @@ using namespace view;
 
 View TopEdgeHighlight(Shape shape, ColorValue color) {
     Gradient fade = Gradient::linear({{color, 0}, {color.opacity(0), 1}}, {0.5, 0}, {0.5, 0.22});
-    return ShapeView(shape).strokeBorder(fade, 1).allowsHitTesting(false);
+    // Below 22 % of the height the line is clear: drawing stops there.
+    Shape band = Shape::custom([](Rect r) {
+        Path p;
+        p.addRect({r.minX() - 1, r.minY() - 1, r.width() + 2, r.height() * 0.22 + 1});
+        return p;
+    });
+    return ShapeView(shape).strokeBorder(fade, 1).clipShape(band).allowsHitTesting(false);
 }
 
 View HouseFrost() {

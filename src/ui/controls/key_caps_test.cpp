@@ -32,7 +32,9 @@ TEST(KeyCaps, CapsAreAtLeastOnePointNineTimesTheSizeAndThreePointsApart) {
                                  std::nullopt, std::nullopt).size.width;
         EXPECT_NEAR(caps[i].width(), std::max(20.9, text + 12), 1e-6);
         EXPECT_NEAR(caps[i].height(), 20.9, 1e-9);
-        if (i + 1 < 4) EXPECT_NEAR(caps[i + 1].minX() - caps[i].maxX(), 3, 1e-9);
+        if (i + 1 < 4) {
+            EXPECT_NEAR(caps[i + 1].minX() - caps[i].maxX(), 3, 1e-9);
+        }
         EXPECT_NEAR(caps[i].minY(), caps[0].minY(), 1e-9);
     }
     EXPECT_NEAR(caps[0].width(), 20.9, 1e-9);  // a narrow key keeps the minimum
