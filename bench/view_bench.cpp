@@ -48,9 +48,11 @@ void BM_BuildTree(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
 
-void BM_LayoutFreshTree(benchmark::State& state) {
+// Lays out a tree built outside the timing; with `coldText` no text has been shaped before.
+void layoutFreshTree(benchmark::State& state, bool coldText) {
     for (auto _ : state) {
         state.PauseTiming();
+        if (coldText) resetTextLayoutCache();
         auto host = std::make_unique<ViewHost>();
         host->setRoot(grid(-1));
         state.ResumeTiming();
@@ -60,22 +62,9 @@ void BM_LayoutFreshTree(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+void BM_LayoutFreshTree(benchmark::State& state) { layoutFreshTree(state, false); }
+void BM_LayoutFreshTreeColdText(benchmark::State& state) { layoutFreshTree(state, true); }
 BENCHMARK(BM_LayoutFreshTree)->Unit(benchmark::kMillisecond);
-
-// The same with no text shaped before: every label goes through Pango.
-void BM_LayoutFreshTreeColdText(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetTextLayoutCache();
-        auto host = std::make_unique<ViewHost>();
-        host->setRoot(grid(-1));
-        state.ResumeTiming();
-        host->layout(kWindow);
-        state.PauseTiming();
-        host.reset();
-        state.ResumeTiming();
-    }
-}
 BENCHMARK(BM_LayoutFreshTreeColdText)->Unit(benchmark::kMillisecond);
 
 void BM_RenderAt2x(benchmark::State& state) {

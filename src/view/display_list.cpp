@@ -339,42 +339,41 @@ void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
     }
 }
 
-void adjustSaturation(cairo_surface_t* image, double s) {
+namespace {
+// Calls `f(pixel)` for every premultiplied ARGB32 pixel of the image, in place.
+template <typename F>
+void forEachPixel(cairo_surface_t* image, F f) {
     int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     int stride = cairo_image_surface_get_stride(image);
     unsigned char* data = cairo_image_surface_get_data(image);
     if (!data) return;
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = row[x];
-            double a = (p >> 24) & 0xff, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, bl = p & 0xff;
-            double lum = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
-            auto mix = [&](double c) {
-                return static_cast<uint32_t>(std::clamp(lum + (c - lum) * s, 0.0, a));
-            };
-            row[x] = (static_cast<uint32_t>(a) << 24) | (mix(r) << 16) | (mix(g) << 8) | mix(bl);
-        }
+        for (int x = 0; x < w; ++x) f(row[x]);
     }
+}
+uint32_t pack(double a, uint32_t r, uint32_t g, uint32_t b) {
+    return (static_cast<uint32_t>(a) << 24) | (r << 16) | (g << 8) | b;
+}
+}  // namespace
+
+void adjustSaturation(cairo_surface_t* image, double s) {
+    forEachPixel(image, [s](uint32_t& p) {
+        double a = (p >> 24) & 0xff, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, bl = p & 0xff;
+        double lum = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+        auto mix = [&](double c) { return static_cast<uint32_t>(std::clamp(lum + (c - lum) * s, 0.0, a)); };
+        p = pack(a, mix(r), mix(g), mix(bl));
+    });
 }
 
 void adjustBrightness(cairo_surface_t* image, double amount) {
-    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-    int stride = cairo_image_surface_get_stride(image);
-    unsigned char* data = cairo_image_surface_get_data(image);
-    if (!data) return;
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = row[x];
-            double a = (p >> 24) & 0xff;
-            auto shift = [&](int bit) {
-                double c = (p >> bit) & 0xff;
-                return static_cast<uint32_t>(std::clamp(c + amount * a, 0.0, a));
-            };
-            row[x] = (static_cast<uint32_t>(a) << 24) | (shift(16) << 16) | (shift(8) << 8) | shift(0);
-        }
-    }
+    forEachPixel(image, [amount](uint32_t& p) {
+        double a = (p >> 24) & 0xff;
+        auto shift = [&](int bit) {
+            return static_cast<uint32_t>(std::clamp(((p >> bit) & 0xff) + amount * a, 0.0, a));
+        };
+        p = pack(a, shift(16), shift(8), shift(0));
+    });
 }
 
 }  // namespace view
