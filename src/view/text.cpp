@@ -33,6 +33,10 @@ class TextSystem {
   private:
     TextSystem() {
         FcConfig* config = FcConfigCreate();
+        // Only a cache folder comes from configuration; the fonts are the ones below.
+        static const char kCacheOnly[] =
+            "<?xml version=\"1.0\"?><fontconfig><cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
+        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kCacheOnly), FcFalse);
         for (const char* folder : kFontFolders) {
             if (std::filesystem::is_directory(folder))
                 FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder));
