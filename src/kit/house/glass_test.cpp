@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/house/glass.h"
+#include "platform/test_support.h"
 #include "view/host.h"
 #include "view/test_support.h"
 
@@ -57,9 +58,12 @@ TEST(SystemGlassBackground, OlderSystemsUseMaterialsWithAThinWhiteRim) {
 
 TEST(SystemGlassBackground, TheRimAddsItsAlphaAtTheEdgeOnly) {
     Version v(15);
+    platform::testing_support::TemporaryFolder dir;
     ViewHost host;
     host.setRoot(panel(GlassClarity::regular));
-    CairoSurface s = host.render({100, 60}, 2);
+    ASSERT_TRUE(host.writePNG(dir.path() / "glass.png", {100, 60}, 2));
+    CairoSurface s(cairo_image_surface_create_from_png((dir.path() / "glass.png").c_str()));
+    ASSERT_EQ(cairo_surface_status(s.get()), CAIRO_STATUS_SUCCESS);
     double material = 0.58, rim = 0.18;
     EXPECT_NEAR(pixelAt(s.get(), 100, 0).a, std::lround(255 * (material + rim * (1 - material))), 3);
     EXPECT_NEAR(pixelAt(s.get(), 100, 1).a, std::lround(255 * (material + rim * (1 - material))), 3);
