@@ -11,6 +11,8 @@
 #include <list>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 namespace view {
 
 namespace {
@@ -211,14 +213,9 @@ class NaturalLayoutCache {
 };
 
 std::string cacheKey(const std::string& text, const TextStyle& s) {
-    std::string key;
-    key.reserve(text.size() + 64);
-    key += std::to_string(s.font.size) + "|" + std::to_string(static_cast<int>(s.font.weight)) + "|" +
-           std::to_string(static_cast<int>(s.font.design)) + (s.font.monospacedDigits ? "|t" : "|p");
-    key += "|" + std::to_string(s.tracking) + "|" + std::to_string(s.lineSpacing) + "|" +
-           std::to_string(static_cast<int>(s.alignment)) + "|";
-    key += text;
-    return key;
+    return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", s.font.size, static_cast<int>(s.font.weight),
+                       static_cast<int>(s.font.design), s.font.monospacedDigits, s.tracking, s.lineSpacing,
+                       static_cast<int>(s.alignment), text);
 }
 
 TextLayout layoutTextUncached(const std::string& text, const TextStyle& style, std::optional<double> width,
