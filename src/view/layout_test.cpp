@@ -273,6 +273,20 @@ TEST(Identity, ANewExplicitIDStartsAfreshTheSameIDKeepsTheElement) {
     EXPECT_EQ(host.rebuildCount(), 3);
 }
 
+TEST(Identity, ViewsWithIDsKeepTheirElementsWhenReordered) {
+    ViewHost host;
+    host.setRoot(VStack(VStackOptions{}, card("a", "first"), card("b", "second")));
+    const Element* first = host.find("first");
+    const Element* second = host.find("second");
+    long builds = host.rebuildCount();
+    host.setRoot(VStack(VStackOptions{}, card("b", "second"), card("a", "first")));
+    EXPECT_EQ(host.find("first"), first);
+    EXPECT_EQ(host.find("second"), second);
+    EXPECT_EQ(host.rebuildCount(), builds);
+    host.layout({100, 100});
+    EXPECT_LT(frameOf(host, "second").minY(), frameOf(host, "first").minY());
+}
+
 TEST(Identity, EnvironmentChangesRebuildTheirReaders) {
     static const EnvironmentKey<double> spacingKey{"moduleStackSpacing", 12};
     ViewHost host;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 #include <sstream>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -1185,9 +1186,17 @@ bool Element::update(const View& v, const Environment& env) {
     node().adjustEnvironment(inner);
     std::vector<std::unique_ptr<Element>> next;
     next.reserve(views.size());
+    // Children with an explicit identity keep their element wherever they move
+    // among their siblings; the others are matched by position.
+    std::unordered_map<std::string, size_t> byID;
+    for (size_t i = 0; i < children.size(); ++i)
+        if (const std::string* id = children[i]->node().explicitID()) byID.emplace(*id, i);
     for (size_t i = 0; i < views.size(); ++i) {
         std::unique_ptr<Element> el;
-        if (i < children.size() && children[i]) {
+        if (const std::string* id = views[i].node()->explicitID()) {
+            auto it = byID.find(*id);
+            if (it != byID.end() && children[it->second]) el = std::move(children[it->second]);
+        } else if (i < children.size() && children[i]) {
             const Node& prev = children[i]->node();
             const Node& now = *views[i].node();
             const std::string* a = prev.explicitID();

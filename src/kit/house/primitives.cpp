@@ -109,8 +109,11 @@ void HouseSlider::decrement() const { value = std::max(lo, value() - (hi - lo) /
 
 std::string HouseSlider::accessibilityValue() const {
     double v = value();
-    if (!std::isfinite(v)) return "0";
-    return fmt::format("{}", static_cast<long long>(std::round(v)));
+    // A value that is not finite, or beyond what an integer holds, reads as the
+    // nearest integer there is (0 for not-a-number) rather than overflowing.
+    if (std::isnan(v)) return "0";
+    constexpr double kLimit = 9.0e18;
+    return fmt::format("{}", static_cast<long long>(std::round(std::clamp(v, -kLimit, kLimit))));
 }
 
 View HouseSlider::body() const {

@@ -2,6 +2,8 @@
 // layers and the top-edge highlight, from layout dumps, display lists and pixels.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kit/house/primitives.h"
 #include "view/host.h"
 #include "view/test_support.h"
@@ -193,6 +195,10 @@ TEST(HouseSlider, AccessibilityStepsAndRoundsAwayFromZero) {
     EXPECT_EQ(slider.accessibilityValue(), "3");
     value = -2.5;
     EXPECT_EQ(slider.accessibilityValue(), "-3");
+    value = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(slider.accessibilityValue(), "9000000000000000000");
+    value = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(slider.accessibilityValue(), "0");
     value = 9.5;
     slider.increment();
     EXPECT_EQ(value, 10);
