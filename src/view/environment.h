@@ -57,6 +57,14 @@ struct Environment {
         if (const T* v = std::get_if<T>(&it->second)) return *v;
         return key.defaultValue;
     }
+    // The value set by the nearest ancestor, or none when no ancestor set one.
+    template <typename T>
+    std::optional<T> find(const EnvironmentKey<T>& key) const {
+        auto it = custom.find(key.name);
+        if (it == custom.end()) return std::nullopt;
+        if (const T* v = std::get_if<T>(&it->second)) return *v;
+        return std::nullopt;
+    }
     template <typename T>
     void set(const EnvironmentKey<T>& key, T v) {
         custom[key.name] = EnvironmentValue(std::move(v));

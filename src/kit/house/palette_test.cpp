@@ -4,6 +4,9 @@
 
 #include <thread>
 
+#include <fmt/format.h>
+
+#include "kit/house/environment_keys.h"
 #include "kit/house/palette.h"
 #include "kit/house/primitives.h"
 #include "view/host.h"
@@ -116,6 +119,32 @@ TEST(Palette, DuskDrawsNothingInTheLightAppearance) {
     EXPECT_EQ(view::testing_support::pixelAt(host.render({4, 4}, 1).get(), 2, 2).a, 0);
     host.setAppearance(Appearance::dark);
     EXPECT_NEAR(view::testing_support::pixelAt(host.render({4, 4}, 1).get(), 2, 2).a, 140, 1);
+}
+
+}  // namespace
+}  // namespace house
+
+namespace house {
+namespace {
+
+TEST(EnvironmentKeys, NearestAncestorWinsAndDefaultsHold) {
+    using namespace view;
+    auto probe = [](std::string id) {
+        return Component("Probe", id, [](const std::string& name, const Environment& env) {
+            std::string tint = env.find(settingTint) ? "tinted" : "accent";
+            return Text(fmt::format("{} {} {}", name, env.value(moduleStackSpacing), tint));
+        });
+    };
+    ViewHost host;
+    host.setRoot(VStack(VStackOptions{}, probe("outside"),
+                        VStack(VStackOptions{}, probe("inside"), probe("again").environment(moduleStackSpacing, 4.0))
+                            .environment(moduleStackSpacing, 10.0)
+                            .environment(settingTint, ColorValue(Color::rgb255(255, 45, 85)))));
+    host.layout({300, 200});
+    std::string dump = host.layoutDump();
+    EXPECT_NE(dump.find("\"outside 0 accent\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"inside 10 tinted\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"again 4 tinted\""), std::string::npos) << dump;
 }
 
 }  // namespace
