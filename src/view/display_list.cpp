@@ -211,6 +211,16 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                 },
                 [&](const op::Stroke& s) {
                     cairo_new_path(cr);
+                    if (s.ring) {
+                        s.ring->addTo(cr);
+                        setPaint(cr, s.paint, s.paintRect, appearance);
+                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                        cairo_set_operator(cr, s.mode);
+                        cairo_fill(cr);
+                        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                        return;
+                    }
                     s.path.addTo(cr);
                     setPaint(cr, s.paint, s.paintRect, appearance);
                     cairo_set_line_width(cr, s.style.lineWidth);

@@ -92,6 +92,10 @@ struct Stroke {
     Rect paintRect;
     StrokeStyle style;
     cairo_operator_t mode = CAIRO_OPERATOR_OVER;
+    // For an undashed line inside a shape's edge: the ring between the outline and
+    // the outline shrunk by the line width, which the renderer fills instead (the
+    // same pixels, drawn faster).
+    std::optional<Path> ring;
 };
 struct Material {
     Path path;

@@ -221,9 +221,16 @@ class ShapeNode : public FillingLeaf {
             case ShapeDraw::foreground:
             case ShapeDraw::fill: list.add(op::Fill{shape_.path(e.frame), paint, e.frame, mode}); break;
             case ShapeDraw::stroke: list.add(op::Stroke{shape_.path(e.frame), paint, e.frame, style_, mode}); break;
-            case ShapeDraw::strokeBorder:
-                list.add(op::Stroke{shape_.inset(style_.lineWidth / 2).path(e.frame), paint, e.frame, style_, mode});
+            case ShapeDraw::strokeBorder: {
+                op::Stroke stroke{shape_.inset(style_.lineWidth / 2).path(e.frame), paint, e.frame, style_, mode, {}};
+                if (style_.dash.empty() && shape_.kind() != Shape::Kind::custom) {
+                    Path ring = shape_.path(e.frame);
+                    ring.append(shape_.inset(style_.lineWidth).path(e.frame));
+                    stroke.ring = std::move(ring);
+                }
+                list.add(std::move(stroke));
                 break;
+            }
         }
     }
     bool hitTestable(const Element& e, Point p) const override { return shape_.contains(e.frame, p); }

@@ -16,7 +16,10 @@ View TopEdgeHighlight(Shape shape, ColorValue color) {
     // Below 22 % of the height the line is clear: drawing stops there.
     Shape band = Shape::custom([](Rect r) {
         Path p;
-        p.addRect({r.minX() - 1, r.minY() - 1, r.width() + 2, r.height() * 0.22 + 1});
+        // Whole points, so that the clip stays a plain rectangle of pixels.
+        double x0 = std::floor(r.minX() - 1), y0 = std::floor(r.minY() - 1);
+        double x1 = std::ceil(r.maxX() + 1), y1 = std::ceil(r.minY() + r.height() * 0.22 + 1);
+        p.addRect({x0, y0, x1 - x0, y1 - y0});
         return p;
     });
     return ShapeView(shape).strokeBorder(fade, 1).clipShape(band).allowsHitTesting(false);
