@@ -193,7 +193,50 @@ void setPaint(cairo_t* cr, const Paint& paint, Rect rect, Appearance appearance)
     cairo_set_source(cr, pattern.get());
 }
 
+namespace {
+
+double reachOf(const op::BeginGroup& g) {
+    double reach = 3 * g.blurRadius;
+    for (const auto& s : g.shadows) reach = std::max(reach, 3 * s.radius + std::max(std::fabs(s.x), std::fabs(s.y)));
+    return reach;
+}
+
+// For each BeginGroup (by index), the area its content draws in, including what
+// nested groups' effects spread into. A group's surface needs no more than this.
+std::vector<Rect> groupExtents(const std::vector<DisplayOp>& ops) {
+    std::vector<Rect> extents(ops.size(), Rect::null());
+    std::vector<size_t> open;
+    auto add = [&](Rect r) {
+        if (!open.empty() && !r.isNull()) extents[open.back()] = extents[open.back()].unionWith(r);
+    };
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const auto& o = ops[i];
+        if (const auto* f = std::get_if<op::Fill>(&o)) add(f->path.boundingBox());
+        else if (const auto* s = std::get_if<op::Stroke>(&o)) {
+            double grow = s->style.lineWidth * std::max(1.0, s->style.miterLimit) / 2;
+            add(s->path.boundingBox().insetBy(-grow, -grow));
+        } else if (const auto* m = std::get_if<op::Material>(&o)) add(m->path.boundingBox());
+        else if (const auto* t = std::get_if<op::Text>(&o)) {
+            double grow = t->layout.size.height / 2;
+            add(Rect{t->origin, t->layout.size}.insetBy(-grow, -grow));
+        } else if (const auto* im = std::get_if<op::Image>(&o)) add(im->rect);
+        else if (std::holds_alternative<op::BeginGroup>(o)) open.push_back(i);
+        else if (std::holds_alternative<op::EndGroup>(o) && !open.empty()) {
+            size_t g = open.back();
+            open.pop_back();
+            double reach = reachOf(std::get<op::BeginGroup>(ops[g])) + 2;
+            if (!extents[g].isNull()) extents[g] = extents[g].insetBy(-reach, -reach);
+            add(extents[g]);
+        }
+    }
+    return extents;
+}
+
+}  // namespace
+
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
+    const std::vector<Rect> extents = groupExtents(ops_);
+    size_t index = 0;
     std::vector<GroupFrame> groups;
     std::vector<bool> inMask;       // per open group: whether its mask is being drawn
     std::vector<bool> passthrough;  // per BeginGroup: drawn without a group
@@ -270,12 +313,10 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                     }
                     passthrough.push_back(false);
                     cairo_save(cr);
-                    // Bound the group's surface: effects reach at most this far.
-                    double reach = 3 * g.blurRadius;
-                    for (const auto& s : g.shadows)
-                        reach = std::max(reach, 3 * s.radius + std::max(std::fabs(s.x), std::fabs(s.y)));
-                    Rect area = g.bounds.insetBy(-reach - 2, -reach - 2);
-                    if (!area.isNull()) {
+                    // Bound the group's surface to what its content and effects reach.
+                    Rect area = extents[index];
+                    if (area.isNull()) area = Rect{g.bounds.minX(), g.bounds.minY(), 0, 0};
+                    {
                         cairo_new_path(cr);
                         cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
                         cairo_clip(cr);
@@ -307,6 +348,7 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                 },
             },
             o);
+        ++index;
     }
     // A list cut short still leaves the context balanced.
     while (!groups.empty()) {

@@ -210,3 +210,25 @@ TEST(Effects, AnOpaqueBlurKeepsItsEdges) {
 
 }  // namespace
 }  // namespace view
+
+namespace view {
+namespace {
+
+TEST(Effects, GroupsKeepWhatTheirContentDrawsOutsideItsFrame) {
+    // An offset child and a nested shadow both reach past the group's own frame.
+    View v = Rectangle()
+                 .fill(ColorValue(Color::black()))
+                 .frame(10, 10)
+                 .offset(20, 0)
+                 .shadow(ColorValue(Color::black()), 1, 0, 12)
+                 .opacity(0.5)
+                 .frame(10, 10)
+                 .padding(EdgeInsets{0, 0, 30, 30});
+    CairoSurface s = render(v, {40, 40});
+    EXPECT_NEAR(pixelAt(s.get(), 25, 5).a, 128, 3);   // the offset square
+    EXPECT_GT(pixelAt(s.get(), 25, 17).a, 60);        // its shadow, below it
+    EXPECT_EQ(pixelAt(s.get(), 5, 5).a, 0);           // its old place is empty
+}
+
+}  // namespace
+}  // namespace view

@@ -34,8 +34,13 @@ View HouseFrost() {
 
 View HouseGlass(Shape shape, bool shadow) {
     std::vector<View> layers;
-    if (shadow)
-        layers.push_back(ShapeView(shape).fill(House::navyDeep()).blur(35).offset(0, 30).padding(Edge::horizontal, 8));
+    if (shadow) {
+        // The frost above samples what lies behind the window, so on screen the
+        // shadow shows only outside the shape; it is cut out under it here.
+        View cast = ShapeView(shape).fill(House::navyDeep()).blur(35).offset(0, 30).padding(Edge::horizontal, 8);
+        layers.push_back(ZStack(Alignment::center(), cast, ShapeView(shape).fill(ColorValue(Color::black())).destinationOut())
+                             .compositingGroup());
+    }
     layers.push_back(HouseFrost().clipShape(shape));
     layers.push_back(ShapeView(shape).fill(House::dusk()));
     layers.push_back(ShapeView(shape).fill(House::canvas()));

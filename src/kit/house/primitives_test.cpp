@@ -124,7 +124,7 @@ TEST(HouseGlass, LayersBottomFirst) {
         }
         std::vector<std::string> expected = {"material popover", "fill {light #00000000, dark #161a2c8c}",
                                              "fill {light #f6f7fbb3, dark #1e202aa8}", "highlight", "stroke", "stroke"};
-        if (shadow) expected.insert(expected.begin(), "fill {light #08184857, dark #0000008c}");
+        if (shadow) expected.insert(expected.begin(), {"fill {light #08184857, dark #0000008c}", "fill #000000ff"});
         EXPECT_EQ(kinds, expected);
         // The outer rim lies just outside the shape: grown by half a point.
         const auto& outer = std::get<op::Stroke>(list.ops().back());
@@ -138,10 +138,18 @@ TEST(HouseGlass, ShadowFallsThirtyPointsBelowAndIsInsetFromTheSides) {
     host.setRoot(HouseGlass(Shape::rectangle(), true).frame(200, 100).padding(80));
     host.layout({360, 260});
     DisplayList list = host.displayList();
-    const auto& group = std::get<op::BeginGroup>(list.ops().at(0));
+    // A compositing group holds the blurred shadow and the cut-out under the glass.
+    ASSERT_TRUE(std::holds_alternative<op::BeginGroup>(list.ops().at(0)));
+    const auto& group = std::get<op::BeginGroup>(list.ops().at(1));
     EXPECT_EQ(group.blurRadius, 35);
     EXPECT_FALSE(group.blurOpaque);
-    expectRectNear(std::get<op::Fill>(list.ops().at(1)).path.boundingBox(), {88, 110, 184, 100});
+    expectRectNear(std::get<op::Fill>(list.ops().at(2)).path.boundingBox(), {88, 110, 184, 100});
+    const auto& cut = std::get<op::Fill>(list.ops().at(4));
+    EXPECT_EQ(cut.mode, CAIRO_OPERATOR_DEST_OUT);
+    expectRectNear(cut.path.boundingBox(), {80, 80, 200, 100});
+    // Below the glass the shadow shows; under it, nothing of the shadow is left.
+    CairoSurface s = host.render({360, 260}, 1);
+    EXPECT_GT(pixelAt(s.get(), 180, 195).a, 20);
 }
 
 struct SliderCase {
