@@ -232,3 +232,26 @@ TEST(Effects, GroupsKeepWhatTheirContentDrawsOutsideItsFrame) {
 
 }  // namespace
 }  // namespace view
+
+namespace view {
+namespace {
+
+TEST(Materials, ReducedTransparencyDrawsThemOpaque) {
+    MaterialStyle m;
+    m.name = "thin";
+    m.fill = ColorValue::dynamic(Color::white(0.5), Color::black(0.4));
+    for (bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        ViewHost host;
+        Environment env;
+        env.reduceTransparency = reduce;
+        host.setEnvironment(env);
+        host.setRoot(MaterialFill(Shape::rectangle(), m).frame(10, 10));
+        EXPECT_NEAR(pixelAt(host.render({10, 10}, 1).get(), 5, 5).a, reduce ? 255 : 128, 1);
+        host.setAppearance(Appearance::dark);
+        EXPECT_NEAR(pixelAt(host.render({10, 10}, 1).get(), 5, 5).a, reduce ? 255 : 102, 1);
+    }
+}
+
+}  // namespace
+}  // namespace view

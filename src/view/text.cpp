@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/log.h"
+
 namespace view {
 
 namespace {
@@ -39,10 +41,16 @@ class TextSystem {
         static const char kCacheOnly[] =
             "<?xml version=\"1.0\"?><fontconfig><cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
         FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kCacheOnly), FcFalse);
+        int found = 0;
         for (const char* folder : kFontFolders) {
-            if (std::filesystem::is_directory(folder))
+            if (std::filesystem::is_directory(folder)) {
                 FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder));
+                ++found;
+            }
         }
+        if (found < static_cast<int>(kFontFolders.size()))
+            platform::Logger("app.quennorbask.kesta", "view")
+                .error("font folders missing: text falls back; install the fonts of scripts/deps.txt");
         PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
         FcConfigDestroy(config);  // the font map keeps its own reference
