@@ -119,13 +119,14 @@ PangoLayoutHandle makeLayout(const std::string& text, const TextStyle& style, do
     pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
     auto desc = description(style.font, scale);
     pango_layout_set_font_description(layout.get(), desc.get());
-    PangoAttrListHandle attrs(pango_attr_list_new());
-    if (style.tracking != 0)
-        pango_attr_list_insert(attrs.get(), pango_attr_letter_spacing_new(static_cast<int>(
-                                                std::lround(style.tracking * PANGO_SCALE))));
-    if (style.font.monospacedDigits)
-        pango_attr_list_insert(attrs.get(), pango_attr_font_features_new("tnum"));
-    pango_layout_set_attributes(layout.get(), attrs.get());
+    if (style.tracking != 0 || style.font.monospacedDigits) {
+        PangoAttrListHandle attrs(pango_attr_list_new());
+        if (style.tracking != 0)
+            pango_attr_list_insert(attrs.get(), pango_attr_letter_spacing_new(static_cast<int>(
+                                                    std::lround(style.tracking * PANGO_SCALE))));
+        if (style.font.monospacedDigits) pango_attr_list_insert(attrs.get(), pango_attr_font_features_new("tnum"));
+        pango_layout_set_attributes(layout.get(), attrs.get());
+    }
     pango_layout_set_spacing(layout.get(), static_cast<int>(std::lround(style.lineSpacing * PANGO_SCALE)));
     pango_layout_set_alignment(layout.get(), pangoAlignment(style.alignment));
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
