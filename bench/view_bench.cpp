@@ -24,11 +24,16 @@ struct Cell {
 
 View cell(int index, bool hovering) {
     return Component("HouseCell", Cell{index, hovering}, [](const Cell& c, const Environment&) {
-        View content = VStack(VStackOptions{.spacing = 3},
-                              Symbol(c.index % 2 ? "square.grid.3x2.fill" : "rectangle.split.2x2", {.pointSize = 16}),
-                              Text(fmt::format("Cell {}", c.index)).font(Font::system(10, FontWeight::medium)).lineLimit(1));
-        return house::houseModule(content.foregroundStyle(house::House::ink()).frame(View::FrameOptions{.height = 52, .maxWidth = infinity}),
-                                  10, c.hovering, false);
+        View content = VStack(
+            VStackOptions{.spacing = 3},
+            Symbol(c.index % 2 ? "square.grid.3x2.fill" : "rectangle.split.2x2", {.pointSize = 16}),
+            Text(fmt::format("Cell {}", c.index))
+                .font(Font::system(10, FontWeight::medium))
+                .lineLimit(1));
+        return house::houseModule(
+            content.foregroundStyle(house::House::ink())
+                .frame(View::FrameOptions{.height = 52, .maxWidth = infinity}),
+            10, c.hovering, false);
     });
 }
 
@@ -36,7 +41,10 @@ View grid(int hovered) {
     std::vector<View> cells;
     cells.reserve(kSide * kSide);
     for (int i = 0; i < kSide * kSide; ++i) cells.push_back(cell(i, i == hovered));
-    return Grid(GridOptions{.columns = std::vector<GridColumn>(kSide, GridColumn{}), .spacing = 4, .rowSpacing = 4}, std::move(cells));
+    return Grid(
+        GridOptions{
+            .columns = std::vector<GridColumn>(kSide, GridColumn{}), .spacing = 4, .rowSpacing = 4},
+        std::move(cells));
 }
 
 void BM_BuildTree(benchmark::State& state) {
@@ -62,8 +70,12 @@ void layoutFreshTree(benchmark::State& state, bool coldText) {
         state.ResumeTiming();
     }
 }
-void BM_LayoutFreshTree(benchmark::State& state) { layoutFreshTree(state, false); }
-void BM_LayoutFreshTreeColdText(benchmark::State& state) { layoutFreshTree(state, true); }
+void BM_LayoutFreshTree(benchmark::State& state) {
+    layoutFreshTree(state, false);
+}
+void BM_LayoutFreshTreeColdText(benchmark::State& state) {
+    layoutFreshTree(state, true);
+}
 BENCHMARK(BM_LayoutFreshTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutFreshTreeColdText)->Unit(benchmark::kMillisecond);
 
@@ -113,13 +125,16 @@ BENCHMARK(BM_FullRebuildAndLayout)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-
-
 namespace {
 void BM_TextLayout576(benchmark::State& state) {
     for (auto _ : state)
         for (int i = 0; i < 576; ++i)
-            benchmark::DoNotOptimize(view::layoutText(fmt::format("Cell {}", i), {.font = view::Font::system(10, view::FontWeight::medium), .lineLimit = 1}, std::nullopt, std::nullopt).size);
+            benchmark::DoNotOptimize(
+                view::layoutText(
+                    fmt::format("Cell {}", i),
+                    {.font = view::Font::system(10, view::FontWeight::medium), .lineLimit = 1},
+                    std::nullopt, std::nullopt)
+                    .size);
 }
 BENCHMARK(BM_TextLayout576)->Unit(benchmark::kMillisecond);
 }  // namespace

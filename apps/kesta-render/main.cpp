@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& e : gallery::entries()) {
-        if (!names.empty() && std::find(names.begin(), names.end(), e.name) == names.end()) continue;
+        if (!names.empty() && std::find(names.begin(), names.end(), e.name) == names.end())
+            continue;
         for (int version : {15, 26}) {
             view::setSystemMajorVersion(version);
             for (auto appearance : {view::Appearance::light, view::Appearance::dark}) {
@@ -56,8 +57,8 @@ int main(int argc, char** argv) {
                 env.appearance = appearance;
                 host.setEnvironment(env);
                 host.setRoot(e.make());
-                auto file = out / (e.name + "-" + std::string(view::appearanceName(appearance)) + "-" +
-                                   std::to_string(version) + ".png");
+                auto file = out / (e.name + "-" + std::string(view::appearanceName(appearance)) +
+                                   "-" + std::to_string(version) + ".png");
                 if (!host.writePNG(file, e.size, scale)) {
                     std::fprintf(stderr, "kesta-render: could not write %s\n", file.c_str());
                     ++failures;

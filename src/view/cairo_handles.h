@@ -37,7 +37,9 @@ class Handle {
 };
 
 namespace detail {
-inline void unrefObject(void* p) { g_object_unref(p); }
+inline void unrefObject(void* p) {
+    g_object_unref(p);
+}
 template <typename T>
 inline void unrefGObject(T* p) {
     unrefObject(p);

@@ -25,7 +25,9 @@ struct Color {
     }
     static constexpr Color white(double alpha = 1) { return {1, 1, 1, alpha}; }
     static constexpr Color black(double alpha = 1) { return {0, 0, 0, alpha}; }
-    static constexpr Color gray(double white, double alpha = 1) { return {white, white, white, alpha}; }
+    static constexpr Color gray(double white, double alpha = 1) {
+        return {white, white, white, alpha};
+    }
     static constexpr Color clear() { return {0, 0, 0, 0}; }
 
     // The same colour with its opacity multiplied by `factor`.

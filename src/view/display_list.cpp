@@ -13,7 +13,9 @@ namespace view {
 
 namespace {
 
-void setColor(cairo_t* cr, Color c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+void setColor(cairo_t* cr, Color c) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
 
 template <class... F>
 struct Overloaded : F... {
@@ -40,7 +42,8 @@ std::vector<uint8_t> alphaOf(cairo_surface_t* image) {
     std::vector<uint8_t> out(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            out[static_cast<size_t>(y) * w + x] = reinterpret_cast<const uint32_t*>(data + y * stride)[x] >> 24;
+            out[static_cast<size_t>(y) * w + x] =
+                reinterpret_cast<const uint32_t*>(data + y * stride)[x] >> 24;
     return out;
 }
 
@@ -58,7 +61,8 @@ void restoreAlpha(cairo_surface_t* image, const std::vector<uint8_t>& alpha) {
                 continue;
             }
             auto ch = [&](int bit) {
-                return static_cast<uint32_t>(std::clamp(std::lround(((p >> bit) & 0xff) * want / a), 0L, 255L));
+                return static_cast<uint32_t>(
+                    std::clamp(std::lround(((p >> bit) & 0xff) * want / a), 0L, 255L));
             };
             row[x] = (static_cast<uint32_t>(want) << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
         }
@@ -187,7 +191,8 @@ void setPaint(cairo_t* cr, const Paint& paint, Rect rect, Appearance appearance)
     }
     for (const auto& s : g.stops) {
         Color c = s.color.resolve(appearance);
-        cairo_pattern_add_color_stop_rgba(pattern.get(), s.location, c.red, c.green, c.blue, c.alpha);
+        cairo_pattern_add_color_stop_rgba(pattern.get(), s.location, c.red, c.green, c.blue,
+                                          c.alpha);
     }
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
     cairo_set_source(cr, pattern.get());
@@ -197,7 +202,8 @@ namespace {
 
 double reachOf(const op::BeginGroup& g) {
     double reach = 3 * g.blurRadius;
-    for (const auto& s : g.shadows) reach = std::max(reach, 3 * s.radius + std::max(std::fabs(s.x), std::fabs(s.y)));
+    for (const auto& s : g.shadows)
+        reach = std::max(reach, 3 * s.radius + std::max(std::fabs(s.x), std::fabs(s.y)));
     return reach;
 }
 
@@ -211,16 +217,20 @@ std::vector<Rect> groupExtents(const std::vector<DisplayOp>& ops) {
     };
     for (size_t i = 0; i < ops.size(); ++i) {
         const auto& o = ops[i];
-        if (const auto* f = std::get_if<op::Fill>(&o)) add(f->path.boundingBox());
+        if (const auto* f = std::get_if<op::Fill>(&o))
+            add(f->path.boundingBox());
         else if (const auto* s = std::get_if<op::Stroke>(&o)) {
             double grow = s->style.lineWidth * std::max(1.0, s->style.miterLimit) / 2;
             add(s->path.boundingBox().insetBy(-grow, -grow));
-        } else if (const auto* m = std::get_if<op::Material>(&o)) add(m->path.boundingBox());
+        } else if (const auto* m = std::get_if<op::Material>(&o))
+            add(m->path.boundingBox());
         else if (const auto* t = std::get_if<op::Text>(&o)) {
             double grow = t->layout.size.height / 2;
             add(Rect{t->origin, t->layout.size}.insetBy(-grow, -grow));
-        } else if (const auto* im = std::get_if<op::Image>(&o)) add(im->rect);
-        else if (std::holds_alternative<op::BeginGroup>(o)) open.push_back(i);
+        } else if (const auto* im = std::get_if<op::Image>(&o))
+            add(im->rect);
+        else if (std::holds_alternative<op::BeginGroup>(o))
+            open.push_back(i);
         else if (std::holds_alternative<op::EndGroup>(o) && !open.empty()) {
             size_t g = open.back();
             open.pop_back();
@@ -305,9 +315,10 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                     // A group with nothing to composite (full opacity, no mask, no
                     // effect, only shadows that resolve to clear) draws its content directly.
                     bool visibleShadow = false;
-                    for (const auto& s : g.shadows) visibleShadow = visibleShadow || s.color.resolve(appearance).alpha > 0;
-                    if (g.opacity >= 1 && !g.masked && !visibleShadow && g.blurRadius <= 0 && g.saturation == 1 &&
-                        g.brightness == 0 && !g.shadows.empty()) {
+                    for (const auto& s : g.shadows)
+                        visibleShadow = visibleShadow || s.color.resolve(appearance).alpha > 0;
+                    if (g.opacity >= 1 && !g.masked && !visibleShadow && g.blurRadius <= 0 &&
+                        g.saturation == 1 && g.brightness == 0 && !g.shadows.empty()) {
                         passthrough.push_back(true);
                         return;
                     }
@@ -341,8 +352,10 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                     groups.pop_back();
                     inMask.pop_back();
                     CairoPattern mask;
-                    if (masked) mask.reset(cairo_pop_group(cr));
-                    else frame.content.reset(cairo_pop_group(cr));
+                    if (masked)
+                        mask.reset(cairo_pop_group(cr));
+                    else
+                        frame.content.reset(cairo_pop_group(cr));
                     finishGroup(cr, frame, std::move(mask), appearance);
                     cairo_restore(cr);
                 },
@@ -367,7 +380,8 @@ void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
     unsigned char* data = cairo_image_surface_get_data(image);
     if (!data || w == 0 || h == 0) return;
     // Three box passes approximate a Gaussian of this sigma.
-    int radius = std::max(1, static_cast<int>(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
+    int radius =
+        std::max(1, static_cast<int>(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
     std::vector<float> a(static_cast<size_t>(w) * h), b(a.size());
     int channels = alphaOnly ? 1 : 4;
     for (int ch = 0; ch < channels; ++ch) {
@@ -384,8 +398,10 @@ void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
             auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
             for (int x = 0; x < w; ++x) {
                 uint32_t v = static_cast<uint32_t>(std::clamp(std::lround(a[y * w + x]), 0L, 255L));
-                if (alphaOnly) row[x] = v << 24;
-                else row[x] = (row[x] & ~(0xffu << shift)) | (v << shift);
+                if (alphaOnly)
+                    row[x] = v << 24;
+                else
+                    row[x] = (row[x] & ~(0xffu << shift)) | (v << shift);
             }
         }
     }
@@ -413,7 +429,9 @@ void adjustSaturation(cairo_surface_t* image, double s) {
     forEachPixel(image, [s](uint32_t& p) {
         double a = (p >> 24) & 0xff, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, bl = p & 0xff;
         double lum = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
-        auto mix = [&](double c) { return static_cast<uint32_t>(std::clamp(lum + (c - lum) * s, 0.0, a)); };
+        auto mix = [&](double c) {
+            return static_cast<uint32_t>(std::clamp(lum + (c - lum) * s, 0.0, a));
+        };
         p = pack(a, mix(r), mix(g), mix(bl));
     });
 }

@@ -67,13 +67,13 @@ struct ShadowStyle {
 // A platform material or glass surface drawn as a translucent fill with its
 // parameters kept, so tests can read which material a view asked for.
 struct MaterialStyle {
-    std::string name;    // "thin", "ultraThin", "regular", "popover", "hudWindow", "glass"…
-    int material = -1;   // the platform's material number where it has one
-    int blending = 0;    // 0: behind the window
-    int state = 1;       // 1: always active
-    std::string clarity; // glass only: "regular" or "clear"
+    std::string name;     // "thin", "ultraThin", "regular", "popover", "hudWindow", "glass"…
+    int material = -1;    // the platform's material number where it has one
+    int blending = 0;     // 0: behind the window
+    int state = 1;        // 1: always active
+    std::string clarity;  // glass only: "regular" or "clear"
     std::optional<ColorValue> tint;
-    ColorValue fill;     // what is drawn in its place
+    ColorValue fill;  // what is drawn in its place
     friend bool operator==(const MaterialStyle&, const MaterialStyle&) = default;
 };
 
@@ -109,7 +109,7 @@ struct Text {
 };
 struct Image {
     std::shared_ptr<const Bitmap> bitmap;
-    Rect rect;       // where the whole image lands (it may reach past the clip)
+    Rect rect;                       // where the whole image lands (it may reach past the clip)
     std::optional<ColorValue> tint;  // template images: drawn in this colour
     bool highQuality = true;
 };
@@ -133,9 +133,9 @@ struct MaskBegin {};
 struct EndGroup {};
 }  // namespace op
 
-using DisplayOp = std::variant<op::Fill, op::Stroke, op::Material, op::Text, op::Image,
-                               op::PushClip, op::PopClip, op::BeginGroup, op::MaskBegin,
-                               op::EndGroup>;
+using DisplayOp =
+    std::variant<op::Fill, op::Stroke, op::Material, op::Text, op::Image, op::PushClip, op::PopClip,
+                 op::BeginGroup, op::MaskBegin, op::EndGroup>;
 
 class DisplayList {
   public:

@@ -43,7 +43,8 @@ TEST(Shapes, ContinuousCornerLiesInsideTheCircularOne) {
 
 TEST(Shapes, ContinuousCornerDrawsLessOfTheCorner) {
     auto corner = [](CornerStyle style) {
-        CairoSurface s = render(RoundedRectangle(20, style).fill(ColorValue(Color::black())), {80, 80}, 2);
+        CairoSurface s =
+            render(RoundedRectangle(20, style).fill(ColorValue(Color::black())), {80, 80}, 2);
         int sum = 0;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x) sum += pixelAt(s.get(), x, y).a;
@@ -53,7 +54,9 @@ TEST(Shapes, ContinuousCornerDrawsLessOfTheCorner) {
 }
 
 TEST(Strokes, BorderLiesInsideTheShapeAndACentredStrokeStraddlesIt) {
-    auto alphaAt = [](View v, int x) { return pixelAt(render(v.frame(40, 40), {40, 40}, 1).get(), x, 20).a; };
+    auto alphaAt = [](View v, int x) {
+        return pixelAt(render(v.frame(40, 40), {40, 40}, 1).get(), x, 20).a;
+    };
     View border = Rectangle().strokeBorder(ColorValue(Color::black()), 2);
     View centred = Rectangle().inset(4).stroke(ColorValue(Color::black()), 2);
     View grown = Rectangle().inset(-0.5).stroke(ColorValue(Color::black()), 1);
@@ -68,8 +71,8 @@ TEST(Strokes, BorderLiesInsideTheShapeAndACentredStrokeStraddlesIt) {
     ViewHost host;
     host.setRoot(grown.frame(20, 20).padding(5));
     CairoSurface s = host.render({30, 30}, 2);
-    EXPECT_EQ(pixelAt(s.get(), 8, 30).a, 255);   // one point outside the frame's left edge
-    EXPECT_EQ(pixelAt(s.get(), 10, 30).a, 0);    // the frame's own first column
+    EXPECT_EQ(pixelAt(s.get(), 8, 30).a, 255);  // one point outside the frame's left edge
+    EXPECT_EQ(pixelAt(s.get(), 10, 30).a, 0);   // the frame's own first column
 }
 
 TEST(Strokes, DashesAlternate) {
@@ -87,25 +90,31 @@ TEST(Strokes, DashesAlternate) {
 }
 
 TEST(Paint, GradientsRunBetweenUnitPoints) {
-    Gradient g = Gradient::linear({{Color::rgb255(255, 0, 0), 0}, {Color::rgb255(0, 0, 255), 1}}, {0, 0.5}, {1, 0.5});
+    Gradient g = Gradient::linear({{Color::rgb255(255, 0, 0), 0}, {Color::rgb255(0, 0, 255), 1}},
+                                  {0, 0.5}, {1, 0.5});
     CairoSurface s = render(Rectangle().fill(g).frame(100, 10), {100, 10});
-    Pixel left = pixelAt(s.get(), 0, 5), right = pixelAt(s.get(), 99, 5), mid = pixelAt(s.get(), 50, 5);
+    Pixel left = pixelAt(s.get(), 0, 5), right = pixelAt(s.get(), 99, 5),
+          mid = pixelAt(s.get(), 50, 5);
     EXPECT_GT(left.r, 245);
     EXPECT_GT(right.b, 245);
     EXPECT_NEAR(mid.r, 127, 4);
-    Gradient radial = Gradient::radial({{Color::white(), 0}, {Color::black(), 1}}, {0.5, 0.5}, 0, 50);
+    Gradient radial =
+        Gradient::radial({{Color::white(), 0}, {Color::black(), 1}}, {0.5, 0.5}, 0, 50);
     CairoSurface r = render(Rectangle().fill(radial).frame(100, 100), {100, 100});
     EXPECT_GT(pixelAt(r.get(), 50, 50).r, 245);
     EXPECT_LT(pixelAt(r.get(), 99, 50).r, 10);
 }
 
 TEST(Paint, TwoValuedColoursResolveWhenDrawn) {
-    View v = Rectangle().fill(ColorValue::dynamic(Color::rgb255(255, 0, 0), Color::rgb255(0, 255, 0))).frame(4, 4);
+    View v = Rectangle()
+                 .fill(ColorValue::dynamic(Color::rgb255(255, 0, 0), Color::rgb255(0, 255, 0)))
+                 .frame(4, 4);
     struct Case {
         Appearance appearance;
         bool dark;
     };
-    for (Case c : {Case{Appearance::light, false}, Case{Appearance::dark, true}, Case{Appearance::darkHighContrast, true},
+    for (Case c : {Case{Appearance::light, false}, Case{Appearance::dark, true},
+                   Case{Appearance::darkHighContrast, true},
                    Case{Appearance::lightHighContrast, false}, Case{Appearance::other, false}}) {
         SCOPED_TRACE(std::string(appearanceName(c.appearance)));
         Pixel p = pixelAt(render(v, {4, 4}, 1, c.appearance).get(), 2, 2);
@@ -122,43 +131,65 @@ TEST(Effects, ShadowsFallBelowAndStack) {
                  .shadow(ColorValue(Color::black(0.5)), 2, 15, 0)
                  .padding(30);
     CairoSurface s = render(v, {80, 80});
-    EXPECT_GT(pixelAt(s.get(), 40, 60).a, 60);   // below: the first shadow
-    EXPECT_GT(pixelAt(s.get(), 60, 40).a, 60);   // to the right: the second
-    EXPECT_EQ(pixelAt(s.get(), 40, 20).a, 0);    // above: nothing
+    EXPECT_GT(pixelAt(s.get(), 40, 60).a, 60);  // below: the first shadow
+    EXPECT_GT(pixelAt(s.get(), 60, 40).a, 60);  // to the right: the second
+    EXPECT_EQ(pixelAt(s.get(), 40, 20).a, 0);   // above: nothing
     // A clear shadow draws nothing at all.
-    CairoSurface clear = render(Rectangle().fill(ColorValue(Color::black())).frame(20, 20).shadow(ColorValue(Color::clear()), 8, 0, 6).padding(30), {80, 80});
+    CairoSurface clear = render(Rectangle()
+                                    .fill(ColorValue(Color::black()))
+                                    .frame(20, 20)
+                                    .shadow(ColorValue(Color::clear()), 8, 0, 6)
+                                    .padding(30),
+                                {80, 80});
     EXPECT_EQ(pixelAt(clear.get(), 40, 56).a, 0);
 }
 
 TEST(Effects, OpacityGroupsCompositeOnce) {
-    View pair = ZStack(Alignment::center(), Rectangle().fill(ColorValue(Color::black())).frame(20, 20),
-                       Rectangle().fill(ColorValue(Color::black())).frame(10, 10));
+    View pair =
+        ZStack(Alignment::center(), Rectangle().fill(ColorValue(Color::black())).frame(20, 20),
+               Rectangle().fill(ColorValue(Color::black())).frame(10, 10));
     CairoSurface s = render(pair.opacity(0.5), {20, 20});
     EXPECT_NEAR(pixelAt(s.get(), 10, 10).a, 128, 2);  // not 191: the group is flattened first
 }
 
 TEST(Effects, BlurSaturationAndBrightness) {
-    CairoSurface sharp = render(Rectangle().fill(ColorValue(Color::black())).frame(20, 20).padding(10), {40, 40});
-    CairoSurface blurred = render(Rectangle().fill(ColorValue(Color::black())).frame(20, 20).blur(4).padding(10), {40, 40});
+    CairoSurface sharp =
+        render(Rectangle().fill(ColorValue(Color::black())).frame(20, 20).padding(10), {40, 40});
+    CairoSurface blurred = render(
+        Rectangle().fill(ColorValue(Color::black())).frame(20, 20).blur(4).padding(10), {40, 40});
     EXPECT_EQ(pixelAt(sharp.get(), 8, 20).a, 0);
     EXPECT_GT(pixelAt(blurred.get(), 8, 20).a, 20);
     EXPECT_LT(pixelAt(blurred.get(), 11, 20).a, 250);
-    Pixel gray = pixelAt(render(Rectangle().fill(ColorValue(Color::rgb255(255, 0, 0))).saturation(0).frame(4, 4), {4, 4}).get(), 2, 2);
+    Pixel gray = pixelAt(
+        render(Rectangle().fill(ColorValue(Color::rgb255(255, 0, 0))).saturation(0).frame(4, 4),
+               {4, 4})
+            .get(),
+        2, 2);
     EXPECT_NEAR(gray.r, gray.g, 1);
     EXPECT_NEAR(gray.g, gray.b, 1);
-    Pixel lifted = pixelAt(render(Rectangle().fill(ColorValue(Color::black())).brightness(0.2).frame(4, 4), {4, 4}).get(), 2, 2);
+    Pixel lifted = pixelAt(
+        render(Rectangle().fill(ColorValue(Color::black())).brightness(0.2).frame(4, 4), {4, 4})
+            .get(),
+        2, 2);
     EXPECT_NEAR(lifted.r, 51, 2);
 }
 
 TEST(Effects, MaskOfSeveralShapesAndClipShapes) {
-    View mask = ZStack(Alignment::topLeading(), Rectangle().fill(ColorValue(Color::white())).frame(10, 10),
-                       Rectangle().fill(ColorValue(Color::white())).frame(40, 10).offset(0, 30));
-    CairoSurface s = render(Rectangle().fill(ColorValue(Color::black())).frame(40, 40).mask(mask, Alignment::topLeading()), {40, 40});
+    View mask =
+        ZStack(Alignment::topLeading(), Rectangle().fill(ColorValue(Color::white())).frame(10, 10),
+               Rectangle().fill(ColorValue(Color::white())).frame(40, 10).offset(0, 30));
+    CairoSurface s = render(Rectangle()
+                                .fill(ColorValue(Color::black()))
+                                .frame(40, 40)
+                                .mask(mask, Alignment::topLeading()),
+                            {40, 40});
     EXPECT_EQ(pixelAt(s.get(), 5, 5).a, 255);
     EXPECT_EQ(pixelAt(s.get(), 20, 5).a, 0);
     EXPECT_EQ(pixelAt(s.get(), 35, 35).a, 255);
     EXPECT_EQ(pixelAt(s.get(), 20, 20).a, 0);
-    CairoSurface c = render(Rectangle().fill(ColorValue(Color::black())).frame(40, 40).clipShape(Shape::circle()), {40, 40});
+    CairoSurface c = render(
+        Rectangle().fill(ColorValue(Color::black())).frame(40, 40).clipShape(Shape::circle()),
+        {40, 40});
     EXPECT_EQ(pixelAt(c.get(), 1, 1).a, 0);
     EXPECT_EQ(pixelAt(c.get(), 20, 20).a, 255);
 }
@@ -187,16 +218,18 @@ namespace view {
 namespace {
 
 TEST(Effects, DestinationOutCutsOutOfItsGroup) {
-    View cut = ZStack(Alignment::center(), Rectangle().fill(ColorValue(Color::black())).frame(40, 40),
-                      Circle().fill(ColorValue(Color::black())).frame(20, 20).destinationOut())
-                   .compositingGroup();
+    View cut =
+        ZStack(Alignment::center(), Rectangle().fill(ColorValue(Color::black())).frame(40, 40),
+               Circle().fill(ColorValue(Color::black())).frame(20, 20).destinationOut())
+            .compositingGroup();
     CairoSurface s = render(cut, {40, 40});
     EXPECT_EQ(pixelAt(s.get(), 2, 2).a, 255);
     EXPECT_EQ(pixelAt(s.get(), 20, 20).a, 0);
 }
 
 TEST(Effects, AnOpaqueBlurKeepsItsEdges) {
-    View stripes = HStack(HStackOptions{.spacing = 0}, Rectangle().fill(ColorValue(Color::rgb255(255, 0, 0))).frame(20, 40),
+    View stripes = HStack(HStackOptions{.spacing = 0},
+                          Rectangle().fill(ColorValue(Color::rgb255(255, 0, 0))).frame(20, 40),
                           Rectangle().fill(ColorValue(Color::rgb255(0, 0, 255))).frame(20, 40));
     CairoSurface soft = render(stripes.blur(6).padding(10), {60, 60});
     CairoSurface opaque = render(stripes.blur(6, true).padding(10), {60, 60});
@@ -225,9 +258,9 @@ TEST(Effects, GroupsKeepWhatTheirContentDrawsOutsideItsFrame) {
                  .frame(10, 10)
                  .padding(EdgeInsets{0, 0, 30, 30});
     CairoSurface s = render(v, {40, 40});
-    EXPECT_NEAR(pixelAt(s.get(), 25, 5).a, 128, 3);   // the offset square
-    EXPECT_GT(pixelAt(s.get(), 25, 17).a, 60);        // its shadow, below it
-    EXPECT_EQ(pixelAt(s.get(), 5, 5).a, 0);           // its old place is empty
+    EXPECT_NEAR(pixelAt(s.get(), 25, 5).a, 128, 3);  // the offset square
+    EXPECT_GT(pixelAt(s.get(), 25, 17).a, 60);       // its shadow, below it
+    EXPECT_EQ(pixelAt(s.get(), 5, 5).a, 0);          // its old place is empty
 }
 
 }  // namespace

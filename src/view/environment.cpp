@@ -8,7 +8,11 @@ namespace {
 std::atomic<int> gSystemMajorVersion{15};
 }  // namespace
 
-int systemMajorVersion() { return gSystemMajorVersion.load(); }
-void setSystemMajorVersion(int major) { gSystemMajorVersion.store(major); }
+int systemMajorVersion() {
+    return gSystemMajorVersion.load();
+}
+void setSystemMajorVersion(int major) {
+    gSystemMajorVersion.store(major);
+}
 
 }  // namespace view

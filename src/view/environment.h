@@ -35,7 +35,9 @@ struct EnvironmentKey {
 // builds; main thread.
 int systemMajorVersion();
 void setSystemMajorVersion(int major);
-inline bool systemHasGlass() { return systemMajorVersion() >= 26; }
+inline bool systemHasGlass() {
+    return systemMajorVersion() >= 26;
+}
 
 struct Environment {
     Appearance appearance = Appearance::light;
@@ -75,8 +77,8 @@ struct Environment {
     bool sameForBuilding(const Environment& o) const {
         return isEnabled == o.isEnabled && foreground == o.foreground && tint == o.tint &&
                reduceMotion == o.reduceMotion && reduceTransparency == o.reduceTransparency &&
-               font == o.font && text == o.text && safeArea == o.safeArea && destinationOut == o.destinationOut &&
-               custom == o.custom;
+               font == o.font && text == o.text && safeArea == o.safeArea &&
+               destinationOut == o.destinationOut && custom == o.custom;
     }
 };
 

@@ -11,7 +11,8 @@ namespace {
 
 std::string num(double v) {
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    if (std::fabs(v - std::round(v)) < 1e-6) return fmt::format("{}", static_cast<long long>(std::round(v)));
+    if (std::fabs(v - std::round(v)) < 1e-6)
+        return fmt::format("{}", static_cast<long long>(std::round(v)));
     std::string s = fmt::format("{:.3f}", v);
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
@@ -21,8 +22,8 @@ std::string num(double v) {
 void dump(const Element& e, int depth, std::string& out) {
     out += std::string(static_cast<size_t>(depth) * 2, ' ');
     out += e.node().typeName();
-    out += fmt::format(" ({}, {}, {}, {})", num(e.frame.minX()), num(e.frame.minY()), num(e.frame.width()),
-                       num(e.frame.height()));
+    out += fmt::format(" ({}, {}, {}, {})", num(e.frame.minX()), num(e.frame.minY()),
+                       num(e.frame.width()), num(e.frame.height()));
     std::string props = e.node().dumpProperties(e);
     if (!props.empty()) out += " " + props;
     out += "\n";
@@ -48,7 +49,9 @@ std::string formatAXTree(const std::vector<AXNode>& nodes) {
     return out;
 }
 
-ViewHost::ViewHost() { root_.counters = &counters_; }
+ViewHost::ViewHost() {
+    root_.counters = &counters_;
+}
 
 void ViewHost::setRoot(View root) {
     view_ = std::move(root);
@@ -61,15 +64,17 @@ void ViewHost::setEnvironment(Environment env) {
     root_.update(view_, env_);
 }
 
-Size ViewHost::fittingSize(Proposal p) { return root_.measure(p); }
+Size ViewHost::fittingSize(Proposal p) {
+    return root_.measure(p);
+}
 
 void ViewHost::layout(Size size) {
     const EdgeInsets& s = env_.safeArea;
     Rect area{s.leading, s.top, std::max(0.0, size.width - s.leading - s.trailing),
               std::max(0.0, size.height - s.top - s.bottom)};
     Size fit = root_.measure(Proposal::of(area.size));
-    root_.place({area.minX() + (area.width() - fit.width) / 2, area.minY() + (area.height() - fit.height) / 2,
-                 fit.width, fit.height});
+    root_.place({area.minX() + (area.width() - fit.width) / 2,
+                 area.minY() + (area.height() - fit.height) / 2, fit.width, fit.height});
 }
 
 DisplayList ViewHost::displayList() const {
@@ -114,7 +119,9 @@ std::vector<AXNode> ViewHost::accessibilityTree() const {
     return root_.node().accessibility(root_);
 }
 
-std::string ViewHost::accessibilityDump() const { return formatAXTree(accessibilityTree()); }
+std::string ViewHost::accessibilityDump() const {
+    return formatAXTree(accessibilityTree());
+}
 
 const Element* ViewHost::find(std::string_view id) const {
     std::function<const Element*(const Element&)> walk = [&](const Element& e) -> const Element* {

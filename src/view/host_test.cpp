@@ -16,7 +16,9 @@ struct Tile {
 
 View tile(int n) {
     return Component("Tile", Tile{n}, [](const Tile&, const Environment&) {
-        return RoundedRectangle(4).fill(ColorValue::dynamic(Color::white(), Color::black())).frame(10, 10);
+        return RoundedRectangle(4)
+            .fill(ColorValue::dynamic(Color::white(), Color::black()))
+            .frame(10, 10);
     });
 }
 
@@ -53,7 +55,8 @@ TEST(Host, WritesAPNGAtTheScale) {
 
 TEST(Host, LayoutDumpShowsTypesFramesAndProperties) {
     ViewHost host;
-    host.setRoot(VStack(VStackOptions{.spacing = 4}, Text("Hi").id("t"), RoundedRectangle(6).fill(ColorValue(Color::black())).frame(20, 10)));
+    host.setRoot(VStack(VStackOptions{.spacing = 4}, Text("Hi").id("t"),
+                        RoundedRectangle(6).fill(ColorValue(Color::black())).frame(20, 10)));
     host.layout({100, 100});
     std::string dump = host.layoutDump();
     EXPECT_EQ(dump.rfind("VStack (", 0), 0u) << dump;
@@ -72,22 +75,33 @@ TEST(Host, AccessibilityTreeCombinesIgnoresAndHides) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"texts are static text", VStack(VStackOptions{}, Text("One"), Text("Two")), "staticText \"One\"\nstaticText \"Two\"\n"},
+        {"texts are static text", VStack(VStackOptions{}, Text("One"), Text("Two")),
+         "staticText \"One\"\nstaticText \"Two\"\n"},
         {"combined children join their labels",
-         HStack(HStackOptions{}, Text("Gap"), Text("8 pt")).accessibilityElement(View::AXChildren::combine),
+         HStack(HStackOptions{}, Text("Gap"), Text("8 pt"))
+             .accessibilityElement(View::AXChildren::combine),
          "group \"Gap, 8 pt\"\n"},
         {"ignored children leave the element's own label",
-         HStack(HStackOptions{}, Text("⌃"), Text("⌥")).accessibilityElement(View::AXChildren::ignore).accessibilityLabel("⌃ ⌥"),
+         HStack(HStackOptions{}, Text("⌃"), Text("⌥"))
+             .accessibilityElement(View::AXChildren::ignore)
+             .accessibilityLabel("⌃ ⌥"),
          "group \"⌃ ⌥\"\n"},
         {"contained children stay below the element",
-         VStack(VStackOptions{}, Text("A")).accessibilityElement(View::AXChildren::contain).accessibilityLabel("List"),
+         VStack(VStackOptions{}, Text("A"))
+             .accessibilityElement(View::AXChildren::contain)
+             .accessibilityLabel("List"),
          "group \"List\"\n  staticText \"A\"\n"},
-        {"hidden views are left out", VStack(VStackOptions{}, Text("Shown"), Text("Hidden").accessibilityHidden()),
+        {"hidden views are left out",
+         VStack(VStackOptions{}, Text("Shown"), Text("Hidden").accessibilityHidden()),
          "staticText \"Shown\"\n"},
         {"value, hint and traits",
-         Text("Todo").accessibilityValue("On").accessibilityHint("Keeps an app at the side").accessibilityAddTraits("toggle"),
+         Text("Todo")
+             .accessibilityValue("On")
+             .accessibilityHint("Keeps an app at the side")
+             .accessibilityAddTraits("toggle"),
          "staticText \"Todo\" value=\"On\" hint=\"Keeps an app at the side\" traits=[toggle]\n"},
-        {"shapes and symbols are decoration", ZStack(Alignment::center(), Circle(), Symbol("checkmark")), ""},
+        {"shapes and symbols are decoration",
+         ZStack(Alignment::center(), Circle(), Symbol("checkmark")), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

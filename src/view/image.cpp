@@ -59,7 +59,8 @@ std::optional<BitmapRef> renderSVG(RsvgHandle* handle, std::optional<Size> pixel
     double w = 0, h = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || w <= 0 || h <= 0) w = h = 64;
     if (pixels) w = pixels->width, h = pixels->height;
-    int iw = std::max(1, static_cast<int>(std::ceil(w))), ih = std::max(1, static_cast<int>(std::ceil(h)));
+    int iw = std::max(1, static_cast<int>(std::ceil(w))),
+        ih = std::max(1, static_cast<int>(std::ceil(h)));
     CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih));
     CairoContext cr(cairo_create(s.get()));
     RsvgRectangle viewport{0, 0, static_cast<double>(iw), static_cast<double>(ih)};
@@ -84,7 +85,8 @@ std::optional<std::string> desktopKey(const std::filesystem::path& file, std::st
             continue;
         }
         if (!inGroup) continue;
-        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+            line[key.size()] == '=')
             return line.substr(key.size() + 1);
     }
     return std::nullopt;
@@ -100,7 +102,8 @@ std::optional<std::filesystem::path> findIconFile(const std::string& icon, const
     }
     // Names only: no folder parts may come from the entry.
     if (icon.find('/') != std::string::npos) return std::nullopt;
-    static const char* sizes[] = {"512x512", "256x256", "128x128", "scalable", "96x96", "64x64", "48x48", "32x32"};
+    static const char* sizes[] = {"512x512", "256x256", "128x128", "scalable",
+                                  "96x96",   "64x64",   "48x48",   "32x32"};
     for (const auto& data : roots.dataFolders) {
         for (const char* size : sizes) {
             for (const char* ext : {".png", ".svg"}) {
@@ -116,7 +119,8 @@ std::optional<std::filesystem::path> findIconFile(const std::string& icon, const
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> findDesktopEntry(const std::string& bundleID, const IconRoots& roots) {
+std::optional<std::filesystem::path> findDesktopEntry(const std::string& bundleID,
+                                                      const IconRoots& roots) {
     std::error_code ec;
     if (bundleID.empty() || bundleID.find('/') != std::string::npos) return std::nullopt;
     for (const auto& data : roots.dataFolders) {
@@ -136,7 +140,8 @@ std::optional<std::filesystem::path> findDesktopEntry(const std::string& bundleI
 
 }  // namespace
 
-Bitmap::Bitmap(CairoSurface surface, bool isTemplate) : surface_(std::move(surface)), template_(isTemplate) {
+Bitmap::Bitmap(CairoSurface surface, bool isTemplate)
+    : surface_(std::move(surface)), template_(isTemplate) {
     if (surface_)
         size_ = {static_cast<double>(cairo_image_surface_get_width(surface_.get())),
                  static_cast<double>(cairo_image_surface_get_height(surface_.get()))};
@@ -159,7 +164,8 @@ std::optional<BitmapRef> loadBitmap(const std::filesystem::path& file) {
     GError* error = nullptr;
     PixbufHandle pb(gdk_pixbuf_new_from_file(file.c_str(), &error));
     if (!pb) {
-        logger().error("unreadable image " + file.string() + ": " + (error ? error->message : "unknown"));
+        logger().error("unreadable image " + file.string() + ": " +
+                       (error ? error->message : "unknown"));
         if (error) g_error_free(error);
         return std::nullopt;
     }
@@ -171,7 +177,8 @@ std::optional<BitmapRef> loadSVG(const std::filesystem::path& file, std::optiona
     GError* error = nullptr;
     RsvgHandleOwner h(rsvg_handle_new_from_file(file.c_str(), &error));
     if (!h) {
-        logger().error("unreadable svg " + file.string() + ": " + (error ? error->message : "unknown"));
+        logger().error("unreadable svg " + file.string() + ": " +
+                       (error ? error->message : "unknown"));
         if (error) g_error_free(error);
         return std::nullopt;
     }
@@ -180,7 +187,8 @@ std::optional<BitmapRef> loadSVG(const std::filesystem::path& file, std::optiona
 
 std::optional<BitmapRef> svgFromData(const std::string& data, std::optional<Size> pixels) {
     GError* error = nullptr;
-    RsvgHandleOwner h(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &error));
+    RsvgHandleOwner h(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()),
+                                                data.size(), &error));
     if (!h) {
         if (error) g_error_free(error);
         return std::nullopt;
@@ -192,8 +200,10 @@ IconRoots IconRoots::fromEnvironment() {
     IconRoots r;
     const char* home = std::getenv("HOME");
     const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && *dataHome) r.dataFolders.emplace_back(dataHome);
-    else if (home && *home) r.dataFolders.push_back(std::filesystem::path(home) / ".local/share");
+    if (dataHome && *dataHome)
+        r.dataFolders.emplace_back(dataHome);
+    else if (home && *home)
+        r.dataFolders.push_back(std::filesystem::path(home) / ".local/share");
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
     std::stringstream ss(list);
@@ -214,7 +224,8 @@ std::map<std::string, BitmapRef>& iconCache() {
 BitmapRef genericApplicationIcon() {
     static const BitmapRef icon = [] {
         // A rounded tile with a window inside it, 128 pixels.
-        const std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128">
+        const std::string svg =
+            R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128">
 <defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#8e9bb0"/><stop offset="1" stop-color="#5d6b82"/></linearGradient></defs>
 <rect x="8" y="8" width="112" height="112" rx="26" fill="url(#g)"/>
 <rect x="30" y="36" width="68" height="54" rx="7" fill="#ffffff" fill-opacity="0.92"/>
@@ -223,7 +234,8 @@ BitmapRef genericApplicationIcon() {
 </svg>)svg";
         auto b = svgFromData(svg, Size{128, 128});
         if (b) return *b;
-        return std::make_shared<const Bitmap>(CairoSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)));
+        return std::make_shared<const Bitmap>(
+            CairoSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)));
     }();
     return icon;
 }
@@ -238,7 +250,8 @@ BitmapRef applicationIcon(const std::string& bundleID, const IconRoots& roots) {
     if (auto entry = findDesktopEntry(bundleID, roots)) {
         if (auto name = desktopKey(*entry, "Icon")) {
             if (auto file = findIconFile(*name, roots)) {
-                auto b = file->extension() == ".svg" ? loadSVG(*file, Size{256, 256}) : loadBitmap(*file);
+                auto b = file->extension() == ".svg" ? loadSVG(*file, Size{256, 256})
+                                                     : loadBitmap(*file);
                 if (b) icon = *b;
             }
         }

@@ -43,7 +43,9 @@ TEST(Images, DecodesPNGJPEGAndSVGAndRefusesBrokenFiles) {
         ASSERT_TRUE(gdk_pixbuf_save(pb, (dir.path() / "b.jpg").c_str(), "jpeg", nullptr, nullptr));
         g_object_unref(pb);
     }
-    writeFile(dir.path() / "c.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20"><rect width="10" height="20" fill="#000"/></svg>)");
+    writeFile(
+        dir.path() / "c.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20"><rect width="10" height="20" fill="#000"/></svg>)");
     writeFile(dir.path() / "broken.png", "\x89PNG\r\n\x1a\nnot really");
     writeFile(dir.path() / "broken.jpg", "not an image");
 
@@ -71,17 +73,22 @@ TEST(Images, AspectFillIsAnchoredAndClippedTemplateImagesTakeTheForeground) {
         bool redShows;
         bool blueShows;
     };
-    for (Case c : {Case{Alignment::leading(), true, false}, Case{Alignment::trailing(), false, true},
-                   Case{Alignment::center(), true, true}}) {
+    for (Case c :
+         {Case{Alignment::leading(), true, false}, Case{Alignment::trailing(), false, true},
+          Case{Alignment::center(), true, true}}) {
         ViewHost host;
-        host.setRoot(Image(wide, {.resizable = true, .contentMode = ContentMode::fill, .anchor = c.anchor}).frame(20, 20));
+        host.setRoot(
+            Image(wide, {.resizable = true, .contentMode = ContentMode::fill, .anchor = c.anchor})
+                .frame(20, 20));
         CairoSurface s = host.render({20, 20}, 1);
         EXPECT_EQ(pixelAt(s.get(), 2, 10).r > 200, c.redShows || !c.blueShows);
         EXPECT_EQ(pixelAt(s.get(), 17, 10).b > 200, c.blueShows || !c.redShows);
         EXPECT_EQ(pixelAt(s.get(), 10, 1).a, 255);
     }
     ViewHost tinted;
-    tinted.setRoot(Image(wide, {.resizable = true, .isTemplate = true}).frame(40, 20).foregroundStyle(ColorValue(Color::rgb255(0, 255, 0))));
+    tinted.setRoot(Image(wide, {.resizable = true, .isTemplate = true})
+                       .frame(40, 20)
+                       .foregroundStyle(ColorValue(Color::rgb255(0, 255, 0))));
     testing_support::Pixel p = pixelAt(tinted.render({40, 20}, 1).get(), 30, 10);
     EXPECT_EQ(p.g, 255);
     EXPECT_EQ(p.b, 0);
@@ -90,9 +97,12 @@ TEST(Images, AspectFillIsAnchoredAndClippedTemplateImagesTakeTheForeground) {
 TEST(AppIcons, DesktopEntryIconOrTheGenericIcon) {
     TemporaryFolder dir;
     IconRoots roots{{dir.path()}};
-    writeFile(dir.path() / "applications/org.example.Editor.desktop", "[Desktop Entry]\nName=Editor\nIcon=editor\n");
-    writeFile(dir.path() / "applications/other.desktop", "[Desktop Entry]\nStartupWMClass=org.example.Viewer\nIcon=viewer\n");
-    writeFile(dir.path() / "applications/org.example.Sneaky.desktop", "[Desktop Entry]\nIcon=../../../../etc/passwd\n");
+    writeFile(dir.path() / "applications/org.example.Editor.desktop",
+              "[Desktop Entry]\nName=Editor\nIcon=editor\n");
+    writeFile(dir.path() / "applications/other.desktop",
+              "[Desktop Entry]\nStartupWMClass=org.example.Viewer\nIcon=viewer\n");
+    writeFile(dir.path() / "applications/org.example.Sneaky.desktop",
+              "[Desktop Entry]\nIcon=../../../../etc/passwd\n");
     std::filesystem::create_directories(dir.path() / "icons/hicolor/256x256/apps");
     writeHalves(dir.path() / "icons/hicolor/256x256/apps/editor.png", 16, 16);
     std::filesystem::create_directories(dir.path() / "pixmaps");

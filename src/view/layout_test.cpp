@@ -13,9 +13,13 @@ namespace {
 using testing_support::expectRectNear;
 using testing_support::frameOf;
 
-View box(double w, double h, std::string id) { return ColorFill(Color::black()).frame(w, h).id(std::move(id)); }
+View box(double w, double h, std::string id) {
+    return ColorFill(Color::black()).frame(w, h).id(std::move(id));
+}
 View flexible(std::string id) {
-    return ColorFill(Color::black()).frame(View::FrameOptions{.minWidth = 10, .maxWidth = infinity}).id(std::move(id));
+    return ColorFill(Color::black())
+        .frame(View::FrameOptions{.minWidth = 10, .maxWidth = infinity})
+        .id(std::move(id));
 }
 
 struct Case {
@@ -28,7 +32,10 @@ struct Case {
 TEST(Layout, FramesOfWorkedExamples) {
     const std::vector<Case> cases = {
         {"spacer pushes the last view to the trailing edge",
-         [] { return HStack(HStackOptions{.spacing = 0}, box(20, 10, "a"), Spacer(), box(30, 10, "b")); },
+         [] {
+             return HStack(HStackOptions{.spacing = 0}, box(20, 10, "a"), Spacer(),
+                           box(30, 10, "b"));
+         },
          {200, 50},
          {{"a", {0, 20, 20, 10}}, {"b", {170, 20, 30, 10}}}},
         {"the platform's default spacing is 8",
@@ -37,8 +44,8 @@ TEST(Layout, FramesOfWorkedExamples) {
          {{"a", {0, 0, 10, 10}}, {"b", {18, 0, 10, 10}}}},
         {"negative padding lets the middle view reach under its neighbours",
          [] {
-             return HStack(HStackOptions{.spacing = 0}, box(10, 10, "a"), box(40, 20, "mid").padding(Edge::horizontal, -6),
-                           box(10, 10, "b"));
+             return HStack(HStackOptions{.spacing = 0}, box(10, 10, "a"),
+                           box(40, 20, "mid").padding(Edge::horizontal, -6), box(10, 10, "b"));
          },
          {100, 40},
          {{"a", {26, 15, 10, 10}}, {"mid", {30, 10, 40, 20}}, {"b", {64, 15, 10, 10}}}},
@@ -52,15 +59,26 @@ TEST(Layout, FramesOfWorkedExamples) {
          {300, 100},
          {{"flex", {50, 45, 200, 10}}, {"c", {50, 45, 40, 10}}}},
         {"a minimum frame hugs its content up to the minimum",
-         [] { return box(10, 10, "c").frame(View::FrameOptions{.minWidth = 30, .minHeight = 20}).id("f"); },
+         [] {
+             return box(10, 10, "c")
+                 .frame(View::FrameOptions{.minWidth = 30, .minHeight = 20})
+                 .id("f");
+         },
          {100, 100},
          {{"f", {35, 40, 30, 20}}, {"c", {45, 45, 10, 10}}}},
         {"a maximum frame stops a colour from growing",
-         [] { return ColorFill(Color::black()).frame(View::FrameOptions{.maxWidth = 50, .maxHeight = 20}).id("f"); },
+         [] {
+             return ColorFill(Color::black())
+                 .frame(View::FrameOptions{.maxWidth = 50, .maxHeight = 20})
+                 .id("f");
+         },
          {100, 100},
          {{"f", {25, 40, 50, 20}}}},
         {"layout priority gives the space to the higher priority first",
-         [] { return HStack(HStackOptions{.spacing = 0}, flexible("low"), flexible("high").layoutPriority(1)); },
+         [] {
+             return HStack(HStackOptions{.spacing = 0}, flexible("low"),
+                           flexible("high").layoutPriority(1));
+         },
          {100, 10},
          {{"low", {0, 0, 10, 10}}, {"high", {10, 0, 90, 10}}}},
         {"equal flexible views share the space",
@@ -69,13 +87,16 @@ TEST(Layout, FramesOfWorkedExamples) {
          {{"l", {0, 0, 50, 10}}, {"r", {60, 0, 50, 10}}}},
         {"vertical stack alignments",
          [] {
-             return VStack(VStackOptions{.spacing = 0, .alignment = HAlign::trailing}, box(40, 10, "wide"),
-                           box(10, 10, "narrow"));
+             return VStack(VStackOptions{.spacing = 0, .alignment = HAlign::trailing},
+                           box(40, 10, "wide"), box(10, 10, "narrow"));
          },
          {40, 20},
          {{"wide", {0, 0, 40, 10}}, {"narrow", {30, 10, 10, 10}}}},
         {"horizontal stack aligned to the bottom",
-         [] { return HStack(HStackOptions{.spacing = 0, .alignment = VAlign::bottom}, box(10, 30, "tall"), box(10, 10, "short")); },
+         [] {
+             return HStack(HStackOptions{.spacing = 0, .alignment = VAlign::bottom},
+                           box(10, 30, "tall"), box(10, 10, "short"));
+         },
          {20, 30},
          {{"tall", {0, 0, 10, 30}}, {"short", {10, 20, 10, 10}}}},
         {"overlay aligned to the bottom trailing corner",
@@ -87,7 +108,10 @@ TEST(Layout, FramesOfWorkedExamples) {
          {30, 20},
          {{"bg", {0, 0, 30, 20}}}},
         {"offset moves the view but not its neighbours",
-         [] { return HStack(HStackOptions{.spacing = 0}, box(10, 10, "a").offset(5, 7), box(10, 10, "b")); },
+         [] {
+             return HStack(HStackOptions{.spacing = 0}, box(10, 10, "a").offset(5, 7),
+                           box(10, 10, "b"));
+         },
          {20, 10},
          {{"a", {5, 7, 10, 10}}, {"b", {10, 0, 10, 10}}}},
         {"aspect ratio fit",
@@ -103,27 +127,42 @@ TEST(Layout, FramesOfWorkedExamples) {
          {50, 40},
          {{"small", {0, 0, 10, 10}}}},
         {"padding on every edge",
-         [] { return box(10, 10, "c").padding(EdgeInsets{1, 2, 3, 4}).id("p"); },
+         [] {
+             return box(10, 10, "c").padding(EdgeInsets{1, 2, 3, 4}).id("p");
+         },
          {16, 14},
          {{"p", {0, 0, 16, 14}}, {"c", {2, 1, 10, 10}}}},
         {"flexible grid columns",
          [] {
              std::vector<View> cells;
-             for (int i = 0; i < 4; ++i) cells.push_back(ColorFill(Color::black()).frame(View::FrameOptions{.height = 20}).id(fmt::format("c{}", i)));
-             return Grid(GridOptions{.columns = {GridColumn{}, GridColumn{}, GridColumn{}}, .spacing = 10, .rowSpacing = 8}, cells);
+             for (int i = 0; i < 4; ++i)
+                 cells.push_back(ColorFill(Color::black())
+                                     .frame(View::FrameOptions{.height = 20})
+                                     .id(fmt::format("c{}", i)));
+             return Grid(GridOptions{.columns = {GridColumn{}, GridColumn{}, GridColumn{}},
+                                     .spacing = 10,
+                                     .rowSpacing = 8},
+                         cells);
          },
          {320, 48},
          {{"c0", {0, 0, 100, 20}}, {"c2", {220, 0, 100, 20}}, {"c3", {0, 28, 100, 20}}}},
         {"a grid column with a maximum leaves the rest to the others",
          [] {
              std::vector<View> cells;
-             for (int i = 0; i < 2; ++i) cells.push_back(ColorFill(Color::black()).frame(View::FrameOptions{.height = 10}).id(fmt::format("c{}", i)));
-             return Grid(GridOptions{.columns = {GridColumn{10, 40}, GridColumn{}}, .spacing = 0}, cells);
+             for (int i = 0; i < 2; ++i)
+                 cells.push_back(ColorFill(Color::black())
+                                     .frame(View::FrameOptions{.height = 10})
+                                     .id(fmt::format("c{}", i)));
+             return Grid(GridOptions{.columns = {GridColumn{10, 40}, GridColumn{}}, .spacing = 0},
+                         cells);
          },
          {200, 10},
          {{"c0", {0, 0, 40, 10}}, {"c1", {40, 0, 160, 10}}}},
         {"split view with a fixed sidebar",
-         [] { return SplitView(216, ColorFill(Color::black()).id("side"), ColorFill(Color::white()).id("detail")); },
+         [] {
+             return SplitView(216, ColorFill(Color::black()).id("side"),
+                              ColorFill(Color::white()).id("detail"));
+         },
          {800, 500},
          {{"side", {0, 0, 216, 500}}, {"detail", {216, 0, 584, 500}}}},
     };
@@ -141,13 +180,15 @@ TEST(Layout, FramesOfWorkedExamples) {
 
 TEST(Layout, FittingSizeIsTheIdealOfTheContent) {
     ViewHost host;
-    host.setRoot(VStack(VStackOptions{.spacing = 4}, box(30, 10, "a"), box(50, 20, "b")).padding(6));
+    host.setRoot(
+        VStack(VStackOptions{.spacing = 4}, box(30, 10, "a"), box(50, 20, "b")).padding(6));
     EXPECT_EQ(host.fittingSize(), (Size{62, 46}));
 }
 
 TEST(Layout, SpacerKeepsItsMinimumLength) {
     ViewHost host;
-    host.setRoot(HStack(HStackOptions{.spacing = 0}, box(60, 10, "a"), Spacer(12), box(60, 10, "b")));
+    host.setRoot(
+        HStack(HStackOptions{.spacing = 0}, box(60, 10, "a"), Spacer(12), box(60, 10, "b")));
     host.layout({100, 10});
     // The spacer takes its minimum first; the fixed views then overflow the window.
     EXPECT_NEAR(frameOf(host, "b").minX() - frameOf(host, "a").maxX(), 12, 0.01);
@@ -156,11 +197,14 @@ TEST(Layout, SpacerKeepsItsMinimumLength) {
 TEST(Layout, FirstTextBaselinesLineUp) {
     ViewHost host;
     host.setRoot(HStack(HStackOptions{.spacing = 4, .alignment = VAlign::firstTextBaseline},
-                        Text("Small").font(Font::system(10)).id("small"), Text("Large").font(Font::system(24)).id("large")));
+                        Text("Small").font(Font::system(10)).id("small"),
+                        Text("Large").font(Font::system(24)).id("large")));
     host.layout({200, 60});
     Rect small = frameOf(host, "small"), large = frameOf(host, "large");
-    double smallBaseline = layoutText("Small", {.font = Font::system(10)}, std::nullopt, std::nullopt).firstBaseline;
-    double largeBaseline = layoutText("Large", {.font = Font::system(24)}, std::nullopt, std::nullopt).firstBaseline;
+    double smallBaseline =
+        layoutText("Small", {.font = Font::system(10)}, std::nullopt, std::nullopt).firstBaseline;
+    double largeBaseline =
+        layoutText("Large", {.font = Font::system(24)}, std::nullopt, std::nullopt).firstBaseline;
     EXPECT_GT(small.minY(), large.minY());
     EXPECT_NEAR(small.minY() + smallBaseline, large.minY() + largeBaseline, 0.01);
 }
@@ -181,7 +225,8 @@ TEST(Layout, OneLineLabelTruncatesAtTheTailOfItsWidth) {
 }
 
 TEST(Layout, WrappingTextGrowsInHeightAndLineLimitCapsIt) {
-    const std::string words = "A rather long sentence that has to wrap over several lines at this width.";
+    const std::string words =
+        "A rather long sentence that has to wrap over several lines at this width.";
     ViewHost one, free, limited;
     one.setRoot(Text(words).id("t").frame(View::FrameOptions{.width = 1000}));
     free.setRoot(Text(words).id("t").frame(View::FrameOptions{.width = 120}));
@@ -195,14 +240,19 @@ TEST(Layout, WrappingTextGrowsInHeightAndLineLimitCapsIt) {
 
 TEST(Layout, FixedSizeIgnoresTheProposedWidth) {
     ViewHost host;
-    host.setRoot(Text("A label wider than fifty points").fixedSize().id("t").frame(View::FrameOptions{.width = 50}));
+    host.setRoot(Text("A label wider than fifty points")
+                     .fixedSize()
+                     .id("t")
+                     .frame(View::FrameOptions{.width = 50}));
     host.layout({300, 40});
     EXPECT_GT(frameOf(host, "t").width(), 100);
 }
 
 TEST(Layout, GeometryReaderSeesTheProposal) {
     ViewHost host;
-    host.setRoot(GeometryReader([](Size s) { return Text(fmt::format("{}x{}", s.width, s.height)).id("t"); }).frame(120, 80));
+    host.setRoot(GeometryReader([](Size s) {
+                     return Text(fmt::format("{}x{}", s.width, s.height)).id("t");
+                 }).frame(120, 80));
     host.layout({300, 300});
     EXPECT_NE(host.layoutDump().find("\"120x80\""), std::string::npos) << host.layoutDump();
     EXPECT_NEAR(frameOf(host, "t").minX(), 90, 0.01);  // top leading of the reader
@@ -214,11 +264,13 @@ TEST(Layout, ScrollViewBouncesOnlyWhenItsContentIsTaller) {
         std::vector<View> content;
         for (int i = 0; i < rows; ++i) content.push_back(box(100, 30, fmt::format("r{}", i)));
         ViewHost host;
-        host.setRoot(ScrollView(ScrollOptions{.contentMargins = {10, 0, 10, 0}}, VStack(VStackOptions{.spacing = 0}, content))
+        host.setRoot(ScrollView(ScrollOptions{.contentMargins = {10, 0, 10, 0}},
+                                VStack(VStackOptions{.spacing = 0}, content))
                          .frame(120, 200));
         host.layout({120, 200});
         bool taller = rows * 30 + 20 > 200;
-        EXPECT_NE(host.layoutDump().find(taller ? "bounces=yes" : "bounces=no"), std::string::npos) << host.layoutDump();
+        EXPECT_NE(host.layoutDump().find(taller ? "bounces=yes" : "bounces=no"), std::string::npos)
+            << host.layoutDump();
         EXPECT_NEAR(frameOf(host, "r0").minY(), 10, 0.01);
         // The indicator is drawn only when there is something to scroll to.
         auto list = host.displayList();
@@ -233,7 +285,8 @@ TEST(Layout, IgnoringTheSafeAreaReachesUnderIt) {
     Environment env;
     env.safeArea.top = 28;
     host.setEnvironment(env);
-    host.setRoot(ZStack(Alignment::center(), ColorFill(Color::black()).id("backdrop").ignoresSafeArea(),
+    host.setRoot(ZStack(Alignment::center(),
+                        ColorFill(Color::black()).id("backdrop").ignoresSafeArea(),
                         ColorFill(Color::white()).id("content")));
     host.layout({200, 128});
     expectRectNear(frameOf(host, "backdrop"), {0, 0, 200, 128});
@@ -245,12 +298,16 @@ struct Card {
     friend bool operator==(const Card&, const Card&) = default;
 };
 View card(std::string title, std::string id) {
-    return Component("Card", Card{std::move(title)}, [](const Card& c, const Environment&) { return Text(c.title); }).id(std::move(id));
+    return Component("Card", Card{std::move(title)},
+                     [](const Card& c, const Environment&) { return Text(c.title); })
+        .id(std::move(id));
 }
 
 TEST(Identity, OnlyChangedComponentsRebuild) {
     ViewHost host;
-    auto row = [](std::string second) { return HStack(HStackOptions{}, card("one", "a"), card(std::move(second), "b")); };
+    auto row = [](std::string second) {
+        return HStack(HStackOptions{}, card("one", "a"), card(std::move(second), "b"));
+    };
     host.setRoot(row("two"));
     EXPECT_EQ(host.rebuildCount(), 2);
     host.setRoot(row("two"));
@@ -304,7 +361,10 @@ TEST(Identity, EnvironmentChangesRebuildTheirReaders) {
 
 TEST(Environment, DisablingPropagatesAndCannotBeUndoneBelow) {
     ViewHost host;
-    host.setRoot(Component("Probe", 0, [](const int&, const Environment& env) { return Text(env.isEnabled ? "on" : "off"); })
+    host.setRoot(Component("Probe", 0,
+                           [](const int&, const Environment& env) {
+                               return Text(env.isEnabled ? "on" : "off");
+                           })
                      .disabled(false)
                      .disabled(true));
     host.layout({100, 30});
@@ -313,7 +373,8 @@ TEST(Environment, DisablingPropagatesAndCannotBeUndoneBelow) {
 
 TEST(HitTesting, ShapesAndDisabledHitTestingDecide) {
     ViewHost host;
-    host.setRoot(ZStack(Alignment::center(), Circle().fill(ColorValue(Color::black())).frame(100, 100).id("circle"),
+    host.setRoot(ZStack(Alignment::center(),
+                        Circle().fill(ColorValue(Color::black())).frame(100, 100).id("circle"),
                         ColorFill(Color::white()).frame(20, 20).allowsHitTesting(false)));
     host.layout({100, 100});
     const Element* centre = host.hitTest({50, 50});

@@ -13,7 +13,8 @@ MaterialStyle make(std::string name, int material, Color light, Color dark) {
 }  // namespace
 
 MaterialStyle ultraThin() {
-    return make("ultraThin", -1, Color::rgb255(246, 246, 248, 0.42), Color::rgb255(38, 38, 44, 0.42));
+    return make("ultraThin", -1, Color::rgb255(246, 246, 248, 0.42),
+                Color::rgb255(38, 38, 44, 0.42));
 }
 MaterialStyle thin() {
     return make("thin", -1, Color::rgb255(246, 246, 248, 0.58), Color::rgb255(38, 38, 44, 0.58));
@@ -32,7 +33,8 @@ MaterialStyle hudWindow() {
 }
 MaterialStyle glass(std::string clarity, std::optional<ColorValue> tint) {
     bool clear = clarity == "clear";
-    MaterialStyle m = make("glass", -1, Color::white(clear ? 0.18 : 0.4), Color::white(clear ? 0.06 : 0.12));
+    MaterialStyle m =
+        make("glass", -1, Color::white(clear ? 0.18 : 0.4), Color::white(clear ? 0.06 : 0.12));
     m.clarity = std::move(clarity);
     m.tint = std::move(tint);
     return m;

@@ -15,8 +15,10 @@ void Path::arc(Point c, double r, double a0, double a1) {
     double step = total / pieces;
     double k = 4.0 / 3.0 * std::tan(step / 4);
     Point start{c.x + r * std::cos(a0), c.y + r * std::sin(a0)};
-    if (elements_.empty() || elements_.back().op == Op::close) moveTo(start);
-    else lineTo(start);
+    if (elements_.empty() || elements_.back().op == Op::close)
+        moveTo(start);
+    else
+        lineTo(start);
     for (int i = 0; i < pieces; ++i) {
         double s = a0 + step * i, e = s + step;
         Point p0{c.x + r * std::cos(s), c.y + r * std::sin(s)};
@@ -71,12 +73,18 @@ Rect Path::boundingBox() const {
 void Path::addTo(cairo_t* cr) const {
     for (const auto& e : elements_) {
         switch (e.op) {
-            case Op::move: cairo_move_to(cr, e.p[0].x, e.p[0].y); break;
-            case Op::line: cairo_line_to(cr, e.p[0].x, e.p[0].y); break;
+            case Op::move:
+                cairo_move_to(cr, e.p[0].x, e.p[0].y);
+                break;
+            case Op::line:
+                cairo_line_to(cr, e.p[0].x, e.p[0].y);
+                break;
             case Op::curve:
                 cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
                 break;
-            case Op::close: cairo_close_path(cr); break;
+            case Op::close:
+                cairo_close_path(cr);
+                break;
         }
     }
 }
@@ -146,7 +154,9 @@ Path roundedRectPath(Rect rect, double radius, CornerStyle style) {
     return path;
 }
 
-Shape Shape::rectangle() { return Shape(); }
+Shape Shape::rectangle() {
+    return Shape();
+}
 
 Shape Shape::roundedRectangle(double radius, CornerStyle style) {
     Shape s;
@@ -194,7 +204,9 @@ Path Shape::path(Rect in) const {
              std::max(0.0, r.height() - 2 * inset_)};
     Path p;
     switch (kind_) {
-        case Kind::rectangle: p.addRect(r); break;
+        case Kind::rectangle:
+            p.addRect(r);
+            break;
         case Kind::roundedRectangle:
             // Growing or shrinking a rounded rectangle moves its corners with it.
             return roundedRectPath(r, std::max(0.0, radius_ - inset_), style_);
@@ -205,7 +217,9 @@ Path Shape::path(Rect in) const {
             p.addEllipse({r.midX() - d / 2, r.midY() - d / 2, d, d});
             break;
         }
-        case Kind::ellipse: p.addEllipse(r); break;
+        case Kind::ellipse:
+            p.addEllipse(r);
+            break;
         case Kind::custom:
             if (custom_) p = (*custom_)(r);
             break;

@@ -31,7 +31,8 @@ struct Builder {
         d.layers.push_back({std::move(p), filled, width, 0, true});
         return *this;
     }
-    Builder& add(const SymbolDrawing& other, double sx = 1, double sy = 1, double dx = 0, double dy = 0) {
+    Builder& add(const SymbolDrawing& other, double sx = 1, double sy = 1, double dx = 0,
+                 double dy = 0) {
         for (auto l : other.layers) {
             l.path = l.path.transformed(sx, sy, dx, dy);
             l.lineWidth *= std::min(sx, sy) < 0.7 ? 0.8 : 1;
@@ -49,8 +50,10 @@ Path line(std::initializer_list<Point> pts, bool closed = false) {
     Path p;
     bool first = true;
     for (Point q : pts) {
-        if (first) p.moveTo(q);
-        else p.lineTo(q);
+        if (first)
+            p.moveTo(q);
+        else
+            p.lineTo(q);
         first = false;
     }
     if (closed) p.close();
@@ -107,31 +110,50 @@ Path textPath(const std::string& s, double cx, double cy, double height) {
     if (!cp || cp.get()->status != CAIRO_STATUS_SUCCESS || ink.height <= 0) return p;
     double k = height / ink.height;
     double ox = cx - (ink.x + ink.width / 2.0) * k, oy = cy - (ink.y + ink.height / 2.0) * k;
-    auto map = [&](const cairo_path_data_t& d) { return Point{d.point.x * k + ox, d.point.y * k + oy}; };
+    auto map = [&](const cairo_path_data_t& d) {
+        return Point{d.point.x * k + ox, d.point.y * k + oy};
+    };
     for (int i = 0; i < cp.get()->num_data; i += cp.get()->data[i].header.length) {
         const cairo_path_data_t* d = &cp.get()->data[i];
         switch (d->header.type) {
-            case CAIRO_PATH_MOVE_TO: p.moveTo(map(d[1])); break;
-            case CAIRO_PATH_LINE_TO: p.lineTo(map(d[1])); break;
-            case CAIRO_PATH_CURVE_TO: p.curveTo(map(d[1]), map(d[2]), map(d[3])); break;
-            case CAIRO_PATH_CLOSE_PATH: p.close(); break;
+            case CAIRO_PATH_MOVE_TO:
+                p.moveTo(map(d[1]));
+                break;
+            case CAIRO_PATH_LINE_TO:
+                p.lineTo(map(d[1]));
+                break;
+            case CAIRO_PATH_CURVE_TO:
+                p.curveTo(map(d[1]), map(d[2]), map(d[3]));
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                p.close();
+                break;
         }
     }
     return p;
 }
 
-SymbolDrawing of(const Builder& b) { return b.d; }
+SymbolDrawing of(const Builder& b) {
+    return b.d;
+}
 
 // Glyphs drawn inside circles and squares.
 SymbolDrawing glyph(const std::string& name) {
     Builder b;
-    if (name == "checkmark") b.stroke(line({{0.28, 0.52}, {0.44, 0.68}, {0.72, 0.34}}), 0, 0.09);
-    else if (name == "xmark") b.stroke(line({{0.34, 0.34}, {0.66, 0.66}})).stroke(line({{0.66, 0.34}, {0.34, 0.66}}));
-    else if (name == "minus") b.stroke(line({{0.3, 0.5}, {0.7, 0.5}}));
-    else if (name == "plus") b.stroke(line({{0.3, 0.5}, {0.7, 0.5}})).stroke(line({{0.5, 0.3}, {0.5, 0.7}}));
-    else if (name == "info") b.fill(circle(0.5, 0.3, 0.055)).stroke(line({{0.5, 0.44}, {0.5, 0.72}}), 0, 0.1);
-    else if (name == "exclamationmark") b.stroke(line({{0.5, 0.28}, {0.5, 0.58}}), 0, 0.1).fill(circle(0.5, 0.71, 0.055));
-    else if (name == "arrow.down") b.stroke(arrow({0.5, 0.28}, {0.5, 0.72}, 0.2));
+    if (name == "checkmark")
+        b.stroke(line({{0.28, 0.52}, {0.44, 0.68}, {0.72, 0.34}}), 0, 0.09);
+    else if (name == "xmark")
+        b.stroke(line({{0.34, 0.34}, {0.66, 0.66}})).stroke(line({{0.66, 0.34}, {0.34, 0.66}}));
+    else if (name == "minus")
+        b.stroke(line({{0.3, 0.5}, {0.7, 0.5}}));
+    else if (name == "plus")
+        b.stroke(line({{0.3, 0.5}, {0.7, 0.5}})).stroke(line({{0.5, 0.3}, {0.5, 0.7}}));
+    else if (name == "info")
+        b.fill(circle(0.5, 0.3, 0.055)).stroke(line({{0.5, 0.44}, {0.5, 0.72}}), 0, 0.1);
+    else if (name == "exclamationmark")
+        b.stroke(line({{0.5, 0.28}, {0.5, 0.58}}), 0, 0.1).fill(circle(0.5, 0.71, 0.055));
+    else if (name == "arrow.down")
+        b.stroke(arrow({0.5, 0.28}, {0.5, 0.72}, 0.2));
     return b.d;
 }
 
@@ -159,7 +181,11 @@ SymbolDrawing battery(double level, bool bolt) {
     b.fill(rect(sx(1.4), 0.4, sx(0.1), 0.2, 0.03), 1);
     if (level > 0) b.fill(rect(sx(0.13), 0.33, sx(1.14 * level), 0.34, 0.06));
     if (bolt) {
-        auto l = line({{sx(0.78), 0.28}, {sx(0.58), 0.52}, {sx(0.72), 0.52}, {sx(0.62), 0.74}, {sx(0.84), 0.46},
+        auto l = line({{sx(0.78), 0.28},
+                       {sx(0.58), 0.52},
+                       {sx(0.72), 0.52},
+                       {sx(0.62), 0.74},
+                       {sx(0.84), 0.46},
                        {sx(0.7), 0.46}},
                       true);
         b.cut(l);
@@ -173,8 +199,10 @@ SymbolDrawing skip(bool backward, int seconds) {
     // An arc of about 300 degrees with a head at its start.
     double a0 = -M_PI / 2 - s * 0.3, a1 = a0 + s * (5.2);
     Path ring;
-    if (backward) ring.arc({0.5, 0.53}, 0.38, a1, a0);
-    else ring.arc({0.5, 0.53}, 0.38, a0, a1);
+    if (backward)
+        ring.arc({0.5, 0.53}, 0.38, a1, a0);
+    else
+        ring.arc({0.5, 0.53}, 0.38, a0, a1);
     b.stroke(ring, 0, 0.07);
     Point tip{0.5 + 0.38 * std::cos(a0), 0.53 + 0.38 * std::sin(a0)};
     b.fill(head(tip.x + s * 0.12, tip.y, backward ? M_PI : 0, 0.16));
@@ -231,7 +259,8 @@ SymbolDrawing computer(const std::string& kind) {
         b.fill(rect(0.06, 0.7, 0.88, 0.08, 0.03));
     } else if (kind == "desktop" || kind == "display") {
         b.stroke(rect(0.1, 0.16, 0.8, 0.52, 0.05), 0, 0.065);
-        b.stroke(line({{0.5, 0.68}, {0.5, 0.82}}), 0, 0.07).stroke(line({{0.34, 0.84}, {0.66, 0.84}}), 0, 0.07);
+        b.stroke(line({{0.5, 0.68}, {0.5, 0.82}}), 0, 0.07)
+            .stroke(line({{0.34, 0.84}, {0.66, 0.84}}), 0, 0.07);
     } else if (kind == "mini") {
         b.stroke(rect(0.1, 0.4, 0.8, 0.24, 0.08), 0, 0.065);
         b.fill(circle(0.76, 0.52, 0.03));
@@ -240,7 +269,8 @@ SymbolDrawing computer(const std::string& kind) {
         b.fill(rect(0.28, 0.58, 0.14, 0.04, 0.02), 1);
     } else {  // tower
         b.stroke(rect(0.26, 0.12, 0.48, 0.76, 0.06), 0, 0.065);
-        for (double y = 0.24; y < 0.8; y += 0.1) b.fill(circle(0.42, y, 0.025), 1).fill(circle(0.58, y, 0.025), 1);
+        for (double y = 0.24; y < 0.8; y += 0.1)
+            b.fill(circle(0.42, y, 0.025), 1).fill(circle(0.58, y, 0.025), 1);
     }
     return b.d;
 }
@@ -252,8 +282,10 @@ SymbolDrawing grid(int cols, int rows, bool filled) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             Path p = rect(x0 + c * (cw + gap), y0 + r * (ch + gap), cw, ch, 0.04);
-            if (filled) b.fill(p);
-            else b.stroke(p, 0, 0.055);
+            if (filled)
+                b.fill(p);
+            else
+                b.stroke(p, 0, 0.055);
         }
     return b.d;
 }
@@ -262,17 +294,22 @@ SymbolDrawing hand(bool filled) {
     Builder b;
     Path palm = rect(0.28, 0.42, 0.46, 0.44, 0.18);
     Path fingers;
-    for (int i = 0; i < 4; ++i) fingers.append(rect(0.28 + i * 0.12, 0.14 + (i == 0 || i == 3 ? 0.06 : 0), 0.1, 0.4, 0.05));
+    for (int i = 0; i < 4; ++i)
+        fingers.append(rect(0.28 + i * 0.12, 0.14 + (i == 0 || i == 3 ? 0.06 : 0), 0.1, 0.4, 0.05));
     Path thumb = rect(0.14, 0.48, 0.2, 0.1, 0.05);
-    if (filled) b.fill(palm).fill(fingers).fill(thumb);
-    else b.stroke(palm, 0, 0.06).stroke(fingers, 0, 0.06).stroke(thumb, 0, 0.06);
+    if (filled)
+        b.fill(palm).fill(fingers).fill(thumb);
+    else
+        b.stroke(palm, 0, 0.06).stroke(fingers, 0, 0.06).stroke(thumb, 0, 0.06);
     return b.d;
 }
 
 SymbolDrawing radiowaves(bool dot) {
     Builder b;
-    if (dot) b.fill(circle(0.5, 0.5, 0.08));
-    else b.stroke(line({{0.5, 0.4}, {0.5, 0.86}}), 0, 0.07).fill(circle(0.5, 0.4, 0.06));
+    if (dot)
+        b.fill(circle(0.5, 0.5, 0.08));
+    else
+        b.stroke(line({{0.5, 0.4}, {0.5, 0.86}}), 0, 0.07).fill(circle(0.5, 0.4, 0.06));
     for (int i = 1; i <= 2; ++i) {
         double r = 0.16 * i + 0.02;
         b.stroke(arc(0.5, dot ? 0.5 : 0.4, r, -0.8, 0.8), i - 1, 0.06);
@@ -288,10 +325,25 @@ std::map<std::string, Maker, std::less<>> makers() {
     auto put = [&](std::string name, Maker f) { m.emplace(std::move(name), std::move(f)); };
 
     // Marks and circled marks.
-    put("checkmark", [] { return of(Builder().stroke(line({{0.14, 0.54}, {0.38, 0.78}, {0.86, 0.22}}), 0, 0.1)); });
-    put("plus", [] { return of(Builder().stroke(line({{0.16, 0.5}, {0.84, 0.5}}), 0, 0.1).stroke(line({{0.5, 0.16}, {0.5, 0.84}}), 0, 0.1)); });
-    put("info", [] { return of(Builder().fill(circle(0.5, 0.18, 0.08)).stroke(line({{0.38, 0.4}, {0.52, 0.4}, {0.52, 0.84}}), 0, 0.11).stroke(line({{0.36, 0.84}, {0.66, 0.84}}), 0, 0.09)); });
-    put("option", [] { return of(Builder().stroke(line({{0.1, 0.3}, {0.36, 0.3}, {0.64, 0.72}, {0.9, 0.72}}), 0, 0.08).stroke(line({{0.58, 0.3}, {0.9, 0.3}}), 0, 0.08)); });
+    put("checkmark", [] {
+        return of(Builder().stroke(line({{0.14, 0.54}, {0.38, 0.78}, {0.86, 0.22}}), 0, 0.1));
+    });
+    put("plus", [] {
+        return of(Builder()
+                      .stroke(line({{0.16, 0.5}, {0.84, 0.5}}), 0, 0.1)
+                      .stroke(line({{0.5, 0.16}, {0.5, 0.84}}), 0, 0.1));
+    });
+    put("info", [] {
+        return of(Builder()
+                      .fill(circle(0.5, 0.18, 0.08))
+                      .stroke(line({{0.38, 0.4}, {0.52, 0.4}, {0.52, 0.84}}), 0, 0.11)
+                      .stroke(line({{0.36, 0.84}, {0.66, 0.84}}), 0, 0.09));
+    });
+    put("option", [] {
+        return of(Builder()
+                      .stroke(line({{0.1, 0.3}, {0.36, 0.3}, {0.64, 0.72}, {0.9, 0.72}}), 0, 0.08)
+                      .stroke(line({{0.58, 0.3}, {0.9, 0.3}}), 0, 0.08));
+    });
     put("circle", [] { return circled("", false); });
     put("checkmark.circle.fill", [] { return circled("checkmark", true); });
     put("xmark.circle", [] { return circled("xmark", false); });
@@ -303,35 +355,63 @@ std::map<std::string, Maker, std::less<>> makers() {
     put("arrow.down.circle.fill", [] { return circled("arrow.down", true); });
 
     // Chevrons and arrows.
-    put("chevron.left", [] { return of(Builder().stroke(line({{0.64, 0.14}, {0.32, 0.5}, {0.64, 0.86}}), 0, 0.1).aspect(0.7)); });
-    put("chevron.right", [] { return of(Builder().stroke(line({{0.36, 0.14}, {0.68, 0.5}, {0.36, 0.86}}), 0, 0.1).aspect(0.7)); });
-    put("chevron.up.chevron.down", [] {
-        return of(Builder().stroke(line({{0.3, 0.38}, {0.5, 0.18}, {0.7, 0.38}}), 0, 0.09).stroke(line({{0.3, 0.62}, {0.5, 0.82}, {0.7, 0.62}}), 0, 0.09).aspect(0.7));
+    put("chevron.left", [] {
+        return of(
+            Builder().stroke(line({{0.64, 0.14}, {0.32, 0.5}, {0.64, 0.86}}), 0, 0.1).aspect(0.7));
     });
-    put("arrow.up", [] { return of(Builder().stroke(arrow({0.5, 0.86}, {0.5, 0.14}, 0.34), 0, 0.09)); });
-    put("arrow.down", [] { return of(Builder().stroke(arrow({0.5, 0.14}, {0.5, 0.86}, 0.34), 0, 0.09)); });
-    put("arrow.left", [] { return of(Builder().stroke(arrow({0.86, 0.5}, {0.14, 0.5}, 0.34), 0, 0.09)); });
-    put("arrow.right", [] { return of(Builder().stroke(arrow({0.14, 0.5}, {0.86, 0.5}, 0.34), 0, 0.09)); });
+    put("chevron.right", [] {
+        return of(
+            Builder().stroke(line({{0.36, 0.14}, {0.68, 0.5}, {0.36, 0.86}}), 0, 0.1).aspect(0.7));
+    });
+    put("chevron.up.chevron.down", [] {
+        return of(Builder()
+                      .stroke(line({{0.3, 0.38}, {0.5, 0.18}, {0.7, 0.38}}), 0, 0.09)
+                      .stroke(line({{0.3, 0.62}, {0.5, 0.82}, {0.7, 0.62}}), 0, 0.09)
+                      .aspect(0.7));
+    });
+    put("arrow.up", [] {
+        return of(Builder().stroke(arrow({0.5, 0.86}, {0.5, 0.14}, 0.34), 0, 0.09));
+    });
+    put("arrow.down", [] {
+        return of(Builder().stroke(arrow({0.5, 0.14}, {0.5, 0.86}, 0.34), 0, 0.09));
+    });
+    put("arrow.left", [] {
+        return of(Builder().stroke(arrow({0.86, 0.5}, {0.14, 0.5}, 0.34), 0, 0.09));
+    });
+    put("arrow.right", [] {
+        return of(Builder().stroke(arrow({0.14, 0.5}, {0.86, 0.5}, 0.34), 0, 0.09));
+    });
     put("arrow.left.to.line", [] {
-        return of(Builder().stroke(arrow({0.86, 0.5}, {0.26, 0.5}, 0.3), 0, 0.09).stroke(line({{0.1, 0.18}, {0.1, 0.82}}), 0, 0.09));
+        return of(Builder()
+                      .stroke(arrow({0.86, 0.5}, {0.26, 0.5}, 0.3), 0, 0.09)
+                      .stroke(line({{0.1, 0.18}, {0.1, 0.82}}), 0, 0.09));
     });
     put("arrow.right.to.line", [] {
-        return of(Builder().stroke(arrow({0.14, 0.5}, {0.74, 0.5}, 0.3), 0, 0.09).stroke(line({{0.9, 0.18}, {0.9, 0.82}}), 0, 0.09));
+        return of(Builder()
+                      .stroke(arrow({0.14, 0.5}, {0.74, 0.5}, 0.3), 0, 0.09)
+                      .stroke(line({{0.9, 0.18}, {0.9, 0.82}}), 0, 0.09));
     });
     put("arrow.up.left.and.arrow.down.right", [] {
-        return of(Builder().stroke(arrow({0.42, 0.42}, {0.14, 0.14}, 0.26), 0, 0.085).stroke(arrow({0.58, 0.58}, {0.86, 0.86}, 0.26), 0, 0.085));
+        return of(Builder()
+                      .stroke(arrow({0.42, 0.42}, {0.14, 0.14}, 0.26), 0, 0.085)
+                      .stroke(arrow({0.58, 0.58}, {0.86, 0.86}, 0.26), 0, 0.085));
     });
     put("arrow.down.right.and.arrow.up.left", [] {
-        return of(Builder().stroke(arrow({0.1, 0.1}, {0.42, 0.42}, 0.26), 0, 0.085).stroke(arrow({0.9, 0.9}, {0.58, 0.58}, 0.26), 0, 0.085));
+        return of(Builder()
+                      .stroke(arrow({0.1, 0.1}, {0.42, 0.42}, 0.26), 0, 0.085)
+                      .stroke(arrow({0.9, 0.9}, {0.58, 0.58}, 0.26), 0, 0.085));
     });
     put("arrow.uturn.backward", [] {
         Path p = line({{0.3, 0.34}, {0.62, 0.34}});
         p.arc({0.62, 0.56}, 0.22, -M_PI / 2, M_PI / 2);
         p.lineTo({0.4, 0.78});
-        return of(Builder().stroke(p, 0, 0.085).stroke(chevronHead(0.16, 0.34, M_PI, 0.22), 0, 0.085));
+        return of(
+            Builder().stroke(p, 0, 0.085).stroke(chevronHead(0.16, 0.34, M_PI, 0.22), 0, 0.085));
     });
     put("arrow.clockwise", [] {
-        return of(Builder().stroke(arc(0.5, 0.52, 0.34, -M_PI / 2 + 0.3, 1.5 * M_PI - 0.2), 0, 0.08).fill(head(0.66, 0.18, 0.1, 0.2)));
+        return of(Builder()
+                      .stroke(arc(0.5, 0.52, 0.34, -M_PI / 2 + 0.3, 1.5 * M_PI - 0.2), 0, 0.08)
+                      .fill(head(0.66, 0.18, 0.1, 0.2)));
     });
     put("arrow.triangle.2.circlepath", [] {
         return of(Builder()
@@ -347,16 +427,26 @@ std::map<std::string, Maker, std::less<>> makers() {
                       .stroke(line({{0.54, 0.3}, {0.54, 0.52}, {0.68, 0.6}}), 0, 0.07));
     });
     put("arrow.left.and.right", [] {
-        return of(Builder().stroke(line({{0.14, 0.5}, {0.86, 0.5}}), 0, 0.085).stroke(chevronHead(0.1, 0.5, M_PI, 0.22), 0, 0.085).stroke(chevronHead(0.9, 0.5, 0, 0.22), 0, 0.085));
+        return of(Builder()
+                      .stroke(line({{0.14, 0.5}, {0.86, 0.5}}), 0, 0.085)
+                      .stroke(chevronHead(0.1, 0.5, M_PI, 0.22), 0, 0.085)
+                      .stroke(chevronHead(0.9, 0.5, 0, 0.22), 0, 0.085));
     });
     put("arrow.left.and.right.square", [] {
-        return of(Builder().stroke(rect(0.08, 0.08, 0.84, 0.84, 0.2), 0, 0.07).stroke(line({{0.26, 0.5}, {0.74, 0.5}}), 0, 0.07).stroke(chevronHead(0.24, 0.5, M_PI, 0.16), 0, 0.07).stroke(chevronHead(0.76, 0.5, 0, 0.16), 0, 0.07));
+        return of(Builder()
+                      .stroke(rect(0.08, 0.08, 0.84, 0.84, 0.2), 0, 0.07)
+                      .stroke(line({{0.26, 0.5}, {0.74, 0.5}}), 0, 0.07)
+                      .stroke(chevronHead(0.24, 0.5, M_PI, 0.16), 0, 0.07)
+                      .stroke(chevronHead(0.76, 0.5, 0, 0.16), 0, 0.07));
     });
     put("arrow.up.and.down.and.arrow.left.and.right", [] {
         Builder b;
-        b.stroke(line({{0.5, 0.1}, {0.5, 0.9}}), 0, 0.075).stroke(line({{0.1, 0.5}, {0.9, 0.5}}), 0, 0.075);
-        b.stroke(chevronHead(0.5, 0.08, -M_PI / 2, 0.18), 0, 0.075).stroke(chevronHead(0.5, 0.92, M_PI / 2, 0.18), 0, 0.075);
-        b.stroke(chevronHead(0.08, 0.5, M_PI, 0.18), 0, 0.075).stroke(chevronHead(0.92, 0.5, 0, 0.18), 0, 0.075);
+        b.stroke(line({{0.5, 0.1}, {0.5, 0.9}}), 0, 0.075)
+            .stroke(line({{0.1, 0.5}, {0.9, 0.5}}), 0, 0.075);
+        b.stroke(chevronHead(0.5, 0.08, -M_PI / 2, 0.18), 0, 0.075)
+            .stroke(chevronHead(0.5, 0.92, M_PI / 2, 0.18), 0, 0.075);
+        b.stroke(chevronHead(0.08, 0.5, M_PI, 0.18), 0, 0.075)
+            .stroke(chevronHead(0.92, 0.5, 0, 0.18), 0, 0.075);
         return b.d;
     });
 
@@ -365,56 +455,103 @@ std::map<std::string, Maker, std::less<>> makers() {
         Builder b;
         b.aspect(1.3);
         double xs[] = {0.06, 0.3, 0.54, 0.78};
-        for (double x : xs) b.stroke(line({{x, 0.2}, {x + 0.14, 0.2}}), 0, 0.07).stroke(line({{x, 0.8}, {x + 0.14, 0.8}}), 0, 0.07);
-        b.stroke(line({{0.06, 0.34}, {0.06, 0.44}}), 0, 0.07).stroke(line({{0.06, 0.56}, {0.06, 0.66}}), 0, 0.07);
-        b.stroke(line({{0.94, 0.34}, {0.94, 0.44}}), 0, 0.07).stroke(line({{0.94, 0.56}, {0.94, 0.66}}), 0, 0.07);
+        for (double x : xs)
+            b.stroke(line({{x, 0.2}, {x + 0.14, 0.2}}), 0, 0.07)
+                .stroke(line({{x, 0.8}, {x + 0.14, 0.8}}), 0, 0.07);
+        b.stroke(line({{0.06, 0.34}, {0.06, 0.44}}), 0, 0.07)
+            .stroke(line({{0.06, 0.56}, {0.06, 0.66}}), 0, 0.07);
+        b.stroke(line({{0.94, 0.34}, {0.94, 0.44}}), 0, 0.07)
+            .stroke(line({{0.94, 0.56}, {0.94, 0.66}}), 0, 0.07);
         return b.d;
     });
     put("rectangle.split.2x2", [] {
-        return of(Builder().stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065).stroke(line({{0.5, 0.18}, {0.5, 0.82}}), 0, 0.06).stroke(line({{0.06, 0.5}, {0.94, 0.5}}), 0, 0.06).aspect(1.3));
+        return of(Builder()
+                      .stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065)
+                      .stroke(line({{0.5, 0.18}, {0.5, 0.82}}), 0, 0.06)
+                      .stroke(line({{0.06, 0.5}, {0.94, 0.5}}), 0, 0.06)
+                      .aspect(1.3));
     });
     put("square.split.2x1", [] {
-        return of(Builder().stroke(rect(0.1, 0.1, 0.8, 0.8, 0.14), 0, 0.065).stroke(line({{0.5, 0.1}, {0.5, 0.9}}), 0, 0.06));
+        return of(Builder()
+                      .stroke(rect(0.1, 0.1, 0.8, 0.8, 0.14), 0, 0.065)
+                      .stroke(line({{0.5, 0.1}, {0.5, 0.9}}), 0, 0.06));
     });
     put("rectangle.split.2x1.slash", [] {
-        return of(Builder().stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065).stroke(line({{0.5, 0.18}, {0.5, 0.82}}), 1, 0.06).stroke(line({{0.12, 0.06}, {0.88, 0.94}}), 0, 0.07).aspect(1.3));
+        return of(Builder()
+                      .stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065)
+                      .stroke(line({{0.5, 0.18}, {0.5, 0.82}}), 1, 0.06)
+                      .stroke(line({{0.12, 0.06}, {0.88, 0.94}}), 0, 0.07)
+                      .aspect(1.3));
     });
     put("rectangle.lefthalf.inset.filled", [] {
-        return of(Builder().stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065).fill(rect(0.14, 0.26, 0.34, 0.48, 0.05)).aspect(1.3));
+        return of(Builder()
+                      .stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065)
+                      .fill(rect(0.14, 0.26, 0.34, 0.48, 0.05))
+                      .aspect(1.3));
     });
     put("rectangle.tophalf.inset.filled", [] {
-        return of(Builder().stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065).fill(rect(0.14, 0.26, 0.72, 0.22, 0.05)).aspect(1.3));
+        return of(Builder()
+                      .stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065)
+                      .fill(rect(0.14, 0.26, 0.72, 0.22, 0.05))
+                      .aspect(1.3));
     });
     put("rectangle.3.group", [] {
-        return of(Builder().stroke(rect(0.06, 0.2, 0.5, 0.6, 0.07), 0, 0.06).stroke(rect(0.62, 0.2, 0.32, 0.27, 0.06), 0, 0.06).stroke(rect(0.62, 0.53, 0.32, 0.27, 0.06), 0, 0.06).aspect(1.3));
+        return of(Builder()
+                      .stroke(rect(0.06, 0.2, 0.5, 0.6, 0.07), 0, 0.06)
+                      .stroke(rect(0.62, 0.2, 0.32, 0.27, 0.06), 0, 0.06)
+                      .stroke(rect(0.62, 0.53, 0.32, 0.27, 0.06), 0, 0.06)
+                      .aspect(1.3));
     });
     put("rectangle.3.offgrid", [] {
-        return of(Builder().stroke(rect(0.06, 0.14, 0.44, 0.4, 0.07), 0, 0.06).stroke(rect(0.58, 0.22, 0.36, 0.3, 0.06), 0, 0.06).stroke(rect(0.3, 0.6, 0.4, 0.28, 0.06), 0, 0.06).aspect(1.3));
+        return of(Builder()
+                      .stroke(rect(0.06, 0.14, 0.44, 0.4, 0.07), 0, 0.06)
+                      .stroke(rect(0.58, 0.22, 0.36, 0.3, 0.06), 0, 0.06)
+                      .stroke(rect(0.3, 0.6, 0.4, 0.28, 0.06), 0, 0.06)
+                      .aspect(1.3));
     });
     put("square.grid.3x2", [] { return grid(3, 2, false); });
     put("square.grid.3x2.fill", [] { return grid(3, 2, true); });
     put("square.grid.2x2.fill", [] {
         Builder b;
         for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 2; ++c) b.fill(rect(0.1 + c * 0.42, 0.1 + r * 0.42, 0.38, 0.38, 0.08));
+            for (int c = 0; c < 2; ++c)
+                b.fill(rect(0.1 + c * 0.42, 0.1 + r * 0.42, 0.38, 0.38, 0.08));
         return b.d;
     });
     put("square.stack.3d.up.fill", [] {
-        return of(Builder().fill(line({{0.5, 0.1}, {0.9, 0.3}, {0.5, 0.5}, {0.1, 0.3}}, true)).stroke(line({{0.1, 0.48}, {0.5, 0.68}, {0.9, 0.48}}), 1, 0.07).stroke(line({{0.1, 0.66}, {0.5, 0.86}, {0.9, 0.66}}), 2, 0.07));
+        return of(Builder()
+                      .fill(line({{0.5, 0.1}, {0.9, 0.3}, {0.5, 0.5}, {0.1, 0.3}}, true))
+                      .stroke(line({{0.1, 0.48}, {0.5, 0.68}, {0.9, 0.48}}), 1, 0.07)
+                      .stroke(line({{0.1, 0.66}, {0.5, 0.86}, {0.9, 0.66}}), 2, 0.07));
     });
     put("plus.rectangle.on.rectangle", [] {
-        return of(Builder().stroke(rect(0.06, 0.3, 0.62, 0.56, 0.08), 1, 0.06).stroke(rect(0.3, 0.12, 0.62, 0.56, 0.08), 0, 0.06).stroke(line({{0.5, 0.4}, {0.72, 0.4}}), 0, 0.065).stroke(line({{0.61, 0.29}, {0.61, 0.51}}), 0, 0.065).aspect(1.2));
+        return of(Builder()
+                      .stroke(rect(0.06, 0.3, 0.62, 0.56, 0.08), 1, 0.06)
+                      .stroke(rect(0.3, 0.12, 0.62, 0.56, 0.08), 0, 0.06)
+                      .stroke(line({{0.5, 0.4}, {0.72, 0.4}}), 0, 0.065)
+                      .stroke(line({{0.61, 0.29}, {0.61, 0.51}}), 0, 0.065)
+                      .aspect(1.2));
     });
     put("macwindow.on.rectangle", [] {
         Builder b;
-        b.aspect(1.2).stroke(rect(0.06, 0.32, 0.6, 0.54, 0.07), 1, 0.06).add(window(0.32, 0.12, 0.62, 0.54));
+        b.aspect(1.2)
+            .stroke(rect(0.06, 0.32, 0.6, 0.54, 0.07), 1, 0.06)
+            .add(window(0.32, 0.12, 0.62, 0.54));
         return b.d;
     });
     put("menubar.rectangle", [] {
-        return of(Builder().stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065).fill(rect(0.06, 0.18, 0.88, 0.16, 0.08)).aspect(1.3));
+        return of(Builder()
+                      .stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065)
+                      .fill(rect(0.06, 0.18, 0.88, 0.16, 0.08))
+                      .aspect(1.3));
     });
     put("sidebar.right", [] {
-        return of(Builder().stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065).stroke(line({{0.64, 0.18}, {0.64, 0.82}}), 0, 0.06).stroke(line({{0.72, 0.32}, {0.86, 0.32}}), 1, 0.05).stroke(line({{0.72, 0.44}, {0.86, 0.44}}), 1, 0.05).aspect(1.3));
+        return of(Builder()
+                      .stroke(rect(0.06, 0.18, 0.88, 0.64, 0.1), 0, 0.065)
+                      .stroke(line({{0.64, 0.18}, {0.64, 0.82}}), 0, 0.06)
+                      .stroke(line({{0.72, 0.32}, {0.86, 0.32}}), 1, 0.05)
+                      .stroke(line({{0.72, 0.44}, {0.86, 0.44}}), 1, 0.05)
+                      .aspect(1.3));
     });
     put("rectangle.and.hand.point.up.left", [] {
         Builder b;
@@ -459,19 +596,25 @@ std::map<std::string, Maker, std::less<>> makers() {
         Builder b;
         b.aspect(1.4).stroke(rect(0.04, 0.2, 0.92, 0.6, 0.1), 0, 0.06);
         for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 5; ++c) b.fill(rect(0.14 + c * 0.15, 0.3 + r * 0.14, 0.1, 0.09, 0.02));
+            for (int c = 0; c < 5; ++c)
+                b.fill(rect(0.14 + c * 0.15, 0.3 + r * 0.14, 0.1, 0.09, 0.02));
         b.fill(rect(0.26, 0.6, 0.48, 0.09, 0.02));
         return b.d;
     });
     put("paintbrush.pointed.fill", [] {
-        return of(Builder().fill(line({{0.86, 0.08}, {0.94, 0.16}, {0.52, 0.62}, {0.4, 0.5}}, true)).fill(line({{0.36, 0.54}, {0.48, 0.66}, {0.34, 0.84}, {0.08, 0.92}, {0.18, 0.7}}, true)));
+        return of(
+            Builder()
+                .fill(line({{0.86, 0.08}, {0.94, 0.16}, {0.52, 0.62}, {0.4, 0.5}}, true))
+                .fill(line({{0.36, 0.54}, {0.48, 0.66}, {0.34, 0.84}, {0.08, 0.92}, {0.18, 0.7}},
+                           true)));
     });
     put("hand.raised", [] { return hand(false); });
     put("hand.raised.fill", [] { return hand(true); });
     put("hand.wave", [] {
         Builder b;
         b.add(hand(false), 0.85, 0.85, 0.12, 0.12);
-        b.stroke(arc(0.3, 0.3, 0.22, M_PI, 1.4 * M_PI), 1, 0.05).stroke(arc(0.3, 0.3, 0.3, M_PI, 1.4 * M_PI), 1, 0.05);
+        b.stroke(arc(0.3, 0.3, 0.22, M_PI, 1.4 * M_PI), 1, 0.05)
+            .stroke(arc(0.3, 0.3, 0.3, M_PI, 1.4 * M_PI), 1, 0.05);
         return b.d;
     });
     put("hand.draw", [] {
@@ -485,7 +628,9 @@ std::map<std::string, Maker, std::less<>> makers() {
         return b.d;
     });
     put("power", [] {
-        return of(Builder().stroke(arc(0.5, 0.54, 0.34, -M_PI / 2 + 0.6, 1.5 * M_PI - 0.6), 0, 0.09).stroke(line({{0.5, 0.1}, {0.5, 0.5}}), 0, 0.09));
+        return of(Builder()
+                      .stroke(arc(0.5, 0.54, 0.34, -M_PI / 2 + 0.6, 1.5 * M_PI - 0.6), 0, 0.09)
+                      .stroke(line({{0.5, 0.1}, {0.5, 0.5}}), 0, 0.09));
     });
     auto shield = [] {
         Path p;
@@ -500,8 +645,10 @@ std::map<std::string, Maker, std::less<>> makers() {
     auto lock = [](Builder& b, bool cut) {
         Path body = rect(0.36, 0.44, 0.28, 0.22, 0.04);
         Path shackle = arc(0.5, 0.44, 0.09, M_PI, 2 * M_PI);
-        if (cut) b.cut(body).cut(shackle, false, 0.05);
-        else b.fill(body).stroke(shackle, 0, 0.05);
+        if (cut)
+            b.cut(body).cut(shackle, false, 0.05);
+        else
+            b.fill(body).stroke(shackle, 0, 0.05);
     };
     put("lock.shield", [shield, lock] {
         Builder b;
@@ -523,11 +670,15 @@ std::map<std::string, Maker, std::less<>> makers() {
         heart.curveTo({0.3, 0.32}, {0.38, 0.16}, {0.5, 0.28});
         heart.curveTo({0.62, 0.16}, {0.7, 0.32}, {0.5, 0.5});
         heart.close();
-        b.cut(heart).cut(line({{0.26, 0.64}, {0.74, 0.64}}), false, 0.06).cut(line({{0.26, 0.76}, {0.6, 0.76}}), false, 0.06);
+        b.cut(heart)
+            .cut(line({{0.26, 0.64}, {0.74, 0.64}}), false, 0.06)
+            .cut(line({{0.26, 0.76}, {0.6, 0.76}}), false, 0.06);
         return b.d;
     });
     put("safari", [] {
-        return of(Builder().stroke(circle(0.5, 0.5, 0.42), 0, 0.07).fill(line({{0.68, 0.32}, {0.56, 0.56}, {0.32, 0.68}, {0.44, 0.44}}, true)));
+        return of(Builder()
+                      .stroke(circle(0.5, 0.5, 0.42), 0, 0.07)
+                      .fill(line({{0.68, 0.32}, {0.56, 0.56}, {0.32, 0.68}, {0.44, 0.44}}, true)));
     });
     put("accessibility", [] {
         Builder b;
@@ -549,16 +700,21 @@ std::map<std::string, Maker, std::less<>> makers() {
         return b.d;
     });
     put("magnifyingglass", [] {
-        return of(Builder().stroke(circle(0.42, 0.42, 0.28), 0, 0.085).stroke(line({{0.62, 0.62}, {0.88, 0.88}}), 0, 0.11));
+        return of(Builder()
+                      .stroke(circle(0.42, 0.42, 0.28), 0, 0.085)
+                      .stroke(line({{0.62, 0.62}, {0.88, 0.88}}), 0, 0.11));
     });
     put("doc.text", [] {
-        return of(Builder()
-                      .stroke(line({{0.2, 0.08}, {0.6, 0.08}, {0.8, 0.28}, {0.8, 0.92}, {0.2, 0.92}}, true), 0, 0.065)
-                      .stroke(line({{0.6, 0.08}, {0.6, 0.28}, {0.8, 0.28}}), 0, 0.05)
-                      .stroke(line({{0.32, 0.46}, {0.68, 0.46}}), 1, 0.05)
-                      .stroke(line({{0.32, 0.6}, {0.68, 0.6}}), 1, 0.05)
-                      .stroke(line({{0.32, 0.74}, {0.56, 0.74}}), 1, 0.05)
-                      .aspect(0.8));
+        return of(
+            Builder()
+                .stroke(
+                    line({{0.2, 0.08}, {0.6, 0.08}, {0.8, 0.28}, {0.8, 0.92}, {0.2, 0.92}}, true),
+                    0, 0.065)
+                .stroke(line({{0.6, 0.08}, {0.6, 0.28}, {0.8, 0.28}}), 0, 0.05)
+                .stroke(line({{0.32, 0.46}, {0.68, 0.46}}), 1, 0.05)
+                .stroke(line({{0.32, 0.6}, {0.68, 0.6}}), 1, 0.05)
+                .stroke(line({{0.32, 0.74}, {0.56, 0.74}}), 1, 0.05)
+                .aspect(0.8));
     });
     put("list.bullet", [] {
         Builder b;
@@ -572,38 +728,50 @@ std::map<std::string, Maker, std::less<>> makers() {
         Builder b;
         for (int i = 0; i < 3; ++i) {
             double y = 0.22 + i * 0.28;
-            b.stroke(line({{0.06, y}, {0.14, y + 0.08}, {0.28, y - 0.08}}), 0, 0.06).stroke(line({{0.42, y}, {0.94, y}}), 1, 0.07);
+            b.stroke(line({{0.06, y}, {0.14, y + 0.08}, {0.28, y - 0.08}}), 0, 0.06)
+                .stroke(line({{0.42, y}, {0.94, y}}), 1, 0.07);
         }
         return b.d;
     });
     put("text.below.photo", [] {
-        return of(Builder()
-                      .stroke(rect(0.16, 0.08, 0.68, 0.5, 0.06), 0, 0.06)
-                      .fill(line({{0.24, 0.5}, {0.42, 0.3}, {0.56, 0.44}, {0.64, 0.36}, {0.76, 0.5}}, true), 1)
-                      .stroke(line({{0.16, 0.74}, {0.84, 0.74}}), 0, 0.06)
-                      .stroke(line({{0.28, 0.88}, {0.72, 0.88}}), 1, 0.06));
+        return of(
+            Builder()
+                .stroke(rect(0.16, 0.08, 0.68, 0.5, 0.06), 0, 0.06)
+                .fill(
+                    line({{0.24, 0.5}, {0.42, 0.3}, {0.56, 0.44}, {0.64, 0.36}, {0.76, 0.5}}, true),
+                    1)
+                .stroke(line({{0.16, 0.74}, {0.84, 0.74}}), 0, 0.06)
+                .stroke(line({{0.28, 0.88}, {0.72, 0.88}}), 1, 0.06));
     });
     put("character.cursor.ibeam", [] {
         Builder b;
         b.aspect(1.2).fill(textPath("A", 0.34, 0.52, 0.56));
-        b.stroke(line({{0.8, 0.14}, {0.8, 0.86}}), 0, 0.06).stroke(line({{0.7, 0.14}, {0.9, 0.14}}), 0, 0.05).stroke(line({{0.7, 0.86}, {0.9, 0.86}}), 0, 0.05);
+        b.stroke(line({{0.8, 0.14}, {0.8, 0.86}}), 0, 0.06)
+            .stroke(line({{0.7, 0.14}, {0.9, 0.14}}), 0, 0.05)
+            .stroke(line({{0.7, 0.86}, {0.9, 0.86}}), 0, 0.05);
         return b.d;
     });
     put("terminal.fill", [] {
-        return of(Builder().fill(rect(0.06, 0.14, 0.88, 0.72, 0.14)).cut(line({{0.22, 0.34}, {0.38, 0.48}, {0.22, 0.62}}), false, 0.07).cut(line({{0.46, 0.64}, {0.7, 0.64}}), false, 0.07).aspect(1.2));
+        return of(Builder()
+                      .fill(rect(0.06, 0.14, 0.88, 0.72, 0.14))
+                      .cut(line({{0.22, 0.34}, {0.38, 0.48}, {0.22, 0.62}}), false, 0.07)
+                      .cut(line({{0.46, 0.64}, {0.7, 0.64}}), false, 0.07)
+                      .aspect(1.2));
     });
 
     // Networks and power.
     put("wifi", [] {
         Builder b;
         b.fill(circle(0.5, 0.78, 0.07));
-        for (int i = 1; i <= 3; ++i) b.stroke(arc(0.5, 0.8, 0.2 * i, -M_PI * 0.75, -M_PI * 0.25), 0, 0.075);
+        for (int i = 1; i <= 3; ++i)
+            b.stroke(arc(0.5, 0.8, 0.2 * i, -M_PI * 0.75, -M_PI * 0.25), 0, 0.075);
         return b.d;
     });
     put("wifi.slash", [] {
         Builder b;
         b.fill(circle(0.5, 0.78, 0.07), 1);
-        for (int i = 1; i <= 3; ++i) b.stroke(arc(0.5, 0.8, 0.2 * i, -M_PI * 0.75, -M_PI * 0.25), 1, 0.075);
+        for (int i = 1; i <= 3; ++i)
+            b.stroke(arc(0.5, 0.8, 0.2 * i, -M_PI * 0.75, -M_PI * 0.25), 1, 0.075);
         b.stroke(line({{0.14, 0.1}, {0.86, 0.9}}), 0, 0.08);
         return b.d;
     });
@@ -614,7 +782,11 @@ std::map<std::string, Maker, std::less<>> makers() {
         return b.d;
     });
     put("cable.connector.horizontal", [] {
-        return of(Builder().fill(rect(0.3, 0.34, 0.4, 0.32, 0.06)).stroke(line({{0.04, 0.5}, {0.3, 0.5}}), 0, 0.08).fill(rect(0.7, 0.4, 0.14, 0.06, 0.01)).fill(rect(0.7, 0.54, 0.14, 0.06, 0.01)));
+        return of(Builder()
+                      .fill(rect(0.3, 0.34, 0.4, 0.32, 0.06))
+                      .stroke(line({{0.04, 0.5}, {0.3, 0.5}}), 0, 0.08)
+                      .fill(rect(0.7, 0.4, 0.14, 0.06, 0.01))
+                      .fill(rect(0.7, 0.54, 0.14, 0.06, 0.01)));
     });
     put("antenna.radiowaves.left.and.right", [] { return radiowaves(false); });
     put("dot.radiowaves.left.and.right", [] { return radiowaves(true); });
@@ -627,7 +799,11 @@ std::map<std::string, Maker, std::less<>> makers() {
         return b.d;
     });
     put("powerplug.fill", [] {
-        return of(Builder().fill(rect(0.24, 0.3, 0.52, 0.34, 0.1)).fill(rect(0.34, 0.08, 0.08, 0.24, 0.03)).fill(rect(0.58, 0.08, 0.08, 0.24, 0.03)).stroke(line({{0.5, 0.64}, {0.5, 0.92}}), 0, 0.08));
+        return of(Builder()
+                      .fill(rect(0.24, 0.3, 0.52, 0.34, 0.1))
+                      .fill(rect(0.34, 0.08, 0.08, 0.24, 0.03))
+                      .fill(rect(0.58, 0.08, 0.08, 0.24, 0.03))
+                      .stroke(line({{0.5, 0.64}, {0.5, 0.92}}), 0, 0.08));
     });
     put("battery.0percent", [] { return battery(0, false); });
     put("battery.25percent", [] { return battery(0.25, false); });
@@ -638,10 +814,16 @@ std::map<std::string, Maker, std::less<>> makers() {
 
     // Media.
     put("backward.fill", [] {
-        return of(Builder().fill(line({{0.48, 0.24}, {0.48, 0.76}, {0.08, 0.5}}, true)).fill(line({{0.9, 0.24}, {0.9, 0.76}, {0.5, 0.5}}, true)).aspect(1.2));
+        return of(Builder()
+                      .fill(line({{0.48, 0.24}, {0.48, 0.76}, {0.08, 0.5}}, true))
+                      .fill(line({{0.9, 0.24}, {0.9, 0.76}, {0.5, 0.5}}, true))
+                      .aspect(1.2));
     });
     put("forward.fill", [] {
-        return of(Builder().fill(line({{0.1, 0.24}, {0.1, 0.76}, {0.5, 0.5}}, true)).fill(line({{0.52, 0.24}, {0.52, 0.76}, {0.92, 0.5}}, true)).aspect(1.2));
+        return of(Builder()
+                      .fill(line({{0.1, 0.24}, {0.1, 0.76}, {0.5, 0.5}}, true))
+                      .fill(line({{0.52, 0.24}, {0.52, 0.76}, {0.92, 0.5}}, true))
+                      .aspect(1.2));
     });
     put("gobackward", [] { return skip(true, 0); });
     put("goforward", [] { return skip(false, 0); });
@@ -686,28 +868,40 @@ std::map<std::string, Maker, std::less<>> makers() {
     });
     put("beats.studiobuds", [] {
         Builder b;
-        b.fill(circle(0.3, 0.5, 0.18)).fill(circle(0.7, 0.5, 0.18)).cut(circle(0.3, 0.5, 0.06)).cut(circle(0.7, 0.5, 0.06));
+        b.fill(circle(0.3, 0.5, 0.18))
+            .fill(circle(0.7, 0.5, 0.18))
+            .cut(circle(0.3, 0.5, 0.06))
+            .cut(circle(0.7, 0.5, 0.06));
         return b.d;
     });
     put("beats.fitpro", [] {
         Builder b;
         b.stroke(circle(0.3, 0.52, 0.16), 0, 0.07).stroke(circle(0.7, 0.52, 0.16), 0, 0.07);
-        b.stroke(arc(0.3, 0.52, 0.24, -M_PI * 0.9, -M_PI * 0.4), 1, 0.05).stroke(arc(0.7, 0.52, 0.24, -M_PI * 0.6, -M_PI * 0.1), 1, 0.05);
+        b.stroke(arc(0.3, 0.52, 0.24, -M_PI * 0.9, -M_PI * 0.4), 1, 0.05)
+            .stroke(arc(0.7, 0.52, 0.24, -M_PI * 0.6, -M_PI * 0.1), 1, 0.05);
         return b.d;
     });
     put("hifispeaker", [] {
-        return of(Builder().stroke(rect(0.22, 0.06, 0.56, 0.88, 0.1), 0, 0.065).stroke(circle(0.5, 0.62, 0.16), 0, 0.06).fill(circle(0.5, 0.26, 0.07)).aspect(0.8));
+        return of(Builder()
+                      .stroke(rect(0.22, 0.06, 0.56, 0.88, 0.1), 0, 0.065)
+                      .stroke(circle(0.5, 0.62, 0.16), 0, 0.06)
+                      .fill(circle(0.5, 0.26, 0.07))
+                      .aspect(0.8));
     });
     put("magicmouse", [] {
         return of(Builder().stroke(rect(0.28, 0.08, 0.44, 0.84, 0.22), 0, 0.065).aspect(0.75));
     });
     put("computermouse", [] {
-        return of(Builder().stroke(rect(0.26, 0.08, 0.48, 0.84, 0.24), 0, 0.065).stroke(line({{0.5, 0.08}, {0.5, 0.38}}), 0, 0.05).aspect(0.75));
+        return of(Builder()
+                      .stroke(rect(0.26, 0.08, 0.48, 0.84, 0.24), 0, 0.065)
+                      .stroke(line({{0.5, 0.08}, {0.5, 0.38}}), 0, 0.05)
+                      .aspect(0.75));
     });
     put("gamecontroller", [] {
         Builder b;
         b.aspect(1.4).stroke(rect(0.06, 0.28, 0.88, 0.48, 0.24), 0, 0.06);
-        b.stroke(line({{0.2, 0.52}, {0.36, 0.52}}), 0, 0.055).stroke(line({{0.28, 0.44}, {0.28, 0.6}}), 0, 0.055);
+        b.stroke(line({{0.2, 0.52}, {0.36, 0.52}}), 0, 0.055)
+            .stroke(line({{0.28, 0.44}, {0.28, 0.6}}), 0, 0.055);
         b.fill(circle(0.68, 0.46, 0.04)).fill(circle(0.78, 0.56, 0.04));
         return b.d;
     });
@@ -725,15 +919,24 @@ const std::map<std::string, SymbolDrawing, std::less<>>& drawings() {
 
 double weightFactor(FontWeight w) {
     switch (w) {
-        case FontWeight::ultraLight: return 0.45;
-        case FontWeight::thin: return 0.6;
-        case FontWeight::light: return 0.8;
-        case FontWeight::regular: return 1.0;
-        case FontWeight::medium: return 1.15;
-        case FontWeight::semibold: return 1.3;
-        case FontWeight::bold: return 1.45;
-        case FontWeight::heavy: return 1.65;
-        case FontWeight::black: return 1.85;
+        case FontWeight::ultraLight:
+            return 0.45;
+        case FontWeight::thin:
+            return 0.6;
+        case FontWeight::light:
+            return 0.8;
+        case FontWeight::regular:
+            return 1.0;
+        case FontWeight::medium:
+            return 1.15;
+        case FontWeight::semibold:
+            return 1.3;
+        case FontWeight::bold:
+            return 1.45;
+        case FontWeight::heavy:
+            return 1.65;
+        case FontWeight::black:
+            return 1.85;
     }
     return 1;
 }
@@ -762,8 +965,8 @@ std::vector<std::string> symbolNames() {
     return out;
 }
 
-bool drawSymbol(DisplayList& list, std::string_view name, Rect rect, ColorValue color, FontWeight weight,
-                bool hierarchical) {
+bool drawSymbol(DisplayList& list, std::string_view name, Rect rect, ColorValue color,
+                FontWeight weight, bool hierarchical) {
     const SymbolDrawing* d = findSymbol(name);
     if (!d) {
         logUnknownOnce(name);
@@ -775,7 +978,8 @@ bool drawSymbol(DisplayList& list, std::string_view name, Rect rect, ColorValue 
     // Unit x runs across the whole width of the box; y across its height.
     auto place = [&](const Path& p) { return p.transformed(w, side, x, rect.minY()); };
     double k = weightFactor(weight);
-    bool cuts = std::any_of(d->layers.begin(), d->layers.end(), [](const SymbolLayer& l) { return l.cutOut; });
+    bool cuts = std::any_of(d->layers.begin(), d->layers.end(),
+                            [](const SymbolLayer& l) { return l.cutOut; });
     if (cuts) list.add(op::BeginGroup{rect, 1, {}, 0, false, 1, 0, false});
     for (const auto& l : d->layers) {
         ColorValue c = color;
@@ -788,10 +992,12 @@ bool drawSymbol(DisplayList& list, std::string_view name, Rect rect, ColorValue 
             list.add(op::Fill{p, c, rect, mode});
         } else if (l.cutOut) {
             // A cut-out line: drawn as a stroke that clears.
-            StrokeStyle s{l.lineWidth * side * k, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10, {}, 0};
+            StrokeStyle s{
+                l.lineWidth * side * k, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10, {}, 0};
             list.add(op::Stroke{p, c, rect, s, mode});
         } else {
-            StrokeStyle s{l.lineWidth * side * k, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10, {}, 0};
+            StrokeStyle s{
+                l.lineWidth * side * k, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10, {}, 0};
             list.add(op::Stroke{p, c, rect, s});
         }
     }

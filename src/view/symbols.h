@@ -21,7 +21,7 @@ struct SymbolLayer {
     Path path;
     bool filled = false;
     double lineWidth = 0.085;
-    int level = 0;  // 0 primary, 1 secondary, 2 tertiary
+    int level = 0;        // 0 primary, 1 secondary, 2 tertiary
     bool cutOut = false;  // clears what lies under it within the symbol
 };
 

@@ -39,8 +39,10 @@ class TextSystem {
         FcConfig* config = FcConfigCreate();
         // Only a cache folder comes from configuration; the fonts are the ones below.
         static const char kCacheOnly[] =
-            "<?xml version=\"1.0\"?><fontconfig><cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
-        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kCacheOnly), FcFalse);
+            "<?xml version=\"1.0\"?><fontconfig><cachedir "
+            "prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
+        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kCacheOnly),
+                                       FcFalse);
         int found = 0;
         for (const char* folder : kFontFolders) {
             if (std::filesystem::is_directory(folder)) {
@@ -50,7 +52,8 @@ class TextSystem {
         }
         if (found < static_cast<int>(kFontFolders.size()))
             platform::Logger("app.quennorbask.kesta", "view")
-                .error("font folders missing: text falls back; install the fonts of scripts/deps.txt");
+                .error(
+                    "font folders missing: text falls back; install the fonts of scripts/deps.txt");
         PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
         FcConfigDestroy(config);  // the font map keeps its own reference
@@ -71,24 +74,36 @@ class TextSystem {
 
 PangoWeight pangoWeight(FontWeight w) {
     switch (w) {
-        case FontWeight::ultraLight: return PANGO_WEIGHT_ULTRALIGHT;
-        case FontWeight::thin: return PANGO_WEIGHT_THIN;
-        case FontWeight::light: return PANGO_WEIGHT_LIGHT;
-        case FontWeight::regular: return PANGO_WEIGHT_NORMAL;
-        case FontWeight::medium: return PANGO_WEIGHT_MEDIUM;
-        case FontWeight::semibold: return PANGO_WEIGHT_SEMIBOLD;
-        case FontWeight::bold: return PANGO_WEIGHT_BOLD;
-        case FontWeight::heavy: return PANGO_WEIGHT_ULTRABOLD;
-        case FontWeight::black: return PANGO_WEIGHT_HEAVY;
+        case FontWeight::ultraLight:
+            return PANGO_WEIGHT_ULTRALIGHT;
+        case FontWeight::thin:
+            return PANGO_WEIGHT_THIN;
+        case FontWeight::light:
+            return PANGO_WEIGHT_LIGHT;
+        case FontWeight::regular:
+            return PANGO_WEIGHT_NORMAL;
+        case FontWeight::medium:
+            return PANGO_WEIGHT_MEDIUM;
+        case FontWeight::semibold:
+            return PANGO_WEIGHT_SEMIBOLD;
+        case FontWeight::bold:
+            return PANGO_WEIGHT_BOLD;
+        case FontWeight::heavy:
+            return PANGO_WEIGHT_ULTRABOLD;
+        case FontWeight::black:
+            return PANGO_WEIGHT_HEAVY;
     }
     return PANGO_WEIGHT_NORMAL;
 }
 
 const char* families(FontDesign d) {
     switch (d) {
-        case FontDesign::standard: return "Inter";
-        case FontDesign::rounded: return "Comfortaa,Inter";
-        case FontDesign::monospaced: return "DejaVu Sans Mono,Inter";
+        case FontDesign::standard:
+            return "Inter";
+        case FontDesign::rounded:
+            return "Comfortaa,Inter";
+        case FontDesign::monospaced:
+            return "DejaVu Sans Mono,Inter";
     }
     return "Inter";
 }
@@ -103,14 +118,19 @@ PangoFontDescriptionHandle description(const Font& font, double scale) {
 
 PangoAlignment pangoAlignment(TextAlignment a) {
     switch (a) {
-        case TextAlignment::leading: return PANGO_ALIGN_LEFT;
-        case TextAlignment::center: return PANGO_ALIGN_CENTER;
-        case TextAlignment::trailing: return PANGO_ALIGN_RIGHT;
+        case TextAlignment::leading:
+            return PANGO_ALIGN_LEFT;
+        case TextAlignment::center:
+            return PANGO_ALIGN_CENTER;
+        case TextAlignment::trailing:
+            return PANGO_ALIGN_RIGHT;
     }
     return PANGO_ALIGN_LEFT;
 }
 
-bool finite(std::optional<double> v) { return v && std::isfinite(*v); }
+bool finite(std::optional<double> v) {
+    return v && std::isfinite(*v);
+}
 
 // Sets the text up at one scale; returns the layout.
 PangoLayoutHandle makeLayout(const std::string& text, const TextStyle& style, double scale,
@@ -124,10 +144,12 @@ PangoLayoutHandle makeLayout(const std::string& text, const TextStyle& style, do
         if (style.tracking != 0)
             pango_attr_list_insert(attrs.get(), pango_attr_letter_spacing_new(static_cast<int>(
                                                     std::lround(style.tracking * PANGO_SCALE))));
-        if (style.font.monospacedDigits) pango_attr_list_insert(attrs.get(), pango_attr_font_features_new("tnum"));
+        if (style.font.monospacedDigits)
+            pango_attr_list_insert(attrs.get(), pango_attr_font_features_new("tnum"));
         pango_layout_set_attributes(layout.get(), attrs.get());
     }
-    pango_layout_set_spacing(layout.get(), static_cast<int>(std::lround(style.lineSpacing * PANGO_SCALE)));
+    pango_layout_set_spacing(layout.get(),
+                             static_cast<int>(std::lround(style.lineSpacing * PANGO_SCALE)));
     pango_layout_set_alignment(layout.get(), pangoAlignment(style.alignment));
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     if (finite(width)) {
@@ -139,7 +161,8 @@ PangoLayoutHandle makeLayout(const std::string& text, const TextStyle& style, do
         } else if (finite(height)) {
             pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
             // At least one line always shows.
-            pango_layout_set_height(layout.get(), static_cast<int>(std::max(0.0, *height) * PANGO_SCALE));
+            pango_layout_set_height(layout.get(),
+                                    static_cast<int>(std::max(0.0, *height) * PANGO_SCALE));
         }
     } else if (style.lineLimit) {
         // No width to wrap in: every paragraph stays on its own line(s).
@@ -164,15 +187,24 @@ double naturalWidth(const std::string& text, const TextStyle& style) {
 
 std::string_view fontWeightName(FontWeight w) {
     switch (w) {
-        case FontWeight::ultraLight: return "ultraLight";
-        case FontWeight::thin: return "thin";
-        case FontWeight::light: return "light";
-        case FontWeight::regular: return "regular";
-        case FontWeight::medium: return "medium";
-        case FontWeight::semibold: return "semibold";
-        case FontWeight::bold: return "bold";
-        case FontWeight::heavy: return "heavy";
-        case FontWeight::black: return "black";
+        case FontWeight::ultraLight:
+            return "ultraLight";
+        case FontWeight::thin:
+            return "thin";
+        case FontWeight::light:
+            return "light";
+        case FontWeight::regular:
+            return "regular";
+        case FontWeight::medium:
+            return "medium";
+        case FontWeight::semibold:
+            return "semibold";
+        case FontWeight::bold:
+            return "bold";
+        case FontWeight::heavy:
+            return "heavy";
+        case FontWeight::black:
+            return "black";
     }
     return "regular";
 }
@@ -218,21 +250,24 @@ class NaturalLayoutCache {
   private:
     static constexpr size_t kCapacity = 4096;
     std::list<std::string> order_;
-    std::unordered_map<std::string, std::pair<TextLayout, std::list<std::string>::iterator>> entries_;
+    std::unordered_map<std::string, std::pair<TextLayout, std::list<std::string>::iterator>>
+        entries_;
 };
 
 std::string cacheKey(const std::string& text, const TextStyle& s) {
     return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", s.font.size, static_cast<int>(s.font.weight),
-                       static_cast<int>(s.font.design), s.font.monospacedDigits, s.tracking, s.lineSpacing,
-                       static_cast<int>(s.alignment), text);
+                       static_cast<int>(s.font.design), s.font.monospacedDigits, s.tracking,
+                       s.lineSpacing, static_cast<int>(s.alignment), text);
 }
 
-TextLayout layoutTextUncached(const std::string& text, const TextStyle& style, std::optional<double> width,
-                              std::optional<double> height);
+TextLayout layoutTextUncached(const std::string& text, const TextStyle& style,
+                              std::optional<double> width, std::optional<double> height);
 
 }  // namespace
 
-void resetTextLayoutCache() { NaturalLayoutCache::shared().clear(); }
+void resetTextLayoutCache() {
+    NaturalLayoutCache::shared().clear();
+}
 
 TextLayout layoutText(const std::string& text, const TextStyle& style, std::optional<double> width,
                       std::optional<double> height) {
@@ -261,8 +296,10 @@ TextLayout layoutTextUncached(const std::string& text, const TextStyle& style,
     // equal to the natural width never truncates through rounding.
     auto layout = makeLayout(text, scaled, scale, std::nullopt, std::nullopt);
     bool fits = !finite(width) || logicalSize(layout.get()).width <= *width + 0.001;
-    if (fits && style.lineLimit && pango_layout_get_line_count(layout.get()) > *style.lineLimit) fits = false;
-    if (fits && finite(height) && !style.lineLimit && pango_layout_get_line_count(layout.get()) > 1 &&
+    if (fits && style.lineLimit && pango_layout_get_line_count(layout.get()) > *style.lineLimit)
+        fits = false;
+    if (fits && finite(height) && !style.lineLimit &&
+        pango_layout_get_line_count(layout.get()) > 1 &&
         logicalSize(layout.get()).height > *height + 0.001)
         fits = false;
     if (!fits) layout = makeLayout(text, scaled, scale, width, height);

@@ -52,8 +52,8 @@ enum class TextAlignment { leading, center, trailing };
 // How a text is set, beyond its font.
 struct TextStyle {
     Font font;
-    double tracking = 0;      // extra points between letters
-    double lineSpacing = 0;   // extra points between lines
+    double tracking = 0;     // extra points between letters
+    double lineSpacing = 0;  // extra points between lines
     std::optional<int> lineLimit;
     double minimumScaleFactor = 1;
     TextAlignment alignment = TextAlignment::leading;
@@ -75,8 +75,8 @@ struct TextLayout {
 };
 
 // Lays out `text` for a proposed width and height (none: the ideal, unlimited).
-TextLayout layoutText(const std::string& text, const TextStyle& style,
-                      std::optional<double> width, std::optional<double> height);
+TextLayout layoutText(const std::string& text, const TextStyle& style, std::optional<double> width,
+                      std::optional<double> height);
 
 // Forgets the shaped texts kept for reuse (benchmarks of a cold start).
 void resetTextLayoutCache();

@@ -17,7 +17,8 @@ namespace {
 
 std::string num(double v) {
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    if (std::fabs(v - std::round(v)) < 1e-9) return fmt::format("{}", static_cast<long long>(std::round(v)));
+    if (std::fabs(v - std::round(v)) < 1e-9)
+        return fmt::format("{}", static_cast<long long>(std::round(v)));
     std::string s = fmt::format("{:.3f}", v);
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
@@ -26,18 +27,24 @@ std::string num(double v) {
 
 double alignOffset(HAlign a, double outer, double inner) {
     switch (a) {
-        case HAlign::leading: return 0;
-        case HAlign::center: return (outer - inner) / 2;
-        case HAlign::trailing: return outer - inner;
+        case HAlign::leading:
+            return 0;
+        case HAlign::center:
+            return (outer - inner) / 2;
+        case HAlign::trailing:
+            return outer - inner;
     }
     return 0;
 }
 double alignOffset(VAlign a, double outer, double inner) {
     switch (a) {
-        case VAlign::top: return 0;
+        case VAlign::top:
+            return 0;
         case VAlign::center:
-        case VAlign::firstTextBaseline: return (outer - inner) / 2;
-        case VAlign::bottom: return outer - inner;
+        case VAlign::firstTextBaseline:
+            return (outer - inner) / 2;
+        case VAlign::bottom:
+            return outer - inner;
     }
     return 0;
 }
@@ -48,7 +55,9 @@ Rect aligned(Rect outer, Size inner, Alignment a) {
             inner.height};
 }
 
-double orTen(std::optional<double> v) { return v ? (std::isinf(*v) ? 10 : *v) : 10; }
+double orTen(std::optional<double> v) {
+    return v ? (std::isinf(*v) ? 10 : *v) : 10;
+}
 
 // Base of nodes with exactly one child.
 class SingleChild : public Node {
@@ -136,7 +145,8 @@ class TextNode : public Node {
         list.add(op::Text{local.placed, e.frame.origin, color, text_});
     }
     std::string dumpProperties(const Element& e) const override {
-        std::string s = fmt::format("\"{}\" font={}", text_, fontDescriptionString(e.environment.font));
+        std::string s =
+            fmt::format("\"{}\" font={}", text_, fontDescriptionString(e.environment.font));
         if (e.local.has_value()) {
             const auto& local = std::any_cast<const TextLocal&>(e.local);
             if (local.placed.truncated) s += " truncated";
@@ -179,7 +189,9 @@ class SpacerNode : public Node {
 // A leaf that takes the whole proposal (shapes, colours, materials).
 class FillingLeaf : public Node {
   public:
-    Size sizeThatFits(Proposal p, Element&) const override { return {orTen(p.width), orTen(p.height)}; }
+    Size sizeThatFits(Proposal p, Element&) const override {
+        return {orTen(p.width), orTen(p.height)};
+    }
     std::vector<AXNode> accessibility(const Element&) const override { return {}; }
 };
 
@@ -205,24 +217,40 @@ class ShapeNode : public FillingLeaf {
         : shape_(std::move(shape)), how_(how), paint_(std::move(paint)), style_(std::move(style)) {}
     std::string_view typeName() const override {
         switch (shape_.kind()) {
-            case Shape::Kind::rectangle: return "Rectangle";
-            case Shape::Kind::roundedRectangle: return "RoundedRectangle";
-            case Shape::Kind::capsule: return "Capsule";
-            case Shape::Kind::circle: return "Circle";
-            case Shape::Kind::ellipse: return "Ellipse";
-            case Shape::Kind::custom: return "Path";
+            case Shape::Kind::rectangle:
+                return "Rectangle";
+            case Shape::Kind::roundedRectangle:
+                return "RoundedRectangle";
+            case Shape::Kind::capsule:
+                return "Capsule";
+            case Shape::Kind::circle:
+                return "Circle";
+            case Shape::Kind::ellipse:
+                return "Ellipse";
+            case Shape::Kind::custom:
+                return "Path";
         }
         return "Shape";
     }
     void drawBefore(DisplayList& list, const Element& e) const override {
         Paint paint = paint_ ? *paint_ : Paint(e.environment.foreground);
-        cairo_operator_t mode = e.environment.destinationOut ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER;
+        cairo_operator_t mode =
+            e.environment.destinationOut ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER;
         switch (how_) {
             case ShapeDraw::foreground:
-            case ShapeDraw::fill: list.add(op::Fill{shape_.path(e.frame), paint, e.frame, mode}); break;
-            case ShapeDraw::stroke: list.add(op::Stroke{shape_.path(e.frame), paint, e.frame, style_, mode}); break;
+            case ShapeDraw::fill:
+                list.add(op::Fill{shape_.path(e.frame), paint, e.frame, mode});
+                break;
+            case ShapeDraw::stroke:
+                list.add(op::Stroke{shape_.path(e.frame), paint, e.frame, style_, mode});
+                break;
             case ShapeDraw::strokeBorder: {
-                op::Stroke stroke{shape_.inset(style_.lineWidth / 2).path(e.frame), paint, e.frame, style_, mode, {}};
+                op::Stroke stroke{shape_.inset(style_.lineWidth / 2).path(e.frame),
+                                  paint,
+                                  e.frame,
+                                  style_,
+                                  mode,
+                                  {}};
                 if (style_.dash.empty() && shape_.kind() != Shape::Kind::custom) {
                     Path ring = shape_.path(e.frame);
                     ring.append(shape_.inset(style_.lineWidth).path(e.frame));
@@ -233,18 +261,28 @@ class ShapeNode : public FillingLeaf {
             }
         }
     }
-    bool hitTestable(const Element& e, Point p) const override { return shape_.contains(e.frame, p); }
+    bool hitTestable(const Element& e, Point p) const override {
+        return shape_.contains(e.frame, p);
+    }
     std::string dumpProperties(const Element&) const override {
         std::string s;
         if (shape_.kind() == Shape::Kind::roundedRectangle)
-            s += fmt::format("radius={} {}", num(shape_.radius()),
-                             shape_.cornerStyle() == CornerStyle::continuous ? "continuous" : "circular");
+            s += fmt::format(
+                "radius={} {}", num(shape_.radius()),
+                shape_.cornerStyle() == CornerStyle::continuous ? "continuous" : "circular");
         if (shape_.insetAmount() != 0) s += fmt::format(" inset={}", num(shape_.insetAmount()));
         switch (how_) {
-            case ShapeDraw::foreground: break;
-            case ShapeDraw::fill: s += " fill"; break;
-            case ShapeDraw::stroke: s += fmt::format(" stroke={}", num(style_.lineWidth)); break;
-            case ShapeDraw::strokeBorder: s += fmt::format(" strokeBorder={}", num(style_.lineWidth)); break;
+            case ShapeDraw::foreground:
+                break;
+            case ShapeDraw::fill:
+                s += " fill";
+                break;
+            case ShapeDraw::stroke:
+                s += fmt::format(" stroke={}", num(style_.lineWidth));
+                break;
+            case ShapeDraw::strokeBorder:
+                s += fmt::format(" strokeBorder={}", num(style_.lineWidth));
+                break;
         }
         if (paint_) {
             if (const auto* c = std::get_if<ColorValue>(&*paint_)) {
@@ -268,20 +306,22 @@ class ShapeNode : public FillingLeaf {
 
 class MaterialNode : public FillingLeaf {
   public:
-    MaterialNode(Shape shape, MaterialStyle style) : shape_(std::move(shape)), style_(std::move(style)) {}
+    MaterialNode(Shape shape, MaterialStyle style)
+        : shape_(std::move(shape)), style_(std::move(style)) {}
     std::string_view typeName() const override { return "Material"; }
     void drawBefore(DisplayList& list, const Element& e) const override {
         MaterialStyle style = style_;
         if (e.environment.reduceTransparency) {
             // Reduced transparency: the material draws opaque.
-            style.fill = ColorValue::dynamic(style.fill.light().opacity(1 / std::max(style.fill.light().alpha, 1e-3)),
-                                             style.fill.dark().opacity(1 / std::max(style.fill.dark().alpha, 1e-3)));
+            style.fill = ColorValue::dynamic(
+                style.fill.light().opacity(1 / std::max(style.fill.light().alpha, 1e-3)),
+                style.fill.dark().opacity(1 / std::max(style.fill.dark().alpha, 1e-3)));
         }
         list.add(op::Material{shape_.path(e.frame), style});
     }
     std::string dumpProperties(const Element&) const override {
-        std::string s = fmt::format("{} material={} blending={} state={}", style_.name, style_.material,
-                                    style_.blending, style_.state);
+        std::string s = fmt::format("{} material={} blending={} state={}", style_.name,
+                                    style_.material, style_.blending, style_.state);
         if (!style_.clarity.empty()) s += " clarity=" + style_.clarity;
         return s;
     }
@@ -293,7 +333,8 @@ class MaterialNode : public FillingLeaf {
 
 class ImageNode : public Node {
   public:
-    ImageNode(BitmapRef bitmap, ImageOptions options) : bitmap_(std::move(bitmap)), options_(options) {}
+    ImageNode(BitmapRef bitmap, ImageOptions options)
+        : bitmap_(std::move(bitmap)), options_(options) {}
     std::string_view typeName() const override { return "Image"; }
     Size natural() const { return bitmap_ ? bitmap_->pixelSize() : Size{}; }
     Size sizeThatFits(Proposal p, Element&) const override {
@@ -331,14 +372,18 @@ class ImageNode : public Node {
 
 class SymbolNode : public Node {
   public:
-    SymbolNode(std::string name, SymbolOptions options) : name_(std::move(name)), options_(options) {}
+    SymbolNode(std::string name, SymbolOptions options)
+        : name_(std::move(name)), options_(options) {}
     std::string_view typeName() const override { return "Symbol"; }
     double side(const Environment& env) const {
         double size = options_.pointSize.value_or(env.font.size);
         switch (options_.scale) {
-            case SymbolOptions::Scale::small: return size * 0.85;
-            case SymbolOptions::Scale::medium: return size * 1.05;
-            case SymbolOptions::Scale::large: return size * 1.3;
+            case SymbolOptions::Scale::small:
+                return size * 0.85;
+            case SymbolOptions::Scale::medium:
+                return size * 1.05;
+            case SymbolOptions::Scale::large:
+                return size * 1.3;
         }
         return size;
     }
@@ -347,7 +392,9 @@ class SymbolNode : public Node {
         double s = side(e.environment);
         return {s * (d ? d->aspect : 1), s};
     }
-    std::optional<double> firstBaseline(Element&, Size size) const override { return size.height * 0.85; }
+    std::optional<double> firstBaseline(Element&, Size size) const override {
+        return size.height * 0.85;
+    }
     void drawBefore(DisplayList& list, const Element& e) const override {
         ColorValue color = e.environment.foreground;
         if (!e.environment.isEnabled) color = color.opacity(0.5);
@@ -368,13 +415,19 @@ class StackNode : public Node {
   public:
     StackNode(Axis axis, double spacing, HAlign h, VAlign v, std::vector<View> children)
         : axis_(axis), spacing_(spacing), h_(h), v_(v), children_(std::move(children)) {}
-    std::string_view typeName() const override { return axis_ == Axis::horizontal ? "HStack" : "VStack"; }
+    std::string_view typeName() const override {
+        return axis_ == Axis::horizontal ? "HStack" : "VStack";
+    }
     std::vector<View> childViews(const Environment&) const override { return children_; }
 
     double along(Size s) const { return axis_ == Axis::horizontal ? s.width : s.height; }
     double across(Size s) const { return axis_ == Axis::horizontal ? s.height : s.width; }
-    std::optional<double> along(Proposal p) const { return axis_ == Axis::horizontal ? p.width : p.height; }
-    std::optional<double> across(Proposal p) const { return axis_ == Axis::horizontal ? p.height : p.width; }
+    std::optional<double> along(Proposal p) const {
+        return axis_ == Axis::horizontal ? p.width : p.height;
+    }
+    std::optional<double> across(Proposal p) const {
+        return axis_ == Axis::horizontal ? p.height : p.width;
+    }
     Proposal make(std::optional<double> a, std::optional<double> c) const {
         return axis_ == Axis::horizontal ? Proposal{a, c} : Proposal{c, a};
     }
@@ -388,7 +441,8 @@ class StackNode : public Node {
         double spacing = n > 1 ? spacing_ * static_cast<double>(n - 1) : 0;
         auto a = along(p);
         if (!a) {
-            for (size_t i = 0; i < n; ++i) sizes[i] = e.children[i]->measure(make(std::nullopt, across(p)));
+            for (size_t i = 0; i < n; ++i)
+                sizes[i] = e.children[i]->measure(make(std::nullopt, across(p)));
             return sizes;
         }
         double remaining = *a - spacing;
@@ -509,7 +563,8 @@ class ZStackNode : public Node {
         return out;
     }
     void placeChildren(Rect frame, Element& e) const override {
-        for (auto& c : e.children) c->place(aligned(frame, c->measure(Proposal::of(frame.size)), a_));
+        for (auto& c : e.children)
+            c->place(aligned(frame, c->measure(Proposal::of(frame.size)), a_));
     }
 
   private:
@@ -528,7 +583,8 @@ class PaddingNode : public SingleChild {
             if (!v) return v;
             return std::max(0.0, *v - by);
         };
-        return {shrink(p.width, in_.leading + in_.trailing), shrink(p.height, in_.top + in_.bottom)};
+        return {shrink(p.width, in_.leading + in_.trailing),
+                shrink(p.height, in_.top + in_.bottom)};
     }
     Size sizeThatFits(Proposal p, Element& e) const override {
         Size s = e.child(0)->measure(inner(p));
@@ -545,8 +601,8 @@ class PaddingNode : public SingleChild {
         return b ? std::optional<double>(*b + in_.top) : std::nullopt;
     }
     std::string dumpProperties(const Element&) const override {
-        return fmt::format("top={} leading={} bottom={} trailing={}", num(in_.top), num(in_.leading),
-                           num(in_.bottom), num(in_.trailing));
+        return fmt::format("top={} leading={} bottom={} trailing={}", num(in_.top),
+                           num(in_.leading), num(in_.bottom), num(in_.trailing));
     }
 
   private:
@@ -557,12 +613,14 @@ class FrameNode : public SingleChild {
   public:
     FrameNode(View child, View::FrameOptions o) : SingleChild(std::move(child)), o_(o) {}
     bool flexible() const {
-        return o_.minWidth || o_.maxWidth || o_.minHeight || o_.maxHeight || o_.idealWidth || o_.idealHeight;
+        return o_.minWidth || o_.maxWidth || o_.minHeight || o_.maxHeight || o_.idealWidth ||
+               o_.idealHeight;
     }
     std::string_view typeName() const override { return flexible() ? "FlexFrame" : "Frame"; }
 
     static std::optional<double> clampProposal(std::optional<double> p, std::optional<double> lo,
-                                               std::optional<double> ideal, std::optional<double> hi) {
+                                               std::optional<double> ideal,
+                                               std::optional<double> hi) {
         if (!p) {
             if (ideal) return ideal;
             return std::nullopt;
@@ -583,17 +641,22 @@ class FrameNode : public SingleChild {
     }
     Proposal childProposal(Proposal p) const {
         if (!flexible()) return {o_.width ? o_.width : p.width, o_.height ? o_.height : p.height};
-        return {o_.width ? o_.width : clampProposal(p.width, o_.minWidth, o_.idealWidth, o_.maxWidth),
-                o_.height ? o_.height : clampProposal(p.height, o_.minHeight, o_.idealHeight, o_.maxHeight)};
+        return {
+            o_.width ? o_.width : clampProposal(p.width, o_.minWidth, o_.idealWidth, o_.maxWidth),
+            o_.height ? o_.height
+                      : clampProposal(p.height, o_.minHeight, o_.idealHeight, o_.maxHeight)};
     }
     Size sizeThatFits(Proposal p, Element& e) const override {
         Size c = e.child(0)->measure(childProposal(p));
         Size out;
-        out.width = o_.width ? *o_.width
-                             : (flexible() ? result(c.width, p.width, o_.minWidth, o_.idealWidth, o_.maxWidth)
-                                           : c.width);
+        out.width =
+            o_.width
+                ? *o_.width
+                : (flexible() ? result(c.width, p.width, o_.minWidth, o_.idealWidth, o_.maxWidth)
+                              : c.width);
         out.height = o_.height ? *o_.height
-                               : (flexible() ? result(c.height, p.height, o_.minHeight, o_.idealHeight, o_.maxHeight)
+                               : (flexible() ? result(c.height, p.height, o_.minHeight,
+                                                      o_.idealHeight, o_.maxHeight)
                                              : c.height);
         return out;
     }
@@ -634,7 +697,9 @@ class FixedSizeNode : public SingleChild {
     Proposal inner(Proposal p) const {
         return {h_ ? std::nullopt : p.width, v_ ? std::nullopt : p.height};
     }
-    Size sizeThatFits(Proposal p, Element& e) const override { return e.child(0)->measure(inner(p)); }
+    Size sizeThatFits(Proposal p, Element& e) const override {
+        return e.child(0)->measure(inner(p));
+    }
     void placeChildren(Rect f, Element& e) const override {
         e.child(0)->place(aligned(f, e.child(0)->measure(inner(Proposal::of(f.size))), {}));
     }
@@ -656,12 +721,15 @@ class AspectNode : public SingleChild {
         if (!p.width && !p.height) s = {ideal.height * ratio, ideal.height};
         return Proposal::of(s);
     }
-    Size sizeThatFits(Proposal p, Element& e) const override { return e.child(0)->measure(target(p, e)); }
+    Size sizeThatFits(Proposal p, Element& e) const override {
+        return e.child(0)->measure(target(p, e));
+    }
     void placeChildren(Rect f, Element& e) const override {
         e.child(0)->place(aligned(f, e.child(0)->measure(target(Proposal::of(f.size), e)), {}));
     }
     std::string dumpProperties(const Element&) const override {
-        return fmt::format("ratio={} {}", ratio_ ? num(*ratio_) : "ideal", mode_ == ContentMode::fit ? "fit" : "fill");
+        return fmt::format("ratio={} {}", ratio_ ? num(*ratio_) : "ideal",
+                           mode_ == ContentMode::fit ? "fit" : "fill");
     }
 
   private:
@@ -674,7 +742,9 @@ class OffsetNode : public SingleChild {
     OffsetNode(View child, double x, double y) : SingleChild(std::move(child)), x_(x), y_(y) {}
     std::string_view typeName() const override { return "Offset"; }
     void placeChildren(Rect f, Element& e) const override { e.child(0)->place(f.offsetBy(x_, y_)); }
-    std::string dumpProperties(const Element&) const override { return fmt::format("x={} y={}", num(x_), num(y_)); }
+    std::string dumpProperties(const Element&) const override {
+        return fmt::format("x={} y={}", num(x_), num(y_));
+    }
 
   private:
     double x_, y_;
@@ -696,8 +766,10 @@ class SafeAreaNode : public SingleChild {
     std::string_view typeName() const override { return "IgnoresSafeArea"; }
     void placeChildren(Rect f, Element& e) const override {
         const EdgeInsets& s = e.environment.safeArea;
-        double t = has(edges_, Edge::top) ? s.top : 0, l = has(edges_, Edge::leading) ? s.leading : 0;
-        double b = has(edges_, Edge::bottom) ? s.bottom : 0, r = has(edges_, Edge::trailing) ? s.trailing : 0;
+        double t = has(edges_, Edge::top) ? s.top : 0,
+               l = has(edges_, Edge::leading) ? s.leading : 0;
+        double b = has(edges_, Edge::bottom) ? s.bottom : 0,
+               r = has(edges_, Edge::trailing) ? s.trailing : 0;
         Rect grown{f.minX() - l, f.minY() - t, f.width() + l + r, f.height() + t + b};
         e.child(0)->measure(Proposal::of(grown.size));
         e.child(0)->place(grown);
@@ -711,13 +783,19 @@ class SafeAreaNode : public SingleChild {
 class LayerNode : public Node {
   public:
     LayerNode(View primary, View secondary, Alignment a, bool overlay)
-        : primary_(std::move(primary)), secondary_(std::move(secondary)), a_(a), overlay_(overlay) {}
+        : primary_(std::move(primary)),
+          secondary_(std::move(secondary)),
+          a_(a),
+          overlay_(overlay) {}
     std::string_view typeName() const override { return overlay_ ? "Overlay" : "Background"; }
     size_t primaryIndex() const { return overlay_ ? 0 : 1; }
     std::vector<View> childViews(const Environment&) const override {
-        return overlay_ ? std::vector<View>{primary_, secondary_} : std::vector<View>{secondary_, primary_};
+        return overlay_ ? std::vector<View>{primary_, secondary_}
+                        : std::vector<View>{secondary_, primary_};
     }
-    Size sizeThatFits(Proposal p, Element& e) const override { return e.child(primaryIndex())->measure(p); }
+    Size sizeThatFits(Proposal p, Element& e) const override {
+        return e.child(primaryIndex())->measure(p);
+    }
     void placeChildren(Rect f, Element& e) const override {
         Element* primary = e.child(primaryIndex());
         Element* secondary = e.child(1 - primaryIndex());
@@ -733,7 +811,8 @@ class LayerNode : public Node {
     std::vector<AXNode> accessibility(const Element& e) const override {
         // The secondary layer is decoration unless it says otherwise.
         auto out = e.child(primaryIndex())->node().accessibility(*e.child(primaryIndex()));
-        auto extra = e.child(1 - primaryIndex())->node().accessibility(*e.child(1 - primaryIndex()));
+        auto extra =
+            e.child(1 - primaryIndex())->node().accessibility(*e.child(1 - primaryIndex()));
         out.insert(overlay_ ? out.end() : out.begin(), extra.begin(), extra.end());
         return out;
     }
@@ -771,8 +850,10 @@ class GroupNode : public SingleChild {
     std::string dumpProperties(const Element&) const override {
         std::string s;
         if (g_.opacity != 1) s += " opacity=" + num(g_.opacity);
-        for (const auto& sh : g_.shadows) s += fmt::format(" shadow(radius={} x={} y={})", num(sh.radius), num(sh.x), num(sh.y));
-        if (g_.blurRadius > 0) s += " blur=" + num(g_.blurRadius) + (g_.blurOpaque ? " opaque" : "");
+        for (const auto& sh : g_.shadows)
+            s += fmt::format(" shadow(radius={} x={} y={})", num(sh.radius), num(sh.x), num(sh.y));
+        if (g_.blurRadius > 0)
+            s += " blur=" + num(g_.blurRadius) + (g_.blurOpaque ? " opaque" : "");
         if (g_.saturation != 1) s += " saturation=" + num(g_.saturation);
         if (g_.brightness != 0) s += " brightness=" + num(g_.brightness);
         if (!s.empty()) s.erase(0, 1);
@@ -788,7 +869,9 @@ class ClipNode : public SingleChild {
   public:
     ClipNode(View child, Shape shape) : SingleChild(std::move(child)), shape_(std::move(shape)) {}
     std::string_view typeName() const override { return "Clip"; }
-    void drawBefore(DisplayList& list, const Element& e) const override { list.add(op::PushClip{shape_.path(e.frame)}); }
+    void drawBefore(DisplayList& list, const Element& e) const override {
+        list.add(op::PushClip{shape_.path(e.frame)});
+    }
     void drawAfter(DisplayList& list, const Element&) const override { list.add(op::PopClip{}); }
     bool hitTestable(const Element& e, Point p) const override {
         return shape_.contains(e.frame, p) && Node::hitTestable(e, p);
@@ -800,7 +883,8 @@ class ClipNode : public SingleChild {
 
 class MaskNode : public Node {
   public:
-    MaskNode(View content, View mask, Alignment a) : content_(std::move(content)), mask_(std::move(mask)), a_(a) {}
+    MaskNode(View content, View mask, Alignment a)
+        : content_(std::move(content)), mask_(std::move(mask)), a_(a) {}
     std::string_view typeName() const override { return "Mask"; }
     std::vector<View> childViews(const Environment&) const override { return {content_, mask_}; }
     Size sizeThatFits(Proposal p, Element& e) const override { return e.child(0)->measure(p); }
@@ -831,7 +915,9 @@ class HitShapeNode : public SingleChild {
   public:
     HitShapeNode(View child, std::optional<Shape> shape, bool enabled)
         : SingleChild(std::move(child)), shape_(std::move(shape)), enabled_(enabled) {}
-    std::string_view typeName() const override { return shape_ ? "ContentShape" : "AllowsHitTesting"; }
+    std::string_view typeName() const override {
+        return shape_ ? "ContentShape" : "AllowsHitTesting";
+    }
     bool hitTestable(const Element& e, Point p) const override {
         if (!enabled_) return false;
         if (shape_) return shape_->contains(e.frame, p);
@@ -906,7 +992,9 @@ class GeometryNode : public Node {
   public:
     explicit GeometryNode(std::function<View(Size)> fn) : fn_(std::move(fn)) {}
     std::string_view typeName() const override { return "GeometryReader"; }
-    Size sizeThatFits(Proposal p, Element&) const override { return {orTen(p.width), orTen(p.height)}; }
+    Size sizeThatFits(Proposal p, Element&) const override {
+        return {orTen(p.width), orTen(p.height)};
+    }
     void placeChildren(Rect f, Element& e) const override {
         if (e.children.empty()) {
             e.children.push_back(std::make_unique<Element>());
@@ -924,7 +1012,8 @@ class GeometryNode : public Node {
 
 class GridNode : public Node {
   public:
-    GridNode(GridOptions o, std::vector<View> children) : o_(std::move(o)), children_(std::move(children)) {}
+    GridNode(GridOptions o, std::vector<View> children)
+        : o_(std::move(o)), children_(std::move(children)) {}
     std::string_view typeName() const override { return "Grid"; }
     std::vector<View> childViews(const Environment&) const override { return children_; }
     size_t columns() const { return std::max<size_t>(1, o_.columns.size()); }
@@ -985,7 +1074,8 @@ class GridNode : public Node {
         double w = std::accumulate(pl.widths.begin(), pl.widths.end(), 0.0) +
                    o_.spacing * static_cast<double>(pl.widths.size() - 1);
         double h = std::accumulate(pl.rowHeights.begin(), pl.rowHeights.end(), 0.0);
-        if (!pl.rowHeights.empty()) h += o_.rowSpacing * static_cast<double>(pl.rowHeights.size() - 1);
+        if (!pl.rowHeights.empty())
+            h += o_.rowSpacing * static_cast<double>(pl.rowHeights.size() - 1);
         return {w, h};
     }
     void placeChildren(Rect f, Element& e) const override {
@@ -1027,13 +1117,14 @@ class ScrollNode : public SingleChild {
         std::optional<double> w = p.width;
         if (w) w = std::max(0.0, *w - marginsX());
         Size c = e.child(0)->measure({w, std::nullopt});
-        return {p.width ? *p.width : c.width + marginsX(), p.height ? *p.height : c.height + marginsY()};
+        return {p.width ? *p.width : c.width + marginsX(),
+                p.height ? *p.height : c.height + marginsY()};
     }
     void placeChildren(Rect f, Element& e) const override {
         Size c = e.child(0)->measure({std::max(0.0, f.width() - marginsX()), std::nullopt});
         e.local = ScrollLocal{c.height + marginsY()};
-        e.child(0)->place({f.minX() + o_.contentMargins.leading, f.minY() + o_.contentMargins.top - o_.offset,
-                           c.width, c.height});
+        e.child(0)->place({f.minX() + o_.contentMargins.leading,
+                           f.minY() + o_.contentMargins.top - o_.offset, c.width, c.height});
     }
     bool scrolls(const Element& e, double height) const {
         const auto* l = std::any_cast<ScrollLocal>(&e.local);
@@ -1069,11 +1160,14 @@ class ScrollNode : public SingleChild {
 
 class SplitNode : public Node {
   public:
-    SplitNode(double w, View sidebar, View detail) : w_(w), sidebar_(std::move(sidebar)), detail_(std::move(detail)) {}
+    SplitNode(double w, View sidebar, View detail)
+        : w_(w), sidebar_(std::move(sidebar)), detail_(std::move(detail)) {}
     std::string_view typeName() const override { return "SplitView"; }
     std::vector<View> childViews(const Environment&) const override { return {sidebar_, detail_}; }
     Size sizeThatFits(Proposal p, Element& e) const override {
-        Size d = e.child(1)->measure({p.width ? std::optional<double>(std::max(0.0, *p.width - w_)) : std::nullopt, p.height});
+        Size d = e.child(1)->measure(
+            {p.width ? std::optional<double>(std::max(0.0, *p.width - w_)) : std::nullopt,
+             p.height});
         return {p.width ? *p.width : w_ + d.width, p.height ? *p.height : d.height};
     }
     void placeChildren(Rect f, Element& e) const override {
@@ -1096,10 +1190,11 @@ class SplitNode : public Node {
     View sidebar_, detail_;
 };
 
-View wrap(std::shared_ptr<const Node> n) { return View(std::move(n)); }
+View wrap(std::shared_ptr<const Node> n) {
+    return View(std::move(n));
+}
 
 }  // namespace
-
 
 // ---- Node defaults ----
 
@@ -1129,7 +1224,8 @@ std::vector<AXNode> Node::accessibility(const Element& e) const {
     std::vector<AXNode> out;
     for (const auto& c : e.children) {
         auto sub = c->node().accessibility(*c);
-        out.insert(out.end(), std::make_move_iterator(sub.begin()), std::make_move_iterator(sub.end()));
+        out.insert(out.end(), std::make_move_iterator(sub.begin()),
+                   std::make_move_iterator(sub.end()));
     }
     return out;
 }
@@ -1208,7 +1304,8 @@ bool Element::update(const View& v, const Environment& env) {
             const Node& now = *views[i].node();
             const std::string* a = prev.explicitID();
             const std::string* b = now.explicitID();
-            bool sameKind = prev.typeName() == now.typeName() && ((!a && !b) || (a && b && *a == *b));
+            bool sameKind =
+                prev.typeName() == now.typeName() && ((!a && !b) || (a && b && *a == *b));
             if (sameKind) el = std::move(children[i]);
         }
         if (!el) {
@@ -1226,23 +1323,38 @@ bool Element::update(const View& v, const Environment& env) {
 
 View::View() : node_(std::make_shared<EmptyNode>()) {}
 
-View View::padding(double all) const { return padding(Edge::all, all); }
+View View::padding(double all) const {
+    return padding(Edge::all, all);
+}
 View View::padding(Edge edges, double a) const {
     return padding(EdgeInsets{has(edges, Edge::top) ? a : 0, has(edges, Edge::leading) ? a : 0,
-                              has(edges, Edge::bottom) ? a : 0, has(edges, Edge::trailing) ? a : 0});
+                              has(edges, Edge::bottom) ? a : 0,
+                              has(edges, Edge::trailing) ? a : 0});
 }
-View View::padding(EdgeInsets insets) const { return wrap(std::make_shared<PaddingNode>(*this, insets)); }
-View View::frame(FrameOptions o) const { return wrap(std::make_shared<FrameNode>(*this, o)); }
+View View::padding(EdgeInsets insets) const {
+    return wrap(std::make_shared<PaddingNode>(*this, insets));
+}
+View View::frame(FrameOptions o) const {
+    return wrap(std::make_shared<FrameNode>(*this, o));
+}
 View View::frame(double w, double h, Alignment a) const {
     return frame(FrameOptions{.width = w, .height = h, .alignment = a});
 }
-View View::fixedSize(bool h, bool v) const { return wrap(std::make_shared<FixedSizeNode>(*this, h, v)); }
+View View::fixedSize(bool h, bool v) const {
+    return wrap(std::make_shared<FixedSizeNode>(*this, h, v));
+}
 View View::aspectRatio(std::optional<double> r, ContentMode m) const {
     return wrap(std::make_shared<AspectNode>(*this, r, m));
 }
-View View::offset(double x, double y) const { return wrap(std::make_shared<OffsetNode>(*this, x, y)); }
-View View::layoutPriority(double p) const { return wrap(std::make_shared<PriorityNode>(*this, p)); }
-View View::ignoresSafeArea(Edge edges) const { return wrap(std::make_shared<SafeAreaNode>(*this, edges)); }
+View View::offset(double x, double y) const {
+    return wrap(std::make_shared<OffsetNode>(*this, x, y));
+}
+View View::layoutPriority(double p) const {
+    return wrap(std::make_shared<PriorityNode>(*this, p));
+}
+View View::ignoresSafeArea(Edge edges) const {
+    return wrap(std::make_shared<SafeAreaNode>(*this, edges));
+}
 View View::background(View content, Alignment a) const {
     return wrap(std::make_shared<LayerNode>(*this, std::move(content), a, false));
 }
@@ -1272,13 +1384,15 @@ View View::tracking(double t) const {
     return environment([t](Environment& e) { e.text.tracking = t; }, "tracking");
 }
 View View::minimumScaleFactor(double f) const {
-    return environment([f](Environment& e) { e.text.minimumScaleFactor = f; }, "minimumScaleFactor");
+    return environment([f](Environment& e) { e.text.minimumScaleFactor = f; },
+                       "minimumScaleFactor");
 }
 View View::multilineTextAlignment(TextAlignment a) const {
     return environment([a](Environment& e) { e.text.alignment = a; }, "multilineTextAlignment");
 }
 View View::disabled(bool d) const {
-    return environment([d](Environment& e) { e.isEnabled = e.isEnabled && !d; }, d ? "disabled" : "enabled");
+    return environment([d](Environment& e) { e.isEnabled = e.isEnabled && !d; },
+                       d ? "disabled" : "enabled");
 }
 
 View View::opacity(double o) const {
@@ -1313,9 +1427,13 @@ View View::brightness(double amount) const {
 View View::destinationOut() const {
     return environment([](Environment& e) { e.destinationOut = true; }, "destinationOut");
 }
-View View::clipShape(Shape s) const { return wrap(std::make_shared<ClipNode>(*this, std::move(s))); }
+View View::clipShape(Shape s) const {
+    return wrap(std::make_shared<ClipNode>(*this, std::move(s)));
+}
 
-View View::mask(View m, Alignment a) const { return wrap(std::make_shared<MaskNode>(*this, std::move(m), a)); }
+View View::mask(View m, Alignment a) const {
+    return wrap(std::make_shared<MaskNode>(*this, std::move(m), a));
+}
 
 View View::contentShape(Shape s) const {
     return wrap(std::make_shared<HitShapeNode>(*this, std::move(s), true));
@@ -1323,7 +1441,9 @@ View View::contentShape(Shape s) const {
 View View::allowsHitTesting(bool enabled) const {
     return wrap(std::make_shared<HitShapeNode>(*this, std::nullopt, enabled));
 }
-View View::id(std::string identity) const { return wrap(std::make_shared<IDNode>(*this, std::move(identity))); }
+View View::id(std::string identity) const {
+    return wrap(std::make_shared<IDNode>(*this, std::move(identity)));
+}
 
 View View::accessibilityElement(AXChildren c) const {
     return wrap(std::make_shared<AccessibilityNode>(*this, AXChange{.children = c}));
@@ -1347,30 +1467,53 @@ View View::accessibilityHidden(bool hidden) const {
 
 // ---- constructors ----
 
-View Text(std::string text) { return wrap(std::make_shared<TextNode>(std::move(text))); }
-View Spacer(std::optional<double> minLength) { return wrap(std::make_shared<SpacerNode>(minLength)); }
-View EmptyView() { return View(); }
-View ColorFill(ColorValue c) { return wrap(std::make_shared<ColorNode>(c)); }
+View Text(std::string text) {
+    return wrap(std::make_shared<TextNode>(std::move(text)));
+}
+View Spacer(std::optional<double> minLength) {
+    return wrap(std::make_shared<SpacerNode>(minLength));
+}
+View EmptyView() {
+    return View();
+}
+View ColorFill(ColorValue c) {
+    return wrap(std::make_shared<ColorNode>(c));
+}
 
 ShapeView::ShapeView(Shape shape)
     : View(std::make_shared<ShapeNode>(shape, ShapeDraw::foreground, std::nullopt, StrokeStyle{})),
       shape_(std::move(shape)) {}
 View ShapeView::fill(Paint paint) const {
-    return wrap(std::make_shared<ShapeNode>(shape_, ShapeDraw::fill, std::move(paint), StrokeStyle{}));
+    return wrap(
+        std::make_shared<ShapeNode>(shape_, ShapeDraw::fill, std::move(paint), StrokeStyle{}));
 }
 View ShapeView::stroke(Paint paint, StrokeStyle style) const {
-    return wrap(std::make_shared<ShapeNode>(shape_, ShapeDraw::stroke, std::move(paint), std::move(style)));
+    return wrap(
+        std::make_shared<ShapeNode>(shape_, ShapeDraw::stroke, std::move(paint), std::move(style)));
 }
 View ShapeView::strokeBorder(Paint paint, StrokeStyle style) const {
-    return wrap(std::make_shared<ShapeNode>(shape_, ShapeDraw::strokeBorder, std::move(paint), std::move(style)));
+    return wrap(std::make_shared<ShapeNode>(shape_, ShapeDraw::strokeBorder, std::move(paint),
+                                            std::move(style)));
 }
 
-ShapeView Rectangle() { return ShapeView(Shape::rectangle()); }
-ShapeView RoundedRectangle(double r, CornerStyle s) { return ShapeView(Shape::roundedRectangle(r, s)); }
-ShapeView Capsule(CornerStyle s) { return ShapeView(Shape::capsule(s)); }
-ShapeView Circle() { return ShapeView(Shape::circle()); }
-ShapeView Ellipse() { return ShapeView(Shape::ellipse()); }
-ShapeView PathShape(std::function<Path(Rect)> make) { return ShapeView(Shape::custom(std::move(make))); }
+ShapeView Rectangle() {
+    return ShapeView(Shape::rectangle());
+}
+ShapeView RoundedRectangle(double r, CornerStyle s) {
+    return ShapeView(Shape::roundedRectangle(r, s));
+}
+ShapeView Capsule(CornerStyle s) {
+    return ShapeView(Shape::capsule(s));
+}
+ShapeView Circle() {
+    return ShapeView(Shape::circle());
+}
+ShapeView Ellipse() {
+    return ShapeView(Shape::ellipse());
+}
+ShapeView PathShape(std::function<Path(Rect)> make) {
+    return ShapeView(Shape::custom(std::move(make)));
+}
 
 View MaterialFill(Shape shape, MaterialStyle style) {
     return wrap(std::make_shared<MaterialNode>(std::move(shape), std::move(style)));
@@ -1386,7 +1529,8 @@ View Image(BitmapRef bitmap, ImageOptions options) {
         return GeometryReader([image, ratio, anchor](Size s) {
                    Size cover = ImageNode::aspectSize(ratio, ContentMode::fill, Proposal::of(s), s);
                    return image.frame(cover.width, cover.height)
-                       .frame(View::FrameOptions{.width = s.width, .height = s.height, .alignment = anchor});
+                       .frame(View::FrameOptions{
+                           .width = s.width, .height = s.height, .alignment = anchor});
                })
             .clipped();
     }
@@ -1402,12 +1546,12 @@ View Symbol(std::string name, SymbolOptions options) {
 }
 
 View HStack(HStackOptions o, std::vector<View> children) {
-    return wrap(std::make_shared<StackNode>(Axis::horizontal, o.spacing.value_or(defaultSpacing), HAlign::center,
-                                            o.alignment, std::move(children)));
+    return wrap(std::make_shared<StackNode>(Axis::horizontal, o.spacing.value_or(defaultSpacing),
+                                            HAlign::center, o.alignment, std::move(children)));
 }
 View VStack(VStackOptions o, std::vector<View> children) {
-    return wrap(std::make_shared<StackNode>(Axis::vertical, o.spacing.value_or(defaultSpacing), o.alignment,
-                                            VAlign::center, std::move(children)));
+    return wrap(std::make_shared<StackNode>(Axis::vertical, o.spacing.value_or(defaultSpacing),
+                                            o.alignment, VAlign::center, std::move(children)));
 }
 View ZStack(Alignment a, std::vector<View> children) {
     return wrap(std::make_shared<ZStackNode>(a, std::move(children)));
@@ -1418,7 +1562,9 @@ View GeometryReader(std::function<View(Size)> content) {
 View Grid(GridOptions o, std::vector<View> children) {
     return wrap(std::make_shared<GridNode>(std::move(o), std::move(children)));
 }
-View ScrollView(ScrollOptions o, View content) { return wrap(std::make_shared<ScrollNode>(std::move(content), o)); }
+View ScrollView(ScrollOptions o, View content) {
+    return wrap(std::make_shared<ScrollNode>(std::move(content), o));
+}
 View SplitView(double w, View sidebar, View detail) {
     return wrap(std::make_shared<SplitNode>(w, std::move(sidebar), std::move(detail)));
 }

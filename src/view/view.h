@@ -148,7 +148,8 @@ class View {
 
     // Environment.
     View disabled(bool disabled = true) const;
-    View environment(std::function<void(Environment&)> change, std::string name = "environment") const;
+    View environment(std::function<void(Environment&)> change,
+                     std::string name = "environment") const;
     template <typename T>
     View environment(const EnvironmentKey<T>& key, T value) const {
         return environment([key, value](Environment& e) { e.set(key, value); }, key.name);
@@ -268,7 +269,9 @@ class ComponentNode : public Node {
         auto* o = dynamic_cast<const ComponentNode<Props>*>(&other);
         return o && o->name_ == name_ && o->props_ == props_;
     }
-    std::vector<View> childViews(const Environment& env) const override { return {body_(props_, env)}; }
+    std::vector<View> childViews(const Environment& env) const override {
+        return {body_(props_, env)};
+    }
     const Props& props() const { return props_; }
 
   private:
@@ -280,8 +283,7 @@ class ComponentNode : public Node {
 template <typename Props, typename Fn>
 View Component(std::string name, Props props, Fn body) {
     return View(std::make_shared<ComponentNode<Props>>(
-        std::move(name), std::move(props),
-        typename ComponentNode<Props>::Body(std::move(body))));
+        std::move(name), std::move(props), typename ComponentNode<Props>::Body(std::move(body))));
 }
 
 // Leaf views.
@@ -299,7 +301,9 @@ class ShapeView : public View {
     View fill(Paint paint) const;
     // A line centred on the outline.
     View stroke(Paint paint, StrokeStyle style) const;
-    View stroke(Paint paint, double lineWidth = 1) const { return stroke(std::move(paint), {.lineWidth = lineWidth}); }
+    View stroke(Paint paint, double lineWidth = 1) const {
+        return stroke(std::move(paint), {.lineWidth = lineWidth});
+    }
     // A line inside the outline: the outline shrunk by half the line width, stroked.
     View strokeBorder(Paint paint, StrokeStyle style) const;
     View strokeBorder(Paint paint, double lineWidth = 1) const {
@@ -378,8 +382,8 @@ struct GridColumn {
 };
 struct GridOptions {
     std::vector<GridColumn> columns;
-    double spacing = defaultSpacing;      // between columns
-    double rowSpacing = defaultSpacing;   // between rows
+    double spacing = defaultSpacing;     // between columns
+    double rowSpacing = defaultSpacing;  // between rows
     HAlign alignment = HAlign::center;
 };
 View Grid(GridOptions options, std::vector<View> children);
@@ -396,6 +400,8 @@ View ScrollView(ScrollOptions options, View content);
 View SplitView(double sidebarWidth, View sidebar, View detail);
 
 // Rounds to the nearest whole number, halves away from zero.
-inline double rounded(double v) { return platform::roundHalfAwayFromZero(v); }
+inline double rounded(double v) {
+    return platform::roundHalfAwayFromZero(v);
+}
 
 }  // namespace view

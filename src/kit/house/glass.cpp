@@ -7,16 +7,23 @@ namespace house {
 using namespace view;
 
 namespace {
-ShapeView roundedRect(double r) { return RoundedRectangle(r, CornerStyle::continuous); }
-const char* clarityName(GlassClarity c) { return c == GlassClarity::clear ? "clear" : "regular"; }
+ShapeView roundedRect(double r) {
+    return RoundedRectangle(r, CornerStyle::continuous);
+}
+const char* clarityName(GlassClarity c) {
+    return c == GlassClarity::clear ? "clear" : "regular";
+}
 }  // namespace
 
 View systemGlassBackground(View content, GlassClarity clarity, double r) {
     Shape shape = Shape::roundedRectangle(r, CornerStyle::continuous);
-    if (systemHasGlass()) return content.background(MaterialFill(shape, Materials::glass(clarityName(clarity))));
-    MaterialStyle material = clarity == GlassClarity::clear ? Materials::ultraThin() : Materials::thin();
+    if (systemHasGlass())
+        return content.background(MaterialFill(shape, Materials::glass(clarityName(clarity))));
+    MaterialStyle material =
+        clarity == GlassClarity::clear ? Materials::ultraThin() : Materials::thin();
     return content.background(
-        ZStack(Alignment::center(), MaterialFill(shape, material), roundedRect(r).strokeBorder(ColorValue(Color::white(0.18)), 1)));
+        ZStack(Alignment::center(), MaterialFill(shape, material),
+               roundedRect(r).strokeBorder(ColorValue(Color::white(0.18)), 1)));
 }
 
 View cardGlass(View content, double r) {
@@ -27,8 +34,8 @@ View cardGlass(View content, double r) {
         return content.background(MaterialFill(shape, Materials::glass("regular", tint)));
     }
     auto rim = ColorValue::dynamic(Color::white(0.4), Color::white(0.12));
-    return content.background(
-        ZStack(Alignment::center(), MaterialFill(shape, Materials::regular()), roundedRect(r).strokeBorder(rim, 1)));
+    return content.background(ZStack(Alignment::center(), MaterialFill(shape, Materials::regular()),
+                                     roundedRect(r).strokeBorder(rim, 1)));
 }
 
 void AdaptiveGlassView::viewDidChangeEffectiveAppearance(Appearance a) {
@@ -83,7 +90,8 @@ View SystemGlass::draw(const HostedView& hosted) {
         Shape shape = Shape::roundedRectangle(glass->cornerRadius(), CornerStyle::continuous);
         std::optional<ColorValue> tint;
         if (glass->tintColor()) tint = ColorValue(*glass->tintColor());
-        return MaterialFill(shape, Materials::glass(glass->style() == 1 ? "clear" : "regular", tint));
+        return MaterialFill(shape,
+                            Materials::glass(glass->style() == 1 ? "clear" : "regular", tint));
     }
     if (const auto* effect = dynamic_cast<const VisualEffectView*>(&hosted)) {
         MaterialStyle m = Materials::hudWindow();

@@ -38,11 +38,14 @@ const op::Stroke* stroke(const std::vector<DisplayOp>& ops) {
     return nullptr;
 }
 
-View panel(GlassClarity clarity) { return systemGlassBackground(ColorFill(Color::clear()).frame(100, 60), clarity, 26); }
+View panel(GlassClarity clarity) {
+    return systemGlassBackground(ColorFill(Color::clear()).frame(100, 60), clarity, 26);
+}
 
 TEST(SystemGlassBackground, OlderSystemsUseMaterialsWithAThinWhiteRim) {
     Version v(15);
-    for (auto [clarity, name] : {std::pair{GlassClarity::regular, "thin"}, std::pair{GlassClarity::clear, "ultraThin"}}) {
+    for (auto [clarity, name] :
+         {std::pair{GlassClarity::regular, "thin"}, std::pair{GlassClarity::clear, "ultraThin"}}) {
         SCOPED_TRACE(name);
         auto ops = opsOf(panel(clarity));
         ASSERT_NE(material(ops), nullptr);
@@ -65,14 +68,17 @@ TEST(SystemGlassBackground, TheRimAddsItsAlphaAtTheEdgeOnly) {
     CairoSurface s(cairo_image_surface_create_from_png((dir.path() / "glass.png").c_str()));
     ASSERT_EQ(cairo_surface_status(s.get()), CAIRO_STATUS_SUCCESS);
     double material = 0.58, rim = 0.18;
-    EXPECT_NEAR(pixelAt(s.get(), 100, 0).a, std::lround(255 * (material + rim * (1 - material))), 3);
-    EXPECT_NEAR(pixelAt(s.get(), 100, 1).a, std::lround(255 * (material + rim * (1 - material))), 3);
+    EXPECT_NEAR(pixelAt(s.get(), 100, 0).a, std::lround(255 * (material + rim * (1 - material))),
+                3);
+    EXPECT_NEAR(pixelAt(s.get(), 100, 1).a, std::lround(255 * (material + rim * (1 - material))),
+                3);
     EXPECT_NEAR(pixelAt(s.get(), 100, 4).a, std::lround(255 * material), 2);
 }
 
 TEST(SystemGlassBackground, NewerSystemsUseTheGlassEffect) {
     Version v(26);
-    for (auto [clarity, name] : {std::pair{GlassClarity::regular, "regular"}, std::pair{GlassClarity::clear, "clear"}}) {
+    for (auto [clarity, name] :
+         {std::pair{GlassClarity::regular, "regular"}, std::pair{GlassClarity::clear, "clear"}}) {
         auto ops = opsOf(panel(clarity));
         ASSERT_NE(material(ops), nullptr);
         EXPECT_EQ(material(ops)->style.name, "glass");

@@ -26,14 +26,22 @@ const Spring& slow() {
 }  // namespace OrrinvelMotion
 
 namespace {
-constexpr Color rgb(int r, int g, int b, double a = 1) { return Color::rgb255(r, g, b, a); }
-constexpr Color white(double a) { return Color::white(a); }
-constexpr Color black(double a) { return Color::black(a); }
+constexpr Color rgb(int r, int g, int b, double a = 1) {
+    return Color::rgb255(r, g, b, a);
+}
+constexpr Color white(double a) {
+    return Color::white(a);
+}
+constexpr Color black(double a) {
+    return Color::black(a);
+}
 }  // namespace
 
 namespace House {
 
-ColorValue dynamicColor(Color light, Color dark) { return ColorValue::dynamic(light, dark); }
+ColorValue dynamicColor(Color light, Color dark) {
+    return ColorValue::dynamic(light, dark);
+}
 
 #define HOUSE_COLOR(name, light, dark)                                 \
     const ColorValue& name() {                                         \

@@ -18,7 +18,9 @@ namespace {
 using view::Appearance;
 using view::CairoSurface;
 
-constexpr Color rgb(int r, int g, int b, double a = 1) { return Color::rgb255(r, g, b, a); }
+constexpr Color rgb(int r, int g, int b, double a = 1) {
+    return Color::rgb255(r, g, b, a);
+}
 
 struct ColorCase {
     const char* name;
@@ -48,7 +50,8 @@ const ColorCase kColors[] = {
     {"accentShade", House::accentShade, rgb(10, 111, 232, 0.3), Color::black(0.4)},
     {"wash", House::wash, Color::black(0.06), Color::white(0.08)},
     {"ruleStrong", HouseWelcomePalette::ruleStrong, Color::black(0.2), Color::white(0.28)},
-    {"accentWash", HouseWelcomePalette::accentWash, rgb(10, 111, 232, 0.07), rgb(10, 132, 255, 0.16)},
+    {"accentWash", HouseWelcomePalette::accentWash, rgb(10, 111, 232, 0.07),
+     rgb(10, 132, 255, 0.16)},
     {"green", HouseWelcomePalette::green, rgb(52, 199, 89), rgb(52, 199, 89)},
     {"orange", HouseWelcomePalette::orange, rgb(255, 149, 0), rgb(255, 149, 0)},
 };
@@ -137,7 +140,8 @@ TEST(EnvironmentKeys, NearestAncestorWinsAndDefaultsHold) {
     };
     ViewHost host;
     host.setRoot(VStack(VStackOptions{}, probe("outside"),
-                        VStack(VStackOptions{}, probe("inside"), probe("again").environment(moduleStackSpacing, 4.0))
+                        VStack(VStackOptions{}, probe("inside"),
+                               probe("again").environment(moduleStackSpacing, 4.0))
                             .environment(moduleStackSpacing, 10.0)
                             .environment(settingTint, ColorValue(Color::rgb255(255, 45, 85)))));
     host.layout({300, 200});

@@ -37,8 +37,13 @@ View HouseGlass(Shape shape, bool shadow) {
     if (shadow) {
         // The frost above samples what lies behind the window, so on screen the
         // shadow shows only outside the shape; it is cut out under it here.
-        View cast = ShapeView(shape).fill(House::navyDeep()).blur(35).offset(0, 30).padding(Edge::horizontal, 8);
-        layers.push_back(ZStack(Alignment::center(), cast, ShapeView(shape).fill(ColorValue(Color::black())).destinationOut())
+        View cast = ShapeView(shape)
+                        .fill(House::navyDeep())
+                        .blur(35)
+                        .offset(0, 30)
+                        .padding(Edge::horizontal, 8);
+        layers.push_back(ZStack(Alignment::center(), cast,
+                                ShapeView(shape).fill(ColorValue(Color::black())).destinationOut())
                              .compositingGroup());
     }
     layers.push_back(HouseFrost().clipShape(shape));
@@ -62,17 +67,22 @@ View HouseModule(Shape shape, bool hovering, bool pressed, bool lifted) {
     return Component("HouseModule", ModuleLook{std::move(shape), hovering, pressed, lifted},
                      [](const ModuleLook& m, const Environment&) {
                          const ColorValue& fill =
-                             m.pressed ? House::frostPressed() : (m.hovering ? House::frostMid() : House::frostLow());
-                         // The shadow is always there, clear when not lifted, so a change can fade it.
-                         ColorValue shadow = m.lifted ? House::liftShadow() : ColorValue(Color::clear());
-                         return ZStack(Alignment::center(), ShapeView(m.shape).fill(fill).shadow(shadow, 8, 0, 6),
+                             m.pressed ? House::frostPressed()
+                                       : (m.hovering ? House::frostMid() : House::frostLow());
+                         // The shadow is always there, clear when not lifted, so a change can fade
+                         // it.
+                         ColorValue shadow =
+                             m.lifted ? House::liftShadow() : ColorValue(Color::clear());
+                         return ZStack(Alignment::center(),
+                                       ShapeView(m.shape).fill(fill).shadow(shadow, 8, 0, 6),
                                        TopEdgeHighlight(m.shape, House::frostHigh()),
                                        ShapeView(m.shape).strokeBorder(House::frostBright(), 0.5));
                      });
 }
 
 View houseModule(View content, double r, bool hovering, bool lifted) {
-    return content.background(HouseModule(Shape::roundedRectangle(r, CornerStyle::continuous), hovering, false, lifted));
+    return content.background(
+        HouseModule(Shape::roundedRectangle(r, CornerStyle::continuous), hovering, false, lifted));
 }
 
 namespace {
@@ -85,13 +95,22 @@ struct SwitchLook {
 
 View HouseSwitch::body() const {
     bool on = isOn();
-    View label = Component("HouseSwitch", SwitchLook{on, width, height}, [](const SwitchLook& s, const Environment&) {
-        double d = std::max(0.0, s.height - 4);
-        View knob = Circle().fill(ColorValue(Color::white())).shadow(ColorValue(Color::black(0.3)), 1.5, 0, 1).frame(d, d).id("knob").padding(2);
-        return ZStack(s.on ? Alignment::trailing() : Alignment::leading(),
-                      Capsule().fill(s.on ? House::accent() : House::track()).frame(s.width, s.height), knob)
-            .contentShape(Shape::capsule());
-    });
+    View label = Component("HouseSwitch", SwitchLook{on, width, height},
+                           [](const SwitchLook& s, const Environment&) {
+                               double d = std::max(0.0, s.height - 4);
+                               View knob = Circle()
+                                               .fill(ColorValue(Color::white()))
+                                               .shadow(ColorValue(Color::black(0.3)), 1.5, 0, 1)
+                                               .frame(d, d)
+                                               .id("knob")
+                                               .padding(2);
+                               return ZStack(s.on ? Alignment::trailing() : Alignment::leading(),
+                                             Capsule()
+                                                 .fill(s.on ? House::accent() : House::track())
+                                                 .frame(s.width, s.height),
+                                             knob)
+                                   .contentShape(Shape::capsule());
+                           });
     return label.accessibilityElement(View::AXChildren::ignore)
         .accessibilityLabel(title)
         .accessibilityValue(on ? "On" : "Off")
@@ -112,8 +131,12 @@ void HouseSlider::drag(double x, double width, bool isEnabled) const {
     value = lo + span * std::clamp(t, 0.0, 1.0);
 }
 
-void HouseSlider::increment() const { value = std::min(hi, value() + (hi - lo) / 20); }
-void HouseSlider::decrement() const { value = std::max(lo, value() - (hi - lo) / 20); }
+void HouseSlider::increment() const {
+    value = std::min(hi, value() + (hi - lo) / 20);
+}
+void HouseSlider::decrement() const {
+    value = std::max(lo, value() - (hi - lo) / 20);
+}
 
 std::string HouseSlider::accessibilityValue() const {
     double v = value();
@@ -129,18 +152,22 @@ View HouseSlider::body() const {
     double k = knob;
     return GeometryReader([self, k](Size size) {
                double c = self.knobCentre(size.width);
-               View track = Capsule().fill(House::track()).frame(View::FrameOptions{.maxWidth = infinity, .alignment = {}})
+               View track = Capsule()
+                                .fill(House::track())
+                                .frame(View::FrameOptions{.maxWidth = infinity, .alignment = {}})
                                 .frame(View::FrameOptions{.height = 6});
                View fill = Capsule().fill(House::accent()).frame(std::max(6.0, c), 6);
-               View knobView = Circle()
-                                   .fill(ColorValue(Color::white()))
-                                   .shadow(ColorValue(Color::black(0.3)), 2, 0, 1)
-                                   .overlay(Circle().strokeBorder(ColorValue(Color::black(0.08)), 0.5))
-                                   .frame(k, k)
-                                   .id("knob")
-                                   .offset(c - k / 2, 0);
+               View knobView =
+                   Circle()
+                       .fill(ColorValue(Color::white()))
+                       .shadow(ColorValue(Color::black(0.3)), 2, 0, 1)
+                       .overlay(Circle().strokeBorder(ColorValue(Color::black(0.08)), 0.5))
+                       .frame(k, k)
+                       .id("knob")
+                       .offset(c - k / 2, 0);
                return ZStack(Alignment::leading(), track, fill.id("fill"), knobView)
-                   .frame(View::FrameOptions{.width = size.width, .height = k, .alignment = Alignment::leading()})
+                   .frame(View::FrameOptions{
+                       .width = size.width, .height = k, .alignment = Alignment::leading()})
                    .contentShape(Shape::rectangle());
            })
         .frame(View::FrameOptions{.height = knob})

@@ -23,7 +23,8 @@ TEST(HouseSwitch, KnobSitsTwoPointsInsideTheTrackOnEitherSide) {
         ColorValue track;
         const char* value;
     };
-    for (const auto& c : {Case{true, {16, 2, 22, 22}, House::accent(), "On"}, Case{false, {2, 2, 22, 22}, House::track(), "Off"}}) {
+    for (const auto& c : {Case{true, {16, 2, 22, 22}, House::accent(), "On"},
+                          Case{false, {2, 2, 22, 22}, House::track(), "Off"}}) {
         SCOPED_TRACE(c.value);
         bool on = c.on;
         HouseSwitch sw{"Orrinvel Kesta", Binding<bool>::of(on), 40, 26};
@@ -35,7 +36,8 @@ TEST(HouseSwitch, KnobSitsTwoPointsInsideTheTrackOnEitherSide) {
         const auto& capsule = std::get<op::Fill>(list.ops().front());
         EXPECT_EQ(std::get<ColorValue>(capsule.paint), c.track);
         expectRectNear(capsule.path.boundingBox(), {0, 0, 40, 26});
-        EXPECT_EQ(host.accessibilityDump(), std::string("group \"Orrinvel Kesta\" value=\"") + c.value + "\" traits=[toggle]\n");
+        EXPECT_EQ(host.accessibilityDump(), std::string("group \"Orrinvel Kesta\" value=\"") +
+                                                c.value + "\" traits=[toggle]\n");
         // The track is the hit area: the corner outside the capsule takes no hit.
         EXPECT_NE(host.hitTest({20, 13}), nullptr);
         EXPECT_EQ(host.hitTest({0.5, 0.5}), nullptr);
@@ -67,7 +69,8 @@ TEST(HouseModule, PressedWinsAndTheShadowIsAlwaysThere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hovering << c.pressed << c.lifted);
         ViewHost host;
-        host.setRoot(HouseModule(Shape::roundedRectangle(12), c.hovering, c.pressed, c.lifted).frame(80, 40));
+        host.setRoot(HouseModule(Shape::roundedRectangle(12), c.hovering, c.pressed, c.lifted)
+                         .frame(80, 40));
         host.layout({80, 40});
         DisplayList list = host.displayList();
         const auto& group = std::get<op::BeginGroup>(list.ops().at(0));
@@ -92,8 +95,8 @@ TEST(TopEdgeHighlight, FadesOutAtTwentyTwoPercentOfTheHeight) {
         double alpha;
     };
     // The left edge line, 1 point wide: 2 pixels at 2×.
-    for (Sample c : {Sample{2.75, 1 - 2.75 / 22}, Sample{11.25, 1 - 11.25 / 22}, Sample{19.75, 1 - 19.75 / 22},
-                     Sample{22.5, 0}, Sample{60, 0}}) {
+    for (Sample c : {Sample{2.75, 1 - 2.75 / 22}, Sample{11.25, 1 - 11.25 / 22},
+                     Sample{19.75, 1 - 19.75 / 22}, Sample{22.5, 0}, Sample{60, 0}}) {
         SCOPED_TRACE(c.y);
         EXPECT_NEAR(pixelAt(s.get(), 0, static_cast<int>(c.y * 2)).a, 255 * c.alpha, 6);
     }
@@ -113,18 +116,26 @@ TEST(HouseGlass, LayersBottomFirst) {
         DisplayList list = host.displayList();
         std::vector<std::string> kinds;
         for (const auto& o : list.ops()) {
-            if (const auto* m = std::get_if<op::Material>(&o)) kinds.push_back("material " + m->style.name);
+            if (const auto* m = std::get_if<op::Material>(&o))
+                kinds.push_back("material " + m->style.name);
             if (const auto* f = std::get_if<op::Fill>(&o)) {
                 std::ostringstream os;
                 os << "fill " << std::get<ColorValue>(f->paint);
                 kinds.push_back(os.str());
             }
             if (const auto* st = std::get_if<op::Stroke>(&o))
-                kinds.push_back(std::holds_alternative<Gradient>(st->paint) ? "highlight" : "stroke");
+                kinds.push_back(std::holds_alternative<Gradient>(st->paint) ? "highlight"
+                                                                            : "stroke");
         }
-        std::vector<std::string> expected = {"material popover", "fill {light #00000000, dark #161a2c8c}",
-                                             "fill {light #f6f7fbb3, dark #1e202aa8}", "highlight", "stroke", "stroke"};
-        if (shadow) expected.insert(expected.begin(), {"fill {light #08184857, dark #0000008c}", "fill #000000ff"});
+        std::vector<std::string> expected = {"material popover",
+                                             "fill {light #00000000, dark #161a2c8c}",
+                                             "fill {light #f6f7fbb3, dark #1e202aa8}",
+                                             "highlight",
+                                             "stroke",
+                                             "stroke"};
+        if (shadow)
+            expected.insert(expected.begin(),
+                            {"fill {light #08184857, dark #0000008c}", "fill #000000ff"});
         EXPECT_EQ(kinds, expected);
         // The outer rim lies just outside the shape: grown by half a point.
         const auto& outer = std::get<op::Stroke>(list.ops().back());

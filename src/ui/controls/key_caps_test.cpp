@@ -28,8 +28,10 @@ TEST(KeyCaps, CapsAreAtLeastOnePointNineTimesTheSizeAndThreePointsApart) {
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(keys[i]);
         // The text plus 6 points on either side, but never less than 1.9 × 11 square.
-        double text = layoutText(keys[i], {.font = Font::system(11, FontWeight::medium, FontDesign::rounded)},
-                                 std::nullopt, std::nullopt).size.width;
+        double text =
+            layoutText(keys[i], {.font = Font::system(11, FontWeight::medium, FontDesign::rounded)},
+                       std::nullopt, std::nullopt)
+                .size.width;
         EXPECT_NEAR(caps[i].width(), std::max(20.9, text + 12), 1e-6);
         EXPECT_NEAR(caps[i].height(), 20.9, 1e-9);
         if (i + 1 < 4) {
@@ -40,7 +42,7 @@ TEST(KeyCaps, CapsAreAtLeastOnePointNineTimesTheSizeAndThreePointsApart) {
     EXPECT_NEAR(caps[0].width(), 20.9, 1e-9);  // a narrow key keeps the minimum
     EXPECT_GT(caps[3].width(), 30);
     // Each cap sits on a module of radius size / 2.
-    EXPECT_NE(host.layoutDump().find("RoundedRectangle (" ), std::string::npos);
+    EXPECT_NE(host.layoutDump().find("RoundedRectangle ("), std::string::npos);
     EXPECT_NE(host.layoutDump().find("radius=5.5 continuous"), std::string::npos);
 }
 
