@@ -1,4 +1,5 @@
 #include "view/host.h"
+#include "view/format.h"
 
 #include <cmath>
 #include <functional>
@@ -9,21 +10,12 @@ namespace view {
 
 namespace {
 
-std::string num(double v) {
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    if (std::fabs(v - std::round(v)) < 1e-6)
-        return fmt::format("{}", static_cast<long long>(std::round(v)));
-    std::string s = fmt::format("{:.3f}", v);
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
-
 void dump(const Element& e, int depth, std::string& out) {
     out += std::string(static_cast<size_t>(depth) * 2, ' ');
     out += e.node().typeName();
-    out += fmt::format(" ({}, {}, {}, {})", num(e.frame.minX()), num(e.frame.minY()),
-                       num(e.frame.width()), num(e.frame.height()));
+    out +=
+        fmt::format(" ({}, {}, {}, {})", formatNumber(e.frame.minX()), formatNumber(e.frame.minY()),
+                    formatNumber(e.frame.width()), formatNumber(e.frame.height()));
     std::string props = e.node().dumpProperties(e);
     if (!props.empty()) out += " " + props;
     out += "\n";

@@ -9,21 +9,12 @@
 
 #include <fmt/format.h>
 
+#include "view/format.h"
 #include "view/symbols.h"
 
 namespace view {
 
 namespace {
-
-std::string num(double v) {
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    if (std::fabs(v - std::round(v)) < 1e-9)
-        return fmt::format("{}", static_cast<long long>(std::round(v)));
-    std::string s = fmt::format("{:.3f}", v);
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
 
 double alignOffset(HAlign a, double outer, double inner) {
     switch (a) {
@@ -151,7 +142,8 @@ class TextNode : public Node {
             const auto& local = std::any_cast<const TextLocal&>(e.local);
             if (local.placed.truncated) s += " truncated";
             if (local.placed.lineCount > 1) s += fmt::format(" lines={}", local.placed.lineCount);
-            if (local.placed.scale < 1) s += fmt::format(" scale={}", num(local.placed.scale));
+            if (local.placed.scale < 1)
+                s += fmt::format(" scale={}", formatNumber(local.placed.scale));
         }
         return s;
     }
@@ -179,7 +171,7 @@ class SpacerNode : public Node {
         return {0, along(p.height)};
     }
     std::string dumpProperties(const Element&) const override {
-        return min_ ? "minLength=" + num(*min_) : "";
+        return min_ ? "minLength=" + formatNumber(*min_) : "";
     }
 
   private:
@@ -268,9 +260,10 @@ class ShapeNode : public FillingLeaf {
         std::string s;
         if (shape_.kind() == Shape::Kind::roundedRectangle)
             s += fmt::format(
-                "radius={} {}", num(shape_.radius()),
+                "radius={} {}", formatNumber(shape_.radius()),
                 shape_.cornerStyle() == CornerStyle::continuous ? "continuous" : "circular");
-        if (shape_.insetAmount() != 0) s += fmt::format(" inset={}", num(shape_.insetAmount()));
+        if (shape_.insetAmount() != 0)
+            s += fmt::format(" inset={}", formatNumber(shape_.insetAmount()));
         switch (how_) {
             case ShapeDraw::foreground:
                 break;
@@ -278,10 +271,10 @@ class ShapeNode : public FillingLeaf {
                 s += " fill";
                 break;
             case ShapeDraw::stroke:
-                s += fmt::format(" stroke={}", num(style_.lineWidth));
+                s += fmt::format(" stroke={}", formatNumber(style_.lineWidth));
                 break;
             case ShapeDraw::strokeBorder:
-                s += fmt::format(" strokeBorder={}", num(style_.lineWidth));
+                s += fmt::format(" strokeBorder={}", formatNumber(style_.lineWidth));
                 break;
         }
         if (paint_) {
@@ -539,7 +532,9 @@ class StackNode : public Node {
             if (auto b = e.children[i]->baseline(sizes[i])) return offsets[i] + *b;
         return std::nullopt;
     }
-    std::string dumpProperties(const Element&) const override { return "spacing=" + num(spacing_); }
+    std::string dumpProperties(const Element&) const override {
+        return "spacing=" + formatNumber(spacing_);
+    }
 
   private:
     Axis axis_;
@@ -601,8 +596,9 @@ class PaddingNode : public SingleChild {
         return b ? std::optional<double>(*b + in_.top) : std::nullopt;
     }
     std::string dumpProperties(const Element&) const override {
-        return fmt::format("top={} leading={} bottom={} trailing={}", num(in_.top),
-                           num(in_.leading), num(in_.bottom), num(in_.trailing));
+        return fmt::format("top={} leading={} bottom={} trailing={}", formatNumber(in_.top),
+                           formatNumber(in_.leading), formatNumber(in_.bottom),
+                           formatNumber(in_.trailing));
     }
 
   private:
@@ -673,7 +669,7 @@ class FrameNode : public SingleChild {
     std::string dumpProperties(const Element&) const override {
         std::string s;
         auto add = [&](const char* name, const std::optional<double>& v) {
-            if (v) s += fmt::format("{}{}={}", s.empty() ? "" : " ", name, num(*v));
+            if (v) s += fmt::format("{}{}={}", s.empty() ? "" : " ", name, formatNumber(*v));
         };
         add("width", o_.width);
         add("height", o_.height);
@@ -728,7 +724,7 @@ class AspectNode : public SingleChild {
         e.child(0)->place(aligned(f, e.child(0)->measure(target(Proposal::of(f.size), e)), {}));
     }
     std::string dumpProperties(const Element&) const override {
-        return fmt::format("ratio={} {}", ratio_ ? num(*ratio_) : "ideal",
+        return fmt::format("ratio={} {}", ratio_ ? formatNumber(*ratio_) : "ideal",
                            mode_ == ContentMode::fit ? "fit" : "fill");
     }
 
@@ -743,7 +739,7 @@ class OffsetNode : public SingleChild {
     std::string_view typeName() const override { return "Offset"; }
     void placeChildren(Rect f, Element& e) const override { e.child(0)->place(f.offsetBy(x_, y_)); }
     std::string dumpProperties(const Element&) const override {
-        return fmt::format("x={} y={}", num(x_), num(y_));
+        return fmt::format("x={} y={}", formatNumber(x_), formatNumber(y_));
     }
 
   private:
@@ -849,13 +845,14 @@ class GroupNode : public SingleChild {
     void drawAfter(DisplayList& list, const Element&) const override { list.add(op::EndGroup{}); }
     std::string dumpProperties(const Element&) const override {
         std::string s;
-        if (g_.opacity != 1) s += " opacity=" + num(g_.opacity);
+        if (g_.opacity != 1) s += " opacity=" + formatNumber(g_.opacity);
         for (const auto& sh : g_.shadows)
-            s += fmt::format(" shadow(radius={} x={} y={})", num(sh.radius), num(sh.x), num(sh.y));
+            s += fmt::format(" shadow(radius={} x={} y={})", formatNumber(sh.radius),
+                             formatNumber(sh.x), formatNumber(sh.y));
         if (g_.blurRadius > 0)
-            s += " blur=" + num(g_.blurRadius) + (g_.blurOpaque ? " opaque" : "");
-        if (g_.saturation != 1) s += " saturation=" + num(g_.saturation);
-        if (g_.brightness != 0) s += " brightness=" + num(g_.brightness);
+            s += " blur=" + formatNumber(g_.blurRadius) + (g_.blurOpaque ? " opaque" : "");
+        if (g_.saturation != 1) s += " saturation=" + formatNumber(g_.saturation);
+        if (g_.brightness != 0) s += " brightness=" + formatNumber(g_.brightness);
         if (!s.empty()) s.erase(0, 1);
         return s;
     }
@@ -1095,7 +1092,7 @@ class GridNode : public Node {
         }
     }
     std::string dumpProperties(const Element&) const override {
-        return fmt::format("columns={} spacing={}", columns(), num(o_.spacing));
+        return fmt::format("columns={} spacing={}", columns(), formatNumber(o_.spacing));
     }
 
   private:
@@ -1150,7 +1147,7 @@ class ScrollNode : public SingleChild {
     }
     std::string dumpProperties(const Element& e) const override {
         const auto* l = std::any_cast<ScrollLocal>(&e.local);
-        return fmt::format("content={} bounces={}", l ? num(l->contentHeight) : "0",
+        return fmt::format("content={} bounces={}", l ? formatNumber(l->contentHeight) : "0",
                            scrolls(e, e.frame.height()) ? "yes" : "no");
     }
 
@@ -1183,7 +1180,9 @@ class SplitNode : public Node {
         p.addRect(line);
         list.add(op::Fill{p, ColorValue::dynamic(Color::black(0.1), Color::white(0.1)), line});
     }
-    std::string dumpProperties(const Element&) const override { return "sidebar=" + num(w_); }
+    std::string dumpProperties(const Element&) const override {
+        return "sidebar=" + formatNumber(w_);
+    }
 
   private:
     double w_;
