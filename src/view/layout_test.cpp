@@ -185,6 +185,13 @@ TEST(Layout, FittingSizeIsTheIdealOfTheContent) {
     EXPECT_EQ(host.fittingSize(), (Size{62, 46}));
 }
 
+TEST(Layout, AnIdealFrameAnswersTheIdealProposal) {
+    ViewHost host;
+    host.setRoot(Text("Hi").frame(View::FrameOptions{.idealWidth = 120, .maxWidth = infinity}));
+    EXPECT_EQ(host.fittingSize().width, 120);
+    EXPECT_EQ(host.fittingSize({300.0, std::nullopt}).width, 300);
+}
+
 TEST(Layout, SpacerKeepsItsMinimumLength) {
     ViewHost host;
     host.setRoot(

@@ -628,7 +628,10 @@ class FrameNode : public SingleChild {
     }
     static double result(double child, std::optional<double> p, std::optional<double> lo,
                          std::optional<double> ideal, std::optional<double> hi) {
-        double pw = p ? *p : (ideal ? *ideal : child);
+        // Asked for its ideal, a frame with an ideal size answers with it.
+        if (!p && ideal)
+            return std::max(lo.value_or(-infinity), std::min(*ideal, hi.value_or(infinity)));
+        double pw = p ? *p : child;
         double v = child;
         if (lo) v = std::max(*lo, std::min(v, pw));
         if (hi) v = std::min(*hi, std::max(v, pw));
