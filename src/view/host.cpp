@@ -137,14 +137,7 @@ std::vector<const Element*> ViewHost::findAll(std::string_view type) const {
 }
 
 const Element* ViewHost::hitTest(Point p) const {
-    std::function<const Element*(const Element&)> walk = [&](const Element& e) -> const Element* {
-        if (!e.node().hitTestable(e, p)) return nullptr;
-        // Later children draw on top, so they take the hit first.
-        for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
-            if (const Element* f = walk(**it)) return f;
-        return &e;
-    };
-    return root_.view.node() ? walk(root_) : nullptr;
+    return root_.view.node() ? root_.node().hitTest(root_, p) : nullptr;
 }
 
 }  // namespace view

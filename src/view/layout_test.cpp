@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "view/host.h"
 #include "view/test_support.h"
 
@@ -389,6 +391,66 @@ TEST(HitTesting, ShapesAndDisabledHitTestingDecide) {
     ASSERT_NE(centre, nullptr);
     EXPECT_EQ(centre->node().typeName(), "Circle");
     EXPECT_EQ(corner, nullptr);
+}
+
+TEST(HitTesting, TopmostViewInItsShapeTakesTheHit) {
+    struct Case {
+        const char* name;
+        View view;
+        Point point;
+        const char* expected;  // the id of the view hit, or none
+    };
+    auto tagged = [](View v, const char* id) { return v.id(id); };
+    const std::vector<Case> cases = {
+        {"the later layer is on top",
+         ZStack(Alignment::center(), tagged(ColorFill(Color::black()), "under"),
+                tagged(ColorFill(Color::white()).frame(20, 20), "over")),
+         {50, 50},
+         "over"},
+        {"outside the top layer the lower one takes it",
+         ZStack(Alignment::center(), tagged(ColorFill(Color::black()), "under"),
+                tagged(ColorFill(Color::white()).frame(20, 20), "over")),
+         {5, 5},
+         "under"},
+        {"a clip hides what lies outside it",
+         tagged(ColorFill(Color::black()), "clipped").clipShape(Shape::circle()),
+         {2, 2},
+         nullptr},
+        {"empty space in a stack takes no hit",
+         HStack(HStackOptions{.spacing = 0}, tagged(ColorFill(Color::black()).frame(10, 10), "a"),
+                Spacer()),
+         {60, 50},
+         nullptr},
+        {"a content shape makes the empty space count",
+         tagged(
+             HStack(HStackOptions{.spacing = 0}, ColorFill(Color::black()).frame(10, 10), Spacer())
+                 .contentShape(Shape::rectangle()),
+             "row"),
+         {60, 50},
+         "row"},
+        {"text takes hits in its frame", tagged(Text("Press"), "t"), {50, 50}, "t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewHost host;
+        host.setRoot(c.view);
+        host.layout({100, 100});
+        const Element* hit = host.hitTest(c.point);
+        if (!c.expected) {
+            EXPECT_EQ(hit, nullptr);
+            continue;
+        }
+        ASSERT_NE(hit, nullptr);
+        // The hit is the tagged view or one of its descendants.
+        std::function<bool(const Element&)> holds = [&](const Element& e) {
+            if (&e == hit) return true;
+            for (const auto& child : e.children)
+                if (holds(*child)) return true;
+            return false;
+        };
+        ASSERT_NE(host.find(c.expected), nullptr);
+        EXPECT_TRUE(holds(*host.find(c.expected))) << hit->node().typeName();
+    }
 }
 
 }  // namespace

@@ -150,6 +150,9 @@ class TextNode : public Node {
     std::vector<AXNode> accessibility(const Element& e) const override {
         return {AXNode{"staticText", text_, "", "", {}, e.frame, {}}};
     }
+    const Element* hitTest(const Element& e, Point p) const override {
+        return e.frame.contains(p) ? &e : nullptr;
+    }
 
   private:
     std::string text_;
@@ -181,6 +184,9 @@ class SpacerNode : public Node {
 // A leaf that takes the whole proposal (shapes, colours, materials).
 class FillingLeaf : public Node {
   public:
+    const Element* hitTest(const Element& e, Point p) const override {
+        return e.frame.contains(p) ? &e : nullptr;
+    }
     Size sizeThatFits(Proposal p, Element&) const override {
         return {orTen(p.width), orTen(p.height)};
     }
@@ -253,8 +259,8 @@ class ShapeNode : public FillingLeaf {
             }
         }
     }
-    bool hitTestable(const Element& e, Point p) const override {
-        return shape_.contains(e.frame, p);
+    const Element* hitTest(const Element& e, Point p) const override {
+        return shape_.contains(e.frame, p) ? &e : nullptr;
     }
     std::string dumpProperties(const Element&) const override {
         std::string s;
@@ -355,6 +361,9 @@ class ImageNode : public Node {
         std::optional<ColorValue> tint;
         if (options_.isTemplate || bitmap_->isTemplate()) tint = e.environment.foreground;
         list.add(op::Image{bitmap_, e.frame, tint, options_.highQuality});
+    }
+    const Element* hitTest(const Element& e, Point p) const override {
+        return e.frame.contains(p) ? &e : nullptr;
     }
     std::vector<AXNode> accessibility(const Element&) const override { return {}; }
 
@@ -873,8 +882,8 @@ class ClipNode : public SingleChild {
         list.add(op::PushClip{shape_.path(e.frame)});
     }
     void drawAfter(DisplayList& list, const Element&) const override { list.add(op::PopClip{}); }
-    bool hitTestable(const Element& e, Point p) const override {
-        return shape_.contains(e.frame, p) && Node::hitTestable(e, p);
+    const Element* hitTest(const Element& e, Point p) const override {
+        return shape_.contains(e.frame, p) ? Node::hitTest(e, p) : nullptr;
     }
 
   private:
@@ -918,10 +927,13 @@ class HitShapeNode : public SingleChild {
     std::string_view typeName() const override {
         return shape_ ? "ContentShape" : "AllowsHitTesting";
     }
-    bool hitTestable(const Element& e, Point p) const override {
-        if (!enabled_) return false;
-        if (shape_) return shape_->contains(e.frame, p);
-        return Node::hitTestable(e, p);
+    const Element* hitTest(const Element& e, Point p) const override {
+        if (!enabled_) return nullptr;
+        if (!shape_) return Node::hitTest(e, p);
+        // The shape decides; the deepest child under the point, else this view.
+        if (!shape_->contains(e.frame, p)) return nullptr;
+        const Element* inner = Node::hitTest(e, p);
+        return inner ? inner : &e;
     }
 
   private:
@@ -1238,10 +1250,10 @@ void Node::draw(DisplayList& list, const Element& e) const {
     drawAfter(list, e);
 }
 
-bool Node::hitTestable(const Element& e, Point p) const {
-    for (const auto& c : e.children)
-        if (c->node().hitTestable(*c, p)) return true;
-    return false;
+const Element* Node::hitTest(const Element& e, Point p) const {
+    for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
+        if (const Element* hit = (*it)->node().hitTest(**it, p)) return hit;
+    return nullptr;
 }
 
 // ---- Element ----

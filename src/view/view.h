@@ -215,8 +215,10 @@ class Node {
     virtual std::string dumpProperties(const Element&) const { return {}; }
     // Accessibility elements from this node and its children.
     virtual std::vector<AXNode> accessibility(const Element& e) const;
-    // Hit testing: the shape that takes hits (none: the children decide).
-    virtual bool hitTestable(const Element& e, Point p) const;
+    // The deepest element under `p` that takes hits, or null. By default the
+    // children decide, the last drawn (topmost) first; shapes, colours, texts and
+    // images take hits in their own outline or frame.
+    virtual const Element* hitTest(const Element& e, Point p) const;
 };
 
 // An element of the retained tree: one laid-out node.
