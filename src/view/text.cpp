@@ -337,3 +337,11 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 #endif
+
+#if defined(__SANITIZE_THREAD__)
+// Pango starts fontconfig on a thread of its own when the font map is made; the
+// two libraries are not instrumented, so the race detector cannot see their locks.
+extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
+    return "race:libpangoft2-1.0.so\nrace:libfontconfig.so\n";
+}
+#endif
