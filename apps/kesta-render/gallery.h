@@ -1,0 +1,19 @@
+#pragma once
+// The views kesta-render can draw, by name.
+
+#include <string>
+#include <vector>
+
+#include "view/view.h"
+
+namespace gallery {
+
+struct Entry {
+    std::string name;
+    view::Size size;
+    view::View (*make)();
+};
+
+const std::vector<Entry>& entries();
+
+}  // namespace gallery

@@ -1,0 +1,449 @@
+#include "view/display_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "view/cairo_handles.h"
+#include "view/image.h"
+
+namespace view {
+
+namespace {
+
+void setColor(cairo_t* cr, Color c) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+double deviceScale(cairo_t* cr) {
+    double dx = 1, dy = 0;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    return std::hypot(dx, dy);
+}
+
+struct GroupFrame {
+    op::BeginGroup group;
+    CairoPattern content;  // set once the mask starts
+};
+
+std::vector<uint8_t> alphaOf(cairo_surface_t* image) {
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out[static_cast<size_t>(y) * w + x] =
+                reinterpret_cast<const uint32_t*>(data + y * stride)[x] >> 24;
+    return out;
+}
+
+void restoreAlpha(cairo_surface_t* image, const std::vector<uint8_t>& alpha) {
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    int stride = cairo_image_surface_get_stride(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            double a = (p >> 24) & 0xff, want = alpha[static_cast<size_t>(y) * w + x];
+            if (a <= 0) {
+                row[x] = 0;
+                continue;
+            }
+            auto ch = [&](int bit) {
+                return static_cast<uint32_t>(
+                    std::clamp(std::lround(((p >> bit) & 0xff) * want / a), 0L, 255L));
+            };
+            row[x] = (static_cast<uint32_t>(want) << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+        }
+    }
+}
+
+// Draws the image surface of a popped group through its effects.
+void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance appearance) {
+    const auto& g = frame.group;
+    CairoPattern content = std::move(frame.content);
+    cairo_surface_t* surface = nullptr;
+    cairo_pattern_get_surface(content.get(), &surface);
+    bool image = surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
+    double scale = deviceScale(cr);
+    if (image) {
+        cairo_surface_flush(surface);
+        if (g.saturation != 1) adjustSaturation(surface, g.saturation);
+        if (g.brightness != 0) adjustBrightness(surface, g.brightness);
+        if (g.blurRadius > 0) {
+            std::vector<uint8_t> alpha;
+            if (g.blurOpaque) alpha = alphaOf(surface);
+            gaussianBlur(surface, g.blurRadius * scale / 2, false);
+            // An opaque blur keeps the content's own coverage: edges do not fade out.
+            if (g.blurOpaque) restoreAlpha(surface, alpha);
+        }
+        cairo_surface_mark_dirty(surface);
+    }
+    // Shadows, bottom first: the content's alpha, blurred, in the shadow's colour.
+    for (const auto& s : g.shadows) {
+        Color c = s.color.resolve(appearance);
+        if (c.alpha <= 0 || !image) continue;
+        int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+        CairoSurface alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        double ox, oy;
+        cairo_surface_get_device_offset(surface, &ox, &oy);
+        {
+            CairoContext acr(cairo_create(alpha.get()));
+            cairo_set_source_surface(acr.get(), surface, 0, 0);
+            cairo_paint(acr.get());
+        }
+        cairo_surface_flush(alpha.get());
+        gaussianBlur(alpha.get(), s.radius * scale / 2, true);
+        cairo_surface_mark_dirty(alpha.get());
+        cairo_surface_set_device_offset(alpha.get(), ox, oy);
+        double dsx, dsy;
+        cairo_surface_get_device_scale(surface, &dsx, &dsy);
+        cairo_surface_set_device_scale(alpha.get(), dsx, dsy);
+        cairo_save(cr);
+        cairo_translate(cr, s.x, s.y);
+        setColor(cr, c.opacity(g.opacity));
+        cairo_mask_surface(cr, alpha.get(), 0, 0);
+        cairo_restore(cr);
+    }
+    cairo_set_source(cr, content.get());
+    if (mask) {
+        if (g.opacity < 1) {
+            cairo_push_group(cr);
+            cairo_set_source(cr, content.get());
+            cairo_mask(cr, mask.get());
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, g.opacity);
+        } else {
+            cairo_mask(cr, mask.get());
+        }
+    } else {
+        cairo_paint_with_alpha(cr, g.opacity);
+    }
+}
+
+void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance) {
+    if (!im.bitmap || !im.bitmap->surface()) return;
+    cairo_surface_t* s = im.bitmap->surface();
+    double w = im.bitmap->pixelSize().width, h = im.bitmap->pixelSize().height;
+    if (w <= 0 || h <= 0 || im.rect.width() <= 0 || im.rect.height() <= 0) return;
+    cairo_save(cr);
+    cairo_translate(cr, im.rect.minX(), im.rect.minY());
+    cairo_scale(cr, im.rect.width() / w, im.rect.height() / h);
+    CairoPattern pattern(cairo_pattern_create_for_surface(s));
+    cairo_pattern_set_filter(pattern.get(), im.highQuality ? CAIRO_FILTER_BEST : CAIRO_FILTER_FAST);
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_clip(cr);
+    if (im.tint) {
+        setColor(cr, im.tint->resolve(appearance));
+        cairo_mask(cr, pattern.get());
+    } else {
+        cairo_set_source(cr, pattern.get());
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+}
+
+void boxBlurLine(const float* in, float* out, int n, int stride, int radius) {
+    if (radius <= 0) {
+        for (int i = 0; i < n; ++i) out[i * stride] = in[i * stride];
+        return;
+    }
+    double sum = 0;
+    double span = 2 * radius + 1;
+    for (int i = -radius; i <= radius; ++i) sum += in[std::clamp(i, 0, n - 1) * stride];
+    for (int i = 0; i < n; ++i) {
+        out[i * stride] = static_cast<float>(sum / span);
+        int add = std::min(i + radius + 1, n - 1), sub = std::max(i - radius, 0);
+        sum += in[add * stride] - in[sub * stride];
+    }
+}
+
+}  // namespace
+
+void setPaint(cairo_t* cr, const Paint& paint, Rect rect, Appearance appearance) {
+    if (const auto* c = std::get_if<ColorValue>(&paint)) {
+        setColor(cr, c->resolve(appearance));
+        return;
+    }
+    const auto& g = std::get<Gradient>(paint);
+    auto unit = [&](Point p) {
+        return Point{rect.minX() + p.x * rect.width(), rect.minY() + p.y * rect.height()};
+    };
+    CairoPattern pattern;
+    if (g.kind == Gradient::Kind::linear) {
+        Point a = unit(g.start), b = unit(g.end);
+        pattern.reset(cairo_pattern_create_linear(a.x, a.y, b.x, b.y));
+    } else {
+        Point c = unit(g.start);
+        pattern.reset(cairo_pattern_create_radial(c.x, c.y, g.startRadius, c.x, c.y, g.endRadius));
+    }
+    for (const auto& s : g.stops) {
+        Color c = s.color.resolve(appearance);
+        cairo_pattern_add_color_stop_rgba(pattern.get(), s.location, c.red, c.green, c.blue,
+                                          c.alpha);
+    }
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern.get());
+}
+
+namespace {
+
+double reachOf(const op::BeginGroup& g) {
+    double reach = 3 * g.blurRadius;
+    for (const auto& s : g.shadows)
+        reach = std::max(reach, 3 * s.radius + std::max(std::fabs(s.x), std::fabs(s.y)));
+    return reach;
+}
+
+// For each BeginGroup (by index), the area its content draws in, including what
+// nested groups' effects spread into. A group's surface needs no more than this.
+std::vector<Rect> groupExtents(const std::vector<DisplayOp>& ops) {
+    std::vector<Rect> extents(ops.size(), Rect::null());
+    std::vector<size_t> open;
+    auto add = [&](Rect r) {
+        if (!open.empty() && !r.isNull()) extents[open.back()] = extents[open.back()].unionWith(r);
+    };
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const auto& o = ops[i];
+        if (const auto* f = std::get_if<op::Fill>(&o))
+            add(f->path.boundingBox());
+        else if (const auto* s = std::get_if<op::Stroke>(&o)) {
+            double grow = s->style.lineWidth * std::max(1.0, s->style.miterLimit) / 2;
+            add(s->path.boundingBox().insetBy(-grow, -grow));
+        } else if (const auto* m = std::get_if<op::Material>(&o))
+            add(m->path.boundingBox());
+        else if (const auto* t = std::get_if<op::Text>(&o)) {
+            double grow = t->layout.size.height / 2;
+            add(Rect{t->origin, t->layout.size}.insetBy(-grow, -grow));
+        } else if (const auto* im = std::get_if<op::Image>(&o))
+            add(im->rect);
+        else if (std::holds_alternative<op::BeginGroup>(o))
+            open.push_back(i);
+        else if (std::holds_alternative<op::EndGroup>(o) && !open.empty()) {
+            size_t g = open.back();
+            open.pop_back();
+            double reach = reachOf(std::get<op::BeginGroup>(ops[g])) + 2;
+            if (!extents[g].isNull()) extents[g] = extents[g].insetBy(-reach, -reach);
+            add(extents[g]);
+        }
+    }
+    return extents;
+}
+
+}  // namespace
+
+void DisplayList::render(cairo_t* cr, Appearance appearance) const {
+    const std::vector<Rect> extents = groupExtents(ops_);
+    size_t index = 0;
+    std::vector<GroupFrame> groups;
+    std::vector<bool> inMask;       // per open group: whether its mask is being drawn
+    std::vector<bool> passthrough;  // per BeginGroup: drawn without a group
+    for (const auto& o : ops_) {
+        std::visit(
+            Overloaded{
+                [&](const op::Fill& f) {
+                    cairo_new_path(cr);
+                    f.path.addTo(cr);
+                    setPaint(cr, f.paint, f.paintRect, appearance);
+                    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                    cairo_set_operator(cr, f.mode);
+                    cairo_fill(cr);
+                    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                },
+                [&](const op::Stroke& s) {
+                    cairo_new_path(cr);
+                    if (s.ring) {
+                        s.ring->addTo(cr);
+                        setPaint(cr, s.paint, s.paintRect, appearance);
+                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                        cairo_set_operator(cr, s.mode);
+                        cairo_fill(cr);
+                        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                        return;
+                    }
+                    s.path.addTo(cr);
+                    setPaint(cr, s.paint, s.paintRect, appearance);
+                    cairo_set_line_width(cr, s.style.lineWidth);
+                    cairo_set_line_cap(cr, s.style.cap);
+                    cairo_set_line_join(cr, s.style.join);
+                    cairo_set_miter_limit(cr, s.style.miterLimit);
+                    cairo_set_dash(cr, s.style.dash.data(), static_cast<int>(s.style.dash.size()),
+                                   s.style.dashPhase);
+                    cairo_set_operator(cr, s.mode);
+                    cairo_stroke(cr);
+                    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                    cairo_set_dash(cr, nullptr, 0, 0);
+                },
+                [&](const op::Material& m) {
+                    cairo_new_path(cr);
+                    m.path.addTo(cr);
+                    setColor(cr, m.style.fill.resolve(appearance));
+                    cairo_fill(cr);
+                    if (m.style.tint) {
+                        m.path.addTo(cr);
+                        setColor(cr, m.style.tint->resolve(appearance));
+                        cairo_fill(cr);
+                    }
+                },
+                [&](const op::Text& t) {
+                    setColor(cr, t.color.resolve(appearance));
+                    t.layout.draw(cr, t.origin);
+                },
+                [&](const op::Image& im) { drawImage(cr, im, appearance); },
+                [&](const op::PushClip& c) {
+                    cairo_save(cr);
+                    cairo_new_path(cr);
+                    c.path.addTo(cr);
+                    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                    cairo_clip(cr);
+                },
+                [&](const op::PopClip&) { cairo_restore(cr); },
+                [&](const op::BeginGroup& g) {
+                    // A group with nothing to composite (full opacity, no mask, no
+                    // effect, only shadows that resolve to clear) draws its content directly.
+                    bool visibleShadow = false;
+                    for (const auto& s : g.shadows)
+                        visibleShadow = visibleShadow || s.color.resolve(appearance).alpha > 0;
+                    if (g.opacity >= 1 && !g.masked && !visibleShadow && g.blurRadius <= 0 &&
+                        g.saturation == 1 && g.brightness == 0 && !g.shadows.empty()) {
+                        passthrough.push_back(true);
+                        return;
+                    }
+                    passthrough.push_back(false);
+                    cairo_save(cr);
+                    // Bound the group's surface to what its content and effects reach.
+                    Rect area = extents[index];
+                    if (area.isNull()) area = Rect{g.bounds.minX(), g.bounds.minY(), 0, 0};
+                    {
+                        cairo_new_path(cr);
+                        cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+                        cairo_clip(cr);
+                    }
+                    cairo_push_group(cr);
+                    groups.push_back({g, {}});
+                    inMask.push_back(false);
+                },
+                [&](const op::MaskBegin&) {
+                    if (groups.empty() || passthrough.empty() || passthrough.back()) return;
+                    groups.back().content.reset(cairo_pop_group(cr));
+                    cairo_push_group(cr);
+                    inMask.back() = true;
+                },
+                [&](const op::EndGroup&) {
+                    if (passthrough.empty()) return;
+                    bool skipped = passthrough.back();
+                    passthrough.pop_back();
+                    if (skipped || groups.empty()) return;
+                    GroupFrame frame = std::move(groups.back());
+                    bool masked = inMask.back();
+                    groups.pop_back();
+                    inMask.pop_back();
+                    CairoPattern mask;
+                    if (masked)
+                        mask.reset(cairo_pop_group(cr));
+                    else
+                        frame.content.reset(cairo_pop_group(cr));
+                    finishGroup(cr, frame, std::move(mask), appearance);
+                    cairo_restore(cr);
+                },
+            },
+            o);
+        ++index;
+    }
+    // A list cut short still leaves the context balanced.
+    while (!groups.empty()) {
+        cairo_pattern_destroy(cairo_pop_group(cr));
+        if (inMask.back()) cairo_pattern_destroy(cairo_pop_group(cr));
+        groups.pop_back();
+        inMask.pop_back();
+        cairo_restore(cr);
+    }
+}
+
+void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
+    if (sigma <= 0.1 || cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32) return;
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    int stride = cairo_image_surface_get_stride(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    if (!data || w == 0 || h == 0) return;
+    // Three box passes approximate a Gaussian of this sigma.
+    int radius =
+        std::max(1, static_cast<int>(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
+    std::vector<float> a(static_cast<size_t>(w) * h), b(a.size());
+    int channels = alphaOnly ? 1 : 4;
+    for (int ch = 0; ch < channels; ++ch) {
+        int shift = alphaOnly ? 24 : ch * 8;
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            for (int x = 0; x < w; ++x) a[y * w + x] = static_cast<float>((row[x] >> shift) & 0xff);
+        }
+        for (int pass = 0; pass < 3; ++pass) {
+            for (int y = 0; y < h; ++y) boxBlurLine(&a[y * w], &b[y * w], w, 1, radius);
+            for (int x = 0; x < w; ++x) boxBlurLine(&b[x], &a[x], h, w, radius);
+        }
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            for (int x = 0; x < w; ++x) {
+                uint32_t v = static_cast<uint32_t>(std::clamp(std::lround(a[y * w + x]), 0L, 255L));
+                if (alphaOnly)
+                    row[x] = v << 24;
+                else
+                    row[x] = (row[x] & ~(0xffu << shift)) | (v << shift);
+            }
+        }
+    }
+}
+
+namespace {
+// Calls `f(pixel)` for every premultiplied ARGB32 pixel of the image, in place.
+template <typename F>
+void forEachPixel(cairo_surface_t* image, F f) {
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    int stride = cairo_image_surface_get_stride(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    if (!data) return;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) f(row[x]);
+    }
+}
+uint32_t pack(double a, uint32_t r, uint32_t g, uint32_t b) {
+    return (static_cast<uint32_t>(a) << 24) | (r << 16) | (g << 8) | b;
+}
+}  // namespace
+
+void adjustSaturation(cairo_surface_t* image, double s) {
+    forEachPixel(image, [s](uint32_t& p) {
+        double a = (p >> 24) & 0xff, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, bl = p & 0xff;
+        double lum = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+        auto mix = [&](double c) {
+            return static_cast<uint32_t>(std::clamp(lum + (c - lum) * s, 0.0, a));
+        };
+        p = pack(a, mix(r), mix(g), mix(bl));
+    });
+}
+
+void adjustBrightness(cairo_surface_t* image, double amount) {
+    forEachPixel(image, [amount](uint32_t& p) {
+        double a = (p >> 24) & 0xff;
+        auto shift = [&](int bit) {
+            return static_cast<uint32_t>(std::clamp(((p >> bit) & 0xff) + amount * a, 0.0, a));
+        };
+        p = pack(a, shift(16), shift(8), shift(0));
+    });
+}
+
+}  // namespace view

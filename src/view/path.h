@@ -1,0 +1,98 @@
+#pragma once
+// Vector paths and the shapes views fill, stroke, clip and hit-test with.
+//
+// A Path is a plain list of commands in view coordinates (y down), so the display
+// list can be read by tests. A Shape is a value that makes the path for a rectangle:
+// rectangles, circles, ellipses, capsules and rounded rectangles (circular or
+// continuous corners), grown or shrunk by an inset, or a free path for pictograms.
+
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace view {
+
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+class Path {
+  public:
+    enum class Op { move, line, curve, close };
+    struct Element {
+        Op op;
+        Point p[3];
+    };
+
+    void moveTo(Point p) { elements_.push_back({Op::move, {p, {}, {}}}); }
+    void lineTo(Point p) { elements_.push_back({Op::line, {p, {}, {}}}); }
+    void curveTo(Point c1, Point c2, Point p) { elements_.push_back({Op::curve, {c1, c2, p}}); }
+    void close() { elements_.push_back({Op::close, {}}); }
+    // A circular arc from angle a0 to a1 (radians, clockwise on screen as angles grow).
+    void arc(Point centre, double radius, double a0, double a1);
+    void addRect(Rect r);
+    void addEllipse(Rect r);
+    void append(const Path& other);
+
+    const std::vector<Element>& elements() const { return elements_; }
+    bool empty() const { return elements_.empty(); }
+    // The path mapped by x' = x·sx + dx, y' = y·sy + dy.
+    Path transformed(double sx, double sy, double dx, double dy) const;
+    Rect boundingBox() const;
+
+    // Replays the path into a Cairo context (after cairo_new_path).
+    void addTo(cairo_t* cr) const;
+    // Non-zero containment, computed with Cairo.
+    bool contains(Point p) const;
+
+  private:
+    std::vector<Element> elements_;
+};
+
+enum class CornerStyle { circular, continuous };
+
+// A shape: a rule that makes a path in a rectangle.
+class Shape {
+  public:
+    enum class Kind { rectangle, roundedRectangle, capsule, circle, ellipse, custom };
+
+    static Shape rectangle();
+    static Shape roundedRectangle(double radius, CornerStyle style = CornerStyle::continuous);
+    static Shape capsule(CornerStyle style = CornerStyle::continuous);
+    static Shape circle();
+    static Shape ellipse();
+    // A free shape; `make` draws into the given rectangle.
+    static Shape custom(std::function<Path(Rect)> make);
+
+    // Shrunk by `amount` on every side (grown for a negative amount).
+    Shape inset(double amount) const;
+
+    Kind kind() const { return kind_; }
+    double radius() const { return radius_; }
+    CornerStyle cornerStyle() const { return style_; }
+    double insetAmount() const { return inset_; }
+
+    Path path(Rect in) const;
+    bool contains(Rect in, Point p) const { return path(in).contains(p); }
+
+    // Same kind, radius, style and inset (custom shapes compare by their function object).
+    friend bool operator==(const Shape& a, const Shape& b);
+
+  private:
+    Kind kind_ = Kind::rectangle;
+    double radius_ = 0;
+    CornerStyle style_ = CornerStyle::continuous;
+    double inset_ = 0;
+    std::shared_ptr<const std::function<Path(Rect)>> custom_;
+};
+
+// The outline of a rounded rectangle. Continuous corners follow the smooth
+// (curvature-continuous) profile: each corner starts about 1.53 radii from the
+// vertex and lies inside the circular corner of the same radius.
+Path roundedRectPath(Rect r, double radius, CornerStyle style);
+
+}  // namespace view

@@ -1,0 +1,41 @@
+#pragma once
+// Helpers of the view layer's tests: frames by id, pixels of rendered surfaces.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "view/host.h"
+
+namespace view::testing_support {
+
+inline Rect frameOf(const ViewHost& host, std::string_view id) {
+    const Element* e = host.find(id);
+    EXPECT_NE(e, nullptr) << "no view with id " << id;
+    return e ? e->frame : Rect{};
+}
+
+inline void expectRectNear(Rect actual, Rect expected, double tolerance = 0.01) {
+    EXPECT_NEAR(actual.minX(), expected.minX(), tolerance) << actual << " vs " << expected;
+    EXPECT_NEAR(actual.minY(), expected.minY(), tolerance) << actual << " vs " << expected;
+    EXPECT_NEAR(actual.width(), expected.width(), tolerance) << actual << " vs " << expected;
+    EXPECT_NEAR(actual.height(), expected.height(), tolerance) << actual << " vs " << expected;
+}
+
+// One pixel of an ARGB32 surface, unpremultiplied, components 0…255.
+struct Pixel {
+    int r, g, b, a;
+};
+inline Pixel pixelAt(cairo_surface_t* s, int x, int y) {
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+    int a = (p >> 24) & 0xff;
+    auto un = [a](uint32_t c) { return a ? static_cast<int>(std::lround(c * 255.0 / a)) : 0; };
+    return {un((p >> 16) & 0xff), un((p >> 8) & 0xff), un(p & 0xff), a};
+}
+
+}  // namespace view::testing_support
