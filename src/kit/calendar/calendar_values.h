@@ -1,0 +1,46 @@
+#pragma once
+// Small helpers shared by the calendar documents: the distant past, reading
+// members leniently, and the prepared titles of user-given texts. Pure; any thread.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace orrinvel::calendar_values {
+
+// 1 January of the year 1, 00:00 UTC, as wall time (seconds since 2001).
+inline constexpr double distantPast = -63113904000.0;
+
+// A number turned into an integer without undefined behaviour: NaN gives 0,
+// values beyond the range of int64 are clamped to it.
+inline std::int64_t clampedInteger(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double top = 9223372036854774784.0;  // the largest double below 2^63
+    if (value >= top) return std::numeric_limits<std::int64_t>::max();
+    if (value <= -top) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+std::optional<bool> boolMember(const nlohmann::json& object, std::string_view key);
+// The member as a list of strings; none unless it is an array of strings only.
+std::optional<std::vector<std::string>> stringListMember(const nlohmann::json& object,
+                                                         std::string_view key);
+// The "version" member as an integer, else 1.
+std::int64_t versionMember(const nlohmann::json& object);
+// "imported" as a list of strings, else empty.
+std::vector<std::string> importedMember(const nlohmann::json& object);
+
+// Trimmed of white space and line breaks at both ends and cut to `limit`
+// user-perceived characters.
+std::string preparedTitle(std::string_view text, std::size_t limit);
+
+// Appends `key` to `imported` unless it is there already.
+void noteImported(std::vector<std::string>& imported, std::string_view key);
+
+}  // namespace orrinvel::calendar_values
