@@ -30,8 +30,10 @@ class StoreTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(temp_.path().empty());
-        std::filesystem::create_directories(temp_.path() / "run");
-        ::setenv("XDG_RUNTIME_DIR", (temp_.path() / "run").c_str(), 1);
+        // One runtime folder for the whole test program: the process's distributed
+        // centre keeps its socket where it first made it.
+        static platform::testing_support::TemporaryFolder runtime;
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
         SharedDocuments::setBaseFolder(temp_.path() / "base");
         previousStandard_ = platform::Defaults::standardDomainName();
         platform::Defaults::setStoreFolder(temp_.path() / "preferences");
