@@ -48,7 +48,8 @@ LogindPowerAssertions::LogindPowerAssertions(std::optional<std::string> busAddre
 
 LogindPowerAssertions::~LogindPowerAssertions() = default;
 
-Expected<std::uint32_t, int> LogindPowerAssertions::create(PowerAssertionType type, const std::string& name) {
+Expected<std::uint32_t, int> LogindPowerAssertions::create(PowerAssertionType type,
+                                                           const std::string& name) {
     BusConnection connection;
     if (int r = connect(connection, busAddress_); r < 0) return unexpected(-r);
     sd_bus_error error = SD_BUS_ERROR_NULL;

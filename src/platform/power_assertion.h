@@ -33,7 +33,8 @@ std::string_view powerAssertionTypeName(PowerAssertionType type);
 class PowerAssertions {
   public:
     virtual ~PowerAssertions() = default;
-    virtual Expected<std::uint32_t, int> create(PowerAssertionType type, const std::string& name) = 0;
+    virtual Expected<std::uint32_t, int> create(PowerAssertionType type,
+                                                const std::string& name) = 0;
     virtual void release(std::uint32_t id) = 0;
 
     // The process's back-end: logind on the system bus.

@@ -47,7 +47,8 @@ class OtherApp {
     // Sends one command; true when the helper answered "ok".
     bool tell(const std::string& command) {
         const std::string line = command + "\n";
-        if (::write(toChild_.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+        if (::write(toChild_.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return false;
         return platform::testing_support::readLine(fromChild_.get()) == "ok";
     }
     bool setClock(double wall) { return tell("clock " + std::to_string(wall)); }
@@ -86,15 +87,19 @@ class CalendarProcessesTest : public calendar_testing::StoreTest {
         std::filesystem::create_directories(contents / "MacOS");
         std::ofstream(contents / "Info.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-            << "<key>CFBundleIdentifier</key><string>app.quennorbask.vardel</string></dict></plist>\n";
+            << "<key>CFBundleIdentifier</key><string>app.quennorbask.vardel</string></dict></"
+               "plist>\n";
         const auto exe = contents / "MacOS" / "Vardel";
         std::filesystem::copy_file(KESTA_CALENDAR_HELPER, exe);
         return exe;
     }
     std::shared_ptr<KeepAwakeShare> makeShare() {
-        return KeepAwakeShare::create({.activity = OrrinvelActivity::make({.isLocked = [] { return false; }})});
+        return KeepAwakeShare::create(
+            {.activity = OrrinvelActivity::make({.isLocked = [] { return false; }})});
     }
-    std::int64_t cameraRevision() { return SharedDocument<FamilyCameraUse>::create("camera-use", {})->revision(); }
+    std::int64_t cameraRevision() {
+        return SharedDocument<FamilyCameraUse>::create("camera-use", {})->revision();
+    }
 };
 
 TEST_F(CalendarProcessesTest, AnotherAppsSessionIsPublishedUntilItsEnd) {
@@ -115,11 +120,18 @@ TEST_F(CalendarProcessesTest, AnotherAppsSessionIsPublishedUntilItsEnd) {
 }
 
 TEST_F(CalendarProcessesTest, TheSessionOutlivesThisAppWhileAnotherMakerAppRuns) {
-    auto share = makeShare();
+    // The process list shows the helper's real entry only: other programs of this
+    // machine's user stay out of the test.
+    const auto proc = root() / "proc";
+    std::filesystem::create_directories(proc);
+    auto share = KeepAwakeShare::create(
+        {.procRoot = proc, .activity = OrrinvelActivity::make({.isLocked = [] { return false; }})});
     ASSERT_TRUE(share->start(std::nullopt, SharedKeepAwake::Mode::system));
     OtherApp vardel(bundledHelper(), base());
     ASSERT_TRUE(vardel.running());
     ASSERT_TRUE(vardel.tell("clock 0"));  // it runs: the executable is loaded
+    const auto pid = std::to_string(vardel.pid());
+    std::filesystem::create_directory_symlink("/proc/" + pid, proc / pid);
     share->stopIfLastApp();
     EXPECT_TRUE(share->session->has_value());
     vardel.quit();

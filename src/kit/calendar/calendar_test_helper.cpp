@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
             platform::VirtualClock::setWallTime(std::strtod(argument.c_str(), nullptr));
         } else if (command == "keepawake") {
             if (!share)
-                share = orrinvel::KeepAwakeShare::create(
-                    {.activity = orrinvel::OrrinvelActivity::make({.isLocked = [] { return false; }})});
+                share =
+                    orrinvel::KeepAwakeShare::create({.activity = orrinvel::OrrinvelActivity::make(
+                                                          {.isLocked = [] { return false; }})});
             ok = share->start(std::strtoll(argument.c_str(), nullptr, 10),
                               orrinvel::SharedKeepAwake::Mode::display);
         } else if (command == "claim" || command == "release") {

@@ -7,6 +7,11 @@
 
 namespace orrinvel::calendar_values {
 
+std::optional<std::int64_t> integerMember(const nlohmann::json& object, std::string_view key) {
+    const auto* member = shared_json::member(object, key);
+    return member ? shared_json::int64Value(*member) : std::nullopt;
+}
+
 std::optional<bool> boolMember(const nlohmann::json& object, std::string_view key) {
     const auto* member = shared_json::member(object, key);
     if (!member || !member->is_boolean()) return std::nullopt;

@@ -2,6 +2,7 @@
 // Small helpers shared by the calendar documents: the distant past, reading
 // members leniently, and the prepared titles of user-given texts. Pure; any thread.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "kit/shared/shared_json.h"
+#include "kit/shared/widget_records.h"
 
 namespace orrinvel::calendar_values {
 
@@ -27,6 +31,7 @@ inline std::int64_t clampedInteger(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+std::optional<std::int64_t> integerMember(const nlohmann::json& object, std::string_view key);
 std::optional<bool> boolMember(const nlohmann::json& object, std::string_view key);
 // The member as a list of strings; none unless it is an array of strings only.
 std::optional<std::vector<std::string>> stringListMember(const nlohmann::json& object,
@@ -42,5 +47,34 @@ std::string preparedTitle(std::string_view text, std::size_t limit);
 
 // Appends `key` to `imported` unless it is there already.
 void noteImported(std::vector<std::string>& imported, std::string_view key);
+
+// The stored form of a list document: {"version", <key>: [entries], "imported"}.
+template <class T>
+nlohmann::json listDocument(std::int64_t version, const char* key, const std::vector<T>& entries,
+                            const std::vector<std::string>& imported) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& e : entries) list.push_back(e.encode());
+    return {{"version", version}, {key, std::move(list)}, {"imported", imported}};
+}
+
+// The readable elements of the list member `key`, in order; none readable: empty.
+template <class T>
+std::vector<T> listMember(const nlohmann::json& object, std::string_view key) {
+    const auto* list = shared_json::member(object, key);
+    return list ? decodeLenientList<T>(*list) : std::vector<T>{};
+}
+
+// Of several entries with one id, the first.
+template <class T>
+std::vector<T> firstOfEachId(std::vector<T> entries) {
+    std::vector<std::string> seen;
+    std::vector<T> out;
+    for (auto& e : entries) {
+        if (std::find(seen.begin(), seen.end(), e.id) != seen.end()) continue;
+        seen.push_back(e.id);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
 
 }  // namespace orrinvel::calendar_values

@@ -12,8 +12,8 @@ namespace {
 // A timer at a wall date, as a delay on the main loop's media clock.
 std::shared_ptr<platform::Timer> mainTimer(double delay, double interval, double tolerance,
                                            std::function<void(platform::Timer&)> handler) {
-    return platform::RunLoop::main().addTimer(platform::mediaTime() + std::max(delay, 0.0), interval,
-                                              std::move(handler), tolerance,
+    return platform::RunLoop::main().addTimer(platform::mediaTime() + std::max(delay, 0.0),
+                                              interval, std::move(handler), tolerance,
                                               platform::RunLoopMode::commonModes);
 }
 
@@ -134,7 +134,9 @@ void FamilyCamera::releaseAll() {
     for (const auto& id : ids) releaseOne(id);
 }
 
-void FamilyCamera::refresh() { recompute(); }
+void FamilyCamera::refresh() {
+    recompute();
+}
 
 bool FamilyCamera::check() {
     document().reload();
@@ -158,7 +160,8 @@ void FamilyCamera::recompute() {
         if (!respected_.contains(id) || claim.until <= now) continue;
         if (!earliest || claim.until < *earliest) earliest = claim.until;
         auto settled = settled_.find(id);
-        if (!claim.released || settled == settled_.end() || settled->second != claim.until) active.insert(id);
+        if (!claim.released || settled == settled_.end() || settled->second != claim.until)
+            active.insert(id);
     }
     claimants.setIfChanged(std::move(active));
     if (expiry_) expiry_->invalidate();

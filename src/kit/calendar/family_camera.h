@@ -52,7 +52,8 @@ struct FamilyCameraUse {
     static std::optional<FamilyCameraUse> decode(const nlohmann::json& json);
 };
 
-class FamilyCamera : public platform::ObservableObject, public std::enable_shared_from_this<FamilyCamera> {
+class FamilyCamera : public platform::ObservableObject,
+                     public std::enable_shared_from_this<FamilyCamera> {
   public:
     using Clock = std::function<double()>;
     static constexpr double renewalInterval = 4;

@@ -35,10 +35,11 @@ TEST(FamilyCameraUse, ClaimsAreLeases) {
 
 TEST(FamilyCameraUse, ReadingDropsOnlyBadClaims) {
     using nlohmann::json;
-    const auto value = FamilyCameraUse::decode(json{
-        {"claims", {{"vardel", {{"until", 50}, {"released", false}}},
-                    {"half", {{"until", 50}}},
-                    {"typed", {{"until", "soon"}, {"released", true}}}}}});
+    const auto value =
+        FamilyCameraUse::decode(json{{"claims",
+                                      {{"vardel", {{"until", 50}, {"released", false}}},
+                                       {"half", {{"until", 50}}},
+                                       {"typed", {{"until", "soon"}, {"released", true}}}}}});
     ASSERT_TRUE(value);
     EXPECT_EQ(value->claims, (std::map<std::string, Claim>{{"vardel", {50, false}}}));
     EXPECT_EQ(FamilyCameraUse::decode(value->encode()), value);
@@ -152,8 +153,9 @@ TEST_F(FamilyCameraTest, OneBadClaimHidesNoLiveClaim) {
     const auto folder = SharedDocuments::folder();
     std::filesystem::create_directories(folder);
     {
-        const nlohmann::json claims = {{"bad", {{"until", 1e12}}},
-                                       {"vardel", {{"released", false}, {"until", platform::wallTime() + 10}}}};
+        const nlohmann::json claims = {
+            {"bad", {{"until", 1e12}}},
+            {"vardel", {{"released", false}, {"until", platform::wallTime() + 10}}}};
         std::ofstream out(folder / "camera-use.json");
         out << nlohmann::json{{"revision", 4}, {"value", {{"claims", claims}}}}.dump();
     }

@@ -10,12 +10,9 @@
 
 namespace orrinvel {
 
-namespace {
+using calendar_values::integerMember;
 
-std::optional<std::int64_t> integerMember(const nlohmann::json& object, std::string_view key) {
-    const auto* member = shared_json::member(object, key);
-    return member ? shared_json::int64Value(*member) : std::nullopt;
-}
+namespace {
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
@@ -88,7 +85,8 @@ SharedFocusDays::Total SharedFocusDays::total(std::string_view day) const {
     return sum;
 }
 
-std::vector<FocusWeekDay> SharedFocusDays::week(double date, const platform::Calendar& calendar) const {
+std::vector<FocusWeekDay> SharedFocusDays::week(double date,
+                                                const platform::Calendar& calendar) const {
     const auto keys = dayCalendar(calendar.zoneName());
     const auto day = calendar.day(date);
     const int back = (calendar.weekday(date) - calendar.firstWeekday() + 7) % 7;
@@ -104,15 +102,18 @@ std::vector<FocusWeekDay> SharedFocusDays::week(double date, const platform::Cal
     return days;
 }
 
-std::map<std::string, SharedFocusDays::Total> SharedFocusDays::totals(const PomodoroEngine::Runs& runs) {
+std::map<std::string, SharedFocusDays::Total> SharedFocusDays::totals(
+    const PomodoroEngine::Runs& runs) {
     std::map<std::string, Total> out;
     for (const auto& [id, run] : runs) {
         if (!run.day || run.count < 1) continue;
         std::int64_t base = 0;
-        for (const auto& s : run.sessions) base = saturatingAdd(base, std::max<std::int64_t>(s.minutes, 0));
-        const auto extra = std::max<std::int64_t>(run.count - static_cast<std::int64_t>(run.sessions.size()), 0);
-        const auto minutes =
-            saturatingAdd(base, saturatingMultiply(extra, run.lengths.minutes(PomodoroPhase::focus)));
+        for (const auto& s : run.sessions)
+            base = saturatingAdd(base, std::max<std::int64_t>(s.minutes, 0));
+        const auto extra =
+            std::max<std::int64_t>(run.count - static_cast<std::int64_t>(run.sessions.size()), 0);
+        const auto minutes = saturatingAdd(
+            base, saturatingMultiply(extra, run.lengths.minutes(PomodoroPhase::focus)));
         auto& total = out[*run.day];
         total.minutes = saturatingAdd(total.minutes, minutes);
         total.rounds = saturatingAdd(total.rounds, run.count);
@@ -130,8 +131,7 @@ std::optional<SharedFocusDays> SharedFocusDays::decode(const nlohmann::json& jso
     if (!json.is_object()) return std::nullopt;
     SharedFocusDays value;
     value.version = calendar_values::versionMember(json);
-    if (const auto* list = shared_json::member(json, "tallies"))
-        value.tallies = decodeLenientList<Tally>(*list);
+    value.tallies = calendar_values::listMember<Tally>(json, "tallies");
     return value;
 }
 
@@ -140,16 +140,21 @@ std::optional<SharedFocusDays> SharedFocusDays::decode(const nlohmann::json& jso
 FocusDaysRecorder::FocusDaysRecorder(const std::shared_ptr<PomodoroEngine>& engine,
                                      std::shared_ptr<SharedDocument<SharedFocusDays>> document,
                                      std::string app, Clock clock)
-    : engine_(engine), document_(std::move(document)), app_(std::move(app)), clock_(std::move(clock)) {
+    : engine_(engine),
+      document_(std::move(document)),
+      app_(std::move(app)),
+      clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return platform::wallTime(); };
-    if (engine) watch_ = engine->subscribeRuns([this](const PomodoroEngine::Runs& runs) { record(runs); });
+    if (engine)
+        watch_ = engine->subscribeRuns([this](const PomodoroEngine::Runs& runs) { record(runs); });
 }
 
 FocusDaysRecorder::~FocusDaysRecorder() {
     if (auto engine = engine_.lock()) engine->unsubscribeRuns(watch_);
 }
 
-bool FocusDaysRecorder::hasGrown(const std::string& day, const SharedFocusDays::Total& total) const {
+bool FocusDaysRecorder::hasGrown(const std::string& day,
+                                 const SharedFocusDays::Total& total) const {
     auto found = recorded_.find(day);
     const auto last = found != recorded_.end() ? found->second : SharedFocusDays::Total::zero();
     return total.minutes > last.minutes || total.rounds > last.rounds;
@@ -162,7 +167,8 @@ void FocusDaysRecorder::record(const PomodoroEngine::Runs& runs) {
     if (grown.empty() || !document_) return;
     const auto today = DayStamp::key(clock_(), platform::Calendar::current());
     const bool held = document_->update([&](SharedFocusDays& value) {
-        for (const auto& [day, total] : grown) value.record(day, app_, total.minutes, total.rounds, today);
+        for (const auto& [day, total] : grown)
+            value.record(day, app_, total.minutes, total.rounds, today);
     });
     // Only what the document now holds counts as written; a failed write is retried.
     if (!held) return;

@@ -52,8 +52,8 @@ struct SharedFocusDays {
     friend bool operator==(const SharedFocusDays&, const SharedFocusDays&) = default;
 
     // Raises one app's tally of one day (never lowers it), then prunes.
-    void record(std::string_view day, std::string_view app, std::int64_t minutes, std::int64_t rounds,
-                std::string_view today);
+    void record(std::string_view day, std::string_view app, std::int64_t minutes,
+                std::int64_t rounds, std::string_view today);
     // Drops the tallies before the kept week ending today and sorts the rest.
     void prune(std::string_view today);
     Total total(std::string_view day) const;

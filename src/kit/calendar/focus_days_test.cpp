@@ -53,13 +53,16 @@ TEST_F(FocusDaysTest, RecordingRaisesAndNeverLowers) {
 
 TEST_F(FocusDaysTest, PruneKeepsTheWeekEndingToday) {
     SharedFocusDays value;
-    value.tallies = {{"2026-03-11", "a", 1, 1}, {"2026-03-03", "a", 1, 1}, {"2026-03-04", "b", 1, 1},
+    value.tallies = {{"2026-03-11", "a", 1, 1},
+                     {"2026-03-03", "a", 1, 1},
+                     {"2026-03-04", "b", 1, 1},
                      {"2026-03-04", "a", 1, 1}};
     SharedFocusDays unparsed = value;
     unparsed.prune("someday");
     EXPECT_EQ(unparsed, value);
     value.prune("2026-03-10");
-    EXPECT_EQ(value.tallies, (std::vector<Tally>{{"2026-03-04", "a", 1, 1}, {"2026-03-04", "b", 1, 1},
+    EXPECT_EQ(value.tallies, (std::vector<Tally>{{"2026-03-04", "a", 1, 1},
+                                                 {"2026-03-04", "b", 1, 1},
                                                  {"2026-03-11", "a", 1, 1}}));
 }
 
@@ -76,9 +79,11 @@ TEST_F(FocusDaysTest, TotalsOfRuns) {
     other.day = "2026-03-10";
     other.count = 1;
     other.sessions = {{0, 50}};
-    const auto totals = SharedFocusDays::totals({{uuid(1), full}, {uuid(2), none}, {uuid(3), noDay}});
+    const auto totals =
+        SharedFocusDays::totals({{uuid(1), full}, {uuid(2), none}, {uuid(3), noDay}});
     EXPECT_EQ(totals, (std::map<std::string, Total>{{"2026-03-10", {750, 30}}}));
-    EXPECT_EQ(SharedFocusDays::totals({{uuid(1), full}, {uuid(4), other}}).at("2026-03-10"), (Total{800, 31}));
+    EXPECT_EQ(SharedFocusDays::totals({{uuid(1), full}, {uuid(4), other}}).at("2026-03-10"),
+              (Total{800, 31}));
 }
 
 TEST_F(FocusDaysTest, WeekStripFollowsTheCalendar) {
@@ -104,9 +109,10 @@ TEST_F(FocusDaysTest, WeekStripFollowsTheCalendar) {
 
 TEST_F(FocusDaysTest, LenientReading) {
     const auto value = SharedFocusDays::decode(nlohmann::json{
-        {"tallies", nlohmann::json::array({{{"day", "2026-03-10"}, {"app", "a"}, {"minutes", 5}, {"rounds", 1}},
-                                           {{"day", "2026-03-10"}, {"app", "b"}, {"minutes", 5}},
-                                           {{"day", 3}, {"app", "c"}, {"minutes", 5}, {"rounds", 1}}})}});
+        {"tallies", nlohmann::json::array(
+                        {{{"day", "2026-03-10"}, {"app", "a"}, {"minutes", 5}, {"rounds", 1}},
+                         {{"day", "2026-03-10"}, {"app", "b"}, {"minutes", 5}},
+                         {{"day", 3}, {"app", "c"}, {"minutes", 5}, {"rounds", 1}}})}});
     ASSERT_TRUE(value);
     EXPECT_EQ(value->version, 1);
     EXPECT_EQ(value->tallies, (std::vector<Tally>{{"2026-03-10", "a", 5, 1}}));
@@ -116,8 +122,10 @@ TEST_F(FocusDaysTest, LenientReading) {
 TEST_F(FocusDaysTest, RecorderWritesWhatGrewAndRetriesAFailedWrite) {
     platform::VirtualClock::install(*platform::Calendar::utc().date({2026, 3, 10, 12, 0, 0}));
     double now = platform::wallTime();
-    auto engine = PomodoroEngine::create(platform::Defaults::standard(), "runs", [&] { return now; });
-    auto document = SharedDocument<SharedFocusDays>::create(std::string(SharedFocusDays::documentName), {});
+    auto engine =
+        PomodoroEngine::create(platform::Defaults::standard(), "runs", [&] { return now; });
+    auto document =
+        SharedDocument<SharedFocusDays>::create(std::string(SharedFocusDays::documentName), {});
     ASSERT_TRUE(document);
 
     // A stored revision that cannot be raised makes every write fail.

@@ -17,14 +17,11 @@
 
 namespace orrinvel {
 
+using calendar_values::integerMember;
+
 namespace {
 
 constexpr std::string_view makerPrefix = "app.quennorbask.";
-
-std::optional<std::int64_t> integerMember(const nlohmann::json& object, std::string_view key) {
-    const auto* member = shared_json::member(object, key);
-    return member ? shared_json::int64Value(*member) : std::nullopt;
-}
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -45,7 +42,9 @@ bool isZombie(const std::filesystem::path& process) {
 
 }  // namespace
 
-std::string_view SharedKeepAwake::modeName(Mode mode) { return mode == Mode::system ? "system" : "display"; }
+std::string_view SharedKeepAwake::modeName(Mode mode) {
+    return mode == Mode::system ? "system" : "display";
+}
 
 std::optional<SharedKeepAwake::Mode> SharedKeepAwake::modeNamed(std::string_view name) {
     if (name == "display") return Mode::display;
@@ -53,8 +52,8 @@ std::optional<SharedKeepAwake::Mode> SharedKeepAwake::modeNamed(std::string_view
     return std::nullopt;
 }
 
-std::optional<SharedKeepAwake::Session> SharedKeepAwake::Session::make(Mode mode, std::optional<std::int64_t> minutes,
-                                                                       double startedAt, double bootTime) {
+std::optional<SharedKeepAwake::Session> SharedKeepAwake::Session::make(
+    Mode mode, std::optional<std::int64_t> minutes, double startedAt, double bootTime) {
     Session s{mode, minutes, std::nullopt, startedAt, bootTime};
     if (minutes) {
         std::int64_t seconds = 0;
@@ -94,8 +93,10 @@ std::optional<SharedKeepAwake> SharedKeepAwake::decode(const nlohmann::json& jso
         session.mode = mode == "system" ? Mode::system : Mode::display;
         session.minutes = integerMember(*s, "minutes");
         session.until = shared_json::numberMember(*s, "until");
-        session.startedAt = shared_json::numberMember(*s, "startedAt").value_or(calendar_values::distantPast);
-        session.bootTime = shared_json::numberMember(*s, "bootTime").value_or(calendar_values::distantPast);
+        session.startedAt =
+            shared_json::numberMember(*s, "startedAt").value_or(calendar_values::distantPast);
+        session.bootTime =
+            shared_json::numberMember(*s, "bootTime").value_or(calendar_values::distantPast);
         value.session = session;
     }
     return value;
@@ -109,9 +110,11 @@ std::shared_ptr<KeepAwakeShare> KeepAwakeShare::create(Options options) {
     return share;
 }
 
-KeepAwakeShare::KeepAwakeShare(Options options) : session(*this, std::nullopt), options_(std::move(options)) {
+KeepAwakeShare::KeepAwakeShare(Options options)
+    : session(*this, std::nullopt), options_(std::move(options)) {
     if (!options_.now) options_.now = [] { return platform::wallTime(); };
-    if (!options_.bootTime) options_.bootTime = [root = options_.procRoot] { return currentBootTime(root); };
+    if (!options_.bootTime)
+        options_.bootTime = [root = options_.procRoot] { return currentBootTime(root); };
     if (!options_.activity) options_.activity = OrrinvelActivity::sharedPointer();
 }
 
@@ -229,7 +232,9 @@ bool KeepAwakeShare::anotherMakerAppRuns(const std::filesystem::path& procRoot) 
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(procRoot, ec)) {
         const auto name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name == self) continue;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos ||
+            name == self)
+            continue;
         struct stat info {};
         if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
         std::error_code linkError;
@@ -247,7 +252,9 @@ bool KeepAwakeShare::anotherMakerAppRuns(const std::filesystem::path& procRoot) 
 KeepAwakeHold::KeepAwakeHold(std::string name, platform::PowerAssertions& assertions)
     : name_(std::move(name)), assertions_(assertions) {}
 
-KeepAwakeHold::~KeepAwakeHold() { release(); }
+KeepAwakeHold::~KeepAwakeHold() {
+    release();
+}
 
 bool KeepAwakeHold::hold(std::optional<Mode> mode) {
     if (mode == held_) return true;
@@ -259,8 +266,9 @@ bool KeepAwakeHold::hold(std::optional<Mode> mode) {
         held_ = mode;
         return true;
     }
-    const auto type = *mode == Mode::system ? platform::PowerAssertionType::preventUserIdleSystemSleep
-                                            : platform::PowerAssertionType::preventUserIdleDisplaySleep;
+    const auto type = *mode == Mode::system
+                          ? platform::PowerAssertionType::preventUserIdleSystemSleep
+                          : platform::PowerAssertionType::preventUserIdleDisplaySleep;
     const auto created = assertions_.create(type, name_);
     if (!created) return false;
     assertion_ = *created;

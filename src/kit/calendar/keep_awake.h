@@ -52,8 +52,8 @@ struct SharedKeepAwake {
 
         friend bool operator==(const Session&, const Session&) = default;
         // `until` from the minutes; none when minutes × 60 does not fit an integer.
-        static std::optional<Session> make(Mode mode, std::optional<std::int64_t> minutes, double startedAt,
-                                           double bootTime);
+        static std::optional<Session> make(Mode mode, std::optional<std::int64_t> minutes,
+                                           double startedAt, double bootTime);
         bool isLive(double now, std::optional<double> currentBootTime) const;
     };
 
@@ -73,7 +73,7 @@ class KeepAwakeShare : public platform::ObservableObject,
     using Session = SharedKeepAwake::Session;
 
     struct Options {
-        std::function<double()> now{};                     // none: the wall clock
+        std::function<double()> now{};                      // none: the wall clock
         std::function<std::optional<double>()> bootTime{};  // none: currentBootTime()
         // Where the running processes are listed (the maker's apps, for stopIfLastApp).
         std::filesystem::path procRoot = "/proc";
@@ -123,7 +123,8 @@ class KeepAwakeHold {
   public:
     using Mode = SharedKeepAwake::Mode;
 
-    explicit KeepAwakeHold(std::string name, platform::PowerAssertions& assertions = platform::PowerAssertions::system());
+    explicit KeepAwakeHold(std::string name, platform::PowerAssertions& assertions =
+                                                 platform::PowerAssertions::system());
     // Releases what it holds.
     ~KeepAwakeHold();
     KeepAwakeHold(const KeepAwakeHold&) = delete;

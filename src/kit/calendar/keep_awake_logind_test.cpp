@@ -34,7 +34,8 @@ class FakeLogin1 {
         if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address.c_str()) < 0 ||
             sd_bus_set_bus_client(bus_, 1) < 0 || sd_bus_start(bus_) < 0 ||
             sd_bus_request_name(bus_, "org.freedesktop.login1", 0) < 0 ||
-            sd_bus_add_object(bus_, nullptr, "/org/freedesktop/login1", &FakeLogin1::handle, this) < 0)
+            sd_bus_add_object(bus_, nullptr, "/org/freedesktop/login1", &FakeLogin1::handle, this) <
+                0)
             return;
         ready_ = true;
         thread_ = std::thread([this] { serve(); });
@@ -68,15 +69,18 @@ class FakeLogin1 {
 
     static int handle(sd_bus_message* m, void* userdata, sd_bus_error*) {
         auto* self = static_cast<FakeLogin1*>(userdata);
-        if (!sd_bus_message_is_method_call(m, "org.freedesktop.login1.Manager", "Inhibit")) return 0;
+        if (!sd_bus_message_is_method_call(m, "org.freedesktop.login1.Manager", "Inhibit"))
+            return 0;
         const char *what = nullptr, *who = nullptr, *why = nullptr, *mode = nullptr;
         if (sd_bus_message_read(m, "ssss", &what, &who, &why, &mode) < 0) return -EINVAL;
         std::lock_guard<std::mutex> guard(self->lock_);
         InhibitCall call{what, who, why, mode};
-        for (const auto& fd : self->locks_) call.earlierHungUp = call.earlierHungUp && isHungUp(fd.get());
+        for (const auto& fd : self->locks_)
+            call.earlierHungUp = call.earlierHungUp && isHungUp(fd.get());
         self->calls_.push_back(call);
         if (self->refuse_)
-            return sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.AccessDenied", "not allowed");
+            return sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.AccessDenied",
+                                              "not allowed");
         auto pipe = platform::makePipe();
         if (!pipe) return -EIO;
         const int r = sd_bus_reply_method_return(m, "h", pipe->writeEnd.get());
@@ -102,8 +106,8 @@ class FakeLogin1 {
     std::thread thread_;
     bool ready_ = false;
     mutable std::mutex lock_;
-    bool refuse_ = false;                   // guarded by lock_
-    std::vector<InhibitCall> calls_;        // guarded by lock_
+    bool refuse_ = false;                    // guarded by lock_
+    std::vector<InhibitCall> calls_;         // guarded by lock_
     std::vector<platform::UniqueFd> locks_;  // guarded by lock_
 };
 
@@ -115,7 +119,8 @@ class LogindTest : public testing::Test {
         const auto socket = "unix:path=" + (temp_.path() / "bus").string();
         auto child = platform::ChildProcess::spawn({
             .executable = "/usr/bin/dbus-daemon",
-            .arguments = {"dbus-daemon", "--session", "--nofork", "--address=" + socket, "--print-address"},
+            .arguments = {"dbus-daemon", "--session", "--nofork", "--address=" + socket,
+                          "--print-address"},
             .environment = {"PATH=/usr/bin:/bin"},
             .standardInput = platform::StandardStream::null(),
             .standardOutput = platform::StandardStream::descriptor(pipe->writeEnd.get()),

@@ -24,7 +24,8 @@ using Type = platform::PowerAssertionType;
 class FakeAssertions : public platform::PowerAssertions {
   public:
     platform::Expected<std::uint32_t, int> create(Type type, const std::string& name) override {
-        log.push_back(std::string("create ") + std::string(platform::powerAssertionTypeName(type)) + " " + name);
+        log.push_back(std::string("create ") + std::string(platform::powerAssertionTypeName(type)) +
+                      " " + name);
         if (refuse) return platform::unexpected(13);
         return next++;
     }
@@ -48,9 +49,10 @@ TEST(KeepAwakeHold, SwitchesAndReleases) {
         EXPECT_FALSE(hold.isHolding());
         EXPECT_TRUE(hold.hold(Mode::display));
     }  // destroying the hold releases it
-    EXPECT_EQ(fake.log, (std::vector<std::string>{"create PreventUserIdleDisplaySleep Kesta", "release 1",
-                                                  "create PreventUserIdleSystemSleep Kesta", "release 2",
-                                                  "create PreventUserIdleDisplaySleep Kesta", "release 3"}));
+    EXPECT_EQ(fake.log,
+              (std::vector<std::string>{"create PreventUserIdleDisplaySleep Kesta", "release 1",
+                                        "create PreventUserIdleSystemSleep Kesta", "release 2",
+                                        "create PreventUserIdleDisplaySleep Kesta", "release 3"}));
 }
 
 TEST(KeepAwakeHold, RefusalsAndPretending) {
@@ -88,7 +90,10 @@ TEST(SharedKeepAwake, LivenessAndReading) {
         {"booted 61 s apart", {Mode::system, {}, {}, 0, 500}, 561, false},
         {"booted 60 s apart", {Mode::system, {}, {}, 0, 500}, 440, true},
         {"no boot time", {Mode::system, {}, {}, 0, calendar_values::distantPast}, {}, true},
-        {"a distant-past boot time", {Mode::system, {}, {}, 0, calendar_values::distantPast}, 500, false},
+        {"a distant-past boot time",
+         {Mode::system, {}, {}, 0, calendar_values::distantPast},
+         500,
+         false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.session.isLive(now, c.boot), c.live) << c.what;
 
@@ -96,10 +101,13 @@ TEST(SharedKeepAwake, LivenessAndReading) {
     EXPECT_EQ(Session::make(Mode::display, 2, 10, 5), (Session{Mode::display, 2, 130, 10, 5}));
 
     using nlohmann::json;
-    const auto read = SharedKeepAwake::decode(json{{"session", {{"mode", "System"}, {"minutes", "x"}}}});
+    const auto read =
+        SharedKeepAwake::decode(json{{"session", {{"mode", "System"}, {"minutes", "x"}}}});
     ASSERT_TRUE(read && read->session);
-    EXPECT_EQ(*read->session, (Session{Mode::display, {}, {}, calendar_values::distantPast,
-                                       calendar_values::distantPast}));
+    EXPECT_EQ(
+        *read->session,
+        (Session{
+            Mode::display, {}, {}, calendar_values::distantPast, calendar_values::distantPast}));
     const SharedKeepAwake full{1, Session{Mode::system, 5, 400, 100, 50}};
     EXPECT_EQ(SharedKeepAwake::decode(full.encode()), full);
     EXPECT_FALSE(SharedKeepAwake{}.encode().contains("session"));
@@ -121,10 +129,11 @@ class KeepAwakeShareTest : public calendar_testing::StoreTest {
         StoreTest::TearDown();
     }
     std::shared_ptr<KeepAwakeShare> makeShare() {
-        auto share = KeepAwakeShare::create({.procRoot = proc,
-                                             .activity = OrrinvelActivity::make({.workspace = &centre,
-                                                                                 .distributed = &centre,
-                                                                                 .isLocked = [] { return false; }})});
+        auto share = KeepAwakeShare::create(
+            {.procRoot = proc,
+             .activity = OrrinvelActivity::make({.workspace = &centre,
+                                                 .distributed = &centre,
+                                                 .isLocked = [] { return false; }})});
         share->onChange = [this](const std::optional<Session>& s) { changes.push_back(s); };
         shares.push_back(share);
         return share;
@@ -144,7 +153,8 @@ class KeepAwakeShareTest : public calendar_testing::StoreTest {
         std::filesystem::create_directories(contents / "MacOS");
         std::ofstream(contents / "Info.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-            << "<key>CFBundleIdentifier</key><string>" << identifier << "</string></dict></plist>\n";
+            << "<key>CFBundleIdentifier</key><string>" << identifier
+            << "</string></dict></plist>\n";
         std::ofstream(contents / "MacOS" / "app") << "";
         const auto dir = proc / std::to_string(pid);
         std::filesystem::create_directories(dir);
@@ -152,7 +162,8 @@ class KeepAwakeShareTest : public calendar_testing::StoreTest {
         setState(pid, state);
     }
     void setState(int pid, char state) {
-        std::ofstream(proc / std::to_string(pid) / "stat") << pid << " (app) " << state << " 1 1 1\n";
+        std::ofstream(proc / std::to_string(pid) / "stat")
+            << pid << " (app) " << state << " 1 1 1\n";
     }
 
     const long bootUnix = 1766000000;

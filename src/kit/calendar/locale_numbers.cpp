@@ -7,7 +7,6 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
-
 namespace orrinvel::locale_numbers {
 
 namespace {
@@ -34,7 +33,8 @@ std::string decimalSeparator(const std::string& locale) {
 
 std::string groupedInteger(std::int64_t value, const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(localeNamed(locale), status));
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(localeNamed(locale), status));
     if (U_FAILURE(status) || !format) return std::to_string(value);
     format->setGroupingUsed(true);
     icu::UnicodeString text;

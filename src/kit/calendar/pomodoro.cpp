@@ -13,22 +13,22 @@
 
 namespace orrinvel {
 
+using calendar_values::integerMember;
+
 namespace {
 
 using calendar_values::clampedInteger;
-
-std::optional<std::int64_t> integerMember(const nlohmann::json& object, std::string_view key) {
-    const auto* member = shared_json::member(object, key);
-    return member ? shared_json::int64Value(*member) : std::nullopt;
-}
 
 }  // namespace
 
 std::string_view pomodoroPhaseName(PomodoroPhase phase) {
     switch (phase) {
-        case PomodoroPhase::focus: return "focus";
-        case PomodoroPhase::shortBreak: return "shortBreak";
-        case PomodoroPhase::longBreak: return "longBreak";
+        case PomodoroPhase::focus:
+            return "focus";
+        case PomodoroPhase::shortBreak:
+            return "shortBreak";
+        case PomodoroPhase::longBreak:
+            return "longBreak";
     }
     return "focus";
 }
@@ -41,9 +41,12 @@ std::optional<PomodoroPhase> pomodoroPhaseNamed(std::string_view name) {
 
 std::string_view pomodoroPhaseTitle(PomodoroPhase phase) {
     switch (phase) {
-        case PomodoroPhase::focus: return "Focus";
-        case PomodoroPhase::shortBreak: return "Short break";
-        case PomodoroPhase::longBreak: return "Long break";
+        case PomodoroPhase::focus:
+            return "Focus";
+        case PomodoroPhase::shortBreak:
+            return "Short break";
+        case PomodoroPhase::longBreak:
+            return "Long break";
     }
     return "Focus";
 }
@@ -59,8 +62,9 @@ std::int64_t PomodoroLengths::minutes(PomodoroPhase phase) const {
 
 std::int64_t PomodoroLengths::setMinutes(std::int64_t value, PomodoroPhase phase) {
     const auto clamped = std::clamp<std::int64_t>(value, 1, 180);
-    (phase == PomodoroPhase::focus ? focus : phase == PomodoroPhase::shortBreak ? shortBreak : longBreak) =
-        clamped;
+    (phase == PomodoroPhase::focus        ? focus
+     : phase == PomodoroPhase::shortBreak ? shortBreak
+                                          : longBreak) = clamped;
     return clamped;
 }
 
@@ -77,7 +81,9 @@ PomodoroLengths PomodoroLengths::decode(const nlohmann::json& json) {
     return lengths;
 }
 
-nlohmann::json PomodoroSession::encode() const { return {{"end", end}, {"minutes", minutes}}; }
+nlohmann::json PomodoroSession::encode() const {
+    return {{"end", end}, {"minutes", minutes}};
+}
 
 std::optional<PomodoroSession> PomodoroSession::decode(const nlohmann::json& json) {
     const auto end = shared_json::numberMember(json, "end");
@@ -123,7 +129,8 @@ std::int64_t PomodoroRun::countOn(double on, const platform::Calendar& zone) con
     return day == dayKey(on, zone) ? count : 0;
 }
 
-std::vector<PomodoroSession> PomodoroRun::sessionsOn(double on, const platform::Calendar& zone) const {
+std::vector<PomodoroSession> PomodoroRun::sessionsOn(double on,
+                                                     const platform::Calendar& zone) const {
     return day == dayKey(on, zone) ? sessions : std::vector<PomodoroSession>{};
 }
 
@@ -138,7 +145,8 @@ void PomodoroRun::recordSession(const PomodoroSession& session, double now,
     if (count < INT64_MAX) ++count;
     sessions.push_back(session);
     if (sessions.size() > keptSessions)
-        sessions.erase(sessions.begin(), sessions.end() - static_cast<std::ptrdiff_t>(keptSessions));
+        sessions.erase(sessions.begin(),
+                       sessions.end() - static_cast<std::ptrdiff_t>(keptSessions));
 }
 
 void PomodoroRun::advance(bool completed, bool late, double now, const platform::Calendar& zone) {
@@ -184,7 +192,9 @@ void PomodoroRun::toggle(double now) {
     }
 }
 
-void PomodoroRun::skip(double now, const platform::Calendar& zone) { advance(false, false, now, zone); }
+void PomodoroRun::skip(double now, const platform::Calendar& zone) {
+    advance(false, false, now, zone);
+}
 
 void PomodoroRun::reset() {
     phase = PomodoroPhase::focus;
@@ -219,13 +229,15 @@ PomodoroRun PomodoroRun::decode(const nlohmann::json& json) {
     const auto* lengths = shared_json::member(json, "lengths");
     run.lengths = PomodoroLengths::decode(lengths ? *lengths : nlohmann::json());
     const auto phase = shared_json::stringMember(json, "phase");
-    run.phase = phase ? pomodoroPhaseNamed(*phase).value_or(PomodoroPhase::focus) : PomodoroPhase::focus;
+    run.phase =
+        phase ? pomodoroPhaseNamed(*phase).value_or(PomodoroPhase::focus) : PomodoroPhase::focus;
     const auto duration = integerMember(json, "duration");
     run.duration = duration ? std::max<std::int64_t>(*duration, 1) : run.lengths.seconds(run.phase);
     run.endsAt = shared_json::numberMember(json, "endsAt");
     if (run.endsAt && !std::isfinite(*run.endsAt)) run.endsAt.reset();
     if (!run.endsAt)
-        if (auto left = integerMember(json, "pausedLeft")) run.pausedLeft = std::max<std::int64_t>(*left, 0);
+        if (auto left = integerMember(json, "pausedLeft"))
+            run.pausedLeft = std::max<std::int64_t>(*left, 0);
     run.finished = std::clamp<std::int64_t>(integerMember(json, "finished").value_or(0), 0, 4);
     run.day = shared_json::stringMember(json, "day");
     run.count = std::max<std::int64_t>(integerMember(json, "count").value_or(0), 0);
@@ -254,7 +266,10 @@ std::shared_ptr<PomodoroEngine> PomodoroEngine::create(platform::Defaults defaul
 }
 
 PomodoroEngine::PomodoroEngine(platform::Defaults defaults, std::string key, Clock clock)
-    : runs(*this, {}), defaults_(std::move(defaults)), key_(std::move(key)), clock_(std::move(clock)) {}
+    : runs(*this, {}),
+      defaults_(std::move(defaults)),
+      key_(std::move(key)),
+      clock_(std::move(clock)) {}
 
 PomodoroEngine::~PomodoroEngine() {
     if (alarm_) alarm_->invalidate();
@@ -273,13 +288,15 @@ void PomodoroEngine::start() {
         platform::NSWorkspaceDidWakeNotification, std::nullopt, platform::mainQueue(), tickIfAlive);
     platform::startClockChangeNotifications();
     clockObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        platform::NSSystemClockDidChangeNotification, std::nullopt, platform::mainQueue(), tickIfAlive);
+        platform::NSSystemClockDidChangeNotification, std::nullopt, platform::mainQueue(),
+        tickIfAlive);
 }
 
 void PomodoroEngine::load() {
     const auto data = defaults_.dataValue(key_);
     if (!data) return;
-    const auto json = shared_json::parse(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    const auto json = shared_json::parse(
+        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     if (!json || !json->is_object()) return;
     Runs loaded;
     for (const auto& [name, value] : json->items()) {
@@ -377,7 +394,8 @@ void PomodoroEngine::save() {
     }
     const auto bytes = shared_json::encode(object);
     if (!bytes) return;
-    defaults_.set(key_, platform::PlistValue::data(platform::PlistValue::Data(bytes->begin(), bytes->end())));
+    defaults_.set(
+        key_, platform::PlistValue::data(platform::PlistValue::Data(bytes->begin(), bytes->end())));
 }
 
 void PomodoroEngine::scheduleAlarm() {

@@ -34,8 +34,8 @@ std::string_view pomodoroPhaseName(PomodoroPhase phase);
 std::optional<PomodoroPhase> pomodoroPhaseNamed(std::string_view name);
 // "Focus", "Short break", "Long break".
 std::string_view pomodoroPhaseTitle(PomodoroPhase phase);
-inline constexpr PomodoroPhase allPomodoroPhases[] = {PomodoroPhase::focus, PomodoroPhase::shortBreak,
-                                                      PomodoroPhase::longBreak};
+inline constexpr PomodoroPhase allPomodoroPhases[] = {
+    PomodoroPhase::focus, PomodoroPhase::shortBreak, PomodoroPhase::longBreak};
 
 // Phase lengths in whole minutes, as stored; every use clamps to 1…180.
 struct PomodoroLengths {
@@ -130,8 +130,8 @@ class PomodoroEngine : public platform::ObservableObject,
   public:
     using Runs = std::map<std::string, PomodoroRun>;  // by upper-case UUID
     using Clock = std::function<double()>;
-    using PhaseEnd = std::function<void(const std::string& id, PomodoroPhase ended,
-                                        const PomodoroRun& run)>;
+    using PhaseEnd =
+        std::function<void(const std::string& id, PomodoroPhase ended, const PomodoroRun& run)>;
 
     // Loads the runs stored under `key`, advances phases that ended meanwhile
     // without callbacks, and observes wake and clock changes.

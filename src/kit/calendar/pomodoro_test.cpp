@@ -29,7 +29,8 @@ TEST(PomodoroRun, PhaseEndsAndSkips) {
         SCOPED_TRACE(round);
         if (!run.isRunning()) run.toggle(now);
         now = *run.endsAt;
-        EXPECT_EQ(run.finishIfDue(now, utc), (PomodoroRun::Ending{Kind::ended, PomodoroPhase::focus}));
+        EXPECT_EQ(run.finishIfDue(now, utc),
+                  (PomodoroRun::Ending{Kind::ended, PomodoroPhase::focus}));
         EXPECT_EQ(run.finished, round);
         EXPECT_EQ(run.phase, round < 4 ? PomodoroPhase::shortBreak : PomodoroPhase::longBreak);
         ASSERT_TRUE(run.isRunning());  // a focus on time runs into its break
@@ -157,7 +158,8 @@ class PomodoroEngineTest : public calendar_testing::StoreTest {
     }
     std::shared_ptr<PomodoroEngine> makeEngine(PomodoroEngine::Clock clock = {}) {
         auto engine = PomodoroEngine::create(platform::Defaults::standard(), key, std::move(clock));
-        engine->onPhaseEnd = [this](const std::string& id, PomodoroPhase phase, const PomodoroRun& run) {
+        engine->onPhaseEnd = [this](const std::string& id, PomodoroPhase phase,
+                                    const PomodoroRun& run) {
             ends.push_back({id, phase, run});
         };
         return engine;
@@ -207,7 +209,8 @@ TEST_F(PomodoroEngineTest, AnEndExactly120SecondsAgoIsOnTime) {
 TEST_F(PomodoroEngineTest, TheAlarmEndsThePhaseOnTime) {
     auto engine = makeEngine();
     std::vector<std::size_t> deliveries;
-    engine->subscribeRuns([&](const PomodoroEngine::Runs& runs) { deliveries.push_back(runs.size()); });
+    engine->subscribeRuns(
+        [&](const PomodoroEngine::Runs& runs) { deliveries.push_back(runs.size()); });
     engine->toggle(uuid(1));
     EXPECT_EQ(deliveries, (std::vector<std::size_t>{0, 1}));
     ASSERT_TRUE(engine->hasAlarm());

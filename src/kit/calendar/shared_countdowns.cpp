@@ -23,7 +23,9 @@ std::string titleOf(std::string_view text) {
     return title.empty() ? std::string(SharedCountdown::defaultTitle) : title;
 }
 
-bool readableDay(std::string_view day) { return DayStamp::parse(day, Calendar::current()).has_value(); }
+bool readableDay(std::string_view day) {
+    return DayStamp::parse(day, Calendar::current()).has_value();
+}
 
 }  // namespace
 
@@ -64,8 +66,13 @@ std::optional<double> CountdownCalendar::yearEarlier(double date, const Calendar
 
 SharedCountdown SharedCountdown::create(std::string_view title, double target, double start,
                                         bool repeatsYearly, const Calendar& calendar) {
-    return {platform::randomUUID(),         titleOf(title), DayStamp::key(target, calendar), repeatsYearly,
-            DayStamp::key(start, calendar), std::nullopt,   platform::wallTime()};
+    return {platform::randomUUID(),
+            titleOf(title),
+            DayStamp::key(target, calendar),
+            repeatsYearly,
+            DayStamp::key(start, calendar),
+            std::nullopt,
+            platform::wallTime()};
 }
 
 std::optional<double> SharedCountdown::targetDate(double now, const Calendar& calendar) const {
@@ -107,8 +114,11 @@ std::string SharedCountdown::phrase(std::int64_t days, const std::string& locale
 }
 
 nlohmann::json SharedCountdown::encode() const {
-    nlohmann::json json = {{"id", id},           {"title", title},     {"day", day},
-                           {"repeatsYearly", repeatsYearly}, {"created", created}};
+    nlohmann::json json = {{"id", id},
+                           {"title", title},
+                           {"day", day},
+                           {"repeatsYearly", repeatsYearly},
+                           {"created", created}};
     if (from) json["from"] = *from;
     if (ownerWidget) json["ownerWidget"] = *ownerWidget;
     return json;
@@ -162,7 +172,8 @@ std::vector<SharedCountdown> SharedCountdowns::ordered(double now, const Calenda
         if (!left) continue;
         (*left >= 0 ? upcoming : past).push_back({*left, &c});
     }
-    std::stable_sort(upcoming.begin(), upcoming.end(), [](auto& a, auto& b) { return a.days < b.days; });
+    std::stable_sort(upcoming.begin(), upcoming.end(),
+                     [](auto& a, auto& b) { return a.days < b.days; });
     std::stable_sort(past.begin(), past.end(), [](auto& a, auto& b) { return a.days > b.days; });
     std::vector<SharedCountdown> out;
     for (const auto& p : upcoming) out.push_back(*p.countdown);
@@ -191,9 +202,7 @@ void SharedCountdowns::importTessel(const std::vector<TesselWidgetRecord>& widge
 }
 
 nlohmann::json SharedCountdowns::encode() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& c : countdowns) list.push_back(c.encode());
-    return {{"version", version}, {"countdowns", std::move(list)}, {"imported", imported}};
+    return calendar_values::listDocument(version, "countdowns", countdowns, imported);
 }
 
 std::optional<SharedCountdowns> SharedCountdowns::decode(const nlohmann::json& json) {
@@ -201,10 +210,8 @@ std::optional<SharedCountdowns> SharedCountdowns::decode(const nlohmann::json& j
     SharedCountdowns value;
     value.version = calendar_values::versionMember(json);
     value.imported = calendar_values::importedMember(json);
-    std::set<std::string> ids;
-    if (const auto* list = shared_json::member(json, "countdowns"))
-        for (auto& c : decodeLenientList<SharedCountdown>(*list))
-            if (ids.insert(c.id).second) value.countdowns.push_back(std::move(c));
+    value.countdowns = calendar_values::firstOfEachId(
+        calendar_values::listMember<SharedCountdown>(json, "countdowns"));
     return value;
 }
 

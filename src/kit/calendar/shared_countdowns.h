@@ -33,8 +33,8 @@ struct SharedCountdown {
     friend bool operator==(const SharedCountdown&, const SharedCountdown&) = default;
 
     // A new countdown from the target and start dates, named in `calendar`.
-    static SharedCountdown create(std::string_view title, double target, double start, bool repeatsYearly,
-                                  const platform::Calendar& calendar);
+    static SharedCountdown create(std::string_view title, double target, double start,
+                                  bool repeatsYearly, const platform::Calendar& calendar);
     std::optional<double> targetDate(double now, const platform::Calendar& calendar) const;
     std::optional<std::int64_t> daysLeft(double now, const platform::Calendar& calendar) const;
     std::optional<double> progress(double now, const platform::Calendar& calendar) const;

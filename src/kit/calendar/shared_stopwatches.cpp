@@ -96,7 +96,8 @@ std::optional<double> SharedStopwatch::nextTick(double step) const {
 }
 
 std::string SharedStopwatch::text(Precision precision, const std::string& locale, double elapsed) {
-    const std::int64_t h = calendar_values::clampedInteger(std::trunc(std::max(elapsed, 0.0) * 100));
+    const std::int64_t h =
+        calendar_values::clampedInteger(std::trunc(std::max(elapsed, 0.0) * 100));
     const std::int64_t s = h / 100;
     if (h > 359999) return fmt::format("{}:{:02d}:{:02d}", s / 3600, (s / 60) % 60, s % 60);
     auto out = fmt::format("{}:{:02d}", h / 6000, s % 60);
@@ -105,9 +106,11 @@ std::string SharedStopwatch::text(Precision precision, const std::string& locale
     return out;
 }
 
-std::vector<std::string> SharedStopwatch::sampleTexts(Precision precision, const std::string& locale) {
+std::vector<std::string> SharedStopwatch::sampleTexts(Precision precision,
+                                                      const std::string& locale) {
     std::string minutes = "00:00";
-    if (precision == Precision::hundredths) minutes += locale_numbers::decimalSeparator(locale) + "00";
+    if (precision == Precision::hundredths)
+        minutes += locale_numbers::decimalSeparator(locale) + "00";
     return {minutes, "0:00:00"};
 }
 
@@ -130,7 +133,8 @@ std::optional<SharedStopwatch> SharedStopwatch::decode(const nlohmann::json& jso
     return watch;
 }
 
-void SharedStopwatches::edit(std::string_view id, const std::function<void(SharedStopwatch&)>& change) {
+void SharedStopwatches::edit(std::string_view id,
+                             const std::function<void(SharedStopwatch&)>& change) {
     SharedStopwatch watch = stopwatch(id);
     change(watch);
     auto stored = std::find_if(stopwatches.begin(), stopwatches.end(),
@@ -173,9 +177,7 @@ void SharedStopwatches::importTessel(const std::vector<TesselWidgetRecord>& widg
 }
 
 nlohmann::json SharedStopwatches::encode() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& s : stopwatches) list.push_back(s.encode());
-    return {{"version", version}, {"stopwatches", std::move(list)}, {"imported", imported}};
+    return calendar_values::listDocument(version, "stopwatches", stopwatches, imported);
 }
 
 std::optional<SharedStopwatches> SharedStopwatches::decode(const nlohmann::json& json) {
@@ -183,10 +185,8 @@ std::optional<SharedStopwatches> SharedStopwatches::decode(const nlohmann::json&
     SharedStopwatches value;
     value.version = calendar_values::versionMember(json);
     value.imported = calendar_values::importedMember(json);
-    std::set<std::string> ids;
-    if (const auto* list = shared_json::member(json, "stopwatches"))
-        for (auto& s : decodeLenientList<SharedStopwatch>(*list))
-            if (ids.insert(s.id).second) value.stopwatches.push_back(std::move(s));
+    value.stopwatches = calendar_values::firstOfEachId(
+        calendar_values::listMember<SharedStopwatch>(json, "stopwatches"));
     return value;
 }
 

@@ -21,10 +21,10 @@ namespace orrinvel {
 struct TesselWidgetRecord;
 
 struct SharedStopwatch {
-    std::string id;                      // a UUID
-    std::optional<double> startedAt;     // wall time; present while it runs
-    double banked = 0;                   // seconds from earlier runs
-    std::vector<double> laps;            // seconds
+    std::string id;                          // a UUID
+    std::optional<double> startedAt;         // wall time; present while it runs
+    double banked = 0;                       // seconds from earlier runs
+    std::vector<double> laps;                // seconds
     std::optional<std::string> ownerWidget;  // a UUID
 
     friend bool operator==(const SharedStopwatch&, const SharedStopwatch&) = default;

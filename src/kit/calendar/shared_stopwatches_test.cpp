@@ -33,8 +33,7 @@ TEST(SharedStopwatch, RunningStoppingAndLaps) {
 
 TEST(SharedStopwatch, LapsFastestAndSlowest) {
     const auto watch = stopped(33, {10, 25, 33});
-    EXPECT_EQ(watch.numberedLaps(),
-              (std::vector<SharedStopwatch::Lap>{{1, 10}, {2, 15}, {3, 8}}));
+    EXPECT_EQ(watch.numberedLaps(), (std::vector<SharedStopwatch::Lap>{{1, 10}, {2, 15}, {3, 8}}));
     EXPECT_EQ(watch.fastestAndSlowest(), (std::pair<std::int64_t, std::int64_t>{3, 2}));
     EXPECT_FALSE(stopped(30, {10, 20, 30}).fastestAndSlowest());
     EXPECT_FALSE(stopped(30, {10}).fastestAndSlowest());
@@ -44,7 +43,8 @@ TEST(SharedStopwatch, NextTick) {
     SharedStopwatch watch{uuid(1), t0, 2.3, {}, std::nullopt};
     EXPECT_NEAR(*watch.nextTick(1), t0 + 0.705, 1e-6);
     EXPECT_NEAR(*watch.nextTick(0.01), t0 + 0.005, 1e-6);
-    for (double step : std::vector<double>{0.0, -1.0, NAN, INFINITY}) EXPECT_FALSE(watch.nextTick(step)) << step;
+    for (double step : std::vector<double>{0.0, -1.0, NAN, INFINITY})
+        EXPECT_FALSE(watch.nextTick(step)) << step;
     EXPECT_FALSE(stopped(2.3).nextTick(1));
 }
 
@@ -118,8 +118,8 @@ TEST(SharedStopwatches, TesselImport) {
     };
     const std::vector<TesselWidgetRecord> widgets = {
         widget(1, R"({"startedAt":700000000,"banked":3,"laps":[5,3,7,-1,9]})"),
-        widget(2, "{}"),                      // idle: not imported
-        widget(3, R"({"banked":"x"})"),       // unreadable run
+        widget(2, "{}"),                 // idle: not imported
+        widget(3, R"({"banked":"x"})"),  // unreadable run
         widget(4, R"({"banked":-2,"laps":[1]})"),
         {uuid(5), "Stopwatch", {{"run", R"({"banked":3})"}}},
         {uuid(6), "stopwatch", {}},

@@ -22,7 +22,9 @@ using calendar_values::clampedInteger;
 using calendar_values::distantPast;
 using Phase = SharedTimer::Phase;
 
-bool positiveFinite(double value) { return std::isfinite(value) && value > 0; }
+bool positiveFinite(double value) {
+    return std::isfinite(value) && value > 0;
+}
 
 // Applies `change` to a copy and keeps it only when it succeeded and left a valid timer.
 bool guarded(SharedTimer& timer, const std::function<bool(SharedTimer&)>& change) {
@@ -39,15 +41,20 @@ void putOptional(nlohmann::json& json, const char* key, const std::optional<std:
     if (value) json[key] = *value;
 }
 
-std::string processName() { return platform::Bundle::main().executablePath().filename().string(); }
+std::string processName() {
+    return platform::Bundle::main().executablePath().filename().string();
+}
 
 }  // namespace
 
 std::string_view SharedTimer::phaseName(Phase phase) {
     switch (phase) {
-        case Phase::running: return "running";
-        case Phase::paused: return "paused";
-        case Phase::finished: return "finished";
+        case Phase::running:
+            return "running";
+        case Phase::paused:
+            return "paused";
+        case Phase::finished:
+            return "finished";
     }
     return "running";
 }
@@ -76,9 +83,12 @@ std::optional<SharedTimer> SharedTimer::started(std::optional<std::string> label
 
 double SharedTimer::remaining(double now) const {
     switch (phase) {
-        case Phase::running: return endDate ? std::max(*endDate - now, 0.0) : 0.0;
-        case Phase::paused: return std::max(pausedRemaining.value_or(0), 0.0);
-        case Phase::finished: return 0;
+        case Phase::running:
+            return endDate ? std::max(*endDate - now, 0.0) : 0.0;
+        case Phase::paused:
+            return std::max(pausedRemaining.value_or(0), 0.0);
+        case Phase::finished:
+            return 0;
     }
     return 0;
 }
@@ -212,7 +222,8 @@ bool SharedTimer::takeTime(double amount, double keep, double now) {
                 t.duration -= amount;
                 return true;
             }
-            case Phase::finished: return false;
+            case Phase::finished:
+                return false;
         }
         return false;
     });
@@ -225,7 +236,8 @@ bool SharedTimer::isStale(double now) const {
 bool SharedTimer::isValid() const {
     if (!positiveFinite(duration) || !positiveFinite(initialDuration)) return false;
     if (phase == Phase::paused)
-        return !endDate && pausedRemaining && std::isfinite(*pausedRemaining) && *pausedRemaining >= 0;
+        return !endDate && pausedRemaining && std::isfinite(*pausedRemaining) &&
+               *pausedRemaining >= 0;
     return endDate && std::isfinite(*endDate) && !pausedRemaining;
 }
 
@@ -284,7 +296,8 @@ std::string_view SharedTimers::appKey(App app) {
     return app == App::tessel ? "app.quennorbask.tessel" : "app.quennorbask.penmar";
 }
 
-SharedTimers SharedTimers::init(std::vector<SharedTimer> timers, std::vector<std::string> imported) {
+SharedTimers SharedTimers::init(std::vector<SharedTimer> timers,
+                                std::vector<std::string> imported) {
     return SharedTimers{currentVersion, std::move(timers), std::move(imported)};
 }
 
@@ -378,7 +391,8 @@ std::optional<double> SharedTimers::nextChange(double now) const {
     for (const auto& t : timers) {
         if (!t.endDate) continue;
         if (t.phase == Phase::running) offer(std::max(now, *t.endDate));
-        if (t.phase == Phase::finished && !t.ownerWidget) offer(std::max(now, *t.endDate + staleAfter));
+        if (t.phase == Phase::finished && !t.ownerWidget)
+            offer(std::max(now, *t.endDate + staleAfter));
     }
     return next;
 }
@@ -390,7 +404,9 @@ std::vector<SharedTimer> SharedTimers::freeTimers() const {
     return out;
 }
 
-bool SharedTimers::canAddFree() const { return freeTimers().size() < freeLimit; }
+bool SharedTimers::canAddFree() const {
+    return freeTimers().size() < freeLimit;
+}
 
 std::optional<SharedTimer> SharedTimers::addFree(std::optional<std::string> label, double seconds,
                                                  double limit,
@@ -398,7 +414,8 @@ std::optional<SharedTimer> SharedTimers::addFree(std::optional<std::string> labe
                                                  double now) {
     if (!positiveFinite(seconds)) return std::nullopt;
     const double s = std::min(std::max(std::round(seconds), 1.0), limit);
-    auto timer = SharedTimer::started(std::move(label), s, std::nullopt, platform::randomUUID(), now);
+    auto timer =
+        SharedTimer::started(std::move(label), s, std::nullopt, platform::randomUUID(), now);
     if (!timer) return std::nullopt;  // a limit below one second leaves no valid length
     std::optional<std::string> replaced;
     if (replacing)
@@ -438,9 +455,7 @@ std::string SharedTimers::appIdentity() {
 }
 
 nlohmann::json SharedTimers::encode() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& t : timers) list.push_back(t.encode());
-    return {{"version", version}, {"timers", std::move(list)}, {"imported", imported}};
+    return calendar_values::listDocument(version, "timers", timers, imported);
 }
 
 std::optional<SharedTimers> SharedTimers::decode(const nlohmann::json& json) {
@@ -448,9 +463,8 @@ std::optional<SharedTimers> SharedTimers::decode(const nlohmann::json& json) {
     SharedTimers value;
     value.version = calendar_values::versionMember(json);
     value.imported = calendar_values::importedMember(json);
-    if (const auto* list = shared_json::member(json, "timers"))
-        for (auto& t : decodeLenientList<SharedTimer>(*list))
-            if (t.isValid()) value.timers.push_back(std::move(t));
+    for (auto& t : calendar_values::listMember<SharedTimer>(json, "timers"))
+        if (t.isValid()) value.timers.push_back(std::move(t));
     return value;
 }
 
@@ -459,13 +473,15 @@ std::optional<SharedTimers> SharedTimers::decode(const nlohmann::json& json) {
 std::shared_ptr<SharedDocument<SharedTimers>> SharedTimers::document(App app, Reader reader) {
     auto doc = SharedDocument<SharedTimers>::create(std::string(name), init());
     if (!doc) return nullptr;
-    doc->update([&](SharedTimers& value) { importLegacy(value, app, reader, platform::wallTime()); });
+    doc->update(
+        [&](SharedTimers& value) { importLegacy(value, app, reader, platform::wallTime()); });
     return doc;
 }
 
 void SharedTimers::importLegacy(SharedTimers& value, App app, const Reader& reader, double now) {
     const auto key = appKey(app);
-    if (std::find(value.imported.begin(), value.imported.end(), key) != value.imported.end()) return;
+    if (std::find(value.imported.begin(), value.imported.end(), key) != value.imported.end())
+        return;
     value.merge(reader ? reader() : legacyTimers(app, platform::Defaults::standard(), now));
     value.imported.emplace_back(key);
 }
@@ -489,7 +505,8 @@ std::vector<SharedTimer> SharedTimers::decodeLegacy(std::optional<std::string_vi
                 auto id = shared_json::uuidMember(element, "id");
                 if (!id || shared_json::stringMember(element, "kind") != "timer") continue;
                 const auto* options = shared_json::member(element, "options");
-                const auto run = options ? shared_json::stringMember(*options, "run") : std::nullopt;
+                const auto run =
+                    options ? shared_json::stringMember(*options, "run") : std::nullopt;
                 if (!run) continue;
                 if (auto t = TimersTesselRun::timer(*run, *id, now)) kept.push_back(std::move(*t));
             }
@@ -509,10 +526,7 @@ std::optional<SharedTimer> TimersTesselRun::timer(std::string_view run, std::str
                                                   double now) {
     const auto json = shared_json::parse(run);
     if (!json || !json->is_object()) return std::nullopt;
-    auto integer = [&](const char* key) -> std::optional<std::int64_t> {
-        const auto* member = shared_json::member(*json, key);
-        return member ? shared_json::int64Value(*member) : std::nullopt;
-    };
+    auto integer = [&](const char* key) { return calendar_values::integerMember(*json, key); };
     const std::int64_t duration = integer("duration").value_or(1500);
     const std::int64_t extra = integer("extra").value_or(0);
     const auto endsAt = shared_json::numberMember(*json, "endsAt");

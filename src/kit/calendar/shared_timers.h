@@ -113,8 +113,9 @@ struct SharedTimers {
     std::optional<double> nextChange(double now) const;
     std::vector<SharedTimer> freeTimers() const;
     bool canAddFree() const;
-    std::optional<SharedTimer> addFree(std::optional<std::string> label, double seconds, double limit,
-                                       std::optional<std::string_view> replacing, double now);
+    std::optional<SharedTimer> addFree(std::optional<std::string> label, double seconds,
+                                       double limit, std::optional<std::string_view> replacing,
+                                       double now);
     void merge(const std::vector<SharedTimer>& incoming);
     // The running app's bundle identifier, else its process name.
     static std::string appIdentity();
@@ -132,7 +133,8 @@ struct SharedTimers {
     static std::vector<SharedTimer> legacyTimers(App app, const platform::Defaults& defaults,
                                                  double now);
     static std::vector<SharedTimer> decodeLegacy(std::optional<std::string_view> tessel,
-                                                 std::optional<std::string_view> penmar, double now);
+                                                 std::optional<std::string_view> penmar,
+                                                 double now);
 };
 
 // The state of one old Tessel timer widget, in its "run" option.

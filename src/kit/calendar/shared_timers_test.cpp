@@ -11,7 +11,8 @@ namespace orrinvel {
 
 void PrintTo(const SharedTimer& t, std::ostream* os) {
     *os << t.id << " " << SharedTimer::phaseName(t.phase) << " d=" << t.duration
-        << " init=" << t.initialDuration << " end=" << (t.endDate ? std::to_string(*t.endDate) : "-")
+        << " init=" << t.initialDuration
+        << " end=" << (t.endDate ? std::to_string(*t.endDate) : "-")
         << " paused=" << (t.pausedRemaining ? std::to_string(*t.pausedRemaining) : "-")
         << " created=" << t.createdAt;
 }
@@ -23,7 +24,8 @@ using Phase = SharedTimer::Phase;
 constexpr double now = 1000000;
 
 SharedTimer running(int n, double left, double duration = 600) {
-    return *SharedTimer::started(std::nullopt, duration, std::nullopt, uuid(n), now + left - duration);
+    return *SharedTimer::started(std::nullopt, duration, std::nullopt, uuid(n),
+                                 now + left - duration);
 }
 SharedTimer paused(int n, double left, double duration = 600) {
     auto t = running(n, left, duration);
@@ -99,30 +101,127 @@ TEST(SharedTimer, AddAndTakeTime) {
         Phase phase;
     };
     const std::vector<Case> cases = {
-        {"add capped by the limit", running(1, 3590), true, 60, 3600, true, now + 3600, {}, 610,
+        {"add capped by the limit",
+         running(1, 3590),
+         true,
+         60,
+         3600,
+         true,
+         now + 3600,
+         {},
+         610,
          Phase::running},
-        {"add with the limit reached", running(1, 3600), true, 60, 3600, false, now + 3600, {}, 600,
+        {"add with the limit reached",
+         running(1, 3600),
+         true,
+         60,
+         3600,
+         false,
+         now + 3600,
+         {},
+         600,
          Phase::running},
-        {"add to a late running timer", running(1, -100), true, 60, 3600, true, now - 40, {}, 660,
+        {"add to a late running timer",
+         running(1, -100),
+         true,
+         60,
+         3600,
+         true,
+         now - 40,
+         {},
+         660,
          Phase::running},
-        {"add to a finished timer", finished(1, 10), true, 300, 120, true, now + 120, {}, 120,
+        {"add to a finished timer",
+         finished(1, 10),
+         true,
+         300,
+         120,
+         true,
+         now + 120,
+         {},
+         120,
          Phase::running},
         {"add to a paused timer", paused(1, 50, 60), true, 30, 70, true, {}, 70, 80, Phase::paused},
-        {"add a negative amount", running(1, 10), true, -5, 3600, false, now + 10, {}, 600,
+        {"add a negative amount",
+         running(1, 10),
+         true,
+         -5,
+         3600,
+         false,
+         now + 10,
+         {},
+         600,
          Phase::running},
         {"add NaN", running(1, 10), true, NAN, 3600, false, now + 10, {}, 600, Phase::running},
-        {"add to a finished timer with a zero limit", finished(1, 10), true, 60, 0, false, now - 10,
-         {}, 600, Phase::finished},
-        {"add with an infinite limit", running(1, 10), true, INFINITY, INFINITY, false, now + 10, {},
-         600, Phase::running},
-        {"take more than is left", running(1, 20), false, 30, 0, false, now + 20, {}, 600,
+        {"add to a finished timer with a zero limit",
+         finished(1, 10),
+         true,
+         60,
+         0,
+         false,
+         now - 10,
+         {},
+         600,
+         Phase::finished},
+        {"add with an infinite limit",
+         running(1, 10),
+         true,
+         INFINITY,
+         INFINITY,
+         false,
+         now + 10,
+         {},
+         600,
          Phase::running},
-        {"take the whole length", paused(1, 30, 30), false, 30, 0, false, {}, 30, 30, Phase::paused},
-        {"take from a paused timer", paused(1, 50, 60), false, 30, 0, true, {}, 20, 30,
+        {"take more than is left",
+         running(1, 20),
+         false,
+         30,
+         0,
+         false,
+         now + 20,
+         {},
+         600,
+         Phase::running},
+        {"take the whole length",
+         paused(1, 30, 30),
+         false,
+         30,
+         0,
+         false,
+         {},
+         30,
+         30,
          Phase::paused},
-        {"take below nothing with a negative keep", paused(1, 50, 600), false, 60, -100, false, {},
-         50, 600, Phase::paused},
-        {"take from a finished timer", finished(1, 1), false, 1, 0, false, now - 1, {}, 600,
+        {"take from a paused timer",
+         paused(1, 50, 60),
+         false,
+         30,
+         0,
+         true,
+         {},
+         20,
+         30,
+         Phase::paused},
+        {"take below nothing with a negative keep",
+         paused(1, 50, 600),
+         false,
+         60,
+         -100,
+         false,
+         {},
+         50,
+         600,
+         Phase::paused},
+        {"take from a finished timer",
+         finished(1, 1),
+         false,
+         1,
+         0,
+         false,
+         now - 1,
+         {},
+         600,
          Phase::finished},
     };
     for (auto c : cases) {
@@ -190,15 +289,16 @@ TEST(SharedTimers, AddFree) {
         double seconds;
         std::optional<double> length;
     };
-    for (const auto& c : std::vector<Case>{{89.5, 90}, {0.2, 1}, {10000, 7200}, {0, {}}, {NAN, {}}}) {
+    for (const auto& c :
+         std::vector<Case>{{89.5, 90}, {0.2, 1}, {10000, 7200}, {0, {}}, {NAN, {}}}) {
         SCOPED_TRACE(c.seconds);
         SharedTimers value;
         auto t = value.addFree("x", c.seconds, 7200, std::nullopt, now);
         EXPECT_EQ(t ? std::optional(t->duration) : std::nullopt, c.length);
         EXPECT_EQ(value.timers.size(), c.length ? 1u : 0u);
     }
-    SharedTimers full = SharedTimers::init({running(1, 10), running(2, 10), running(3, 10),
-                                            running(4, 10), finished(5, 1, uuid(9))});
+    SharedTimers full = SharedTimers::init(
+        {running(1, 10), running(2, 10), running(3, 10), running(4, 10), finished(5, 1, uuid(9))});
     EXPECT_FALSE(full.canAddFree());
     EXPECT_FALSE(full.addFree(std::nullopt, 60, 7200, std::nullopt, now));
     EXPECT_FALSE(full.addFree(std::nullopt, 60, 7200, uuid(5), now));  // a widget's timer
@@ -243,7 +343,10 @@ TEST(SharedTimers, LenientReading) {
              {{"id", uuid(4)}, {"duration", 0}, {"endDate", 100}},
              {{"id", "not a uuid"}, {"duration", 60}, {"endDate", 100}},
              {{"id", uuid(5)}, {"duration", 60}, {"endDate", 100}, {"pausedRemaining", 3}},
-             {{"id", uuid(6)}, {"initialDuration", 60}, {"phase", "paused"}, {"pausedRemaining", -1}},
+             {{"id", uuid(6)},
+              {"initialDuration", 60},
+              {"phase", "paused"},
+              {"pausedRemaining", -1}},
          })},
         {"imported", json::array({"a", 1})},
     };
@@ -262,8 +365,8 @@ TEST(SharedTimers, LenientReading) {
     EXPECT_FALSE(value->timers[2].pausedRemaining);
 
     // What is written reads back the same.
-    SharedTimers full = SharedTimers::init({paused(1, 10), finished(2, 5, uuid(9)), running(3, 7)},
-                                           {"k"});
+    SharedTimers full =
+        SharedTimers::init({paused(1, 10), finished(2, 5, uuid(9)), running(3, 7)}, {"k"});
     full.timers[0].label = "Tea";
     EXPECT_EQ(SharedTimers::decode(full.encode()), full);
     EXPECT_FALSE(full.encode()["timers"][0].contains("endDate"));
@@ -277,16 +380,19 @@ std::string tesselWidgets(double endsAt) {
         return json{{"id", id}, {"kind", kind}, {"options", options}};
     };
     auto run = [](json j) { return j.dump(); };
-    return json::array({
-                           widget(uuid(1), "timer", {{"run", run({{"duration", 300}, {"extra", 60}, {"endsAt", endsAt}})}}),
-                           widget(uuid(2), "timer", {{"run", run({{"duration", 300}, {"pausedLeft", 400}})}}),
-                           widget(uuid(3), "Timer", {{"run", run({{"duration", 300}, {"pausedLeft", 4}})}}),
-                           widget(uuid(4), "timer", json::object()),
-                           json{{"kind", "timer"}},
-                           widget(uuid(5), "timer", {{"run", run({{"finished", true}})}}),
-                           widget(uuid(6), "timer", {{"run", run({{"duration", 300}})}}),
-                           widget(uuid(7), "timer", {{"run", "not json"}}),
-                       })
+    return json::array(
+               {
+                   widget(uuid(1), "timer",
+                          {{"run", run({{"duration", 300}, {"extra", 60}, {"endsAt", endsAt}})}}),
+                   widget(uuid(2), "timer",
+                          {{"run", run({{"duration", 300}, {"pausedLeft", 400}})}}),
+                   widget(uuid(3), "Timer", {{"run", run({{"duration", 300}, {"pausedLeft", 4}})}}),
+                   widget(uuid(4), "timer", json::object()),
+                   json{{"kind", "timer"}},
+                   widget(uuid(5), "timer", {{"run", run({{"finished", true}})}}),
+                   widget(uuid(6), "timer", {{"run", run({{"duration", 300}})}}),
+                   widget(uuid(7), "timer", {{"run", "not json"}}),
+               })
         .dump();
 }
 
@@ -301,13 +407,31 @@ TEST(TimersTesselRun, Mapping) {
     };
     const double past = calendar_values::distantPast;
     const std::vector<Case> cases = {
-        {{{"duration", 300}, {"extra", 60}, {"endsAt", now + 100}}, Phase::running, 300, 360,
-         now + 100, {}, {}, now + 100 - 360},
-        {{{"duration", 300}, {"extra", 60}, {"endsAt", now - 86400 * 3}}, Phase::finished, 300, 360,
-         now - 86400 * 3, {}, now - 86400 * 3, now - 86400 * 3 - 360},
+        {{{"duration", 300}, {"extra", 60}, {"endsAt", now + 100}},
+         Phase::running,
+         300,
+         360,
+         now + 100,
+         {},
+         {},
+         now + 100 - 360},
+        {{{"duration", 300}, {"extra", 60}, {"endsAt", now - 86400 * 3}},
+         Phase::finished,
+         300,
+         360,
+         now - 86400 * 3,
+         {},
+         now - 86400 * 3,
+         now - 86400 * 3 - 360},
         {{{"duration", 300}, {"pausedLeft", 400}}, Phase::paused, 300, 400, {}, 400, {}, now},
-        {{{"duration", 300}, {"extra", -400}, {"pausedLeft", 100}}, Phase::paused, 300, 300, {}, 100,
-         {}, now},
+        {{{"duration", 300}, {"extra", -400}, {"pausedLeft", 100}},
+         Phase::paused,
+         300,
+         300,
+         {},
+         100,
+         {},
+         now},
         {{{"finished", true}}, Phase::finished, 1500, 1500, past, {}, past, past},
         {{{"duration", 300}}, {}},
         {{{"duration", 0}, {"endsAt", now}}, {}},
@@ -374,8 +498,8 @@ TEST_F(SharedTimersDocumentTest, ImportsOnceFromTheAppsOwnDefaults) {
         // The user removes the imported timer.
         doc->update([](SharedTimers& v) { v.remove(uuid(11)); });
     }
-    defaults.set("timer.timers",
-                 calendar_testing::dataValue(nlohmann::json::array({running(13, 10).encode()}).dump()));
+    defaults.set("timer.timers", calendar_testing::dataValue(
+                                     nlohmann::json::array({running(13, 10).encode()}).dump()));
     auto again = SharedTimers::document(SharedTimers::App::penmar);
     EXPECT_TRUE(again->value().timers.empty());
 
@@ -390,11 +514,13 @@ TEST_F(SharedTimersDocumentTest, ImportsOnceFromTheAppsOwnDefaults) {
 
 TEST_F(SharedTimersDocumentTest, ReaderReplacesTheDefaults) {
     SharedTimers value;
-    SharedTimers::importLegacy(value, SharedTimers::App::tessel,
-                               [] { return std::vector<SharedTimer>{running(1, -99999)}; }, now);
+    SharedTimers::importLegacy(
+        value, SharedTimers::App::tessel,
+        [] { return std::vector<SharedTimer>{running(1, -99999)}; }, now);
     ASSERT_EQ(value.timers.size(), 1u);
-    SharedTimers::importLegacy(value, SharedTimers::App::tessel,
-                               [] { return std::vector<SharedTimer>{running(2, 1)}; }, now);
+    SharedTimers::importLegacy(
+        value, SharedTimers::App::tessel, [] { return std::vector<SharedTimer>{running(2, 1)}; },
+        now);
     EXPECT_EQ(value.timers.size(), 1u);
 }
 

@@ -40,24 +40,18 @@ struct TesselItem {
 // The widget's id with its last two bytes combined with `n` (16 bits, high byte first).
 std::string derivedItemId(const std::string& widgetId, unsigned n) {
     const auto head = widgetId.substr(0, widgetId.size() - 4);
-    const unsigned last = static_cast<unsigned>(std::stoul(widgetId.substr(widgetId.size() - 4), nullptr, 16));
+    const unsigned last =
+        static_cast<unsigned>(std::stoul(widgetId.substr(widgetId.size() - 4), nullptr, 16));
     return head + fmt::format("{:04X}", (last ^ n) & 0xFFFFu);
-}
-
-template <class T>
-std::vector<T> firstOfEachId(std::vector<T> list) {
-    std::set<std::string> ids;
-    std::vector<T> out;
-    for (auto& e : list)
-        if (ids.insert(e.id).second) out.push_back(std::move(e));
-    return out;
 }
 
 }  // namespace
 
 // --- items ---
 
-nlohmann::json SharedToDoItem::encode() const { return {{"id", id}, {"title", title}, {"done", done}}; }
+nlohmann::json SharedToDoItem::encode() const {
+    return {{"id", id}, {"title", title}, {"done", done}};
+}
 
 std::optional<SharedToDoItem> SharedToDoItem::decode(const nlohmann::json& json) {
     auto id = shared_json::uuidMember(json, "id");
@@ -75,13 +69,15 @@ std::string SharedToDoList::preparedTitle(std::string_view title) {
 
 std::vector<SharedToDoItem> SharedToDoList::openItems() const {
     std::vector<SharedToDoItem> out;
-    std::copy_if(items.begin(), items.end(), std::back_inserter(out), [](auto& i) { return !i.done; });
+    std::copy_if(items.begin(), items.end(), std::back_inserter(out),
+                 [](auto& i) { return !i.done; });
     return out;
 }
 
 std::vector<SharedToDoItem> SharedToDoList::doneItems() const {
     std::vector<SharedToDoItem> out;
-    std::copy_if(items.begin(), items.end(), std::back_inserter(out), [](auto& i) { return i.done; });
+    std::copy_if(items.begin(), items.end(), std::back_inserter(out),
+                 [](auto& i) { return i.done; });
     return out;
 }
 
@@ -129,7 +125,8 @@ std::size_t SharedToDoList::clearDone() {
 }
 
 void SharedToDoList::move(std::string_view id, std::int64_t position) {
-    auto found = std::find_if(items.begin(), items.end(), [&](auto& i) { return i.id == id && !i.done; });
+    auto found =
+        std::find_if(items.begin(), items.end(), [&](auto& i) { return i.id == id && !i.done; });
     if (found == items.end()) return;
     const SharedToDoItem moving = *found;
     std::vector<SharedToDoItem> open;
@@ -155,8 +152,8 @@ std::optional<SharedToDoList> SharedToDoList::decode(const nlohmann::json& json)
     if (!id) return std::nullopt;
     SharedToDoList list;
     list.id = std::move(*id);
-    if (const auto* items = shared_json::member(json, "items"))
-        list.items = firstOfEachId(decodeLenientList<SharedToDoItem>(*items));
+    list.items =
+        calendar_values::firstOfEachId(calendar_values::listMember<SharedToDoItem>(json, "items"));
     list.ownerWidget = shared_json::uuidMember(json, "ownerWidget");
     return list;
 }
@@ -169,7 +166,8 @@ const SharedToDoList* SharedToDos::list(std::string_view id) const {
     return nullptr;
 }
 
-void SharedToDos::editList(std::string_view id, const std::function<void(SharedToDoList&)>& change) {
+void SharedToDos::editList(std::string_view id,
+                           const std::function<void(SharedToDoList&)>& change) {
     for (auto& l : lists)
         if (l.id == id) {
             change(l);
@@ -180,7 +178,8 @@ void SharedToDos::editList(std::string_view id, const std::function<void(SharedT
     lists.push_back(std::move(fresh));
 }
 
-void SharedToDos::importTessel(const std::vector<TesselWidgetRecord>& widgets, std::string_view sourceKey) {
+void SharedToDos::importTessel(const std::vector<TesselWidgetRecord>& widgets,
+                               std::string_view sourceKey) {
     importTesselWidgets<SharedToDoList>(
         lists, imported, widgets, "todo", sourceKey,
         [](const TesselWidgetRecord& widget) -> std::optional<SharedToDoList> {
@@ -196,7 +195,8 @@ void SharedToDos::importTessel(const std::vector<TesselWidgetRecord>& widgets, s
             for (std::size_t p = 0; p < legacy.size(); ++p) {
                 const auto& item = legacy[p];
                 auto title = SharedToDoList::preparedTitle(item.title);
-                auto id = item.id ? *item.id : derivedItemId(widget.id, static_cast<unsigned>(p + 1));
+                auto id =
+                    item.id ? *item.id : derivedItemId(widget.id, static_cast<unsigned>(p + 1));
                 if (title.empty() || !taken.insert(id).second) continue;
                 list.items.push_back({std::move(id), std::move(title), item.done.value_or(false)});
             }
@@ -206,9 +206,7 @@ void SharedToDos::importTessel(const std::vector<TesselWidgetRecord>& widgets, s
 }
 
 nlohmann::json SharedToDos::encode() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& l : lists) list.push_back(l.encode());
-    return {{"version", version}, {"lists", std::move(list)}, {"imported", imported}};
+    return calendar_values::listDocument(version, "lists", lists, imported);
 }
 
 std::optional<SharedToDos> SharedToDos::decode(const nlohmann::json& json) {
@@ -216,8 +214,8 @@ std::optional<SharedToDos> SharedToDos::decode(const nlohmann::json& json) {
     SharedToDos value;
     value.version = calendar_values::versionMember(json);
     value.imported = calendar_values::importedMember(json);
-    if (const auto* lists = shared_json::member(json, "lists"))
-        value.lists = firstOfEachId(decodeLenientList<SharedToDoList>(*lists));
+    value.lists =
+        calendar_values::firstOfEachId(calendar_values::listMember<SharedToDoList>(json, "lists"));
     return value;
 }
 

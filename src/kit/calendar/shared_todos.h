@@ -66,7 +66,8 @@ struct SharedToDos {
 
     friend bool operator==(const SharedToDos&, const SharedToDos&) = default;
 
-    static SharedToDos init(std::vector<SharedToDoList> lists = {}, std::vector<std::string> imported = {}) {
+    static SharedToDos init(std::vector<SharedToDoList> lists = {},
+                            std::vector<std::string> imported = {}) {
         return {currentVersion, std::move(lists), std::move(imported)};
     }
     const SharedToDoList* list(std::string_view id) const;

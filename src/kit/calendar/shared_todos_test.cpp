@@ -12,9 +12,15 @@ namespace {
 using calendar_testing::uuid;
 using Item = SharedToDoItem;
 
-Item open(int n) { return {uuid(n), "item " + std::to_string(n), false}; }
-Item done(int n) { return {uuid(n), "item " + std::to_string(n), true}; }
-SharedToDoList listOf(std::vector<Item> items) { return {uuid(100), std::move(items), std::nullopt}; }
+Item open(int n) {
+    return {uuid(n), "item " + std::to_string(n), false};
+}
+Item done(int n) {
+    return {uuid(n), "item " + std::to_string(n), true};
+}
+SharedToDoList listOf(std::vector<Item> items) {
+    return {uuid(100), std::move(items), std::nullopt};
+}
 
 std::vector<std::string> idsOf(const std::vector<Item>& items) {
     std::vector<std::string> out;
@@ -107,17 +113,20 @@ TEST(SharedToDos, EditListAndReading) {
 
     using nlohmann::json;
     const auto read = SharedToDos::decode(json{
-        {"lists", json::array({{{"id", uuid(1)},
-                                {"items", json::array({{{"id", uuid(5)}, {"title", "a"}},
-                                                       {{"id", uuid(5)}, {"title", "b"}, {"done", true}},
-                                                       {{"id", uuid(6)}},
-                                                       {{"id", uuid(7)}, {"title", "c"}, {"done", "no"}}})}},
-                               {{"id", uuid(1)}},
-                               {{"items", json::array()}}})}});
+        {"lists",
+         json::array({{{"id", uuid(1)},
+                       {"items", json::array({{{"id", uuid(5)}, {"title", "a"}},
+                                              {{"id", uuid(5)}, {"title", "b"}, {"done", true}},
+                                              {{"id", uuid(6)}},
+                                              {{"id", uuid(7)}, {"title", "c"}, {"done", "no"}}})}},
+                      {{"id", uuid(1)}},
+                      {{"items", json::array()}}})}});
     ASSERT_TRUE(read);
     ASSERT_EQ(read->lists.size(), 1u);
-    EXPECT_EQ(read->lists[0].items, (std::vector<Item>{{uuid(5), "a", false}, {uuid(7), "c", false}}));
-    auto full = SharedToDos::init({{uuid(1), {open(2), done(3)}, uuid(9)}, {uuid(4), {}, std::nullopt}}, {"k"});
+    EXPECT_EQ(read->lists[0].items,
+              (std::vector<Item>{{uuid(5), "a", false}, {uuid(7), "c", false}}));
+    auto full = SharedToDos::init(
+        {{uuid(1), {open(2), done(3)}, uuid(9)}, {uuid(4), {}, std::nullopt}}, {"k"});
     EXPECT_EQ(SharedToDos::decode(full.encode()), full);
     EXPECT_FALSE(full.encode()["lists"][1].contains("ownerWidget"));
 }
@@ -128,8 +137,11 @@ TEST(SharedToDos, TesselImport) {
         return TesselWidgetRecord{std::move(id), std::move(kind), {{"items", std::move(items)}}};
     };
     const std::vector<TesselWidgetRecord> widgets = {
-        widget(widgetId, R"([{"title":"one"},{"title":"   "},{"title":"three","done":true},{"id":5,"title":"bad id"},{"title":"bad done","done":1}])"),
-        widget(uuid(2), R"([{"id":")" + uuid(50) + R"(","title":"a"},{"id":")" + uuid(50) + R"(","title":"b"}])"),
+        widget(
+            widgetId,
+            R"([{"title":"one"},{"title":"   "},{"title":"three","done":true},{"id":5,"title":"bad id"},{"title":"bad done","done":1}])"),
+        widget(uuid(2), R"([{"id":")" + uuid(50) + R"(","title":"a"},{"id":")" + uuid(50) +
+                            R"(","title":"b"}])"),
         widget(uuid(3), R"({"title":"not a list"})"),
         widget(uuid(4), R"([{"title":"x"}])", "Todo"),
         {uuid(5), "todo", {}},
@@ -137,10 +149,11 @@ TEST(SharedToDos, TesselImport) {
     SharedToDos value;
     value.importTessel(widgets, "tessel");
     ASSERT_EQ(value.lists.size(), 2u);
-    EXPECT_EQ(value.lists[0], (SharedToDoList{widgetId,
-                                              {{"00000000-0000-4000-8000-0000000012F1", "one", false},
-                                               {"00000000-0000-4000-8000-0000000012F3", "three", true}},
-                                              widgetId}));
+    EXPECT_EQ(value.lists[0],
+              (SharedToDoList{widgetId,
+                              {{"00000000-0000-4000-8000-0000000012F1", "one", false},
+                               {"00000000-0000-4000-8000-0000000012F3", "three", true}},
+                              widgetId}));
     EXPECT_EQ(value.lists[1].items, (std::vector<Item>{{uuid(50), "a", false}}));
 
     value.lists.erase(value.lists.begin());  // the user removes the first list

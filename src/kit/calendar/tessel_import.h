@@ -47,7 +47,8 @@ void importTesselWidgets(std::vector<Entry>& entries, std::vector<std::string>& 
 }
 
 // The option `name` of a widget, when present.
-inline std::optional<std::string> widgetOption(const TesselWidgetRecord& widget, std::string_view name) {
+inline std::optional<std::string> widgetOption(const TesselWidgetRecord& widget,
+                                               std::string_view name) {
     auto found = widget.options.find(std::string(name));
     if (found == widget.options.end()) return std::nullopt;
     return found->second;

@@ -43,12 +43,19 @@ class TesselImportTest : public calendar_testing::StoreTest {
         return json::array({
             widget(1, "timer", {{"run", json{{"duration", 300}, {"endsAt", now + 100}}.dump()}}),
             widget(2, "stopwatch", {{"run", json{{"banked", 12.5}, {"laps", {5, 10}}}.dump()}}),
-            widget(3, "countdown", {{"date", "2026-12-24"}, {"title", "Eve"}, {"repeat", "yearly"}}),
-            widget(4, "todo", {{"items", json::array({{{"title", "a"}}, {{"title", "  "}}, {{"title", "b"}, {"done", true}}}).dump()}}),
+            widget(3, "countdown",
+                   {{"date", "2026-12-24"}, {"title", "Eve"}, {"repeat", "yearly"}}),
+            widget(4, "todo",
+                   {{"items",
+                     json::array(
+                         {{{"title", "a"}}, {{"title", "  "}}, {{"title", "b"}, {"done", true}}})
+                         .dump()}}),
             widget(5, "clock", json::object()),
         });
     }
-    void storeWidgets(platform::PlistValue value) { platform::Defaults::domain(tesselDomain)->set("widgets", value); }
+    void storeWidgets(platform::PlistValue value) {
+        platform::Defaults::domain(tesselDomain)->set("widgets", value);
+    }
 
     // Opens the three widget documents and runs their imports in one update each.
     struct Documents {
@@ -58,10 +65,11 @@ class TesselImportTest : public calendar_testing::StoreTest {
         std::shared_ptr<SharedDocument<SharedTimers>> timers;
     };
     Documents importAll() {
-        Documents d{SharedDocument<SharedStopwatches>::create("stopwatches", SharedStopwatches::init()),
-                    SharedDocument<SharedCountdowns>::create("countdowns", SharedCountdowns::init()),
-                    SharedDocument<SharedToDos>::create("todos", SharedToDos::init()),
-                    SharedTimers::document(SharedTimers::App::tessel)};
+        Documents d{
+            SharedDocument<SharedStopwatches>::create("stopwatches", SharedStopwatches::init()),
+            SharedDocument<SharedCountdowns>::create("countdowns", SharedCountdowns::init()),
+            SharedDocument<SharedToDos>::create("todos", SharedToDos::init()),
+            SharedTimers::document(SharedTimers::App::tessel)};
         const auto records = TesselWidgetRecord::readWidgets();
         d.stopwatches->update([&](SharedStopwatches& v) { v.importTessel(records, tesselDomain); });
         d.countdowns->update([&](SharedCountdowns& v) { v.importTessel(records, tesselDomain); });
@@ -91,7 +99,8 @@ TEST_F(TesselImportTest, EachDocumentGetsItsWidgetsOnce) {
             EXPECT_EQ(*imported, std::vector<std::string>{std::string(tesselDomain)});
 
         // The user removes an imported entry from each document.
-        d.stopwatches->update([](SharedStopwatches& v) { v.edit(uuid(2), [](SharedStopwatch& s) { s.reset(); }); });
+        d.stopwatches->update(
+            [](SharedStopwatches& v) { v.edit(uuid(2), [](SharedStopwatch& s) { s.reset(); }); });
         d.countdowns->update([](SharedCountdowns& v) { v.remove(uuid(3)); });
         d.todos->update([](SharedToDos& v) { v.lists.clear(); });
         d.timers->update([](SharedTimers& v) { v.remove(uuid(1)); });

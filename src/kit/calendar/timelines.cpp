@@ -6,7 +6,9 @@ namespace orrinvel {
 
 namespace {
 
-std::size_t allowed(int limit) { return limit >= 2 ? static_cast<std::size_t>(limit) : 1; }
+std::size_t allowed(int limit) {
+    return limit >= 2 ? static_cast<std::size_t>(limit) : 1;
+}
 
 // The due step and the removal step at one instant. A due timer's ringer is the
 // empty text: no app rang it.
@@ -36,8 +38,8 @@ std::vector<DayTimeline::Moment<SharedTimers>> moments(const SharedTimers& timer
     return list;
 }
 
-std::vector<DayTimeline::Moment<PomodoroRun>> moments(const PomodoroRun& run, double start, int limit,
-                                                      const platform::Calendar& zone) {
+std::vector<DayTimeline::Moment<PomodoroRun>> moments(const PomodoroRun& run, double start,
+                                                      int limit, const platform::Calendar& zone) {
     PomodoroRun current = run;
     current.finishIfDue(start, zone);
     std::vector<DayTimeline::Moment<PomodoroRun>> list{{start, current}};

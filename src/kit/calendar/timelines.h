@@ -31,7 +31,7 @@ std::vector<DayTimeline::Moment<SharedTimers>> moments(const SharedTimers& timer
 
 // A run from `start` on: the start moment (a phase already over ended then), then
 // each phase end until the run waits. Days are named in `zone`.
-std::vector<DayTimeline::Moment<PomodoroRun>> moments(const PomodoroRun& run, double start, int limit,
-                                                      const platform::Calendar& zone);
+std::vector<DayTimeline::Moment<PomodoroRun>> moments(const PomodoroRun& run, double start,
+                                                      int limit, const platform::Calendar& zone);
 
 }  // namespace orrinvel
