@@ -77,4 +77,17 @@ std::vector<T> firstOfEachId(std::vector<T> entries) {
     return out;
 }
 
+// Reads {"version", <key>: [entries], "imported"} into the document's `entries`,
+// keeping the first of several entries with one id.
+template <class Document, class Entry>
+std::optional<Document> decodeListDocument(const nlohmann::json& json, std::string_view key,
+                                           std::vector<Entry> Document::*entries) {
+    if (!json.is_object()) return std::nullopt;
+    Document value;
+    value.version = versionMember(json);
+    value.imported = importedMember(json);
+    value.*entries = firstOfEachId(listMember<Entry>(json, key));
+    return value;
+}
+
 }  // namespace orrinvel::calendar_values

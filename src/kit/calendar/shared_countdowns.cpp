@@ -206,13 +206,7 @@ nlohmann::json SharedCountdowns::encode() const {
 }
 
 std::optional<SharedCountdowns> SharedCountdowns::decode(const nlohmann::json& json) {
-    if (!json.is_object()) return std::nullopt;
-    SharedCountdowns value;
-    value.version = calendar_values::versionMember(json);
-    value.imported = calendar_values::importedMember(json);
-    value.countdowns = calendar_values::firstOfEachId(
-        calendar_values::listMember<SharedCountdown>(json, "countdowns"));
-    return value;
+    return calendar_values::decodeListDocument(json, "countdowns", &SharedCountdowns::countdowns);
 }
 
 }  // namespace orrinvel

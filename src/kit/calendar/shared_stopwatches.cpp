@@ -181,13 +181,8 @@ nlohmann::json SharedStopwatches::encode() const {
 }
 
 std::optional<SharedStopwatches> SharedStopwatches::decode(const nlohmann::json& json) {
-    if (!json.is_object()) return std::nullopt;
-    SharedStopwatches value;
-    value.version = calendar_values::versionMember(json);
-    value.imported = calendar_values::importedMember(json);
-    value.stopwatches = calendar_values::firstOfEachId(
-        calendar_values::listMember<SharedStopwatch>(json, "stopwatches"));
-    return value;
+    return calendar_values::decodeListDocument(json, "stopwatches",
+                                               &SharedStopwatches::stopwatches);
 }
 
 }  // namespace orrinvel

@@ -210,13 +210,7 @@ nlohmann::json SharedToDos::encode() const {
 }
 
 std::optional<SharedToDos> SharedToDos::decode(const nlohmann::json& json) {
-    if (!json.is_object()) return std::nullopt;
-    SharedToDos value;
-    value.version = calendar_values::versionMember(json);
-    value.imported = calendar_values::importedMember(json);
-    value.lists =
-        calendar_values::firstOfEachId(calendar_values::listMember<SharedToDoList>(json, "lists"));
-    return value;
+    return calendar_values::decodeListDocument(json, "lists", &SharedToDos::lists);
 }
 
 }  // namespace orrinvel
