@@ -55,16 +55,18 @@ class FakeLogin1 {
         std::lock_guard<std::mutex> guard(lock_);
         return calls_;
     }
-    // Whether the descriptor of the n-th lock is closed on the client's side.
-    bool hungUp(std::size_t n) const {
+    // Whether the descriptor of the n-th lock is closed on the client's side, waiting
+    // up to `waitMs` for it: the bus daemon and the fake's own connection drop their
+    // copies of a passed descriptor a moment after delivering it.
+    bool hungUp(std::size_t n, int waitMs) const {
         std::lock_guard<std::mutex> guard(lock_);
-        return n < locks_.size() && isHungUp(locks_[n].get());
+        return n < locks_.size() && isHungUp(locks_[n].get(), waitMs);
     }
 
   private:
-    static bool isHungUp(int fd) {
+    static bool isHungUp(int fd, int waitMs) {
         pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+        return ::poll(&p, 1, waitMs) == 1 && (p.revents & POLLHUP);
     }
 
     static int handle(sd_bus_message* m, void* userdata, sd_bus_error*) {
@@ -76,7 +78,7 @@ class FakeLogin1 {
         std::lock_guard<std::mutex> guard(self->lock_);
         InhibitCall call{what, who, why, mode};
         for (const auto& fd : self->locks_)
-            call.earlierHungUp = call.earlierHungUp && isHungUp(fd.get());
+            call.earlierHungUp = call.earlierHungUp && isHungUp(fd.get(), 10000);
         self->calls_.push_back(call);
         if (self->refuse_)
             return sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.AccessDenied",
@@ -160,7 +162,7 @@ TEST_F(LogindTest, OneLockPerModeAndTheOldOneClosedFirst) {
     EXPECT_EQ(calls[0].what, "idle:sleep");
     EXPECT_EQ(calls[0].who, "Orrinvel Kesta");
     EXPECT_EQ(calls[0].mode, "block");
-    EXPECT_FALSE(fake->hungUp(0));
+    EXPECT_FALSE(fake->hungUp(0, 0));
 
     ASSERT_TRUE(hold.hold(Mode::system));
     calls = fake->calls();
@@ -170,7 +172,7 @@ TEST_F(LogindTest, OneLockPerModeAndTheOldOneClosedFirst) {
     EXPECT_EQ(assertions->heldCount(), 1u);
 
     hold.release();
-    EXPECT_TRUE(fake->hungUp(1));
+    EXPECT_TRUE(fake->hungUp(1, 10000));
     EXPECT_EQ(assertions->heldCount(), 0u);
 }
 
