@@ -100,10 +100,16 @@ void KestaPreferences::load() {
         ignoredApps_ = std::move(ids);
     }
     snapAreasOn_ = boolOr(PreferenceKey::snapAreas, true);
+    // A stored layout that does not decode gives the default, and is set aside before
+    // the first write over it.
     const auto areasOr = [&](std::string_view key, const SnapAreaLayout& fallback) {
+        if (!defaults_.object(key)) return fallback;
         auto data = defaults_.dataValue(key);
-        if (!data) return fallback;
-        return SnapAreaLayout::fromJson(parseData(*data)).value_or(fallback);
+        auto layout = data ? SnapAreaLayout::fromJson(parseData(*data)) : std::nullopt;
+        if (layout) return *layout;
+        unreadableKeys_.emplace(key);
+        logger().notice(fmt::format("{} did not decode; the default layout is used", key));
+        return fallback;
     };
     landscapeAreas_ = areasOr(PreferenceKey::landscapeAreas, SnapAreaLayout::defaultLandscape());
     portraitAreas_ = areasOr(PreferenceKey::portraitAreas, SnapAreaLayout::defaultPortrait());
@@ -170,11 +176,10 @@ void KestaPreferences::loadLayouts() {
     if (!stored) return;
     const auto data = stored->dataValue();
     const std::string text = data ? std::string(data->begin(), data->end()) : std::string();
-    layouts_ = SavedLayout::decodeList(text);
-    const auto json = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (!json.is_array() || json.size() != layouts_.size()) {
-        unreadableKeys_.emplace(PreferenceKey::layouts);
-    }
+    auto decoded = SavedLayout::decodeList(text);
+    layouts_ = std::move(decoded.layouts);
+    for (const auto& reason : decoded.dropped) logger().error("saved layouts: " + reason);
+    if (!decoded.dropped.empty()) unreadableKeys_.emplace(PreferenceKey::layouts);
 }
 
 // MARK: Writing
@@ -194,7 +199,10 @@ void KestaPreferences::setAsideUnreadable(std::string_view key) {
     const auto stored = defaults_.dictionaryRepresentation();
     const auto it = stored.find(std::string(key));
     if (it == stored.end()) return;
-    const std::string backup = std::string(key) + std::string(PreferenceKey::unreadableSuffix);
+    // An earlier copy is never replaced: each one takes the next free name.
+    const std::string first = std::string(key) + std::string(PreferenceKey::unreadableSuffix);
+    std::string backup = first;
+    for (int n = 2; stored.contains(backup); ++n) backup = first + "." + std::to_string(n);
     defaults_.set(backup, it->second);
     logger().notice(fmt::format("{} held data that did not decode; it is kept in {}", key, backup));
 }
@@ -225,9 +233,12 @@ void KestaPreferences::saveLayouts() {
         removeKey(PreferenceKey::layouts);
         return;
     }
-    if (auto text = SavedLayout::encodeList(layouts_)) {
-        write(PreferenceKey::layouts, dataValue(*text));
+    auto text = SavedLayout::encodeList(layouts_);
+    if (!text) {
+        logger().error("saved layouts not written: " + text.error());
+        return;
     }
+    write(PreferenceKey::layouts, dataValue(*text));
 }
 
 // MARK: Simple setters

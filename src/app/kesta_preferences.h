@@ -8,9 +8,10 @@
 // then writes exactly the keys of that field. No defaults are registered: a key that was
 // never written stays absent.
 //
-// The user's shortcuts and saved layouts are their work. When their stored data did not
-// decode (wholly or in part), the first write over it first copies the stored value to
-// "<key>.unreadable" and logs it, so no edit silently throws it away.
+// The user's shortcuts, saved layouts and snap-area layouts are their work. When their
+// stored data did not decode (wholly or in part), the first write over it first copies the
+// stored value to "<key>.unreadable" (or, when that is taken by an earlier copy,
+// "<key>.unreadable.2", ".3", …) and logs where it went, so no edit silently throws it away.
 //
 // Main thread only; observers hear of a change before it is made. The setters never talk
 // to the engine: the caller refreshes the controller's state and reports the changed

@@ -326,7 +326,7 @@ TEST_F(PreferencesTest, WhatTheSettersWriteLoadsBackTheSame) {
     prefs->setSnapAreasOn(false);
     prefs->setSnapArea(SnapAreaChoice::compound(CompoundSnapArea::thirds), SnapDirectional::bottom,
                        false);
-    prefs->setSnapArea(SnapAreaChoice::none(), SnapDirectional::top, true);
+    prefs->setSnapArea(SnapAreaChoice::action(WindowAction::center), SnapDirectional::top, true);
     prefs->setSkipKey(SnapSkipKey::option);
     prefs->setShowsLabel(false);
     prefs->setTodoApp("com.todo");
@@ -848,6 +848,50 @@ TEST_F(PreferencesTest, UndecodableLayoutsAreSetAsideBeforeTheKeyIsRemoved) {
     prefs->deleteLayout("A");
     EXPECT_EQ(form(stored(PreferenceKey::layouts)), "<absent>");
     EXPECT_EQ(form(stored("kesta.layouts.unreadable")), form(original));
+}
+
+// A backup never replaces an earlier one: it takes the next free name, and the log says
+// which.
+TEST_F(PreferencesTest, ASecondBackupOfAKeyTakesTheNextFreeName) {
+    const PlistValue earlier = jsonData(R"({"leftHalf":"kept from an earlier run"})");
+    store("kesta.shortcuts.unreadable", earlier);
+    store("kesta.shortcuts.unreadable.2", earlier);
+    const PlistValue original = jsonData(R"({"leftHalf":{"key":"left"}})");
+    store(PreferenceKey::shortcuts, original);
+    auto prefs = load();
+    prefs->setShortcut(std::nullopt, action(WindowAction::rightHalf));
+    EXPECT_EQ(form(stored("kesta.shortcuts.unreadable")), form(earlier));
+    EXPECT_EQ(form(stored("kesta.shortcuts.unreadable.2")), form(earlier));
+    EXPECT_EQ(form(stored("kesta.shortcuts.unreadable.3")), form(original));
+    EXPECT_TRUE(std::any_of(logged_.begin(), logged_.end(), [](const auto& r) {
+        return r.message.find("kept in kesta.shortcuts.unreadable.3") != std::string::npos;
+    }));
+}
+
+// A stored snap-area layout with a member that is no string is no layout: the orientation's
+// default is used, and the stored value is set aside before the first write over it.
+TEST_F(PreferencesTest, SnapAreaLayoutsThatDoNotDecodeGiveTheDefaultAndAreKeptAside) {
+    struct Case {
+        const char* name;
+        PlistValue value;
+    };
+    const Case cases[] = {
+        {"a null member", jsonData(R"({"top":null})")},
+        {"a number beside a good choice", jsonData(R"({"left":"action:leftHalf","top":3})")},
+        {"no JSON", jsonData(R"({"top":)")},
+        {"text instead of data", PlistValue::string(R"({"top":"action:maximize"})")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        domain().remove("kesta.snapAreas.portrait.unreadable");
+        store(PreferenceKey::portraitAreas, c.value);
+        auto prefs = load();
+        EXPECT_EQ(prefs->snapAreaLayout(true), SnapAreaLayout::defaultPortrait());
+        EXPECT_EQ(prefs->snapAreaLayout(false), SnapAreaLayout::defaultLandscape());
+        EXPECT_EQ(form(stored("kesta.snapAreas.portrait.unreadable")), "<absent>");
+        prefs->setSnapArea(SnapAreaChoice::action(WindowAction::center), SnapDirectional::top, true);
+        EXPECT_EQ(form(stored("kesta.snapAreas.portrait.unreadable")), form(c.value));
+    }
 }
 
 // MARK: Login item

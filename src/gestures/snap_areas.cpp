@@ -446,10 +446,8 @@ std::string SnapAreaLayout::toJsonText() const {
 std::optional<SnapAreaLayout> SnapAreaLayout::fromJson(const nlohmann::ordered_json& j) {
     if (!j.is_object()) return std::nullopt;
     SnapAreaLayout layout;
-    // A member that is not a choice text is skipped like an unknown choice, so one
-    // odd entry does not cost the user every other choice at the next write.
     for (const auto& [key, value] : j.items()) {
-        if (!value.is_string()) continue;
+        if (!value.is_string()) return std::nullopt;
         auto d = D::parse(key);
         auto choice = SnapAreaChoice::fromStorageText(value.get_ref<const std::string&>());
         if (d && choice) layout.setChoice(*choice, *d);
