@@ -15,9 +15,16 @@ std::optional<std::string> displayUUIDString(std::uint32_t displayID) {
 }
 
 std::vector<KestaDisplay> currentDisplays() {
+    return currentDisplayLayout().displays;
+}
+
+DisplayLayout currentDisplayLayout() {
     const platform::DisplayID mainID = platform::mainDisplayID();
-    std::vector<KestaDisplay> displays;
-    for (const auto& screen : platform::screens()) {
+    const std::vector<platform::Screen> screens = platform::screens();
+    DisplayLayout layout;
+    if (!screens.empty()) layout.primaryHeight = screens.front().frame.maxY();
+    std::vector<KestaDisplay>& displays = layout.displays;
+    for (const auto& screen : screens) {
         auto id = screenDisplayID(screen);
         if (!id) continue;
         auto uuid = displayUUIDString(*id);
@@ -25,7 +32,7 @@ std::vector<KestaDisplay> currentDisplays() {
         displays.push_back({*uuid, *id, screen.localizedName, screen.frame, screen.visibleFrame, *id == mainID,
                             platform::displayIsBuiltin(*id)});
     }
-    return displays;
+    return layout;
 }
 
 std::ostream& operator<<(std::ostream& os, const KestaDisplay& d) {

@@ -29,6 +29,15 @@ struct KestaDisplay {
 // The displays of the present screens, in the platform's screen order; a screen without a
 // display number or without a UUID is left out.
 std::vector<KestaDisplay> currentDisplays();
+
+// The present displays and the height of the primary screen (the platform's first screen,
+// whose top edge is where top-left coordinates begin), which counts also when its display
+// is left out of the list. None without screens.
+struct DisplayLayout {
+    std::vector<KestaDisplay> displays;
+    std::optional<double> primaryHeight;
+};
+DisplayLayout currentDisplayLayout();
 // The screen's display id from "NSScreenNumber"; none when missing or not a number.
 std::optional<std::uint32_t> screenDisplayID(const platform::Screen& screen);
 // The display's UUID text; none when the platform makes none.

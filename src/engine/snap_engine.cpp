@@ -108,6 +108,7 @@ KestaSnapEngine::~KestaSnapEngine() {
     // The controller stops the engine before letting it go; an engine dropped while
     // running still takes its hot keys, monitors, tap and threads with it.
     stop();
+    joinRetiredConnections();
 }
 
 void KestaSnapEngine::startEngine(const std::vector<KestaDisplay>& displays,
@@ -115,6 +116,7 @@ void KestaSnapEngine::startEngine(const std::vector<KestaDisplay>& displays,
     platform::assertMainThread();
     if (started_) return;
     started_ = true;
+    stopped_ = false;
     preferences_ = &preferences;
     std::weak_ptr<KestaSnapEngine> weak = weak_from_this();
     hotKeys_->onPress = [weak](const ShortcutTarget& target) {
@@ -146,6 +148,8 @@ void KestaSnapEngine::stop() {
     platform::assertMainThread();
     if (!started_) return;
     started_ = false;
+    stopped_ = true;
+    isActive_ = false;
     animator_->cancelAll();
     drags_->stop();
     stopAnywhereTap();
@@ -161,6 +165,7 @@ void KestaSnapEngine::stop() {
 
 void KestaSnapEngine::setActive(bool active, std::optional<KestaPause> pause) {
     platform::assertMainThread();
+    if (stopped_) return;
     pause_ = pause;
     if (active) {
         if (isActive_) return;
@@ -253,6 +258,7 @@ void KestaSnapEngine::applySnapAreas() {
 void KestaSnapEngine::preferencesChanged(KestaPreferenceChange change,
                                          KestaPreferences& preferences) {
     platform::assertMainThread();
+    if (stopped_) return;
     preferences_ = &preferences;
     appendLog(std::string("preferences: ") + std::string(preferenceChangeName(change)));
     switch (change) {
@@ -288,6 +294,7 @@ void KestaSnapEngine::preferencesChanged(KestaPreferenceChange change,
 
 void KestaSnapEngine::displaysChanged(const std::vector<KestaDisplay>& displays) {
     platform::assertMainThread();
+    if (stopped_) return;
     std::vector<std::string> names;
     for (const auto& d : displays) names.push_back("\"" + d.name + "\"");
     appendLog(fmt::format("displays: [{}]", fmt::join(names, ", ")));
@@ -295,12 +302,14 @@ void KestaSnapEngine::displaysChanged(const std::vector<KestaDisplay>& displays)
 
 void KestaSnapEngine::setShortcutsSuspended(bool suspended) {
     platform::assertMainThread();
+    if (stopped_) return;
     shortcutsSuspended_ = suspended;
     applyShortcuts();
 }
 
 void KestaSnapEngine::remakeEventTap() {
     platform::assertMainThread();
+    if (stopped_) return;
     appendLog(
         "anywhere: the event tap is made again (Accessibility switched on in this copy, which "
         "won't relaunch)");
@@ -339,6 +348,7 @@ void KestaSnapEngine::refreshReport() {
 
 void KestaSnapEngine::handleShortcut(const ShortcutTarget& target) {
     platform::assertMainThread();
+    if (stopped_) return;
     if (shortcutFilter_ && shortcutFilter_(target)) {
         appendLog(target.id() + ": taken by the welcome");
         return;
@@ -372,6 +382,7 @@ void KestaSnapEngine::perform(WindowAction action) {
 
 void KestaSnapEngine::performAction(WindowAction action, Source source) {
     platform::assertMainThread();
+    if (stopped_) return;
     const std::string a(action.rawValue());
     if (!isActive_) {
         appendLog(a + ": not listening");
@@ -405,6 +416,7 @@ void KestaSnapEngine::performAction(WindowAction action, Source source) {
 
 void KestaSnapEngine::todo(TodoCommand command) {
     platform::assertMainThread();
+    if (stopped_) return;
     if (!isActive_) {
         appendLog(std::string(command.rawValue()) + ": not listening");
         return;
@@ -421,6 +433,7 @@ void KestaSnapEngine::todo(TodoCommand command) {
 
 void KestaSnapEngine::openSizePicker() {
     platform::assertMainThread();
+    if (stopped_) return;
     if (picker_->isOpen()) {
         picker_->close();
         picker_->lastOutcome = "cancelled";
@@ -461,11 +474,16 @@ void KestaSnapEngine::openSizePicker() {
 
 void KestaSnapEngine::captureLayout(std::optional<std::string> displayUUID,
                                     CaptureCompletion completion) {
+    if (stopped_) {
+        if (completion) completion(std::nullopt);
+        return;
+    }
     layouts_->captureScreenLayout(std::move(displayUUID), std::move(completion));
 }
 
 void KestaSnapEngine::restore(const SavedLayout& layout, std::optional<std::string> displayUUID,
                               std::string reason) {
+    if (stopped_) return;
     layouts_->restoreSavedLayout(layout, std::move(displayUUID), std::move(reason));
 }
 
@@ -473,15 +491,28 @@ void KestaSnapEngine::restore(const SavedLayout& layout, std::optional<std::stri
 
 void KestaSnapEngine::dropConnections() {
     platform::assertMainThread();
-    for (auto& [pid, connection] : connections_) connection->stop();
+    for (auto& [pid, connection] : connections_) retire(connection);
     connections_.clear();
+}
+
+void KestaSnapEngine::retire(const std::shared_ptr<AXAppConnection>& connection) {
+    connection->stop();
+    // Connections whose thread has ended and let go are gone already.
+    std::erase_if(retired_, [](const auto& weak) { return weak.expired(); });
+    retired_.push_back(connection);
+}
+
+void KestaSnapEngine::joinRetiredConnections() {
+    for (const auto& weak : retired_)
+        if (auto connection = weak.lock()) connection->joinConnectionThread();
+    retired_.clear();
 }
 
 void KestaSnapEngine::applicationTerminated(std::int32_t pid) {
     if (auto it = connections_.find(pid); it != connections_.end()) {
         auto connection = it->second;
         connections_.erase(it);
-        connection->stop();
+        retire(connection);
         appendLog(connection->name() + " quit");
     }
     forgetWindowsOf(pid);

@@ -7,14 +7,17 @@
 // in-memory event log.
 //
 // Life cycle: made (nothing runs), started (the termination observer), active (hot keys,
-// monitors, the event tap, connections as needed) or paused (only the observer), stopped.
+// monitors, the event tap, connections as needed) or paused (only the observer), stopped
+// (every request, press and setting change is ignored until a new start). Destroying the engine
+// ends every connection thread it made (it waits for the request in progress).
 //
 // Main thread only. The connections' threads do the Accessibility traffic and hand every
 // answer back to the main queue; the owned parts reach the engine through weak references.
 //
 // Coordinates: Accessibility frames, the animator and move records use top-left
 // coordinates; screens, the calculator, the history and the picker bottom-left ones. Every
-// flip between them uses the height of the first screen of the snap screens.
+// flip between them uses the height of the primary screen (the platform's first screen),
+// whether or not its display is among the snap screens.
 
 #include <array>
 #include <cstddef>
@@ -153,9 +156,15 @@ class KestaSnapEngine final : public KestaWindowEngine,
     // The application's connection, made and started on first need; none for an
     // application whose process cannot be found or that is this program.
     std::shared_ptr<AXAppConnection> connectionFor(const platform::RunningApplication& application);
+    // The screens moves are computed on, and the height every flip between top-left and
+    // bottom-left coordinates uses: the primary screen's, also when its display is left out.
+    struct Screens {
+        std::vector<SnapScreen> screens;
+        double mainHeight = 0;
+    };
     // One screen per display, in display order, with their strips; also publishes the
     // strips in the report.
-    std::vector<SnapScreen> snapScreens();
+    Screens snapScreens();
     // Posts moveWindow to the main queue (the drag snapper's read completions call it).
     void moveOnMain(std::optional<WindowSnapshot> snapshot, WindowAction action,
                     std::shared_ptr<AXAppConnection> connection, Source source,
@@ -203,6 +212,9 @@ class KestaSnapEngine final : public KestaWindowEngine,
     // Remembers whose window a window number is, so its state goes when its app quits.
     void noteWindowOwner(const WindowKey& key);
     void forgetWindowsOf(std::int32_t pid);
+    // Stops a connection the engine lets go of; its thread is joined when the engine goes.
+    void retire(const std::shared_ptr<AXAppConnection>& connection);
+    void joinRetiredConnections();
     void stopAnywhereTap();
     void applySnapAreas();
     SnapSettings snapSettings() const;
@@ -225,6 +237,9 @@ class KestaSnapEngine final : public KestaWindowEngine,
     bool isActive_ = false;
     std::optional<KestaPause> pause_;
     bool started_ = false;
+    bool stopped_ = false;  // from stop to the next start: nothing works
+    // Stopped connections whose thread may still be finishing its last request.
+    std::vector<std::weak_ptr<AXAppConnection>> retired_;
     std::vector<platform::NotificationToken> workspaceObservers_;
     std::vector<std::unique_ptr<platform::EventMonitor>> interruptMonitors_;
     bool shortcutsSuspended_ = false;

@@ -3,6 +3,7 @@
 // its owned parts.
 #include <gtest/gtest.h>
 
+#include "engine/engine_test_support.h"
 #include "engine/snap_engine.h"
 #include "engine/snap_engine_test_support.h"
 #include "platform/hot_keys.h"
@@ -45,6 +46,43 @@ TEST_F(SnapEngineTest, StartingTwiceChangesNothingAndAStopEndsEverything) {
     // A new start runs in full.
     engine->startEngine(currentDisplays(), *preferences);
     EXPECT_EQ(logTexts().back(), "start: 1 displays, accessibility true, hot keys wanted");
+}
+
+// After stop the engine does no more work: a panel click, a shortcut press and a setting
+// change move nothing, make no connection and log nothing; destroying it then leaves none of
+// the threads it made.
+TEST_F(SnapEngineTest, AfterStopNothingWorksAndDestructionEndsEveryThread) {
+    const int threadsBefore = testing_support::connectionThreadCount();
+    startEngine();
+    notes = launchApp("Notes", {200, 150, 800, 600});
+    press(WindowAction::leftHalf);
+    glide();
+    ASSERT_EQ(engine->connections().size(), 1u);
+    engine->stop();
+    const Rect notesAt = boundsOf(notes.window);
+    const auto editor = launchApp("Editor", {100, 100, 600, 400});
+    const std::size_t mark = engine->log().size();
+
+    engine->perform(WindowAction::rightHalf);
+    press(WindowAction::rightHalf);
+    engine->handleShortcut(ShortcutTarget(WindowAction(WindowAction::maximize)));
+    engine->preferencesChanged(KestaPreferenceChange::all, *preferences);
+    engine->setActive(true, std::nullopt);
+    engine->todo(TodoCommand::reflowTodo);
+    engine->openSizePicker();
+    glide();
+
+    EXPECT_EQ(logSince(mark), std::vector<std::string>{});
+    EXPECT_TRUE(engine->connections().empty());
+    EXPECT_FALSE(engine->isActive());
+    EXPECT_TRUE(engine->hotKeys().refs.empty());
+    EXPECT_FALSE(engine->picker().isOpen());
+    EXPECT_EQ(boundsOf(editor.window), (Rect{100, 100, 600, 400}));
+    EXPECT_EQ(boundsOf(notes.window), notesAt);
+
+    seen.clear();  // only the engine holds its connections now
+    engine.reset();
+    EXPECT_EQ(testing_support::connectionThreadCount(), threadsBefore);
 }
 
 TEST_F(SnapEngineTest, TheReportIsToldOnlyWhenItChanges) {
@@ -184,7 +222,7 @@ TEST_F(SnapEngineTest, TodoCommandsAndTheTodoScreen) {
     preferences->setTodoApp("com.example.Tasks");
     preferences->setTodoOn(true);
     engine->preferencesChanged(KestaPreferenceChange::todo, *preferences);
-    const auto screens = engine->snapScreens();
+    const auto screens = engine->snapScreens().screens;
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0].todo, std::nullopt);
     EXPECT_EQ(screens[1].todo, preferences->todoStrip());
