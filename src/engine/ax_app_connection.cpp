@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/ax_values.h"
-#include "geometry/window_server_window.h"
+#include "desktop/ax_values.h"
+#include "desktop/window_server_window.h"
 #include "platform/clock.h"
 #include "platform/dispatch.h"
 

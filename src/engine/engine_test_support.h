@@ -37,7 +37,6 @@ inline int connectionThreadCount() {
     return n;
 }
 
-
 class EngineTest : public testing::Test {
   protected:
     void SetUp() override {

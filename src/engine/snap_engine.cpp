@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/displays.h"
+#include "app_model/displays.h"
 #include "platform/accessibility.h"
 #include "platform/dispatch.h"
 #include "platform/hot_keys.h"
@@ -36,6 +36,48 @@ std::string appName(const platform::RunningApplication& app, std::string_view fa
 
 bool contains(const std::vector<std::string>& list, const std::string& text) {
     return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// The stand-ins for parts start-up leaves out: they do nothing.
+struct NoDrags final : DragSnapping {
+    void attach(std::weak_ptr<KestaSnapEngine>) override {}
+    void startDragMonitors() override {}
+    void stop() override {}
+    bool isWatching() const override { return false; }
+    void dropSimulatedDrag() override {}
+};
+struct NoAnywhere final : AnywhereMoving {
+    void attach(std::weak_ptr<KestaSnapEngine>) override {}
+    void configure(bool, KeyModifiers, bool, const std::vector<std::string>&) override {}
+    void stopTap() override {}
+    bool tapIsListening() override { return false; }
+    void cancelGesture() override {}
+};
+struct NoPicker final : SizePicking {
+    void attach(std::weak_ptr<KestaSnapEngine>) override {}
+    bool isOpen() const override { return false; }
+    void begin(PickerTarget, std::vector<SnapScreen>, int) override {}
+    void cancel() override {}
+};
+struct NoTodo final : TodoKeeping {
+    void attach(std::weak_ptr<KestaSnapEngine>) override {}
+    void todoCommand() override {}
+    std::optional<int> stripScreen(std::span<const platform::Rect>, double) override {
+        return std::nullopt;
+    }
+};
+struct NoLayouts final : LayoutKeeping {
+    void attach(std::weak_ptr<KestaSnapEngine>) override {}
+    void captureScreenLayout(std::optional<std::string>, CaptureCompletion completion) override {
+        if (completion) completion(std::nullopt);
+    }
+    void restoreSavedLayout(const SavedLayout&, std::optional<std::string>, std::string) override {}
+};
+
+template <class Part, class StandIn>
+std::shared_ptr<Part> orNothing(std::shared_ptr<Part> part) {
+    if (part) return part;
+    return std::make_shared<StandIn>();
 }
 
 }  // namespace
@@ -90,18 +132,19 @@ std::ostream& operator<<(std::ostream& os, const KestaSnapEngine::MoveRecord& r)
 
 // Creation and life cycle
 
-std::shared_ptr<KestaSnapEngine> KestaSnapEngine::create(KestaPreferences& preferences) {
-    return std::shared_ptr<KestaSnapEngine>(new KestaSnapEngine(preferences));
+std::shared_ptr<KestaSnapEngine> KestaSnapEngine::create(KestaPreferences& preferences,
+                                                         KestaEngineParts parts) {
+    return std::shared_ptr<KestaSnapEngine>(new KestaSnapEngine(preferences, std::move(parts)));
 }
 
-KestaSnapEngine::KestaSnapEngine(KestaPreferences& preferences)
+KestaSnapEngine::KestaSnapEngine(KestaPreferences& preferences, KestaEngineParts parts)
     : animator_(KestaAnimator::create()),
       hotKeys_(KestaHotKeyCenter::create()),
-      drags_(KestaDragSnapper::create()),
-      todo_(KestaTodo::create()),
-      anywhere_(KestaAnywhere::create()),
-      picker_(KestaSizePicker::create()),
-      layouts_(KestaLayouts::create()),
+      drags_(orNothing<DragSnapping, NoDrags>(std::move(parts.drags))),
+      todo_(orNothing<TodoKeeping, NoTodo>(std::move(parts.todo))),
+      anywhere_(orNothing<AnywhereMoving, NoAnywhere>(std::move(parts.anywhere))),
+      picker_(orNothing<SizePicking, NoPicker>(std::move(parts.picker))),
+      layouts_(orNothing<LayoutKeeping, NoLayouts>(std::move(parts.layouts))),
       preferences_(&preferences) {}
 
 KestaSnapEngine::~KestaSnapEngine() {
@@ -126,11 +169,11 @@ void KestaSnapEngine::startEngine(const std::vector<KestaDisplay>& displays,
     animator_->onIdle = [weak] {
         if (auto self = weak.lock()) self->stopWatchingClicks();
     };
-    drags_->engine = weak;
-    todo_->engine = weak;
-    anywhere_->engine = weak;
-    picker_->engine = weak;
-    layouts_->engine = weak;
+    drags_->attach(weak);
+    todo_->attach(weak);
+    anywhere_->attach(weak);
+    picker_->attach(weak);
+    layouts_->attach(weak);
     workspaceObservers_.push_back(platform::WorkspaceNotificationCenter::shared().addObserver(
         platform::NSWorkspaceDidTerminateApplicationNotification, std::nullopt,
         platform::mainQueue(), [weak](const platform::Notification& notification) {
@@ -189,7 +232,7 @@ void KestaSnapEngine::setActive(bool active, std::optional<KestaPause> pause) {
 }
 
 void KestaSnapEngine::stopAnywhereTap() {
-    anywhere_->tap().stop();
+    anywhere_->stopTap();
     anywhere_->cancelGesture();
 }
 
@@ -243,7 +286,7 @@ void KestaSnapEngine::applyAnywhere() {
     anywhere_->configure(settings.isOn, settings.modifiers, isActive_, preferences_->ignoredApps());
     appendLog(fmt::format("anywhere: {}, {}, tap {}", settings.isOn ? "on" : "off",
                           settings.modifiers.symbols(),
-                          anywhere_->tap().isListening() ? "in" : "refused"));
+                          anywhere_->tapIsListening() ? "in" : "refused"));
     refreshReport();
 }
 
@@ -339,8 +382,8 @@ void KestaSnapEngine::refreshReport() {
         if (status == platform::kEventHotKeyExistsErr) r.shortcutsTaken.push_back(target);
     std::sort(r.shortcutsTaken.begin(), r.shortcutsTaken.end(),
               [](const ShortcutTarget& a, const ShortcutTarget& b) { return a.id() < b.id(); });
-    r.snapAreasWatching = !drags_->monitors.empty();
-    r.anywhereListening = anywhere_->tap().isListening();
+    r.snapAreasWatching = drags_->isWatching();
+    r.anywhereListening = anywhere_->tapIsListening();
     setReport(std::move(r));
 }
 
@@ -435,9 +478,7 @@ void KestaSnapEngine::openSizePicker() {
     platform::assertMainThread();
     if (stopped_) return;
     if (picker_->isOpen()) {
-        picker_->close();
-        picker_->lastOutcome = "cancelled";
-        appendLog("size picker: cancelled");
+        picker_->cancel();
         return;
     }
     if (!isActive_) {

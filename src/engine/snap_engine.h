@@ -33,24 +33,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/kesta_preferences.h"
-#include "app/window_engine.h"
+#include "app_model/kesta_preferences.h"
+#include "app_model/window_engine.h"
+#include "desktop/hot_key_center.h"
 #include "engine/ax_app_connection.h"
+#include "engine/engine_parts.h"
 #include "engine/frame_write.h"
 #include "engine/kesta_animator.h"
 #include "engine/window_key.h"
 #include "engine/window_snapshot.h"
-#include "geometry/hot_key_center.h"
 #include "geometry/size_limits.h"
 #include "geometry/snap_history.h"
 #include "geometry/snap_screen.h"
 #include "geometry/window_action.h"
-#include "gestures/drag_snapper.h"
-#include "gestures/move_from_anywhere.h"
 #include "gestures/picker_grid.h"
-#include "gestures/size_picker.h"
-#include "layouts/layouts_keeper.h"
-#include "layouts/todo_keeper.h"
 #include "platform/events.h"
 #include "platform/geometry.h"
 #include "platform/log.h"
@@ -105,9 +101,10 @@ class KestaSnapEngine final : public KestaWindowEngine,
     static constexpr double almostMaximizeShare = 0.9;
     static constexpr double sizeStep = 30;
 
-    // Nothing starts until startEngine and setActive.
-    static std::shared_ptr<KestaSnapEngine> create(
-        KestaPreferences& preferences = KestaPreferences::shared());
+    // Nothing starts until startEngine and setActive. The parts come from start-up; a part
+    // left out does nothing.
+    static std::shared_ptr<KestaSnapEngine> create(KestaPreferences& preferences,
+                                                   KestaEngineParts parts);
     ~KestaSnapEngine() override;
     KestaSnapEngine(const KestaSnapEngine&) = delete;
     KestaSnapEngine& operator=(const KestaSnapEngine&) = delete;
@@ -177,16 +174,16 @@ class KestaSnapEngine final : public KestaWindowEngine,
     void watchClicksDuringMoves();
     // Every final write of the engine's connections comes back here.
     void handleWriteReport(const WriteReport& report);
-    void applyPickerChoice(const GridPick& pick, const KestaSizePicker::Target& target);
+    void applyPickerChoice(const GridPick& pick, const PickerTarget& target);
 
     // The owned parts and state.
     KestaAnimator& animator() { return *animator_; }
     KestaHotKeyCenter& hotKeys() { return *hotKeys_; }
-    KestaDragSnapper& drags() { return *drags_; }
-    KestaTodo& todoKeeper() { return *todo_; }
-    KestaAnywhere& anywhere() { return *anywhere_; }
-    KestaSizePicker& picker() { return *picker_; }
-    KestaLayouts& layouts() { return *layouts_; }
+    DragSnapping& drags() { return *drags_; }
+    TodoKeeping& todoKeeper() { return *todo_; }
+    AnywhereMoving& anywhere() { return *anywhere_; }
+    SizePicking& picker() { return *picker_; }
+    LayoutKeeping& layouts() { return *layouts_; }
     KestaPreferences& preferences() const { return *preferences_; }
     const std::map<std::int32_t, std::shared_ptr<AXAppConnection>>& connections() const {
         return connections_;
@@ -202,7 +199,7 @@ class KestaSnapEngine final : public KestaWindowEngine,
     const std::deque<std::string>& log() const { return log_.lines(); }
 
   private:
-    explicit KestaSnapEngine(KestaPreferences& preferences);
+    KestaSnapEngine(KestaPreferences& preferences, KestaEngineParts parts);
 
     // Stores the report; tells onReportChange only when it changed.
     void setReport(KestaEngineReport report);
@@ -223,11 +220,11 @@ class KestaSnapEngine final : public KestaWindowEngine,
     KestaEngineReport report_;
     std::shared_ptr<KestaAnimator> animator_;
     std::shared_ptr<KestaHotKeyCenter> hotKeys_;
-    std::shared_ptr<KestaDragSnapper> drags_;
-    std::shared_ptr<KestaTodo> todo_;
-    std::shared_ptr<KestaAnywhere> anywhere_;
-    std::shared_ptr<KestaSizePicker> picker_;
-    std::shared_ptr<KestaLayouts> layouts_;
+    std::shared_ptr<DragSnapping> drags_;
+    std::shared_ptr<TodoKeeping> todo_;
+    std::shared_ptr<AnywhereMoving> anywhere_;
+    std::shared_ptr<SizePicking> picker_;
+    std::shared_ptr<LayoutKeeping> layouts_;
     ShortcutFilter shortcutFilter_;
     Callback onToggleTodo_;
     KestaPreferences* preferences_;

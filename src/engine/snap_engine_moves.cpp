@@ -8,14 +8,14 @@
 
 #include <fmt/format.h>
 
-#include "app/displays.h"
+#include "app_model/displays.h"
+#include "desktop/stage_manager.h"
+#include "desktop/tessel_room.h"
+#include "desktop/window_server_window.h"
 #include "engine/snap_engine.h"
 #include "engine/window_rules.h"
 #include "geometry/snap_calculator.h"
 #include "geometry/snap_geometry.h"
-#include "geometry/stage_manager.h"
-#include "geometry/tessel_room.h"
-#include "geometry/window_server_window.h"
 #include "platform/clock.h"
 #include "platform/dispatch.h"
 #include "platform/thread.h"
@@ -348,22 +348,21 @@ void KestaSnapEngine::openPickerOnWindow(std::optional<WindowSnapshot> snapshot,
     std::optional<SizeLimits> limits;
     if (auto it = limits_.find(snapshot->windowID); it != limits_.end()) limits = it->second;
 
-    KestaSizePicker::Target target{key,
-                                   connection,
-                                   *snapshot->frame,
-                                   flipped,
-                                   snapshot->title,
-                                   snapshot->sizeSettable,
-                                   limits,
-                                   application.bundleIdentifier,
-                                   connection->name()};
+    PickerTarget target{key,
+                        connection,
+                        *snapshot->frame,
+                        flipped,
+                        snapshot->title,
+                        snapshot->sizeSettable,
+                        limits,
+                        application.bundleIdentifier,
+                        connection->name()};
     picker_->begin(std::move(target), std::move(screens), screen);
     appendLog(fmt::format("size picker: open on {} {}, screen {}, grid {}", connection->name(),
                           snapshot->windowID, screen + 1, preferences_->pickerGrid().title()));
 }
 
-void KestaSnapEngine::applyPickerChoice(const GridPick& pick,
-                                        const KestaSizePicker::Target& target) {
+void KestaSnapEngine::applyPickerChoice(const GridPick& pick, const PickerTarget& target) {
     platform::assertMainThread();
     if (!isActive_ || !target.connection) return;
     const Screens set = snapScreens();

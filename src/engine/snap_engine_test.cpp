@@ -408,9 +408,15 @@ TEST_F(SnapEngineTest, EveryMoveLandsExactlyWhenThePrimaryScreenIsLeftOut) {
         ASSERT_EQ(screens.size(), 1u);
         for (WindowAction action : actions) {
             SCOPED_TRACE(testing::Message() << action);
-            auto result = SnapCalculator::calculate({action, SnapGeometry::flipped(start, 900),
-                                                     screens, std::nullopt, std::nullopt,
-                                                     std::nullopt, std::nullopt, true, {}});
+            auto result = SnapCalculator::calculate({action,
+                                                     SnapGeometry::flipped(start, 900),
+                                                     screens,
+                                                     std::nullopt,
+                                                     std::nullopt,
+                                                     std::nullopt,
+                                                     std::nullopt,
+                                                     true,
+                                                     {}});
             const platform::WindowID window = addWindow(pid, start);
             press(action);
             glide();

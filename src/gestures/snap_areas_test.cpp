@@ -334,7 +334,8 @@ TEST(SnapAreaLayoutTest, TheSubscriptReadsAndSets) {
     EXPECT_EQ(layout, SnapAreaLayout{});
     layout[D::left] = S::action(A::leftHalf);
     layout[D::top] = layout[D::left];
-    EXPECT_EQ(layout, layoutOf({{D::left, S::action(A::leftHalf)}, {D::top, S::action(A::leftHalf)}}));
+    EXPECT_EQ(layout,
+              layoutOf({{D::left, S::action(A::leftHalf)}, {D::top, S::action(A::leftHalf)}}));
     layout[D::left] = S::none();
     EXPECT_EQ(layout.choice(D::left), S::none());
     EXPECT_EQ(layout.areas.count(D::left), 1u);  // an explicit nothing, as setChoice stores
