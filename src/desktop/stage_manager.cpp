@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "desktop/other_domain.h"
 #include "geometry/snap_geometry.h"
 #include "platform/defaults.h"
 #include "platform/locale.h"
@@ -14,16 +15,10 @@ namespace {
 constexpr std::string_view kWindowManagerDomain = "com.apple.WindowManager";
 constexpr std::string_view kDockDomain = "com.apple.dock";
 
-std::optional<platform::Defaults> synchronized(std::string_view name) {
-    auto domain = platform::Defaults::domain(name);
-    if (domain) (void)domain->synchronize();
-    return domain;
-}
-
 }  // namespace
 
 StageStrip::Side stageStripSide() {
-    auto dock = platform::Defaults::domain(kDockDomain);
+    auto dock = currentOtherDomain(kDockDomain);
     auto orientation = dock ? dock->stringValue("orientation") : std::nullopt;
     if (orientation == "left") return StageStrip::Side::right;
     if (orientation == "right") return StageStrip::Side::left;
@@ -58,7 +53,7 @@ std::map<int, StageStrip> stageStrips(std::span<const WindowServerWindow> window
 }
 
 std::map<int, StageStrip> buildScreenAreas(std::span<const platform::Rect> screenFrames, double primaryHeight) {
-    auto windowManager = synchronized(kWindowManagerDomain);
+    auto windowManager = currentOtherDomain(kWindowManagerDomain);
     if (!windowManager || windowManager->boolValue("GloballyEnabled") != true) return {};
     if (windowManager->boolValue("AutoHide") == true) return {};
     const StageStrip::Side side = stageStripSide();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "desktop/other_domain.h"
 #include "geometry/hashing.h"
 #include "geometry/snap_geometry.h"
 #include "desktop/window_server_window.h"
@@ -65,9 +66,8 @@ std::map<int, TesselStrip> TesselRoom::strips(std::span<const TesselBarWindow> w
 
 TesselBarSettings readTesselBarSettings(const std::string& bundleIdentifier) {
     TesselBarSettings s;
-    auto domain = platform::Defaults::domain(bundleIdentifier);
+    auto domain = currentOtherDomain(bundleIdentifier);
     if (!domain) return s;
-    (void)domain->synchronize();
     if (auto edge = domain->stringValue("edge")) s.edge = Edge::parse(*edge);
     s.iconSize = domain->realValue("iconSize");
     if (auto v = domain->object("autohide")) {

@@ -2,8 +2,13 @@
 
 #include <stdlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
+#include <string>
 
 #include "desktop/ax_values.h"
 #include "desktop/stage_manager.h"
@@ -246,6 +251,48 @@ TEST_F(WindowServerReadersTest, StageManagerStripsFollowThePreferencesAndTheDock
         desktop->setLocaleIdentifier(c.locale);
         EXPECT_EQ(buildScreenAreas(frames, kHeight), c.expected);
     }
+}
+
+// The strips are read on every press: a domain without a file leaves no trace, and a file
+// that did not change is not read again (another program's change shows once its file does).
+TEST_F(WindowServerReadersTest, OtherProgramsDomainsAreReadOnlyWhenTheirFileChanged) {
+    const std::filesystem::path store = folder / "not-made-yet";
+    platform::Defaults::setStoreFolder(store);
+    EXPECT_EQ(buildScreenAreas(frames, kHeight), (std::map<int, StageStrip>{}));
+    EXPECT_EQ(stageStripSide(), StageStrip::Side::left);
+    EXPECT_EQ(readTesselBarSettings("app.quennorbask.tessel"), TesselBarSettings{});
+    EXPECT_FALSE(std::filesystem::exists(store));
+
+    // The Dock writes its file in place: "left" puts the strip on the right.
+    std::filesystem::create_directories(store);
+    const std::string file = (store / "com.apple.dock.plist").string();
+    const auto dockFile = [](const char* edge) {
+        return platform::toXMLPropertyList(
+            PlistValue::dictionary({{"orientation", PlistValue::string(edge)}}));
+    };
+    const std::string left = dockFile("left") + " ", right = dockFile("right");
+    ASSERT_EQ(left.size(), right.size());
+    const auto writeInPlace = [&](const std::string& bytes) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    };
+    writeInPlace(left);
+    EXPECT_EQ(stageStripSide(), StageStrip::Side::right);
+
+    // Same inode, size and time: not read again.
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    writeInPlace(right);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(stageStripSide(), StageStrip::Side::right);
+
+    // Its time moves: read again.
+    const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    EXPECT_EQ(stageStripSide(), StageStrip::Side::left);
 }
 
 TEST_F(WindowServerReadersTest, StageStripsGoToTheScreenWithTheNearestEdge) {
