@@ -100,14 +100,18 @@ void KestaPreferences::load() {
         ignoredApps_ = std::move(ids);
     }
     snapAreasOn_ = boolOr(PreferenceKey::snapAreas, true);
-    // A stored layout that does not decode gives the default, and is set aside before
-    // the first write over it.
+    // A stored layout that does not decode gives the default; one that does but left
+    // members out keeps the others. Either way the stored value is set aside before the
+    // first write over it.
     const auto areasOr = [&](std::string_view key, const SnapAreaLayout& fallback) {
         if (!defaults_.object(key)) return fallback;
         auto data = defaults_.dataValue(key);
-        auto layout = data ? SnapAreaLayout::fromJson(parseData(*data)) : std::nullopt;
-        if (layout) return *layout;
-        unreadableKeys_.emplace(key);
+        auto decoded = data ? SnapAreaLayout::decode(parseData(*data))
+                            : SnapAreaLayout::Decoded{std::nullopt, {"not a data value"}};
+        for (const auto& reason : decoded.dropped)
+            logger().notice(fmt::format("{}: {}", key, reason));
+        if (!decoded.dropped.empty()) unreadableKeys_.emplace(key);
+        if (decoded.layout) return *decoded.layout;
         logger().notice(fmt::format("{} did not decode; the default layout is used", key));
         return fallback;
     };

@@ -895,6 +895,21 @@ TEST_F(PreferencesTest, SnapAreaLayoutsThatDoNotDecodeGiveTheDefaultAndAreKeptAs
     }
 }
 
+// A stored layout that decodes but names an edge or a choice this version does not know
+// keeps its other choices; what it left out is kept aside before the first write.
+TEST_F(PreferencesTest, SnapAreaMembersLeftOutAreKeptAside) {
+    const PlistValue original =
+        jsonData(R"({"top":"action:maximize","middle":"action:center","left":"compound:nope"})");
+    store(PreferenceKey::landscapeAreas, original);
+    auto prefs = load();
+    SnapAreaLayout expected;
+    expected.setChoice(SnapAreaChoice::action(WindowAction::maximize), SnapDirectional::top);
+    EXPECT_EQ(prefs->snapAreaLayout(false), expected);
+    prefs->setSnapArea(SnapAreaChoice::action(WindowAction::center), SnapDirectional::bottom,
+                       false);
+    EXPECT_EQ(form(stored("kesta.snapAreas.landscape.unreadable")), form(original));
+}
+
 // MARK: Login item
 
 TEST_F(PreferencesTest, TheLoginItemIsRegisteredOnceOnTheFirstRunOnly) {

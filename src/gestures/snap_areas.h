@@ -146,6 +146,8 @@ class SnapAreaChoice {
     CompoundSnapArea compound_ = CompoundSnapArea::thirds;
 };
 
+struct SnapAreaLayoutDecoding;
+
 // The choices of one orientation. An edge without an entry behaves as none (but a layout
 // holding an explicit none is not equal to one without the entry).
 struct SnapAreaLayout {
@@ -189,9 +191,18 @@ struct SnapAreaLayout {
     // choice are dropped. Anything else (also an object with a member that is no string)
     // is none: the store then uses the orientation's default.
     static std::optional<SnapAreaLayout> fromJson(const nlohmann::ordered_json& j);
+    // The same, with one line per member left out (or, without a layout, the reason).
+    using Decoded = SnapAreaLayoutDecoding;
+    static Decoded decode(const nlohmann::ordered_json& j);
     static std::optional<SnapAreaLayout> fromJsonText(std::string_view text);
 
     friend bool operator==(const SnapAreaLayout&, const SnapAreaLayout&) = default;
+};
+
+// What a stored layout gave, and what it left out.
+struct SnapAreaLayoutDecoding {
+    std::optional<SnapAreaLayout> layout;
+    std::vector<std::string> dropped;
 };
 
 // The hit-test geometry in points. The drag snapper uses the defaults; no setting changes

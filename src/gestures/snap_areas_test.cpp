@@ -327,6 +327,28 @@ TEST(SnapAreaLayoutTest, DecodingKeepsOnlyTheGoodEntries) {
     EXPECT_EQ((*kept)[D::top], S::action(A::maximize));
 }
 
+TEST(SnapAreaLayoutTest, DecodingSaysWhatItLeftOutAndWhy) {
+    struct Case {
+        const char* text;
+        bool decodes;
+        std::vector<std::string> dropped;
+    };
+    const Case cases[] = {
+        {R"({"left":"compound:nope","bogus":"none","top":"action:maximize"})",
+         true,
+         {R"("left": "compound:nope" is no choice)", R"("bogus" is no edge)"}},
+        {R"({"top":"action:maximize"})", true, {}},
+        {R"({"left":"action:leftHalf","top":3})", false, {R"("top" is no string)"}},
+        {R"(["none"])", false, {"not a JSON object"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto decoded = SnapAreaLayout::decode(nlohmann::ordered_json::parse(c.text));
+        EXPECT_EQ(decoded.layout.has_value(), c.decodes);
+        EXPECT_EQ(decoded.dropped, c.dropped);
+    }
+}
+
 TEST(SnapAreaLayoutTest, TheSubscriptReadsAndSets) {
     SnapAreaLayout layout;
     // Reading an edge makes no entry.
