@@ -162,6 +162,22 @@ TEST_F(LayoutsTest, ACaptureCompletesOnceWhenAnAppHangsOrTheEnginePausesMidway) 
     EXPECT_EQ(layouts().restores, 0);
 }
 
+TEST_F(LayoutsTest, OwnAndIgnoredWindowsAreNeverCaptured) {
+    startEngine();
+    launchApp("Notes", {100, 100, 600, 400});
+    const auto music = launchApp("Music", {200, 200, 400, 300});
+    addWindow(desktop->ownPid(), {300, 300, 400, 300});
+    preferences->setIgnored("com.example.Music", true);
+    auto captures = std::make_shared<Captures>();
+    engine->captureLayout(uuidOf(0), into(captures));
+    settle();
+    ASSERT_TRUE(captures->answers.at(0));
+    ASSERT_EQ(captures->answers[0]->windows.size(), 1u);
+    EXPECT_EQ(captures->answers[0]->windows[0].bundleID, "com.example.Notes");
+    EXPECT_EQ(layouts().lastCapture, "screen 1 Built-in Display: 1 windows of 1 apps");
+    EXPECT_EQ(engine->connections().count(music.pid), 0u);
+}
+
 TEST_F(LayoutsTest, RestoreSummariesNameSkippedNotRunningAndAlreadyPlacedWindows) {
     startEngine();
     const auto notes = launchApp("Notes", {100, 100, 600, 400});

@@ -115,6 +115,30 @@ TEST_F(TodoTest, PassesThatCannotRunSayWhy) {
     EXPECT_EQ(boundsOf(tasks.window), (Rect{100, 100, 500, 600}));
 }
 
+// Paused between the Todo app's answer and the others': nothing moves and nothing is
+// "already there", but the others are still asked and the fit is still logged.
+TEST_F(TodoTest, APauseBetweenTheTwoHopsMovesNothing) {
+    startEngine();
+    const auto tasks = launchApp("Tasks", {100, 100, 500, 600});
+    const auto notes = launchApp("Notes", {900, 100, 300, 500});
+    desktop->updateApp(tasks.pid, [](platform::sim::SimApp& a) { a.hung = true; });
+    engine->todo(TodoCommand::reflowTodo);
+    desktop->waitUntilMessagesWait(1);
+    collectConnections();
+    engine->setActive(false, KestaPause::locked);
+    const std::size_t mark = logTexts().size();
+    desktop->updateApp(tasks.pid, [](platform::sim::SimApp& a) { a.hung = false; });
+    glide();
+
+    EXPECT_EQ(boundsOf(tasks.window), (Rect{100, 100, 500, 600}));
+    EXPECT_EQ(boundsOf(notes.window), (Rect{900, 100, 300, 500}));
+    EXPECT_TRUE(engine->moves().empty());
+    const auto lines = logSince(mark);
+    for (const auto& line : lines) EXPECT_EQ(line.find("is already there"), std::string::npos);
+    EXPECT_EQ(lines.back(), "todo: fit " + std::to_string(tasks.window) +
+                                " to 1040,25 400\u00d7875, 2 apps asked about their windows");
+}
+
 // With Todo mode off the strip is no longer kept free: snaps use the whole screen again.
 TEST_F(TodoTest, SwitchingTodoOffGivesTheRoomBack) {
     startEngine();
