@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/dispatch.h"
 #include "platform/thread.h"
 
@@ -31,8 +32,8 @@ void scanApps(std::vector<AppToScan> apps, Gather::Done done) {
         std::shared_ptr<AXAppConnection> connection = app.connection;
         // The application's thread only hands the answer on: the gather and the
         // connection are let go of on the main thread.
-        auto pending = std::make_shared<std::pair<std::shared_ptr<Gather>, AppToScan>>(
-            gather, std::move(app));
+        auto pending =
+            std::make_shared<std::pair<std::shared_ptr<Gather>, AppToScan>>(gather, std::move(app));
         connection->scanApp([pending](AppScan scan) mutable {
             platform::mainQueue().async(
                 [pending = std::move(pending), scan = std::move(scan)]() mutable {
@@ -62,7 +63,7 @@ std::optional<int> WindowStack::levelOf(std::uint32_t windowID) const {
     auto it = levels.find(windowID);
     if (it == levels.end()) return std::nullopt;
     return static_cast<int>(std::clamp<std::int64_t>(it->second, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
+                                                     std::numeric_limits<int>::max()));
 }
 
 WindowTraits traitsOf(const WindowSnapshot& window, std::optional<int> level) {
@@ -117,6 +118,19 @@ std::optional<platform::RunningApplication> otherAppToAsk(pid_t pid,
         return std::nullopt;
     if (needsBundleID && !bundleID) return std::nullopt;
     return app;
+}
+
+void glideWindow(KestaSnapEngine& engine, const std::shared_ptr<AXAppConnection>& connection,
+                 const WindowSnapshot& window, const platform::Rect& target, std::string title,
+                 KestaSnapEngine::Source source, int screen, FinalFit fit) {
+    const WindowKey key{connection->pid(), window.windowID};
+    const platform::Rect from = window.frame.value_or(target);
+    engine.history().forgetLastAction(window.windowID);
+    engine.recordMove({key, std::nullopt, std::nullopt, std::move(title), source,
+                       connection->name(), window.title, platform::wallTime(), from, target, target,
+                       screen, std::nullopt, std::nullopt, std::nullopt});
+    engine.animator().animateMoves({key, connection, from, target, fit});
+    engine.watchClicksDuringMoves();
 }
 
 }  // namespace kesta

@@ -23,6 +23,8 @@
 
 #include "desktop/window_server_window.h"
 #include "engine/ax_app_connection.h"
+#include "engine/frame_write.h"
+#include "engine/snap_engine.h"
 #include "engine/window_rules.h"
 #include "engine/window_snapshot.h"
 #include "platform/workspace.h"
@@ -97,5 +99,12 @@ std::vector<pid_t> normalWindowOwners(std::span<const WindowServerWindow> list);
 std::optional<platform::RunningApplication> otherAppToAsk(pid_t pid,
                                                           const std::vector<std::string>& ignored,
                                                           bool needsBundleID);
+
+// A keeper's move of one window: its last snap forgotten, the move recorded (no action)
+// and the window gliding from its frame to `target` (top-left coordinates) with the final
+// fit, clicks ending the glide.
+void glideWindow(KestaSnapEngine& engine, const std::shared_ptr<AXAppConnection>& connection,
+                 const WindowSnapshot& window, const platform::Rect& target, std::string title,
+                 KestaSnapEngine::Source source, int screen, FinalFit fit);
 
 }  // namespace kesta

@@ -156,9 +156,8 @@ void KestaLayouts::finishCapture(KestaLayouts* self, const CaptureRun& run,
     for (Keyed& k : found) capture.windows.push_back(std::move(k.window));
 
     if (self)
-        self->lastCapture =
-            fmt::format("screen {} {}: {} windows of {} apps", run.screenIndex + 1,
-                        run.display.name, capture.windows.size(), results.size());
+        self->lastCapture = fmt::format("screen {} {}: {} windows of {} apps", run.screenIndex + 1,
+                                        run.display.name, capture.windows.size(), results.size());
     if (auto e = run.engine.lock())
         e->appendLog(fmt::format("layout: read {} windows on screen {}", capture.windows.size(),
                                  run.screenIndex + 1));
@@ -168,8 +167,7 @@ void KestaLayouts::finishCapture(KestaLayouts* self, const CaptureRun& run,
 // Restore
 
 void KestaLayouts::restoreSavedLayout(const SavedLayout& layout,
-                                      std::optional<std::string> displayUUID,
-                                      std::string reason) {
+                                      std::optional<std::string> displayUUID, std::string reason) {
     platform::assertMainThread();
     auto e = engine.lock();
     if (!e || !e->isActive()) {
@@ -210,8 +208,8 @@ void KestaLayouts::restoreSavedLayout(const SavedLayout& layout,
                 apps.push_back({bundleID, name, std::move(connection)});
     }
     ++restores;
-    e->appendLog(fmt::format("layout: bringing back {} ({}) on screen {}", layout.name,
-                             run->reason, run->screenIndex + 1));
+    e->appendLog(fmt::format("layout: bringing back {} ({}) on screen {}", layout.name, run->reason,
+                             run->screenIndex + 1));
     std::weak_ptr<KestaLayouts> weak = weak_from_this();
     scanApps(std::move(apps), [weak, run](std::vector<AppWindows> results) {
         if (auto self = weak.lock()) self->finishRestore(*run, std::move(results));
@@ -270,23 +268,18 @@ void KestaLayouts::finishRestore(const RestoreRun& run, std::vector<AppWindows> 
             continue;
         }
         e->history().recall(w.windowID, SnapGeometry::flipped(frame, *mainHeight), true);
-        e->history().forgetLastAction(w.windowID);
-        const WindowKey key{connection->pid(), w.windowID};
-        e->recordMove({key, std::nullopt, std::nullopt, layout.name,
-                       KestaSnapEngine::Source::layout, connection->name(), w.title,
-                       platform::wallTime(), frame, target, target, run.screenIndex, std::nullopt,
-                       std::nullopt, std::nullopt});
-        e->animator().animateMoves(
-            {key, connection, frame, target, FinalFit{run.area, e->preferences().gap(), *mainHeight}});
-        e->watchClicksDuringMoves();
+        glideWindow(*e, connection, w, target, layout.name, KestaSnapEngine::Source::layout,
+                    run.screenIndex, FinalFit{run.area, e->preferences().gap(), *mainHeight});
     }
     lastMoves = std::move(moves);
 
     const std::size_t savedCount = layout.windows.size();
     std::string summary = fmt::format("{} ({}) on screen {}: {} of {} windows", layout.name,
                                       run.reason, run.screenIndex + 1, pairs.size(), savedCount);
-    if (pairs.size() < savedCount) summary += fmt::format(", {} skipped", savedCount - pairs.size());
-    if (!run.notRunning.empty()) summary += fmt::format(", not running: {}", fmt::join(run.notRunning, ", "));
+    if (pairs.size() < savedCount)
+        summary += fmt::format(", {} skipped", savedCount - pairs.size());
+    if (!run.notRunning.empty())
+        summary += fmt::format(", not running: {}", fmt::join(run.notRunning, ", "));
     if (differsByMoreThanHalfAPoint(layout.display.area, run.area))
         summary += ", scaled from " + rectText(layout.display.area) + " to " + rectText(run.area);
     lastRestore = summary;

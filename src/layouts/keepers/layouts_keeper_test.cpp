@@ -92,8 +92,8 @@ TEST_F(LayoutsTest, CaptureNumbersEachAppsWindowsOnTheChosenScreenFrontToBack) {
     ASSERT_EQ(captures->answers.size(), 1u);
     ASSERT_TRUE(captures->answers[0]);
     const LayoutCapture& capture = *captures->answers[0];
-    EXPECT_EQ(capture.display, (LayoutDisplay{uuidOf(0), "Built-in Display", kMainFrame,
-                                              kMainVisible}));
+    EXPECT_EQ(capture.display,
+              (LayoutDisplay{uuidOf(0), "Built-in Display", kMainFrame, kMainVisible}));
     const std::vector<LayoutWindow> expected{
         {"com.example.Mail", "Mail", "Untitled", topLeft({300, 200, 700, 500}), 0},
         {"com.example.Notes", "Notes", "Second", topLeft({200, 150, 500, 300}), 0},
@@ -184,10 +184,10 @@ TEST_F(LayoutsTest, RestoreSummariesNameSkippedNotRunningAndAlreadyPlacedWindows
     const LayoutDisplay display{uuidOf(0), "Built-in Display", kMainFrame, kMainVisible};
     // Saved (bottom-left) half a point off where Notes' window sits.
     const Rect placed{100.5, 400, 600, 400};
-    const SavedLayout layout = layoutOn(
-        display, {{"com.example.Notes", "Notes", "Untitled", placed, 0},
-                  {"com.example.Notes", "Notes", "Other", {0, 0, 700, 875}, 1},
-                  {"com.example.Mail", "Mail", std::nullopt, {720, 0, 720, 875}, 0}});
+    const SavedLayout layout =
+        layoutOn(display, {{"com.example.Notes", "Notes", "Untitled", placed, 0},
+                           {"com.example.Notes", "Notes", "Other", {0, 0, 700, 875}, 1},
+                           {"com.example.Mail", "Mail", std::nullopt, {720, 0, 720, 875}, 0}});
     const std::size_t mark = logTexts().size();
     engine->restore(layout, std::nullopt, "asked");
     glide();
@@ -275,8 +275,9 @@ TEST_F(LayoutsTest, APluggedInDisplayIsFoundByItsUUIDWhereverItIsPlaced) {
     PendingConnects pending;
     auto replug = [&] {
         desktop->removeScreen(side);
-        desktop->updateWindow(notes.window,
-                              [](platform::sim::SimWindow& w) { w.bounds = {40, 60, 800, 600}; });
+        desktop->updateWindow(notes.window, [](platform::sim::SimWindow& w) {
+            w.bounds = {40, 60, 800, 600};
+        });
         engine->displaysChanged(currentDisplays());
         side = desktop->addScreen({.name = "Studio Display",
                                    .frame = {-1920, 0, 1920, 1080},

@@ -109,15 +109,9 @@ void KestaTodo::keepTodoInStrip(pid_t pid, const std::vector<WindowSnapshot>& wi
             if (SnapHistory::stillSits(frame, target)) {
                 e->appendLog(fmt::format("Todo strip: {} is already there", chosen->windowID));
             } else {
-                const WindowKey key{pid, chosen->windowID};
-                e->history().forgetLastAction(chosen->windowID);
-                e->recordMove({key, std::nullopt, std::nullopt, "Todo strip",
-                               KestaSnapEngine::Source::todo, connection->name(), chosen->title,
-                               platform::wallTime(), frame, target, target, *index, std::nullopt,
-                               std::nullopt, std::nullopt});
-                e->animator().animateMoves(
-                    {key, connection, frame, target, FinalFit{area, e->preferences().gap(), *now}});
-                e->watchClicksDuringMoves();
+                glideWindow(*e, connection, *chosen, target, "Todo strip",
+                            KestaSnapEngine::Source::todo, *index,
+                            FinalFit{area, e->preferences().gap(), *now});
             }
         }
     }
@@ -177,15 +171,8 @@ void KestaTodo::moveOutOfStrip(const std::vector<WindowSnapshot>& windows,
             e->appendLog(fmt::format("Out of the Todo strip: {} is already there", w.windowID));
             continue;
         }
-        const WindowKey key{connection->pid(), w.windowID};
-        e->history().forgetLastAction(w.windowID);
-        e->recordMove({key, std::nullopt, std::nullopt, "Out of the Todo strip",
-                       KestaSnapEngine::Source::todo, connection->name(), w.title,
-                       platform::wallTime(), *w.frame, t, t, pass.screenIndex, std::nullopt,
-                       std::nullopt, std::nullopt});
-        e->animator().animateMoves(
-            {key, connection, *w.frame, t, FinalFit{pass.free, e->preferences().gap(), pass.mainHeight}});
-        e->watchClicksDuringMoves();
+        glideWindow(*e, connection, w, t, "Out of the Todo strip", KestaSnapEngine::Source::todo,
+                    pass.screenIndex, FinalFit{pass.free, e->preferences().gap(), pass.mainHeight});
     }
 }
 

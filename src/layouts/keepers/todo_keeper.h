@@ -15,10 +15,10 @@
 
 #include "engine/ax_app_connection.h"
 #include "engine/engine_parts.h"
+#include "engine/window_key.h"
 #include "engine/window_snapshot.h"
 #include "geometry/snap_screen.h"
 #include "geometry/todo_strip.h"
-#include "engine/window_key.h"
 #include "platform/geometry.h"
 #include "platform/workspace.h"
 
@@ -62,8 +62,7 @@ class KestaTodo final : public TodoKeeping, public std::enable_shared_from_this<
                          const std::shared_ptr<AXAppConnection>& connection);
     // Moves the windows of one other application out of the strip.
     void moveOutOfStrip(const std::vector<WindowSnapshot>& windows,
-                        const std::shared_ptr<AXAppConnection>& connection,
-                        const PassValues& pass);
+                        const std::shared_ptr<AXAppConnection>& connection, const PassValues& pass);
 
   private:
     KestaTodo() = default;

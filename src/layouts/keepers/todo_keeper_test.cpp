@@ -57,8 +57,8 @@ TEST_F(TodoTest, APassKeepsTheTodoWindowInTheStripAndMovesOthersOut) {
     EXPECT_EQ(boundsOf(halfIn.window), (Rect{740, 100, 300, 500}));  // shifted by its overlap
     EXPECT_EQ(boundsOf(wider), (Rect{0, 150, 1040, 400}));           // cut at the strip's edge
     EXPECT_EQ(boundsOf(mail.window), (Rect{1600, 100, 800, 600}));
-    const std::string fit = std::to_string(tasks.window) +
-                            " to 1040,25 400\u00d7875, 3 apps asked about their windows";
+    const std::string fit =
+        std::to_string(tasks.window) + " to 1040,25 400\u00d7875, 3 apps asked about their windows";
     EXPECT_EQ(todoKeeper().lastFit, fit);
     bool fitLogged = false;
     for (const auto& line : logSince(mark)) fitLogged = fitLogged || line == "todo: fit " + fit;
@@ -106,9 +106,8 @@ TEST_F(TodoTest, PassesThatCannotRunSayWhy) {
     EXPECT_EQ(logTexts().back(),
               "todo: com.example.Tasks isn't running, or isn't one this build may move");
 
-    const auto tasks = launchApp("Tasks", {100, 100, 500, 600}, [](platform::sim::SimWindow& w) {
-        w.subrole = "AXDialog";
-    });
+    const auto tasks = launchApp("Tasks", {100, 100, 500, 600},
+                                 [](platform::sim::SimWindow& w) { w.subrole = "AXDialog"; });
     pass();
     EXPECT_EQ(todoKeeper().lastFit, "the Todo app has no window to keep");
     EXPECT_EQ(logTexts().back(), "todo: Tasks has no standard window");
