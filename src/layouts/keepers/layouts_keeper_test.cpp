@@ -219,6 +219,29 @@ TEST_F(LayoutsTest, RestoreSummariesNameSkippedNotRunningAndAlreadyPlacedWindows
     EXPECT_EQ(engine->history().restoreRect(notes.window), topLeft({500, 300, 400, 300}));
 }
 
+// Paused while an app's scan is out: the scan still comes back, once, and the restore
+// stops there without a line or a move.
+TEST_F(LayoutsTest, ARestorePausedMidwayMovesNothing) {
+    startEngine();
+    const auto notes = launchApp("Notes", {500, 300, 400, 300});
+    const SavedLayout layout =
+        layoutOn({uuidOf(0), "Built-in Display", kMainFrame, kMainVisible},
+                 {{"com.example.Notes", "Notes", "Untitled", {0, 0, 720, 875}, 0}});
+    setHung(notes.pid, true);
+    engine->restore(layout, std::nullopt, "asked");
+    desktop->waitUntilMessagesWait(1);
+    collectConnections();
+    engine->setActive(false, KestaPause::noAccessibility);
+    const std::size_t mark = logTexts().size();
+    setHung(notes.pid, false);
+    glide();
+    EXPECT_EQ(layouts().restores, 1);
+    EXPECT_EQ(layouts().lastRestore, "none");
+    EXPECT_TRUE(layouts().lastMoves.empty());
+    EXPECT_TRUE(logSince(mark).empty());
+    EXPECT_EQ(boundsOf(notes.window), (Rect{500, 300, 400, 300}));
+}
+
 // Saved on a 1440-wide display that is not connected; brought back on a 1920-wide one.
 TEST_F(LayoutsTest, ALayoutFromAnotherDisplayIsScaledToTheFirstScreen) {
     desktop->removeScreen(mainDisplay);
