@@ -15,6 +15,7 @@
 
 #include "app_model/displays.h"
 #include "engine/snap_engine_test_support.h"
+#include "geometry/shortcut_target.h"
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"
 
@@ -207,8 +208,12 @@ TEST_F(LayoutsTest, RestoreSummariesNameSkippedNotRunningAndAlreadyPlacedWindows
     desktop->updateWindow(notes.window, [](platform::sim::SimWindow& w) {
         w.bounds = {500, 300, 400, 300};
     });
-    engine->restore(layout, std::nullopt, "shortcut");
+    // Its shortcut brings the stored layout back.
+    preferences->addLayout(layout);
+    const std::size_t pressed = logTexts().size();
+    engine->handleShortcut(ShortcutTarget::layout(layout.id));
     glide();
+    EXPECT_EQ(logSince(pressed).front(), "layout: bringing back Work (shortcut) on screen 1");
     EXPECT_EQ(boundsOf(notes.window), topLeft(placed));
     const auto moves = layoutMoves();
     ASSERT_EQ(moves.size(), 1u);
