@@ -16,8 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/displays.h"
-#include "app/kesta_preferences.h"
+#include "app/snap_engine_assembly.h"
+#include "app_model/displays.h"
+#include "app_model/kesta_preferences.h"
 #include "engine/snap_engine.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
@@ -60,7 +61,7 @@ class World {
         w.bounds = {200, 150, 800, 600};
         w.title = "Untitled";
         window_ = desktop_->addWindow(w);
-        engine_ = KestaSnapEngine::create(*preferences_);
+        engine_ = makeSnapEngine(*preferences_);
         engine_->startEngine(currentDisplays(), *preferences_);
         engine_->setActive(true, std::nullopt);
         settle();

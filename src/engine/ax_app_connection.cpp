@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/ax_values.h"
-#include "geometry/window_server_window.h"
+#include "desktop/ax_values.h"
+#include "desktop/window_server_window.h"
 #include "platform/clock.h"
 #include "platform/dispatch.h"
 
@@ -162,10 +162,19 @@ void AXAppConnection::joinConnectionThread() {
 }
 
 bool AXAppConnection::post(std::function<void()> block) {
-    if (stopped_.load() || !runLoop_) return false;
-    if (!runLoop_->perform(std::move(block))) return false;
-    runLoop_->wakeUp();
-    return true;
+    if (!stopped_.load() && runLoop_) {
+        // A loop that refuses the block drops it on this thread; it must not complete here.
+        auto shared = std::make_shared<std::function<void()>>(std::move(block));
+        if (runLoop_->perform([shared] { (*shared)(); })) {
+            runLoop_->wakeUp();
+            return true;
+        }
+        block = std::move(*shared);
+    }
+    // A request that cannot run completes later on the main queue, never inside the call
+    // that made it: the block is let go of there, unrun, and its completion answers.
+    platform::mainQueue().async([dropped = std::move(block)] {});
+    return false;
 }
 
 void AXAppConnection::stop() {

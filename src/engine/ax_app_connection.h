@@ -9,7 +9,9 @@
 // were posted; their completions run there too, and callers hand results to the main
 // queue themselves. Every request completes exactly once: a request that cannot run (the
 // thread was never started, or the connection has stopped) completes with the answer of a
-// failed read (no snapshot; a scan that was not answered). Writes are coalesced per
+// failed read (no snapshot; a scan that was not answered): on the connection thread when
+// it was queued before the stop, else on the main queue, after the call that made it has
+// returned (a caller is never re-entered). Writes are coalesced per
 // window and drained in batches on the connection thread; see enqueueWrite.
 //
 // Lifetime: the thread holds the connection, so it lives while its thread runs; stop ends

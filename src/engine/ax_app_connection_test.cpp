@@ -21,22 +21,7 @@ using platform::RunLoop;
 using platform::WindowID;
 using platform::sim::SimApp;
 using platform::sim::SimWindow;
-
-// The process's threads that carry the product's name (as far as the kernel keeps it), so
-// that threads a sanitizer starts on its own do not count.
-int connectionThreadCount() {
-    const std::string prefix = platform::Thread::kernelName("Orrinvel Kesta \u00b7 ");
-    int n = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        std::ifstream comm(it->path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.starts_with(prefix)) ++n;
-    }
-    return n;
-}
+using testing_support::connectionThreadCount;
 
 class AXAppConnectionTest : public testing_support::EngineTest {
   protected:
@@ -298,15 +283,18 @@ TEST_F(AXAppConnectionTest, ARequestThatCannotRunCompletesOnceWithoutAnAnswer) {
         });
     };
 
-    // Never started.
+    // Never started: the answers come on the main queue, never inside the call.
     auto unstarted = AXAppConnection::create(editor, std::nullopt, "Editor", nullptr);
     request(*unstarted);
+    EXPECT_EQ(counted->snapshots, 0);
+    EXPECT_EQ(counted->scans, 0);
+    RunLoop::main().runUntilIdle();
     EXPECT_EQ(counted->snapshots, 2);
     EXPECT_EQ(counted->emptySnapshots, 2);
     EXPECT_EQ(counted->unansweredScans, 1);
 
     // Stopped while a hung call is in progress: what was queued before the stop still runs;
-    // what comes after it completes at once, without an answer.
+    // what comes after it completes without an answer on the main queue.
     const pid_t hung = desktop->launch({.localizedName = "Hung", .hung = true});
     desktop->addWindow({.pid = hung, .bounds = {0, 0, 300, 200}});
     auto connection = connect(hung);
@@ -315,6 +303,8 @@ TEST_F(AXAppConnectionTest, ARequestThatCannotRunCompletesOnceWithoutAnAnswer) {
     request(*connection);  // queued behind the hung read
     connection->stop();
     request(*connection);  // after the stop
+    EXPECT_EQ(counted->snapshots, 2);
+    RunLoop::main().runUntilIdle();
     EXPECT_EQ(counted->snapshots, 4);
     EXPECT_EQ(counted->emptySnapshots, 4);
     EXPECT_EQ(counted->unansweredScans, 2);

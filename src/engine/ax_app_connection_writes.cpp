@@ -4,12 +4,12 @@
 #include <mutex>
 #include <utility>
 
+#include "desktop/ax_values.h"
+#include "desktop/window_server_window.h"
 #include "engine/ax_app_connection.h"
 #include "engine/move_plan.h"
-#include "geometry/ax_values.h"
 #include "geometry/size_limits.h"
 #include "geometry/snap_geometry.h"
-#include "geometry/window_server_window.h"
 #include "platform/clock.h"
 
 namespace kesta {

@@ -4,18 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/ax_app_connection.h"
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/thread.h"
 #include "platform/workspace.h"
 
 namespace kesta::testing_support {
+
+// The process's threads that carry the product's name (as far as the kernel keeps it), so
+// that threads a sanitizer starts on its own do not count.
+inline int connectionThreadCount() {
+    const std::string prefix = platform::Thread::kernelName("Orrinvel Kesta \u00b7 ");
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::ifstream comm(it->path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.starts_with(prefix)) ++n;
+    }
+    return n;
+}
 
 class EngineTest : public testing::Test {
   protected:

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/displays.h"
+#include "app_model/displays.h"
 #include "platform/accessibility.h"
 #include "platform/dispatch.h"
 #include "platform/hot_keys.h"
@@ -36,6 +36,48 @@ std::string appName(const platform::RunningApplication& app, std::string_view fa
 
 bool contains(const std::vector<std::string>& list, const std::string& text) {
     return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// The stand-ins for parts start-up leaves out: they do nothing.
+struct NoDrags final : DragSnapping {
+    void attach(std::weak_ptr<KestaSnapEngine>) override {}
+    void startDragMonitors() override {}
+    void stop() override {}
+    bool isWatching() const override { return false; }
+    void dropSimulatedDrag() override {}
+};
+struct NoAnywhere final : AnywhereMoving {
+    void attach(std::weak_ptr<KestaSnapEngine>) override {}
+    void configure(bool, KeyModifiers, bool, const std::vector<std::string>&) override {}
+    void stopTap() override {}
+    bool tapIsListening() override { return false; }
+    void cancelGesture() override {}
+};
+struct NoPicker final : SizePicking {
+    void attach(std::weak_ptr<KestaSnapEngine>) override {}
+    bool isOpen() const override { return false; }
+    void begin(PickerTarget, std::vector<SnapScreen>, int) override {}
+    void cancel() override {}
+};
+struct NoTodo final : TodoKeeping {
+    void attach(std::weak_ptr<KestaSnapEngine>) override {}
+    void todoCommand() override {}
+    std::optional<int> stripScreen(std::span<const platform::Rect>, double) override {
+        return std::nullopt;
+    }
+};
+struct NoLayouts final : LayoutKeeping {
+    void attach(std::weak_ptr<KestaSnapEngine>) override {}
+    void captureScreenLayout(std::optional<std::string>, CaptureCompletion completion) override {
+        if (completion) completion(std::nullopt);
+    }
+    void restoreSavedLayout(const SavedLayout&, std::optional<std::string>, std::string) override {}
+};
+
+template <class Part, class StandIn>
+std::shared_ptr<Part> orNothing(std::shared_ptr<Part> part) {
+    if (part) return part;
+    return std::make_shared<StandIn>();
 }
 
 }  // namespace
@@ -90,24 +132,26 @@ std::ostream& operator<<(std::ostream& os, const KestaSnapEngine::MoveRecord& r)
 
 // Creation and life cycle
 
-std::shared_ptr<KestaSnapEngine> KestaSnapEngine::create(KestaPreferences& preferences) {
-    return std::shared_ptr<KestaSnapEngine>(new KestaSnapEngine(preferences));
+std::shared_ptr<KestaSnapEngine> KestaSnapEngine::create(KestaPreferences& preferences,
+                                                         KestaEngineParts parts) {
+    return std::shared_ptr<KestaSnapEngine>(new KestaSnapEngine(preferences, std::move(parts)));
 }
 
-KestaSnapEngine::KestaSnapEngine(KestaPreferences& preferences)
+KestaSnapEngine::KestaSnapEngine(KestaPreferences& preferences, KestaEngineParts parts)
     : animator_(KestaAnimator::create()),
       hotKeys_(KestaHotKeyCenter::create()),
-      drags_(KestaDragSnapper::create()),
-      todo_(KestaTodo::create()),
-      anywhere_(KestaAnywhere::create()),
-      picker_(KestaSizePicker::create()),
-      layouts_(KestaLayouts::create()),
+      drags_(orNothing<DragSnapping, NoDrags>(std::move(parts.drags))),
+      todo_(orNothing<TodoKeeping, NoTodo>(std::move(parts.todo))),
+      anywhere_(orNothing<AnywhereMoving, NoAnywhere>(std::move(parts.anywhere))),
+      picker_(orNothing<SizePicking, NoPicker>(std::move(parts.picker))),
+      layouts_(orNothing<LayoutKeeping, NoLayouts>(std::move(parts.layouts))),
       preferences_(&preferences) {}
 
 KestaSnapEngine::~KestaSnapEngine() {
     // The controller stops the engine before letting it go; an engine dropped while
     // running still takes its hot keys, monitors, tap and threads with it.
     stop();
+    joinRetiredConnections();
 }
 
 void KestaSnapEngine::startEngine(const std::vector<KestaDisplay>& displays,
@@ -115,6 +159,7 @@ void KestaSnapEngine::startEngine(const std::vector<KestaDisplay>& displays,
     platform::assertMainThread();
     if (started_) return;
     started_ = true;
+    stopped_ = false;
     preferences_ = &preferences;
     std::weak_ptr<KestaSnapEngine> weak = weak_from_this();
     hotKeys_->onPress = [weak](const ShortcutTarget& target) {
@@ -124,11 +169,11 @@ void KestaSnapEngine::startEngine(const std::vector<KestaDisplay>& displays,
     animator_->onIdle = [weak] {
         if (auto self = weak.lock()) self->stopWatchingClicks();
     };
-    drags_->engine = weak;
-    todo_->engine = weak;
-    anywhere_->engine = weak;
-    picker_->engine = weak;
-    layouts_->engine = weak;
+    drags_->attach(weak);
+    todo_->attach(weak);
+    anywhere_->attach(weak);
+    picker_->attach(weak);
+    layouts_->attach(weak);
     workspaceObservers_.push_back(platform::WorkspaceNotificationCenter::shared().addObserver(
         platform::NSWorkspaceDidTerminateApplicationNotification, std::nullopt,
         platform::mainQueue(), [weak](const platform::Notification& notification) {
@@ -146,6 +191,8 @@ void KestaSnapEngine::stop() {
     platform::assertMainThread();
     if (!started_) return;
     started_ = false;
+    stopped_ = true;
+    isActive_ = false;
     animator_->cancelAll();
     drags_->stop();
     stopAnywhereTap();
@@ -161,6 +208,7 @@ void KestaSnapEngine::stop() {
 
 void KestaSnapEngine::setActive(bool active, std::optional<KestaPause> pause) {
     platform::assertMainThread();
+    if (stopped_) return;
     pause_ = pause;
     if (active) {
         if (isActive_) return;
@@ -184,7 +232,7 @@ void KestaSnapEngine::setActive(bool active, std::optional<KestaPause> pause) {
 }
 
 void KestaSnapEngine::stopAnywhereTap() {
-    anywhere_->tap().stop();
+    anywhere_->stopTap();
     anywhere_->cancelGesture();
 }
 
@@ -238,7 +286,7 @@ void KestaSnapEngine::applyAnywhere() {
     anywhere_->configure(settings.isOn, settings.modifiers, isActive_, preferences_->ignoredApps());
     appendLog(fmt::format("anywhere: {}, {}, tap {}", settings.isOn ? "on" : "off",
                           settings.modifiers.symbols(),
-                          anywhere_->tap().isListening() ? "in" : "refused"));
+                          anywhere_->tapIsListening() ? "in" : "refused"));
     refreshReport();
 }
 
@@ -253,6 +301,7 @@ void KestaSnapEngine::applySnapAreas() {
 void KestaSnapEngine::preferencesChanged(KestaPreferenceChange change,
                                          KestaPreferences& preferences) {
     platform::assertMainThread();
+    if (stopped_) return;
     preferences_ = &preferences;
     appendLog(std::string("preferences: ") + std::string(preferenceChangeName(change)));
     switch (change) {
@@ -288,6 +337,7 @@ void KestaSnapEngine::preferencesChanged(KestaPreferenceChange change,
 
 void KestaSnapEngine::displaysChanged(const std::vector<KestaDisplay>& displays) {
     platform::assertMainThread();
+    if (stopped_) return;
     std::vector<std::string> names;
     for (const auto& d : displays) names.push_back("\"" + d.name + "\"");
     appendLog(fmt::format("displays: [{}]", fmt::join(names, ", ")));
@@ -295,12 +345,14 @@ void KestaSnapEngine::displaysChanged(const std::vector<KestaDisplay>& displays)
 
 void KestaSnapEngine::setShortcutsSuspended(bool suspended) {
     platform::assertMainThread();
+    if (stopped_) return;
     shortcutsSuspended_ = suspended;
     applyShortcuts();
 }
 
 void KestaSnapEngine::remakeEventTap() {
     platform::assertMainThread();
+    if (stopped_) return;
     appendLog(
         "anywhere: the event tap is made again (Accessibility switched on in this copy, which "
         "won't relaunch)");
@@ -330,8 +382,8 @@ void KestaSnapEngine::refreshReport() {
         if (status == platform::kEventHotKeyExistsErr) r.shortcutsTaken.push_back(target);
     std::sort(r.shortcutsTaken.begin(), r.shortcutsTaken.end(),
               [](const ShortcutTarget& a, const ShortcutTarget& b) { return a.id() < b.id(); });
-    r.snapAreasWatching = !drags_->monitors.empty();
-    r.anywhereListening = anywhere_->tap().isListening();
+    r.snapAreasWatching = drags_->isWatching();
+    r.anywhereListening = anywhere_->tapIsListening();
     setReport(std::move(r));
 }
 
@@ -339,6 +391,7 @@ void KestaSnapEngine::refreshReport() {
 
 void KestaSnapEngine::handleShortcut(const ShortcutTarget& target) {
     platform::assertMainThread();
+    if (stopped_) return;
     if (shortcutFilter_ && shortcutFilter_(target)) {
         appendLog(target.id() + ": taken by the welcome");
         return;
@@ -372,6 +425,7 @@ void KestaSnapEngine::perform(WindowAction action) {
 
 void KestaSnapEngine::performAction(WindowAction action, Source source) {
     platform::assertMainThread();
+    if (stopped_) return;
     const std::string a(action.rawValue());
     if (!isActive_) {
         appendLog(a + ": not listening");
@@ -405,6 +459,7 @@ void KestaSnapEngine::performAction(WindowAction action, Source source) {
 
 void KestaSnapEngine::todo(TodoCommand command) {
     platform::assertMainThread();
+    if (stopped_) return;
     if (!isActive_) {
         appendLog(std::string(command.rawValue()) + ": not listening");
         return;
@@ -421,10 +476,9 @@ void KestaSnapEngine::todo(TodoCommand command) {
 
 void KestaSnapEngine::openSizePicker() {
     platform::assertMainThread();
+    if (stopped_) return;
     if (picker_->isOpen()) {
-        picker_->close();
-        picker_->lastOutcome = "cancelled";
-        appendLog("size picker: cancelled");
+        picker_->cancel();
         return;
     }
     if (!isActive_) {
@@ -461,11 +515,16 @@ void KestaSnapEngine::openSizePicker() {
 
 void KestaSnapEngine::captureLayout(std::optional<std::string> displayUUID,
                                     CaptureCompletion completion) {
+    if (stopped_) {
+        if (completion) completion(std::nullopt);
+        return;
+    }
     layouts_->captureScreenLayout(std::move(displayUUID), std::move(completion));
 }
 
 void KestaSnapEngine::restore(const SavedLayout& layout, std::optional<std::string> displayUUID,
                               std::string reason) {
+    if (stopped_) return;
     layouts_->restoreSavedLayout(layout, std::move(displayUUID), std::move(reason));
 }
 
@@ -473,15 +532,28 @@ void KestaSnapEngine::restore(const SavedLayout& layout, std::optional<std::stri
 
 void KestaSnapEngine::dropConnections() {
     platform::assertMainThread();
-    for (auto& [pid, connection] : connections_) connection->stop();
+    for (auto& [pid, connection] : connections_) retire(connection);
     connections_.clear();
+}
+
+void KestaSnapEngine::retire(const std::shared_ptr<AXAppConnection>& connection) {
+    connection->stop();
+    // Connections whose thread has ended and let go are gone already.
+    std::erase_if(retired_, [](const auto& weak) { return weak.expired(); });
+    retired_.push_back(connection);
+}
+
+void KestaSnapEngine::joinRetiredConnections() {
+    for (const auto& weak : retired_)
+        if (auto connection = weak.lock()) connection->joinConnectionThread();
+    retired_.clear();
 }
 
 void KestaSnapEngine::applicationTerminated(std::int32_t pid) {
     if (auto it = connections_.find(pid); it != connections_.end()) {
         auto connection = it->second;
         connections_.erase(it);
-        connection->stop();
+        retire(connection);
         appendLog(connection->name() + " quit");
     }
     forgetWindowsOf(pid);

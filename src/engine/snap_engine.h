@@ -7,14 +7,17 @@
 // in-memory event log.
 //
 // Life cycle: made (nothing runs), started (the termination observer), active (hot keys,
-// monitors, the event tap, connections as needed) or paused (only the observer), stopped.
+// monitors, the event tap, connections as needed) or paused (only the observer), stopped
+// (every request, press and setting change is ignored until a new start). Destroying the engine
+// ends every connection thread it made (it waits for the request in progress).
 //
 // Main thread only. The connections' threads do the Accessibility traffic and hand every
 // answer back to the main queue; the owned parts reach the engine through weak references.
 //
 // Coordinates: Accessibility frames, the animator and move records use top-left
 // coordinates; screens, the calculator, the history and the picker bottom-left ones. Every
-// flip between them uses the height of the first screen of the snap screens.
+// flip between them uses the height of the primary screen (the platform's first screen),
+// whether or not its display is among the snap screens.
 
 #include <array>
 #include <cstddef>
@@ -30,24 +33,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/kesta_preferences.h"
-#include "app/window_engine.h"
+#include "app_model/kesta_preferences.h"
+#include "app_model/window_engine.h"
+#include "desktop/hot_key_center.h"
 #include "engine/ax_app_connection.h"
+#include "engine/engine_parts.h"
 #include "engine/frame_write.h"
 #include "engine/kesta_animator.h"
 #include "engine/window_key.h"
 #include "engine/window_snapshot.h"
-#include "geometry/hot_key_center.h"
 #include "geometry/size_limits.h"
 #include "geometry/snap_history.h"
 #include "geometry/snap_screen.h"
 #include "geometry/window_action.h"
-#include "gestures/drag_snapper.h"
-#include "gestures/move_from_anywhere.h"
 #include "gestures/picker_grid.h"
-#include "gestures/size_picker.h"
-#include "layouts/layouts_keeper.h"
-#include "layouts/todo_keeper.h"
 #include "platform/events.h"
 #include "platform/geometry.h"
 #include "platform/log.h"
@@ -102,9 +101,10 @@ class KestaSnapEngine final : public KestaWindowEngine,
     static constexpr double almostMaximizeShare = 0.9;
     static constexpr double sizeStep = 30;
 
-    // Nothing starts until startEngine and setActive.
-    static std::shared_ptr<KestaSnapEngine> create(
-        KestaPreferences& preferences = KestaPreferences::shared());
+    // Nothing starts until startEngine and setActive. The parts come from start-up; a part
+    // left out does nothing.
+    static std::shared_ptr<KestaSnapEngine> create(KestaPreferences& preferences,
+                                                   KestaEngineParts parts);
     ~KestaSnapEngine() override;
     KestaSnapEngine(const KestaSnapEngine&) = delete;
     KestaSnapEngine& operator=(const KestaSnapEngine&) = delete;
@@ -153,9 +153,15 @@ class KestaSnapEngine final : public KestaWindowEngine,
     // The application's connection, made and started on first need; none for an
     // application whose process cannot be found or that is this program.
     std::shared_ptr<AXAppConnection> connectionFor(const platform::RunningApplication& application);
+    // The screens moves are computed on, and the height every flip between top-left and
+    // bottom-left coordinates uses: the primary screen's, also when its display is left out.
+    struct Screens {
+        std::vector<SnapScreen> screens;
+        double mainHeight = 0;
+    };
     // One screen per display, in display order, with their strips; also publishes the
     // strips in the report.
-    std::vector<SnapScreen> snapScreens();
+    Screens snapScreens();
     // Posts moveWindow to the main queue (the drag snapper's read completions call it).
     void moveOnMain(std::optional<WindowSnapshot> snapshot, WindowAction action,
                     std::shared_ptr<AXAppConnection> connection, Source source,
@@ -168,16 +174,16 @@ class KestaSnapEngine final : public KestaWindowEngine,
     void watchClicksDuringMoves();
     // Every final write of the engine's connections comes back here.
     void handleWriteReport(const WriteReport& report);
-    void applyPickerChoice(const GridPick& pick, const KestaSizePicker::Target& target);
+    void applyPickerChoice(const GridPick& pick, const PickerTarget& target);
 
     // The owned parts and state.
     KestaAnimator& animator() { return *animator_; }
     KestaHotKeyCenter& hotKeys() { return *hotKeys_; }
-    KestaDragSnapper& drags() { return *drags_; }
-    KestaTodo& todoKeeper() { return *todo_; }
-    KestaAnywhere& anywhere() { return *anywhere_; }
-    KestaSizePicker& picker() { return *picker_; }
-    KestaLayouts& layouts() { return *layouts_; }
+    DragSnapping& drags() { return *drags_; }
+    TodoKeeping& todoKeeper() { return *todo_; }
+    AnywhereMoving& anywhere() { return *anywhere_; }
+    SizePicking& picker() { return *picker_; }
+    LayoutKeeping& layouts() { return *layouts_; }
     KestaPreferences& preferences() const { return *preferences_; }
     const std::map<std::int32_t, std::shared_ptr<AXAppConnection>>& connections() const {
         return connections_;
@@ -193,7 +199,7 @@ class KestaSnapEngine final : public KestaWindowEngine,
     const std::deque<std::string>& log() const { return log_.lines(); }
 
   private:
-    explicit KestaSnapEngine(KestaPreferences& preferences);
+    KestaSnapEngine(KestaPreferences& preferences, KestaEngineParts parts);
 
     // Stores the report; tells onReportChange only when it changed.
     void setReport(KestaEngineReport report);
@@ -203,6 +209,9 @@ class KestaSnapEngine final : public KestaWindowEngine,
     // Remembers whose window a window number is, so its state goes when its app quits.
     void noteWindowOwner(const WindowKey& key);
     void forgetWindowsOf(std::int32_t pid);
+    // Stops a connection the engine lets go of; its thread is joined when the engine goes.
+    void retire(const std::shared_ptr<AXAppConnection>& connection);
+    void joinRetiredConnections();
     void stopAnywhereTap();
     void applySnapAreas();
     SnapSettings snapSettings() const;
@@ -211,11 +220,11 @@ class KestaSnapEngine final : public KestaWindowEngine,
     KestaEngineReport report_;
     std::shared_ptr<KestaAnimator> animator_;
     std::shared_ptr<KestaHotKeyCenter> hotKeys_;
-    std::shared_ptr<KestaDragSnapper> drags_;
-    std::shared_ptr<KestaTodo> todo_;
-    std::shared_ptr<KestaAnywhere> anywhere_;
-    std::shared_ptr<KestaSizePicker> picker_;
-    std::shared_ptr<KestaLayouts> layouts_;
+    std::shared_ptr<DragSnapping> drags_;
+    std::shared_ptr<TodoKeeping> todo_;
+    std::shared_ptr<AnywhereMoving> anywhere_;
+    std::shared_ptr<SizePicking> picker_;
+    std::shared_ptr<LayoutKeeping> layouts_;
     ShortcutFilter shortcutFilter_;
     Callback onToggleTodo_;
     KestaPreferences* preferences_;
@@ -225,6 +234,9 @@ class KestaSnapEngine final : public KestaWindowEngine,
     bool isActive_ = false;
     std::optional<KestaPause> pause_;
     bool started_ = false;
+    bool stopped_ = false;  // from stop to the next start: nothing works
+    // Stopped connections whose thread may still be finishing its last request.
+    std::vector<std::weak_ptr<AXAppConnection>> retired_;
     std::vector<platform::NotificationToken> workspaceObservers_;
     std::vector<std::unique_ptr<platform::EventMonitor>> interruptMonitors_;
     bool shortcutsSuspended_ = false;

@@ -3,6 +3,7 @@
 // its owned parts.
 #include <gtest/gtest.h>
 
+#include "engine/engine_test_support.h"
 #include "engine/snap_engine.h"
 #include "engine/snap_engine_test_support.h"
 #include "platform/hot_keys.h"
@@ -40,11 +41,48 @@ TEST_F(SnapEngineTest, StartingTwiceChangesNothingAndAStopEndsEverything) {
     engine->stop();
     EXPECT_EQ(logTexts().back(), "stop");
     EXPECT_TRUE(engine->hotKeys().refs.empty());
-    EXPECT_TRUE(engine->drags().monitors.empty());
-    EXPECT_FALSE(engine->anywhere().tapIsListening());
+    EXPECT_TRUE(drags().monitors.empty());
+    EXPECT_FALSE(anywhere().tapIsListening());
     // A new start runs in full.
     engine->startEngine(currentDisplays(), *preferences);
     EXPECT_EQ(logTexts().back(), "start: 1 displays, accessibility true, hot keys wanted");
+}
+
+// After stop the engine does no more work: a panel click, a shortcut press and a setting
+// change move nothing, make no connection and log nothing; destroying it then leaves none of
+// the threads it made.
+TEST_F(SnapEngineTest, AfterStopNothingWorksAndDestructionEndsEveryThread) {
+    const int threadsBefore = testing_support::connectionThreadCount();
+    startEngine();
+    notes = launchApp("Notes", {200, 150, 800, 600});
+    press(WindowAction::leftHalf);
+    glide();
+    ASSERT_EQ(engine->connections().size(), 1u);
+    engine->stop();
+    const Rect notesAt = boundsOf(notes.window);
+    const auto editor = launchApp("Editor", {100, 100, 600, 400});
+    const std::size_t mark = engine->log().size();
+
+    engine->perform(WindowAction::rightHalf);
+    press(WindowAction::rightHalf);
+    engine->handleShortcut(ShortcutTarget(WindowAction(WindowAction::maximize)));
+    engine->preferencesChanged(KestaPreferenceChange::all, *preferences);
+    engine->setActive(true, std::nullopt);
+    engine->todo(TodoCommand::reflowTodo);
+    engine->openSizePicker();
+    glide();
+
+    EXPECT_EQ(logSince(mark), std::vector<std::string>{});
+    EXPECT_TRUE(engine->connections().empty());
+    EXPECT_FALSE(engine->isActive());
+    EXPECT_TRUE(engine->hotKeys().refs.empty());
+    EXPECT_FALSE(picker().isOpen());
+    EXPECT_EQ(boundsOf(editor.window), (Rect{100, 100, 600, 400}));
+    EXPECT_EQ(boundsOf(notes.window), notesAt);
+
+    seen.clear();  // only the engine holds its connections now
+    engine.reset();
+    EXPECT_EQ(testing_support::connectionThreadCount(), threadsBefore);
 }
 
 TEST_F(SnapEngineTest, TheReportIsToldOnlyWhenItChanges) {
@@ -88,20 +126,20 @@ TEST_F(SnapEngineTest, TheSizePickerOpensOnTheFrontWindowAndItsShortcutClosesIt)
 
     pressSizePicker(*desktop);
     settle();
-    ASSERT_TRUE(engine->picker().isOpen());
+    ASSERT_TRUE(picker().isOpen());
     EXPECT_EQ(logTexts().back(), "size picker: open on Notes " + n + ", screen 1, grid 6 \u00d7 4");
     // The cells under the window, the left half, are selected, and the preview shows them.
-    const auto& session = *engine->picker().session;
+    const auto& session = *picker().session;
     EXPECT_EQ(session.selection, (GridSelection{{0, 0}, {2, 3}}));
     ASSERT_TRUE(session.pick);
     EXPECT_EQ(session.pick->action, WindowAction::leftHalf);
-    EXPECT_EQ(engine->picker().preview->shownRect, (Rect{0, 0, 720, 875}));
+    EXPECT_EQ(picker().preview->shownRect, (Rect{0, 0, 720, 875}));
 
     pressSizePicker(*desktop);
     settle();
-    EXPECT_FALSE(engine->picker().isOpen());
-    EXPECT_FALSE(engine->picker().preview->isShowing());
-    EXPECT_EQ(engine->picker().lastOutcome, "cancelled");
+    EXPECT_FALSE(picker().isOpen());
+    EXPECT_FALSE(picker().preview->isShowing());
+    EXPECT_EQ(picker().lastOutcome, "cancelled");
     EXPECT_EQ(logTexts().back(), "size picker: cancelled");
 }
 
@@ -111,13 +149,13 @@ TEST_F(SnapEngineTest, APickerChoiceMovesTheWindowThroughTheEngine) {
     const std::string n = std::to_string(notes.window);
     engine->openSizePicker();
     settle();
-    ASSERT_TRUE(engine->picker().isOpen());
+    ASSERT_TRUE(picker().isOpen());
 
     // The first column of the 6 × 4 grid: no window action is a sixth of the width.
-    engine->picker().select({0, 0}, {0, 3});
-    engine->picker().commit();
+    picker().select({0, 0}, {0, 3});
+    picker().commit();
     glide();
-    EXPECT_FALSE(engine->picker().isOpen());
+    EXPECT_FALSE(picker().isOpen());
     EXPECT_EQ(boundsOf(notes.window), topLeft({0, 0, 240, 875}));
     ASSERT_EQ(engine->moves().size(), 1u);
     EXPECT_EQ(engine->moves().back().source, KestaSnapEngine::Source::picker);
@@ -134,8 +172,8 @@ TEST_F(SnapEngineTest, APickerChoiceMovesTheWindowThroughTheEngine) {
     // The same choice again: already there.
     engine->openSizePicker();
     settle();
-    engine->picker().select({0, 0}, {0, 3});
-    engine->picker().commit();
+    picker().select({0, 0}, {0, 3});
+    picker().commit();
     settle();
     EXPECT_EQ(logTexts().back(), "size picker: " + n + " is already at 1 \u00d7 4");
 }
@@ -145,10 +183,10 @@ TEST_F(SnapEngineTest, AWindowShortcutClosesAnOpenPickerAndMoves) {
     const auto notes = launchApp("Notes", {200, 150, 800, 600});
     engine->openSizePicker();
     settle();
-    ASSERT_TRUE(engine->picker().isOpen());
+    ASSERT_TRUE(picker().isOpen());
     press(WindowAction::rightHalf);
     glide();
-    EXPECT_FALSE(engine->picker().isOpen());
+    EXPECT_FALSE(picker().isOpen());
     EXPECT_TRUE(logged("size picker: cancelled"));
     EXPECT_EQ(boundsOf(notes.window), topLeft({720, 0, 720, 875}));
 }
@@ -159,7 +197,7 @@ TEST_F(SnapEngineTest, ThePickerRefusesWhatTheEngineRefuses) {
               [](auto& w) { w.subrole = std::string(platform::AXRole::floatingWindow); });
     engine->openSizePicker();
     settle();
-    EXPECT_FALSE(engine->picker().isOpen());
+    EXPECT_FALSE(picker().isOpen());
     EXPECT_EQ(logTexts().back(), "size picker: Notes's window left alone (notStandard)");
 
     engine->setActive(false, KestaPause::off);
@@ -184,12 +222,12 @@ TEST_F(SnapEngineTest, TodoCommandsAndTheTodoScreen) {
     preferences->setTodoApp("com.example.Tasks");
     preferences->setTodoOn(true);
     engine->preferencesChanged(KestaPreferenceChange::todo, *preferences);
-    const auto screens = engine->snapScreens();
+    const auto screens = engine->snapScreens().screens;
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0].todo, std::nullopt);
     EXPECT_EQ(screens[1].todo, preferences->todoStrip());
     EXPECT_EQ(engine->report().todoScreen, screens[1].id);
-    ASSERT_TRUE(engine->todoKeeper().window);
+    ASSERT_TRUE(todoKeeper().window);
     // Todo off: no screen keeps it.
     preferences->setTodoOn(false);
     engine->preferencesChanged(KestaPreferenceChange::todo, *preferences);

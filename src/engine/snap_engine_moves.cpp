@@ -8,14 +8,14 @@
 
 #include <fmt/format.h>
 
-#include "app/displays.h"
+#include "app_model/displays.h"
+#include "desktop/stage_manager.h"
+#include "desktop/tessel_room.h"
+#include "desktop/window_server_window.h"
 #include "engine/snap_engine.h"
 #include "engine/window_rules.h"
 #include "geometry/snap_calculator.h"
 #include "geometry/snap_geometry.h"
-#include "geometry/stage_manager.h"
-#include "geometry/tessel_room.h"
-#include "geometry/window_server_window.h"
 #include "platform/clock.h"
 #include "platform/dispatch.h"
 #include "platform/thread.h"
@@ -32,12 +32,6 @@ constexpr std::uint64_t kClickMask = platform::eventMaskBit(platform::EventType:
 bool withinOnePoint(const platform::Rect& a, const platform::Rect& b) {
     return std::abs(a.minX() - b.minX()) <= 1 && std::abs(a.minY() - b.minY()) <= 1 &&
            std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
-}
-
-// The height every flip uses: that of the first snap screen.
-std::optional<double> mainHeight(const std::vector<SnapScreen>& screens) {
-    if (screens.empty()) return std::nullopt;
-    return screens.front().frame.maxY();
 }
 
 std::optional<std::int64_t> windowLevel(std::uint32_t windowID) {
@@ -119,14 +113,15 @@ std::shared_ptr<AXAppConnection> KestaSnapEngine::connectionFor(
 
 // Screens
 
-std::vector<SnapScreen> KestaSnapEngine::snapScreens() {
+KestaSnapEngine::Screens KestaSnapEngine::snapScreens() {
     platform::assertMainThread();
-    const std::vector<KestaDisplay> displays = currentDisplays();
+    const DisplayLayout layout = currentDisplayLayout();
+    const std::vector<KestaDisplay>& displays = layout.displays;
     std::vector<platform::Rect> frames;
     frames.reserve(displays.size());
     for (const auto& d : displays) frames.push_back(d.frame);
-    // The first display becomes the first snap screen, whose height every flip uses.
-    const double height = frames.empty() ? 0 : frames.front().maxY();
+    // Every flip uses the primary screen's height, also when its display is left out.
+    const double height = layout.primaryHeight.value_or(0);
     const auto stage = buildScreenAreas(frames, height);
     const auto tessel = readTesselStrips(frames, height);
     std::optional<int> todoScreen;
@@ -147,7 +142,7 @@ std::vector<SnapScreen> KestaSnapEngine::snapScreens() {
         screens.push_back(std::move(s));
     }
     publishScreenStrips(screens);
-    return screens;
+    return {std::move(screens), height};
 }
 
 void KestaSnapEngine::publishScreenStrips(const std::vector<SnapScreen>& screens) {
@@ -189,16 +184,17 @@ void KestaSnapEngine::moveWindow(WindowAction action, std::optional<WindowSnapsh
                   std::string(refusal->rawValue()) + ")");
         return;
     }
-    const std::vector<SnapScreen> screens = snapScreens();
-    const auto height = mainHeight(screens);
-    if (!height) return;
+    const Screens set = snapScreens();
+    const std::vector<SnapScreen>& screens = set.screens;
+    if (screens.empty()) return;
+    const double height = set.mainHeight;
 
     const std::uint32_t number = snapshot->windowID;
     const WindowKey key{connection->pid(), number};
     noteWindowOwner(key);
     const platform::Rect frame = *snapshot->frame;
     const platform::Rect current = animator_->targetOf(key).value_or(frame);
-    const platform::Rect window = SnapGeometry::flipped(current, *height);
+    const platform::Rect window = SnapGeometry::flipped(current, height);
 
     if (action == WindowAction::restore) {
         auto back = history_.restoreRect(number);
@@ -207,7 +203,7 @@ void KestaSnapEngine::moveWindow(WindowAction action, std::optional<WindowSnapsh
             return;
         }
         history_.forget(number);
-        const platform::Rect to = SnapGeometry::flipped(*back, *height);
+        const platform::Rect to = SnapGeometry::flipped(*back, height);
         const int screen = SnapGeometry::screenIndex(screens, *back);
         recordMove({key, action, action, std::string(action.title()), source, connection->name(),
                     snapshot->title, platform::wallTime(), frame, to, to, screen, std::nullopt,
@@ -236,13 +232,13 @@ void KestaSnapEngine::moveWindow(WindowAction action, std::optional<WindowSnapsh
         return;
     }
     history_.record(number, result->action, result->subAction, result->rect);
-    const platform::Rect to = SnapGeometry::flipped(result->rect, *height);
+    const platform::Rect to = SnapGeometry::flipped(result->rect, height);
     recordMove({key, action, result->action, std::string(result->title()), source,
                 connection->name(), snapshot->title, platform::wallTime(), frame,
-                SnapGeometry::flipped(result->calculated, *height), to, result->screenIndex,
+                SnapGeometry::flipped(result->calculated, height), to, result->screenIndex,
                 std::nullopt, std::nullopt, std::nullopt});
     animator_->animateMoves(
-        {key, connection, frame, to, FinalFit{result->bounds, preferences_->gap(), *height}});
+        {key, connection, frame, to, FinalFit{result->bounds, preferences_->gap(), height}});
     watchClicksDuringMoves();
     KestaEngineReport r = report_;
     r.lastAction = action;
@@ -297,9 +293,10 @@ void KestaSnapEngine::handleWriteReport(const WriteReport& report) {
     if (!report.got) return;
     const MoveRecord record = *open;
 
-    const std::vector<SnapScreen> screens = snapScreens();
-    const auto height = mainHeight(screens);
-    if (!height) return;
+    const Screens set = snapScreens();
+    const std::vector<SnapScreen>& screens = set.screens;
+    if (screens.empty()) return;
+    const double height = set.mainHeight;
     const platform::Size area =
         record.screen >= 0 && record.screen < static_cast<int>(screens.size())
             ? screens[static_cast<std::size_t>(record.screen)].usableArea().size
@@ -320,8 +317,8 @@ void KestaSnapEngine::handleWriteReport(const WriteReport& report) {
     if (record.action == WindowAction::restore) return;
     auto last = history_.lastActions.find(number);
     if (last != history_.lastActions.end() &&
-        withinOnePoint(SnapGeometry::flipped(record.asked, *height), last->second.rect))
-        history_.updateLastRect(number, SnapGeometry::flipped(*report.got, *height));
+        withinOnePoint(SnapGeometry::flipped(record.asked, height), last->second.rect))
+        history_.updateLastRect(number, SnapGeometry::flipped(*report.got, height));
 }
 
 // The size picker
@@ -340,41 +337,41 @@ void KestaSnapEngine::openPickerOnWindow(std::optional<WindowSnapshot> snapshot,
                   std::string(refusal->rawValue()) + ")");
         return;
     }
-    std::vector<SnapScreen> screens = snapScreens();
-    const auto height = mainHeight(screens);
-    if (!height) return;
+    Screens set = snapScreens();
+    std::vector<SnapScreen> screens = std::move(set.screens);
+    if (screens.empty()) return;
+    const double height = set.mainHeight;
     const WindowKey key{connection->pid(), snapshot->windowID};
     const platform::Rect current = animator_->targetOf(key).value_or(*snapshot->frame);
-    const platform::Rect flipped = SnapGeometry::flipped(current, *height);
+    const platform::Rect flipped = SnapGeometry::flipped(current, height);
     const int screen = SnapGeometry::screenIndex(screens, flipped);
     std::optional<SizeLimits> limits;
     if (auto it = limits_.find(snapshot->windowID); it != limits_.end()) limits = it->second;
 
-    KestaSizePicker::Target target{key,
-                                   connection,
-                                   *snapshot->frame,
-                                   flipped,
-                                   snapshot->title,
-                                   snapshot->sizeSettable,
-                                   limits,
-                                   application.bundleIdentifier,
-                                   connection->name()};
+    PickerTarget target{key,
+                        connection,
+                        *snapshot->frame,
+                        flipped,
+                        snapshot->title,
+                        snapshot->sizeSettable,
+                        limits,
+                        application.bundleIdentifier,
+                        connection->name()};
     picker_->begin(std::move(target), std::move(screens), screen);
     appendLog(fmt::format("size picker: open on {} {}, screen {}, grid {}", connection->name(),
                           snapshot->windowID, screen + 1, preferences_->pickerGrid().title()));
 }
 
-void KestaSnapEngine::applyPickerChoice(const GridPick& pick,
-                                        const KestaSizePicker::Target& target) {
+void KestaSnapEngine::applyPickerChoice(const GridPick& pick, const PickerTarget& target) {
     platform::assertMainThread();
     if (!isActive_ || !target.connection) return;
-    const std::vector<SnapScreen> screens = snapScreens();
-    const auto height = mainHeight(screens);
-    if (!height) return;
+    const Screens set = snapScreens();
+    if (set.screens.empty()) return;
+    const double height = set.mainHeight;
     const std::uint32_t number = target.key.windowID;
     noteWindowOwner(target.key);
     const platform::Rect current = animator_->targetOf(target.key).value_or(target.frame);
-    const platform::Rect window = SnapGeometry::flipped(current, *height);
+    const platform::Rect window = SnapGeometry::flipped(current, height);
     history_.recall(number, window, true);
     history_.forgetLastAction(number);
 
@@ -384,13 +381,13 @@ void KestaSnapEngine::applyPickerChoice(const GridPick& pick,
         return;
     }
     if (pick.action) history_.record(number, *pick.action, pick.subAction, pick.rect);
-    const platform::Rect to = SnapGeometry::flipped(pick.rect, *height);
+    const platform::Rect to = SnapGeometry::flipped(pick.rect, height);
     recordMove({target.key, pick.action, pick.action, pick.title, Source::picker,
                 target.connection->name(), target.title, platform::wallTime(), target.frame,
-                SnapGeometry::flipped(pick.calculated, *height), to, pick.screenIndex, std::nullopt,
+                SnapGeometry::flipped(pick.calculated, height), to, pick.screenIndex, std::nullopt,
                 std::nullopt, std::nullopt});
     animator_->animateMoves({target.key, target.connection, target.frame, to,
-                             FinalFit{pick.bounds, preferences_->gap(), *height}});
+                             FinalFit{pick.bounds, preferences_->gap(), height}});
     watchClicksDuringMoves();
     KestaEngineReport r = report_;
     if (pick.action) {

@@ -67,7 +67,7 @@ TEST_F(SnapEngineTest, EveryMovingActionLandsWhereTheCalculatorSays) {
     const pid_t pid = launchApp("Notes", {2000, 300, 640, 480}).pid;
 
     const Rect start{137, 121, 800, 600};  // top-left coordinates, on the main screen
-    const std::vector<SnapScreen> screens = engine->snapScreens();
+    const std::vector<SnapScreen> screens = engine->snapScreens().screens;
     ASSERT_EQ(screens.size(), 2u);
     // The table: where the calculator sends a window that has no history with the engine.
     std::map<WindowAction::Value, Rect> expected;
@@ -215,6 +215,30 @@ TEST_F(SnapEngineTest, ACombinationHeldByAnotherAppIsReportedTaken) {
     EXPECT_TRUE(engine->moves().empty());
 }
 
+// Refusals other than "taken" are listed with their status, sorted by target, apart from
+// the taken ones, and neither counts as registered nor as taken in the report.
+TEST_F(SnapEngineTest, RefusedCombinationsAreListedWithTheirStatus) {
+    const pid_t other = desktop->launch({.bundleIdentifier = "com.example.Other"});
+    const std::uint32_t controlOption =
+        KestaHotKeyCenter::hotKeyModifiers(KeyModifiers::control | KeyModifiers::option);
+    const auto keyOf = [&](WindowAction action) {
+        return static_cast<std::uint32_t>(preferences->actionShortcut(action)->key.rawValue);
+    };
+    desktop->refuseHotKey(keyOf(WindowAction::rightHalf), controlOption, -50);
+    desktop->refuseHotKey(keyOf(WindowAction::maximize), controlOption, -9870);
+    desktop->holdHotKey(keyOf(WindowAction::leftHalf), controlOption, other);
+    startEngine();
+
+    const std::size_t registered = engine->hotKeys().refs.size();
+    EXPECT_EQ(registered + 3, engine->hotKeys().status.size());
+    EXPECT_TRUE(logged("hot keys: " + std::to_string(registered) +
+                       " registered, taken by another app: leftHalf, refused: maximize (-9870) "
+                       "rightHalf (-50)"))
+        << testing::PrintToString(logTexts());
+    EXPECT_EQ(engine->report().shortcutsTaken,
+              std::vector<ShortcutTarget>{ShortcutTarget(WindowAction(WindowAction::leftHalf))});
+}
+
 TEST_F(SnapEngineTest, AWindowThatWillNotShrinkTeachesItsMinimum) {
     startEngine();
     const auto term = launchApp("Terminal", {200, 150, 1000, 600}, [](auto& w) {
@@ -321,13 +345,13 @@ TEST_F(SnapEngineTest, AClickDuringAGlideSendsTheWindowToItsTargetAtOnce) {
 }
 
 // A window whose application adjusts the size it is given still counts as sitting at its
-// snap, also when a screen without a UUID is left out of the display list: every flip uses
-// the height of the first snap screen.
+// snap, also when the primary screen has no UUID and is left out of the display list: every
+// flip uses the primary screen's height, not that of the first snap screen.
 TEST_F(SnapEngineTest, AnAdjustedSizeStillRepeatsWhenAScreenIsLeftOut) {
     desktop->updateScreen(mainDisplay, [](auto& s) { s.hasUUID = false; });
     addSideScreen();
     startEngine();
-    ASSERT_EQ(engine->snapScreens().size(), 1u);
+    ASSERT_EQ(engine->snapScreens().screens.size(), 1u);
     launchApp("Terminal", {1600, 100, 800, 600}, [](auto& w) {
         w.minimumSize = platform::Size{200, 100};
         w.sizeIncrement = platform::Size{7, 13};
@@ -338,12 +362,69 @@ TEST_F(SnapEngineTest, AnAdjustedSizeStillRepeatsWhenAScreenIsLeftOut) {
     const auto first = engine->moves().back();
     ASSERT_TRUE(first.got);
     EXPECT_NE(first.got->size, first.asked.size);  // the application kept whole steps
+    // The side screen's usable area (1440, 60, 1920, 1020) seen from the primary's top edge.
+    EXPECT_EQ(first.asked, (Rect{1440, -180, 960, 1020}));
 
     press(WindowAction::leftHalf);
     glide();
     ASSERT_EQ(engine->moves().size(), 2u);
     // Two-thirds of the second screen's 1920 points.
-    EXPECT_EQ(engine->moves().back().asked.width(), 1280);
+    EXPECT_EQ(engine->moves().back().asked, (Rect{1440, -180, 1280, 1020}));
+}
+
+// With the primary screen left out (no UUID), every moving action still lands exactly where
+// the calculator puts it on the one snap screen, whichever side of the primary it is on.
+TEST_F(SnapEngineTest, EveryMoveLandsExactlyWhenThePrimaryScreenIsLeftOut) {
+    struct Side {
+        const char* name;
+        Rect frame, visible;  // bottom-left coordinates
+    };
+    const Side sides[] = {
+        {"right of the primary", kSideFrame, kSideVisible},
+        {"left of the primary", {-1920, 0, 1920, 1080}, {-1920, 60, 1920, 1020}},
+    };
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.name);
+        endWorld();
+        makeWorld();
+        desktop->updateScreen(mainDisplay, [](auto& s) { s.hasUUID = false; });
+        desktop->addScreen({.name = "Studio Display",
+                            .frame = side.frame,
+                            .visibleFrame = side.visible,
+                            .maximumFramesPerSecond = 60});
+        std::vector<WindowAction> actions;
+        for (const ShortcutTarget& target : ShortcutTarget::all())
+            if (auto action = target.action(); action && *action != WindowAction::restore)
+                actions.push_back(*action);
+        for (std::size_t i = 0; i < actions.size(); ++i)
+            preferences->setShortcut(KeyShortcut{KeyCode{static_cast<std::uint32_t>(i)},
+                                                 KeyModifiers::control | KeyModifiers::option |
+                                                     KeyModifiers::shift | KeyModifiers::command},
+                                     ShortcutTarget(actions[i]));
+        startEngine();
+        const Rect start = topLeft({side.frame.minX() + 137, 300, 800, 600});
+        const pid_t pid = launchApp("Notes", start).pid;
+        const std::vector<SnapScreen> screens = engine->snapScreens().screens;
+        ASSERT_EQ(screens.size(), 1u);
+        for (WindowAction action : actions) {
+            SCOPED_TRACE(testing::Message() << action);
+            auto result = SnapCalculator::calculate({action,
+                                                     SnapGeometry::flipped(start, 900),
+                                                     screens,
+                                                     std::nullopt,
+                                                     std::nullopt,
+                                                     std::nullopt,
+                                                     std::nullopt,
+                                                     true,
+                                                     {}});
+            const platform::WindowID window = addWindow(pid, start);
+            press(action);
+            glide();
+            // The display jumps have nowhere to go with one snap screen.
+            EXPECT_EQ(boundsOf(window), result ? SnapGeometry::flipped(result->rect, 900) : start);
+            desktop->closeWindow(window);
+        }
+    }
 }
 
 // Window numbers come back: a window of another application that gets the number of one

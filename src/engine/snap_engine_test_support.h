@@ -18,10 +18,15 @@
 #include <system_error>
 #include <vector>
 
-#include "app/displays.h"
-#include "app/kesta_preferences.h"
+#include "app/snap_engine_assembly.h"
+#include "app_model/displays.h"
+#include "app_model/kesta_preferences.h"
 #include "engine/snap_engine.h"
 #include "geometry/snap_geometry.h"
+#include "gestures/controllers/drag_snapper.h"
+#include "gestures/controllers/move_from_anywhere.h"
+#include "gestures/controllers/size_picker.h"
+#include "layouts/keepers/todo_keeper.h"
 #include "platform/defaults.h"
 #include "platform/events.h"
 #include "platform/run_loop.h"
@@ -83,7 +88,7 @@ class SnapEngineTest : public testing::Test {
 
     // A started engine, active unless asked otherwise.
     void startEngine(bool active = true) {
-        engine = KestaSnapEngine::create(*preferences);
+        engine = makeSnapEngine(*preferences);
         engine->startEngine(currentDisplays(), *preferences);
         if (active) engine->setActive(true, std::nullopt);
         settle();
@@ -126,7 +131,7 @@ class SnapEngineTest : public testing::Test {
             if (engine) {
                 std::shared_ptr<platform::RunLoop> tapLoop;
                 {
-                    auto& tap = engine->anywhere().tap();
+                    auto& tap = anywhere().tap();
                     std::lock_guard<platform::Lock> g(tap.lock);
                     tapLoop = tap.runLoop;
                 }
@@ -157,6 +162,12 @@ class SnapEngineTest : public testing::Test {
         if (m.contains(KeyModifiers::command)) flags |= platform::EventModifierFlags::command;
         return flags;
     }
+
+    // The engine's parts as start-up made them.
+    KestaDragSnapper& drags() { return dynamic_cast<KestaDragSnapper&>(engine->drags()); }
+    KestaAnywhere& anywhere() { return dynamic_cast<KestaAnywhere&>(engine->anywhere()); }
+    KestaSizePicker& picker() { return dynamic_cast<KestaSizePicker&>(engine->picker()); }
+    KestaTodo& todoKeeper() { return dynamic_cast<KestaTodo&>(engine->todoKeeper()); }
 
     Rect boundsOf(platform::WindowID n) const { return desktop->window(n)->bounds; }
     double mainHeight() const { return kMainFrame.maxY(); }

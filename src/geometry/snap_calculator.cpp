@@ -126,8 +126,11 @@ Rect resized(const Input& in, const Rect& a, bool larger) {
     if (s < 0 && touchesLeft && touchesRight && touchesBottom && touchesTop) {
         result = Rect{wx - d, wy - d, w + s, h + s};
     }
-    // Never below a quarter of the area.
-    if (!larger && (w2 <= std::floor(W * 0.25) || h2 <= std::floor(H * 0.25))) return win;
+    // Never below a quarter of the area, judged on the rectangle that would be given (also
+    // the one a maximised window shrinks to), so no step ever gives a negative size.
+    if (!larger && (result.size.width <= std::floor(W * 0.25) ||
+                    result.size.height <= std::floor(H * 0.25)))
+        return win;
     return result;
 }
 

@@ -115,12 +115,20 @@ TEST(SnapCalculatorTest, SizeStep) {
         {A::larger, 0, kWindow, {85, 85, 830, 630}},
         {A::larger, -7, kWindow, {85, 85, 830, 630}},
         {A::smaller, -30, kWindow, {115, 115, 770, 570}},
+        // A step larger than the area: the window keeps its rectangle instead of taking a
+        // negative size, also when it is maximised and shrinks about its centre.
+        {A::smaller, 1100, {0, 0, 1440, 875}, {0, 0, 1440, 875}},
+        {A::smaller, 1100, kWindow, kWindow},
+        {A::smaller, 700, {0, 0, 1440, 875}, {0, 0, 1440, 875}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << A(c.action) << " step " << c.step);
         Desk desk = oneScreen();
         desk.settings.sizeStep = c.step;
-        EXPECT_EQ(desk.calculate(c.action, c.window)->rect, c.rect);
+        const auto result = desk.calculate(c.action, c.window);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->rect, c.rect);
+        EXPECT_EQ(result->calculated, c.rect);
     }
 }
 

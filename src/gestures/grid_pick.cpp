@@ -23,8 +23,9 @@ bool within(const Rect& a, const Rect& b, double tolerance) {
 }
 
 // One axis of the cells' span with the gap: a whole gap in from the area's border, half a
-// gap in from a neighbouring cell. When the cells are too small for that, the axis keeps
-// the cells' own span rather than turning inside out.
+// gap in from a neighbouring cell. Where that inset would leave no length at all (cells
+// narrower than their gaps), the axis keeps the cells' own span: a window of zero or
+// negative size cannot be placed, and the cells are the nearest thing the user chose.
 void gapAxis(double& origin, double& length, double gap, bool innerLow, bool innerHigh) {
     double o = origin + gap, l = length - 2 * gap;
     if (innerLow) {

@@ -113,6 +113,24 @@ TEST_F(GridPickTest, TinyCellsKeepTheirSpanWhenTheGapDoesNotFit) {
     EXPECT_EQ(pick(sel(0, 0, 0, 0), 24), cellPick(sel(0, 0, 0, 0), expected, expected));
 }
 
+// The first candidate that matches the cells decides: when its real request (with the gap)
+// gives nothing, later candidates that match as well are not tried. With a share of 1,
+// almost maximise covers the whole area as maximise does, but comes after it and takes no
+// gap, so trying on would pick it.
+TEST_F(GridPickTest, TheSearchEndsAtItsFirstMatch) {
+    const GridSelection whole = sel(0, 0, 5, 3);
+    SnapSettings s = settings(700);  // more than the area is high
+    s.almostMaximizeShare = 1;
+    const auto picked = grid.pick(whole, window, s, screens, 0, std::nullopt, true);
+    const Rect area{0, 0, 1200, 800};
+    EXPECT_EQ(picked, cellPick(whole, area, area));
+
+    s.gap = 0;
+    const auto maximised = grid.pick(whole, window, s, screens, 0, std::nullopt, true);
+    ASSERT_TRUE(maximised);
+    EXPECT_EQ(maximised->action, WindowAction::maximize);
+}
+
 TEST_F(GridPickTest, FixedSizeWindowsAreCentredAndKeptOnTheArea) {
     struct Case {
         const char* name;

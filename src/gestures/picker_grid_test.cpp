@@ -180,6 +180,10 @@ TEST(GridSelectionTest, CoveringAWindow) {
         {"left half", 6, 4, {0, 0, 600, 800}, area, sel(0, 0, 2, 3)},
         {"top right cell", 6, 4, {1000, 600, 200, 200}, area, sel(5, 0, 5, 0)},
         {"narrower than half a cell", 6, 4, {410, 300, 50, 100}, area, sel(2, 2, 2, 2)},
+        // Edges between grid lines go to the nearest line: floor or ceil would each take
+        // another cell on at least one side.
+        {"off the lines, nearest below", 6, 4, {90, 290, 320, 230}, area, sel(0, 1, 1, 2)},
+        {"off the lines, nearest above", 6, 4, {130, 70, 260, 460}, area, sel(1, 1, 1, 3)},
         {"larger than the area", 6, 4, {-100, -100, 1400, 1000}, area, sel(0, 0, 5, 3)},
         {"far away", 6, 4, {1e300, -1e300, 10, 10}, area, sel(5, 3, 5, 3)},
         {"null window", 6, 4, Rect::null(), area, sel(0, 0, 0, 0)},

@@ -443,18 +443,28 @@ std::string SnapAreaLayout::toJsonText() const {
     return toJson().dump();
 }
 
-std::optional<SnapAreaLayout> SnapAreaLayout::fromJson(const nlohmann::ordered_json& j) {
-    if (!j.is_object()) return std::nullopt;
+SnapAreaLayout::Decoded SnapAreaLayout::decode(const nlohmann::ordered_json& j) {
+    if (!j.is_object()) return {std::nullopt, {"not a JSON object"}};
     SnapAreaLayout layout;
-    // A member that is not a choice text is skipped like an unknown choice, so one
-    // odd entry does not cost the user every other choice at the next write.
+    std::vector<std::string> dropped;
     for (const auto& [key, value] : j.items()) {
-        if (!value.is_string()) continue;
+        if (!value.is_string()) return {std::nullopt, {"\"" + key + "\" is no string"}};
+        const std::string& text = value.get_ref<const std::string&>();
         auto d = D::parse(key);
-        auto choice = SnapAreaChoice::fromStorageText(value.get_ref<const std::string&>());
-        if (d && choice) layout.setChoice(*choice, *d);
+        auto choice = SnapAreaChoice::fromStorageText(text);
+        if (!d) {
+            dropped.push_back("\"" + key + "\" is no edge");
+        } else if (!choice) {
+            dropped.push_back("\"" + key + "\": \"" + text + "\" is no choice");
+        } else {
+            layout.setChoice(*choice, *d);
+        }
     }
-    return layout;
+    return {std::move(layout), std::move(dropped)};
+}
+
+std::optional<SnapAreaLayout> SnapAreaLayout::fromJson(const nlohmann::ordered_json& j) {
+    return decode(j).layout;
 }
 
 std::optional<SnapAreaLayout> SnapAreaLayout::fromJsonText(std::string_view text) {

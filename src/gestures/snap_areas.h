@@ -146,6 +146,8 @@ class SnapAreaChoice {
     CompoundSnapArea compound_ = CompoundSnapArea::thirds;
 };
 
+struct SnapAreaLayoutDecoding;
+
 // The choices of one orientation. An edge without an entry behaves as none (but a layout
 // holding an explicit none is not equal to one without the entry).
 struct SnapAreaLayout {
@@ -155,19 +157,52 @@ struct SnapAreaLayout {
     static const SnapAreaLayout& defaultPortrait();
     static const SnapAreaLayout& defaultFor(ScreenOrientation orientation);
 
+    // An edge of a layout read and set through the subscript: reading behaves as choice
+    // (no entry is made), assigning as setChoice.
+    class Entry {
+      public:
+        operator SnapAreaChoice() const { return layout_.choice(directional_); }
+        Entry& operator=(SnapAreaChoice choice) {
+            layout_.setChoice(choice, directional_);
+            return *this;
+        }
+        Entry& operator=(const Entry& other) { return *this = SnapAreaChoice(other); }
+        friend bool operator==(const Entry& a, const SnapAreaChoice& b) {
+            return SnapAreaChoice(a) == b;
+        }
+
+      private:
+        friend struct SnapAreaLayout;
+        Entry(SnapAreaLayout& layout, SnapDirectional directional)
+            : layout_(layout), directional_(directional) {}
+        SnapAreaLayout& layout_;
+        SnapDirectional directional_;
+    };
+
     SnapAreaChoice choice(SnapDirectional directional) const;
     void setChoice(SnapAreaChoice choice, SnapDirectional directional);
     SnapAreaChoice operator[](SnapDirectional directional) const { return choice(directional); }
+    Entry operator[](SnapDirectional directional) { return Entry(*this, directional); }
 
     // One member per entry, edge raw text to choice storage text, in edge order.
     nlohmann::ordered_json toJson() const;
     std::string toJsonText() const;
     // Needs an object whose member values are all strings; members with an unknown edge or
-    // choice are dropped. Anything else is none (the store then uses the default).
+    // choice are dropped. Anything else (also an object with a member that is no string)
+    // is none: the store then uses the orientation's default.
     static std::optional<SnapAreaLayout> fromJson(const nlohmann::ordered_json& j);
+    // The same, with one line per member left out (or, without a layout, the reason).
+    using Decoded = SnapAreaLayoutDecoding;
+    static Decoded decode(const nlohmann::ordered_json& j);
     static std::optional<SnapAreaLayout> fromJsonText(std::string_view text);
 
     friend bool operator==(const SnapAreaLayout&, const SnapAreaLayout&) = default;
+};
+
+// What a stored layout gave, and what it left out.
+struct SnapAreaLayoutDecoding {
+    std::optional<SnapAreaLayout> layout;
+    std::vector<std::string> dropped;
 };
 
 // The hit-test geometry in points. The drag snapper uses the defaults; no setting changes

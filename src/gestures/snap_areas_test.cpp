@@ -305,8 +305,11 @@ TEST(SnapAreaLayoutTest, DecodingKeepsOnlyTheGoodEntries) {
          layoutOf({{D::bottom, S::none()}, {D::right, S::action(A::center)}})},
         {R"({"Top":"action:maximize"})", SnapAreaLayout{}},
         {"{}", SnapAreaLayout{}},
-        // A member that is not a text is skipped like a bad choice.
-        {R"({"top":"action:maximize","left":3})", layoutOf({{D::top, S::action(A::maximize)}})},
+        // A member that is no string makes the whole text no layout.
+        {R"({"top":"action:maximize","left":3})", std::nullopt},
+        {R"({"top":null})", std::nullopt},
+        {R"({"left":"action:leftHalf","top":3})", std::nullopt},
+        {R"({"left":{"action":"leftHalf"}})", std::nullopt},
         // Anything but an object fails; the store then uses the default.
         {R"(["action:maximize"])", std::nullopt},
         {R"("none")", std::nullopt},
@@ -322,6 +325,42 @@ TEST(SnapAreaLayoutTest, DecodingKeepsOnlyTheGoodEntries) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->choice(D::left), S::none());
     EXPECT_EQ((*kept)[D::top], S::action(A::maximize));
+}
+
+TEST(SnapAreaLayoutTest, DecodingSaysWhatItLeftOutAndWhy) {
+    struct Case {
+        const char* text;
+        bool decodes;
+        std::vector<std::string> dropped;
+    };
+    const Case cases[] = {
+        {R"({"left":"compound:nope","bogus":"none","top":"action:maximize"})",
+         true,
+         {R"("left": "compound:nope" is no choice)", R"("bogus" is no edge)"}},
+        {R"({"top":"action:maximize"})", true, {}},
+        {R"({"left":"action:leftHalf","top":3})", false, {R"("top" is no string)"}},
+        {R"(["none"])", false, {"not a JSON object"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto decoded = SnapAreaLayout::decode(nlohmann::ordered_json::parse(c.text));
+        EXPECT_EQ(decoded.layout.has_value(), c.decodes);
+        EXPECT_EQ(decoded.dropped, c.dropped);
+    }
+}
+
+TEST(SnapAreaLayoutTest, TheSubscriptReadsAndSets) {
+    SnapAreaLayout layout;
+    // Reading an edge makes no entry.
+    EXPECT_EQ(layout[D::left], S::none());
+    EXPECT_EQ(layout, SnapAreaLayout{});
+    layout[D::left] = S::action(A::leftHalf);
+    layout[D::top] = layout[D::left];
+    EXPECT_EQ(layout,
+              layoutOf({{D::left, S::action(A::leftHalf)}, {D::top, S::action(A::leftHalf)}}));
+    layout[D::left] = S::none();
+    EXPECT_EQ(layout.choice(D::left), S::none());
+    EXPECT_EQ(layout.areas.count(D::left), 1u);  // an explicit nothing, as setChoice stores
 }
 
 TEST(SnapAreaLayoutTest, EqualityCountsExplicitNothing) {

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "geometry/hashing.h"
-#include "platform/log.h"
 
 namespace kesta {
 
@@ -15,11 +14,6 @@ template <class T>
 using Read = platform::Expected<T, std::string>;
 
 namespace {
-
-const platform::Logger& log() {
-    static const platform::Logger logger("app.quennorbask.kesta", "layouts");
-    return logger;
-}
 
 bool sameRect(const Rect& a, const Rect& b) {
     return a.standardized() == b.standardized();
@@ -261,16 +255,16 @@ Json SavedLayout::toJson() const {
     return j;
 }
 
-std::optional<std::string> SavedLayout::encodeList(std::span<const SavedLayout> layouts) {
+platform::Expected<std::string, std::string> SavedLayout::encodeList(
+    std::span<const SavedLayout> layouts) {
     Json list = Json::array();
     for (const auto& layout : layouts) {
         bool ok = std::isfinite(layout.savedAt) && finite(layout.display.frame) &&
                   finite(layout.display.area);
         for (const auto& w : layout.windows) ok = ok && finite(w.frame);
         if (!ok) {
-            log().error("saved layouts not written: layout " + layout.id +
-                        " holds a number that is not finite");
-            return std::nullopt;
+            return platform::unexpected("layout " + layout.id +
+                                        " holds a number that is not finite");
         }
         list.push_back(layout.toJson());
     }
@@ -313,18 +307,18 @@ platform::Expected<SavedLayout, std::string> SavedLayout::fromJson(const Json& j
                        *restores, *savedAt};
 }
 
-std::vector<SavedLayout> SavedLayout::decodeList(std::string_view text) {
-    std::vector<SavedLayout> layouts;
+SavedLayout::Decoded SavedLayout::decodeList(std::string_view text) {
+    Decoded decoded;
     const Json list = Json::parse(text, nullptr, false);
     if (list.is_discarded() || !list.is_array()) {
-        log().error("saved layouts not read: the stored value is no JSON list");
-        return layouts;
+        decoded.dropped.push_back("the stored value is no JSON list");
+        return decoded;
     }
     // Element by element: one layout that does not read must not cost the others.
     for (std::size_t i = 0; i < list.size(); ++i) {
         auto layout = fromJson(list[i]);
         if (layout) {
-            layouts.push_back(std::move(*layout));
+            decoded.layouts.push_back(std::move(*layout));
             continue;
         }
         std::string which =
@@ -335,9 +329,9 @@ std::vector<SavedLayout> SavedLayout::decodeList(std::string_view text) {
                 which += " (" + id->get<std::string>() + ")";
             }
         }
-        log().error(which + " left out: " + layout.error());
+        decoded.dropped.push_back(which + " left out: " + layout.error());
     }
-    return layouts;
+    return decoded;
 }
 
 // Printers

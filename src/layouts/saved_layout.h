@@ -75,11 +75,20 @@ struct SavedLayout {
     // Compact JSON in field order; "shortcut" and a window's "title" are left out when
     // absent. None when a number is not finite (JSON cannot hold it).
     nlohmann::ordered_json toJson() const;
-    static std::optional<std::string> encodeList(std::span<const SavedLayout> layouts);
+    // The stored array; the error says which layout holds a number JSON cannot hold.
+    static platform::Expected<std::string, std::string> encodeList(
+        std::span<const SavedLayout> layouts);
+    // What a stored list gave: the layouts that read, and one line per thing left out
+    // saying which it was and why (the caller logs them).
+    struct Decoded {
+        std::vector<SavedLayout> layouts;
+        std::vector<std::string> dropped;
+        friend bool operator==(const Decoded&, const Decoded&) = default;
+    };
     // Reads the stored array element by element: a layout that does not read (a required
-    // key missing or of the wrong type) is skipped and logged, the others are kept. Text
-    // that is no JSON array reads as no layouts.
-    static std::vector<SavedLayout> decodeList(std::string_view text);
+    // key missing or of the wrong type) is left out, the others are kept. Text that is no
+    // JSON array reads as no layouts.
+    static Decoded decodeList(std::string_view text);
     // One layout object, strictly; the error names what is wrong.
     static platform::Expected<SavedLayout, std::string> fromJson(const nlohmann::ordered_json& j);
 

@@ -52,6 +52,13 @@ class LogCapture {
     std::vector<platform::LogRecord> records;
 };
 
+// The stored text, or none when the list cannot be written.
+std::optional<std::string> encoded(std::span<const SavedLayout> layouts) {
+    auto text = SavedLayout::encodeList(layouts);
+    if (!text) return std::nullopt;
+    return *text;
+}
+
 TEST(SavedLayoutTest, EncodesByteForByte) {
     SavedLayout bare = sampleLayout();
     bare.shortcut.reset();
@@ -68,8 +75,8 @@ TEST(SavedLayoutTest, EncodesByteForByte) {
         R"("windows":[{"bundleID":"com.apple.mail","appName":"Mail",)"
         R"("frame":[[100,200],[800,600]],"order":0}],)"
         R"("restoresOnConnect":true,"savedAt":788918400})";
-    EXPECT_EQ(SavedLayout::encodeList(list), "[" + kSampleText + "," + bareText + "]");
-    EXPECT_EQ(SavedLayout::encodeList({}), "[]");
+    EXPECT_EQ(encoded(list), "[" + kSampleText + "," + bareText + "]");
+    EXPECT_EQ(encoded({}), "[]");
 }
 
 TEST(SavedLayoutTest, ReadsBackWhatItWrites) {
@@ -81,10 +88,10 @@ TEST(SavedLayoutTest, ReadsBackWhatItWrites) {
     second.windows[1].order = std::numeric_limits<std::int64_t>::max();
     const std::vector<SavedLayout> list{sampleLayout(), second};
 
-    auto text = SavedLayout::encodeList(list);
+    auto text = encoded(list);
     ASSERT_TRUE(text);
-    EXPECT_EQ(SavedLayout::decodeList(*text), list);
-    EXPECT_EQ(SavedLayout::encodeList(SavedLayout::decodeList(*text)), text);
+    EXPECT_EQ(SavedLayout::decodeList(*text), (SavedLayout::Decoded{list, {}}));
+    EXPECT_EQ(encoded(SavedLayout::decodeList(*text).layouts), text);
 }
 
 TEST(SavedLayoutTest, ReadsLenientForms) {
@@ -103,11 +110,11 @@ TEST(SavedLayoutTest, ReadsLenientForms) {
                                {{"com.apple.mail", "Mail", std::nullopt, {100, 200, 800, 600}, 2}},
                                true,
                                788918400};
-    EXPECT_EQ(SavedLayout::decodeList(text), std::vector<SavedLayout>{expected});
+    EXPECT_EQ(SavedLayout::decodeList(text).layouts, std::vector<SavedLayout>{expected});
 }
 
 TEST(SavedLayoutTest, OneBadLayoutDoesNotCostTheOthers) {
-    auto text = SavedLayout::encodeList(std::vector<SavedLayout>{sampleLayout()});
+    auto text = encoded(std::vector<SavedLayout>{sampleLayout()});
     ASSERT_TRUE(text);
     const std::string good = text->substr(1, text->size() - 2);
     const std::string noSavedAt = R"({"id":"BAD-1","name":"x","display":{"id":"D","name":"d",)"
@@ -127,7 +134,7 @@ TEST(SavedLayoutTest, OneBadLayoutDoesNotCostTheOthers) {
         const char* name;
         std::string text;
         std::size_t kept;
-        std::vector<std::string> logged;  // a piece of each log line, in order
+        std::vector<std::string> dropped;  // a piece of each reason, in order
     };
     const Case cases[] = {
         {"missing savedAt",
@@ -153,14 +160,15 @@ TEST(SavedLayoutTest, OneBadLayoutDoesNotCostTheOthers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture logs;
-        const auto layouts = SavedLayout::decodeList(c.text);
-        EXPECT_EQ(layouts, std::vector<SavedLayout>(c.kept, sampleLayout()));
-        ASSERT_EQ(logs.records.size(), c.logged.size());
-        for (std::size_t i = 0; i < c.logged.size(); ++i) {
-            EXPECT_NE(logs.records[i].message.find(c.logged[i]), std::string::npos)
-                << logs.records[i].message;
-            EXPECT_EQ(logs.records[i].category, "layouts");
+        const auto decoded = SavedLayout::decodeList(c.text);
+        EXPECT_EQ(decoded.layouts, std::vector<SavedLayout>(c.kept, sampleLayout()));
+        ASSERT_EQ(decoded.dropped.size(), c.dropped.size());
+        for (std::size_t i = 0; i < c.dropped.size(); ++i) {
+            EXPECT_NE(decoded.dropped[i].find(c.dropped[i]), std::string::npos)
+                << decoded.dropped[i];
         }
+        // The model reports; only its caller logs.
+        EXPECT_TRUE(logs.records.empty());
     }
 }
 
@@ -174,22 +182,21 @@ TEST(SavedLayoutTest, NumbersJsonCannotHoldAreNotWritten) {
     SavedLayout badArea = sampleLayout();
     badArea.display.area = Rect::null();
     for (const auto& layout : {badTime, badFrame, badArea}) {
-        LogCapture logs;
-        EXPECT_EQ(SavedLayout::encodeList(std::vector<SavedLayout>{sampleLayout(), layout}),
-                  std::nullopt);
-        EXPECT_EQ(logs.records.size(), 1u);
+        const auto text = SavedLayout::encodeList(std::vector<SavedLayout>{sampleLayout(), layout});
+        ASSERT_FALSE(text);
+        EXPECT_NE(text.error().find(layout.id), std::string::npos) << text.error();
     }
 }
 
 TEST(SavedLayoutTest, TitlesThatAreNoUtf8AreWrittenReplaced) {
     SavedLayout layout = sampleLayout();
     layout.windows[0].title = std::string("Caf\xE9");  // Latin-1, not UTF-8
-    auto text = SavedLayout::encodeList(std::vector<SavedLayout>{layout});
+    auto text = encoded(std::vector<SavedLayout>{layout});
     ASSERT_TRUE(text);
-    const auto back = SavedLayout::decodeList(*text);
+    const auto back = SavedLayout::decodeList(*text).layouts;
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].windows[0].title, "Caf\uFFFD");
-    EXPECT_EQ(SavedLayout::encodeList(back), text);
+    EXPECT_EQ(encoded(back), text);
 }
 
 TEST(SavedLayoutTest, SuggestedNames) {

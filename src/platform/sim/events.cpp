@@ -142,6 +142,8 @@ OSStatus Backend::removeHandler(SimDesktop& d, HotKeyHandlerRef ref) {
 Expected<HotKeyRef, OSStatus> Backend::registerHotKey(SimDesktop& d, std::uint32_t keyCode, std::uint32_t modifiers,
                                                       EventHotKeyID id) {
     std::lock_guard<std::mutex> g(d.mutex_);
+    if (auto refused = d.refusedHotKeys_.find({keyCode, modifiers}); refused != d.refusedHotKeys_.end())
+        return unexpected(refused->second);
     if (d.heldHotKeys_.count({keyCode, modifiers})) return unexpected(kEventHotKeyExistsErr);
     for (const auto& [ref, k] : d.hotKeys_)
         if (k.keyCode == keyCode && k.modifiers == modifiers) return unexpected(kEventHotKeyExistsErr);
@@ -213,6 +215,11 @@ bool Backend::inputMonitoring(const SimDesktop& d) {
 void SimDesktop::holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner) {
     std::lock_guard<std::mutex> g(mutex_);
     heldHotKeys_[{keyCode, modifiers}] = owner;
+}
+
+void SimDesktop::refuseHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::int32_t status) {
+    std::lock_guard<std::mutex> g(mutex_);
+    refusedHotKeys_[{keyCode, modifiers}] = status;
 }
 
 std::vector<InputDelivery> SimDesktop::inputDeliveries() const {

@@ -65,6 +65,15 @@ TEST_F(HotKeysTest, PressOfARegisteredCombinationReachesTheHandlerOnTheMainLoop)
     EXPECT_EQ(pressed.size(), 1u);
 }
 
+TEST_F(HotKeysTest, ACombinationCanBeRefusedWithAnyStatus) {
+    desktop->refuseHotKey(kLeftArrow, kControlOptionMask, kEventParameterNotFoundErr);
+    auto refused = registerEventHotKey(kLeftArrow, kControlOptionMask, {kSignature, 1});
+    ASSERT_FALSE(refused.hasValue());
+    EXPECT_EQ(refused.error(), kEventParameterNotFoundErr);
+    // Other combinations are not concerned.
+    EXPECT_TRUE(registerEventHotKey(kKeyA, HotKeyModifier::command, {kSignature, 2}).hasValue());
+}
+
 TEST_F(HotKeysTest, CombinationsAlreadyHeldAreRefused) {
     const pid_t other = desktop->launch({.localizedName = "Launcher"});
     desktop->holdHotKey(kLeftArrow, kControlOptionMask, other);

@@ -212,6 +212,8 @@ public:
     Point mouseLocation() const;
     // Marks a combination (hot-key modifier mask) as held by another application.
     void holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner);
+    // Makes registering that combination fail with `status` (any status but kNoErr).
+    void refuseHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::int32_t status);
     std::vector<InputDelivery> inputDeliveries() const;
 
     // The URLs the program handed to the workspace to open, in order.
@@ -312,6 +314,7 @@ private:
     std::map<std::uint64_t, HotKeyHandler> hotKeyHandlers_;
     std::map<std::uint64_t, HotKeyState> hotKeys_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, pid_t> heldHotKeys_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::int32_t> refusedHotKeys_;
     std::map<std::uint64_t, TapState> taps_;
     std::map<std::uint64_t, MonitorState> monitors_;
     Point mouse_;

@@ -1,0 +1,61 @@
+#include "desktop/other_domain.h"
+
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace kesta {
+
+namespace {
+
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNanoseconds = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp each domain file had when it was last synchronised, by the file's path.
+struct Seen {
+    std::mutex m;
+    std::map<std::string, FileStamp> stamps;
+};
+
+Seen& seen() {
+    static Seen s;
+    return s;
+}
+
+}  // namespace
+
+std::optional<platform::Defaults> currentOtherDomain(std::string_view name) {
+    if (!platform::Defaults::isValidDomainName(name)) return std::nullopt;
+    const std::string file =
+        (platform::Defaults::storeFolder() / (std::string(name) + ".plist")).string();
+    struct stat st {};
+    Seen& s = seen();
+    if (::stat(file.c_str(), &st) != 0) {
+        std::lock_guard<std::mutex> g(s.m);
+        s.stamps.erase(file);
+        return std::nullopt;
+    }
+    const FileStamp now{st.st_dev, st.st_ino, st.st_size,
+                        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+                            st.st_mtim.tv_nsec};
+    auto domain = platform::Defaults::domain(name);
+    if (!domain) return std::nullopt;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> g(s.m);
+        auto [it, inserted] = s.stamps.try_emplace(file, now);
+        changed = inserted || !(it->second == now);
+        it->second = now;
+    }
+    if (changed) (void)domain->synchronize();
+    return domain;
+}
+
+}  // namespace kesta
