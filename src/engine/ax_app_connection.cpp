@@ -188,6 +188,8 @@ void AXAppConnection::finishOnThread() {
     restoreEnhancedUI();
     if (restoreTimer_) restoreTimer_->invalidate();
     restoreTimer_.reset();
+    if (frameTimer_) frameTimer_->invalidate();
+    frameTimer_.reset();
     elements_.clear();
     // Requests still queued are dropped, and complete without an answer.
     platform::RunLoop::current().stop();

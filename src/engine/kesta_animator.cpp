@@ -224,6 +224,8 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
         write.position = p;
         write.size = track.pendingSize;
         write.animating = true;
+        write.frameTime = link.timestamp();
+        write.frameInterval = pacing_.interval();
         track.connection->enqueueWrite(key.windowID, write);
         if (track.pendingSize) {
             track.pendingSize.reset();
