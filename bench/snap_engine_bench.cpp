@@ -106,6 +106,7 @@ class World {
         double engineCPU = 0;   // main-thread processor seconds inside the main loop's work
         double totalCPU = 0;    // main-thread processor seconds of the whole press
         long loopCalls = 0;     // main-loop calls the harness made for it
+        double ticksCPU = 0;    // of it, inside the glide's display-link ticks
     };
 
     // Presses the shortcut of `action` at `phase` (0 to 1) of a display frame and runs the
@@ -136,12 +137,16 @@ class World {
             }
         } else {
             const double limit = pressedAt + 4;
+            // Slices long enough that the harness's own wake-ups stay small beside the
+            // engine's work (the latency is read from the messages' times, not from them).
             while (!finished(before) && platform::mediaTime() < limit)
-                timed([&] { RunLoop::main().runUntil(platform::mediaTime() + 0.0005); });
+                timed([&] { RunLoop::main().runUntil(platform::mediaTime() + 0.004); });
         }
         p.totalCPU = threadCPUSeconds() - cpuBefore;
         p.engineCPU = engineCPU_;
         p.loopCalls = loopCalls_;
+        const auto& glides = engine_->animator().history();
+        if (!glides.empty() && !glides.back().instant) p.ticksCPU = glides.back().tickSeconds;
         std::optional<double> first, last;
         for (const AXMessage& m : desktop_->axMessages()) {
             if (m.kind != AXMessage::Kind::set || m.window != window_) continue;
@@ -228,7 +233,7 @@ void pressToFinalFrame(benchmark::State& state, bool animates, Clock clock,
     World world(animates, clock, windowsPerApplication);
     std::mt19937 random(20261226);
     std::uniform_real_distribution<double> phase(0, 1);
-    std::vector<double> first, final, engine, harness;
+    std::vector<double> first, final, engine, harness, ticks;
     long calls = 0;
     for (auto _ : state) {
         const auto p =
@@ -238,6 +243,7 @@ void pressToFinalFrame(benchmark::State& state, bool animates, Clock clock,
         final.push_back(p.finalFrame);
         engine.push_back(p.engineCPU);
         harness.push_back(p.totalCPU - p.engineCPU);
+        ticks.push_back(p.ticksCPU);
         calls += p.loopCalls;
     }
     if (first.empty()) return;
@@ -249,6 +255,9 @@ void pressToFinalFrame(benchmark::State& state, bool animates, Clock clock,
     state.counters["final_frame_median_ms"] = 1000 * percentile(final, 0.5);
     state.counters["engine_cpu_us"] = 1e6 * mean(engine);
     state.counters["harness_cpu_us"] = 1e6 * mean(harness);
+    // The glide's ticks alone (the engine's share also holds the clock's stepping between
+    // them on the virtual clock, and the main loop's waking on the real one).
+    state.counters["glide_ticks_cpu_us"] = 1e6 * mean(ticks);
     // The same number of main-loop calls with nothing to do, in the same run: the part of
     // the engine's share that only the harness's extra calls cost.
     const double idle = world.idleLoopCPU(calls) / n;
