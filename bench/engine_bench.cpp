@@ -104,22 +104,43 @@ struct World {
     }
 };
 
-void report(benchmark::State& state, double tickSeconds, long ticks, long glides,
-            const World::Writes& most, double meanWrites) {
-    state.counters["tick_us"] = ticks ? 1e6 * tickSeconds / static_cast<double>(ticks) : 0;
-    state.counters["ticks_per_glide"] = static_cast<double>(ticks) / std::max(1L, glides);
-    state.counters["writes_per_window_frame"] = meanWrites;
-    state.counters["max_writes_per_window_frame"] = most.most;
-}
+// What the glides of one benchmark added up to.
+struct Tally {
+    double tickCPU = 0;
+    long ticks = 0, glides = 0;
+    int most = 0;
+    double meanWrites = 0;
+
+    // After a glide: lets the last writes land, then counts its ticks and writes.
+    void add(const World& world, kesta::KestaAnimator& animator, double start) {
+        world.waitForConnections();
+        RunLoop::main().runUntilIdle();
+        if (!animator.history().empty()) {
+            ticks += animator.history().back().ticks;
+            tickCPU += animator.history().back().tickSeconds;
+        }
+        ++glides;
+        const auto w = world.writes(start, platform::mediaTime());
+        most = std::max(most, w.most);
+        meanWrites += w.mean;
+        animator.cancelAll();
+    }
+
+    void report(benchmark::State& state) const {
+        state.counters["tick_us"] = ticks ? 1e6 * tickCPU / static_cast<double>(ticks) : 0;
+        state.counters["ticks_per_glide"] = static_cast<double>(ticks) / std::max(1L, glides);
+        state.counters["writes_per_window_frame"] =
+            meanWrites / static_cast<double>(std::max(1L, glides));
+        state.counters["max_writes_per_window_frame"] = most;
+    }
+};
 
 void BM_GlideVirtualClock(benchmark::State& state) {
     platform::VirtualClock::install();
     const int windows = static_cast<int>(state.range(0));
     const int applications = static_cast<int>(state.range(1));
-    double tickCPU = 0, baselineCPU = 0;
-    long ticks = 0, glides = 0;
-    World::Writes most;
-    double meanWrites = 0;
+    double baselineCPU = 0;
+    Tally tally;
     for (auto _ : state) {
         World world(windows, applications);
         // Frames with nothing gliding: the clock's own cost.
@@ -136,30 +157,19 @@ void BM_GlideVirtualClock(benchmark::State& state) {
             RunLoop::main().advance(kFrame);
             world.waitForConnections();
         }
-        RunLoop::main().runUntilIdle();
-        if (!animator->history().empty()) {
-            ticks += animator->history().back().ticks;
-            tickCPU += animator->history().back().tickSeconds;
-        }
-        ++glides;
-        const auto w = world.writes(start, platform::mediaTime());
-        most.most = std::max(most.most, w.most);
-        meanWrites += w.mean;
-        animator->cancelAll();
+        tally.add(world, *animator, start);
     }
-    report(state, tickCPU, ticks, glides, most,
-           meanWrites / static_cast<double>(std::max(1L, glides)));
-    state.counters["clock_frame_us"] = 1e6 * baselineCPU / (30.0 * static_cast<double>(glides));
+    tally.report(state);
+    state.counters["clock_frame_us"] =
+        1e6 * baselineCPU / (30.0 * static_cast<double>(std::max(1L, tally.glides)));
     platform::VirtualClock::uninstall();
 }
 
 void BM_GlideRealClock(benchmark::State& state) {
     const int windows = static_cast<int>(state.range(0));
     const int applications = static_cast<int>(state.range(1));
-    double tickCPU = 0, glideCPU = 0;
-    long ticks = 0, glides = 0;
-    World::Writes most;
-    double meanWrites = 0;
+    double glideCPU = 0;
+    Tally tally;
     for (auto _ : state) {
         World world(windows, applications);
         RunLoop::main().runUntil(platform::mediaTime() + 0.05);
@@ -171,23 +181,13 @@ void BM_GlideRealClock(benchmark::State& state) {
         while (animator->isAnimating() && platform::mediaTime() < start + 4)
             RunLoop::main().runUntil(platform::mediaTime() + 0.01);
         glideCPU += threadCPUSeconds() - before;
-        world.waitForConnections();
-        RunLoop::main().runUntilIdle();
-        if (!animator->history().empty()) {
-            ticks += animator->history().back().ticks;
-            tickCPU += animator->history().back().tickSeconds;
-        }
-        ++glides;
-        const auto w = world.writes(start, platform::mediaTime());
-        most.most = std::max(most.most, w.most);
-        meanWrites += w.mean;
-        animator->cancelAll();
+        tally.add(world, *animator, start);
     }
-    report(state, tickCPU, ticks, glides, most,
-           meanWrites / static_cast<double>(std::max(1L, glides)));
+    tally.report(state);
     // Everything the main thread did during the glides, per tick: the ticks and the main
     // loop around them.
-    state.counters["main_per_tick_us"] = ticks ? 1e6 * glideCPU / static_cast<double>(ticks) : 0;
+    state.counters["main_per_tick_us"] =
+        tally.ticks ? 1e6 * glideCPU / static_cast<double>(tally.ticks) : 0;
 }
 
 void Shapes(benchmark::internal::Benchmark* b) {

@@ -106,7 +106,7 @@ bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
 void AXAppConnection::paceFrames(double frameTime, double frameInterval) {
     // A timer that never repeats by itself but stays valid for re-arming.
     constexpr double kNever = 1e18;
-    // An eighth of an interval after the next frame is due, whenever this drain ran: the
+    // An eighth of an interval after the next frame is made, whenever this drain ran: the
     // phase follows the display, not this thread.
     const double fireDate = frameInterval > 0 ? frameTime + frameInterval * 1.125 : kNever;
     if (frameTimer_) {

@@ -180,7 +180,8 @@ void KestaAnimator::animationTick(platform::DisplayLink& link) {
 
 void KestaAnimator::tick(platform::DisplayLink& link) {
     const double t = link.targetTimestamp();
-    if (!current_ || tracks_.empty()) {  // nothing to move: the link should not run
+    const double madeAt = platform::mediaTime();  // when this frame's writes are made
+    if (!current_ || tracks_.empty()) {           // nothing to move: the link should not run
         endAnimation();
         return;
     }
@@ -224,7 +225,7 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
         write.position = p;
         write.size = track.pendingSize;
         write.animating = true;
-        write.frameTime = link.timestamp();
+        write.frameTime = madeAt;
         write.frameInterval = pacing_.interval();
         track.connection->enqueueWrite(key.windowID, write);
         if (track.pendingSize) {
