@@ -1,18 +1,24 @@
-// One shortcut press on the simulated desktop, end to end: from the key press to the first
-// frame the application was given and to the final frame, on the virtual clock, and the
-// processor time the main thread spends per press (the hot key, the read's hand-off, the
-// calculation, the glide's frames and the final write's report).
+// One shortcut press on the simulated desktop, end to end, with ten applications open at
+// 120 frames a second: how long from the press to the first frame the application accepts
+// (median, 90th percentile and maximum, against the frame interval) and to the final frame,
+// and the main thread's processor time per press, split into the engine's own share (the
+// main loop's work for the press) and the harness's (settling, the simulated key press).
 //
-// The clock moves one display frame at a time and waits for the application's thread at
-// each step, so the virtual times are those the windows would see at 60 frames a second;
-// they do not depend on the machine. The processor time does.
+// Every press lands at a random phase of the display frame. On the virtual clock the clock
+// moves from frame boundary to frame boundary and waits for every thread at each, so the
+// times are those the windows would see; on the real clock the main loop runs in real time
+// and the times are what this machine does.
 
 #include <time.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +35,12 @@
 namespace kesta {
 namespace {
 
+using platform::RunLoop;
 using platform::sim::AXMessage;
+
+constexpr int kRate = 120;
+constexpr double kFrame = 1.0 / kRate;
+constexpr int kApplications = 10;
 
 double threadCPUSeconds() {
     timespec t{};
@@ -37,30 +48,41 @@ double threadCPUSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// A desktop with one screen and one application in front, and an active engine.
+enum class Clock { virtualClock, realClock };
+
+// A desktop with one 120 Hz screen and ten applications with some windows each, the first
+// in front, and an active engine.
 class World {
   public:
-    explicit World(bool animates) {
-        platform::VirtualClock::install();
+    World(bool animates, Clock clock, int windowsPerApplication) : clock_(clock) {
+        if (clock_ == Clock::virtualClock) platform::VirtualClock::install();
         desktop_ = platform::sim::SimDesktop::reset();
         desktop_->addScreen({.name = "Built-in Display",
                              .frame = {0, 0, 1440, 900},
                              .visibleFrame = {0, 0, 1440, 875},
-                             .maximumFramesPerSecond = 60});
+                             .maximumFramesPerSecond = kRate});
         store_ =
             std::filesystem::temp_directory_path() / ("kesta-bench-" + std::to_string(::getpid()));
         platform::Defaults::setStoreFolder(store_);
         preferences_ = std::make_unique<KestaPreferences>(
             *platform::Defaults::domain("app.quennorbask.kesta.bench"));
         preferences_->setAnimates(animates);
-        const pid_t pid =
-            desktop_->launch({.bundleIdentifier = "com.example.Notes", .localizedName = "Notes"});
-        desktop_->activate(pid);
-        platform::sim::SimWindow w;
-        w.pid = pid;
-        w.bounds = {200, 150, 800, 600};
-        w.title = "Untitled";
-        window_ = desktop_->addWindow(w);
+        for (int a = kApplications - 1; a >= 0; --a) {
+            const std::string name = "App" + std::to_string(a);
+            const pid_t pid = desktop_->launch(
+                {.bundleIdentifier = "com.example." + name, .localizedName = name});
+            for (int w = 0; w < windowsPerApplication; ++w) {
+                platform::sim::SimWindow window;
+                window.pid = pid;
+                window.bounds = {200.0 + 10 * w, 150.0 + 10 * w, 800, 600};
+                window.title = "Untitled";
+                const auto id = desktop_->addWindow(window);
+                desktop_->raiseWindow(id);
+                if (a == 0) window_ = id;
+            }
+            desktop_->activate(pid);
+        }
+        desktop_->raiseWindow(window_);
         engine_ = makeSnapEngine(*preferences_);
         engine_->startEngine(currentDisplays(), *preferences_);
         engine_->setActive(true, std::nullopt);
@@ -68,46 +90,68 @@ class World {
     }
 
     ~World() {
-        auto connections = engine_->connections();
         engine_->stop();
-        for (auto& [pid, c] : connections) c->joinConnectionThread();
         engine_.reset();
-        platform::RunLoop::main().runUntilIdle();
+        RunLoop::main().runUntilIdle();
         preferences_.reset();
         platform::Defaults::setStoreFolder(std::nullopt);
         std::error_code ec;
         std::filesystem::remove_all(store_, ec);
-        platform::VirtualClock::uninstall();
+        if (clock_ == Clock::virtualClock) platform::VirtualClock::uninstall();
     }
 
     struct Press {
-        double firstFrame = 0;  // seconds from the press to the first frame written
+        double firstFrame = 0;  // seconds from the press to the first accepted frame
         double finalFrame = 0;  // seconds from the press to the final frame
-        double mainCPU = 0;     // main-thread processor seconds
+        double engineCPU = 0;   // main-thread processor seconds inside the main loop's work
+        double totalCPU = 0;    // main-thread processor seconds of the whole press
+        long loopCalls = 0;     // main-loop calls the harness made for it
+        double ticksCPU = 0;    // of it, inside the glide's display-link ticks
     };
 
-    // Presses the shortcut of `action` and runs the world until the move's record is
-    // complete.
-    Press press(WindowAction action) {
+    // Presses the shortcut of `action` at `phase` (0 to 1) of a display frame and runs the
+    // world until the move's record is complete.
+    Press press(WindowAction action, double phase) {
+        waitUntilPhase(phase);
         desktop_->clearAXMessages();
+        const std::optional<KestaSnapEngine::MoveRecord> before =
+            engine_->moves().empty() ? std::nullopt : std::optional(engine_->moves().back());
         const auto keys = preferences_->actionShortcut(action);
-        const double pressedAt = platform::mediaTime();
+        Press p;
+        engineCPU_ = 0;
+        loopCalls_ = 0;
         const double cpuBefore = threadCPUSeconds();
-        const std::size_t records = engine_->moves().size();
+        const double pressedAt = platform::mediaTime();
         desktop_->pressKey(
             static_cast<std::uint16_t>(keys->key.rawValue),
             platform::EventModifierFlags::control | platform::EventModifierFlags::option);
-        settle();
-        for (int frame = 0; frame < 180 && !finished(records); ++frame) {
-            platform::RunLoop::main().advance(1.0 / 60);
+        if (clock_ == Clock::virtualClock) {
             settle();
+            for (int frame = 0; frame < 4 * kRate && !finished(before); ++frame) {
+                // To the next frame boundary exactly, then let every thread finish, so the
+                // writes of that frame carry its time.
+                const double now = platform::mediaTime();
+                const double boundary = (std::floor(now / kFrame + 1e-9) + 1) * kFrame;
+                timed([&] { RunLoop::main().advance(boundary - now); });
+                settle();
+            }
+        } else {
+            const double limit = pressedAt + 4;
+            // Slices long enough that the harness's own wake-ups stay small beside the
+            // engine's work (the latency is read from the messages' times, not from them).
+            while (!finished(before) && platform::mediaTime() < limit)
+                timed([&] { RunLoop::main().runUntil(platform::mediaTime() + 0.004); });
         }
-        Press p;
-        p.mainCPU = threadCPUSeconds() - cpuBefore;
+        p.totalCPU = threadCPUSeconds() - cpuBefore;
+        p.engineCPU = engineCPU_;
+        p.loopCalls = loopCalls_;
+        const auto& glides = engine_->animator().history();
+        if (!glides.empty() && !glides.back().instant) p.ticksCPU = glides.back().tickSeconds;
         std::optional<double> first, last;
         for (const AXMessage& m : desktop_->axMessages()) {
             if (m.kind != AXMessage::Kind::set || m.window != window_) continue;
             if (m.attributes.empty() || m.attributes.front() != "AXPosition") continue;
+            if (m.result != platform::AXError::success) continue;
             if (!first) first = m.time;
             last = m.time;
         }
@@ -116,54 +160,140 @@ class World {
         return p;
     }
 
+    // The processor time of `calls` main-loop calls with nothing to do: the floor under the
+    // engine's share.
+    double idleLoopCPU(long calls) {
+        const double before = threadCPUSeconds();
+        for (long i = 0; i < calls; ++i) RunLoop::main().runUntilIdle();
+        return threadCPUSeconds() - before;
+    }
+
   private:
-    bool finished(std::size_t records) const {
-        return engine_->moves().size() > records && engine_->moves().back().got.has_value();
+    // A record newer than `before` whose final write has come back.
+    bool finished(const std::optional<KestaSnapEngine::MoveRecord>& before) const {
+        if (engine_->moves().empty()) return false;
+        const auto& back = engine_->moves().back();
+        return back.got.has_value() && (!before || !(back == *before));
+    }
+
+    template <class F>
+    void timed(F&& f) {
+        const double before = threadCPUSeconds();
+        f();
+        engineCPU_ += threadCPUSeconds() - before;
+        ++loopCalls_;
+    }
+
+    void waitUntilPhase(double phase) {
+        const double now = platform::mediaTime();
+        double at = (std::floor(now / kFrame) + phase) * kFrame;
+        if (at <= now) at += kFrame;
+        if (clock_ == Clock::virtualClock) {
+            RunLoop::main().advance(at - now);
+            settle();
+        } else {
+            RunLoop::main().runUntil(at);
+        }
     }
 
     void settle() {
         for (int round = 0; round < 6; ++round) {
             for (const auto& [pid, c] : engine_->connections())
                 if (auto loop = c->runLoop()) loop->waitUntilIdle();
-            platform::RunLoop::main().runUntilIdle();
+            timed([] { RunLoop::main().runUntilIdle(); });
         }
     }
 
+    Clock clock_;
     std::filesystem::path store_;
     std::shared_ptr<platform::sim::SimDesktop> desktop_;
     std::unique_ptr<KestaPreferences> preferences_;
     std::shared_ptr<KestaSnapEngine> engine_;
     platform::WindowID window_ = 0;
+    double engineCPU_ = 0;
+    long loopCalls_ = 0;
 };
 
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
+    return values[std::min(values.size() - 1, at == 0 ? 0 : at - 1)];
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
 // Left half and right half in turn, so every press moves the window across the screen.
-void pressToFinalFrame(benchmark::State& state, bool animates) {
-    World world(animates);
-    double first = 0, final = 0, cpu = 0;
-    long presses = 0;
+void pressToFinalFrame(benchmark::State& state, bool animates, Clock clock,
+                       int windowsPerApplication = 3) {
+    World world(animates, clock, windowsPerApplication);
+    std::mt19937 random(20261226);
+    std::uniform_real_distribution<double> phase(0, 1);
+    std::vector<double> first, final, engine, harness, ticks;
+    long calls = 0;
     for (auto _ : state) {
         const auto p =
-            world.press(presses % 2 == 0 ? WindowAction::leftHalf : WindowAction::rightHalf);
-        first += p.firstFrame;
-        final += p.finalFrame;
-        cpu += p.mainCPU;
-        ++presses;
+            world.press(first.size() % 2 == 0 ? WindowAction::leftHalf : WindowAction::rightHalf,
+                        phase(random));
+        first.push_back(p.firstFrame);
+        final.push_back(p.finalFrame);
+        engine.push_back(p.engineCPU);
+        harness.push_back(p.totalCPU - p.engineCPU);
+        ticks.push_back(p.ticksCPU);
+        calls += p.loopCalls;
     }
-    if (presses == 0) return;
-    state.counters["first_frame_ms"] = 1000 * first / static_cast<double>(presses);
-    state.counters["final_frame_ms"] = 1000 * final / static_cast<double>(presses);
-    state.counters["main_cpu_us"] = 1e6 * cpu / static_cast<double>(presses);
+    if (first.empty()) return;
+    const double n = static_cast<double>(first.size());
+    state.counters["first_frame_median_ms"] = 1000 * percentile(first, 0.5);
+    state.counters["first_frame_p90_ms"] = 1000 * percentile(first, 0.9);
+    state.counters["first_frame_max_ms"] = 1000 * percentile(first, 1);
+    state.counters["first_frame_max_frames"] = percentile(first, 1) / kFrame;
+    state.counters["final_frame_median_ms"] = 1000 * percentile(final, 0.5);
+    state.counters["engine_cpu_us"] = 1e6 * mean(engine);
+    state.counters["harness_cpu_us"] = 1e6 * mean(harness);
+    // The glide's ticks alone (the engine's share also holds the clock's stepping between
+    // them on the virtual clock, and the main loop's waking on the real one).
+    state.counters["glide_ticks_cpu_us"] = 1e6 * mean(ticks);
+    // The same number of main-loop calls with nothing to do, in the same run: the part of
+    // the engine's share that only the harness's extra calls cost.
+    const double idle = world.idleLoopCPU(calls) / n;
+    state.counters["idle_loop_cpu_us"] = 1e6 * idle;
+    state.counters["engine_net_cpu_us"] = 1e6 * (mean(engine) - idle);
+    // Robust to the press that another process's work preempted.
+    state.counters["engine_cpu_median_us"] = 1e6 * percentile(engine, 0.5);
+    state.counters["engine_net_cpu_median_us"] = 1e6 * (percentile(engine, 0.5) - idle);
 }
 
-void BM_PressGlided(benchmark::State& state) {
-    pressToFinalFrame(state, true);
+void BM_PressGlidedVirtualClock(benchmark::State& state) {
+    pressToFinalFrame(state, true, Clock::virtualClock);
 }
-void BM_PressWrittenAtOnce(benchmark::State& state) {
-    pressToFinalFrame(state, false);
+void BM_PressWrittenAtOnceVirtualClock(benchmark::State& state) {
+    pressToFinalFrame(state, false, Clock::virtualClock);
+}
+// Ten times as many windows: the engine's share must not grow with them.
+void BM_PressWrittenAtOnceVirtualClockManyWindows(benchmark::State& state) {
+    pressToFinalFrame(state, false, Clock::virtualClock, 30);
+}
+void BM_PressGlidedRealClock(benchmark::State& state) {
+    pressToFinalFrame(state, true, Clock::realClock);
+}
+void BM_PressWrittenAtOnceRealClock(benchmark::State& state) {
+    pressToFinalFrame(state, false, Clock::realClock);
 }
 
-BENCHMARK(BM_PressGlided)->Unit(benchmark::kMicrosecond)->Iterations(60);
-BENCHMARK(BM_PressWrittenAtOnce)->Unit(benchmark::kMicrosecond)->Iterations(200);
+// More presses than the engine keeps records of, so the count of records never tells a
+// press's end.
+BENCHMARK(BM_PressGlidedVirtualClock)->Unit(benchmark::kMicrosecond)->Iterations(60);
+BENCHMARK(BM_PressWrittenAtOnceVirtualClock)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_PressWrittenAtOnceVirtualClockManyWindows)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
+BENCHMARK(BM_PressGlidedRealClock)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_PressWrittenAtOnceRealClock)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
 }  // namespace kesta

@@ -165,10 +165,8 @@ bool AXAppConnection::post(std::function<void()> block) {
     if (!stopped_.load() && runLoop_) {
         // A loop that refuses the block drops it on this thread; it must not complete here.
         auto shared = std::make_shared<std::function<void()>>(std::move(block));
-        if (runLoop_->perform([shared] { (*shared)(); })) {
-            runLoop_->wakeUp();
-            return true;
-        }
+        // perform wakes the loop when it sleeps; a loop that is awake finds the block.
+        if (runLoop_->perform([shared] { (*shared)(); })) return true;
         block = std::move(*shared);
     }
     // A request that cannot run completes later on the main queue, never inside the call
@@ -184,13 +182,14 @@ void AXAppConnection::stop() {
     }
     if (stopped_.exchange(true) || !runLoop_) return;
     runLoop_->perform([self = shared_from_this()] { self->finishOnThread(); });
-    runLoop_->wakeUp();
 }
 
 void AXAppConnection::finishOnThread() {
     restoreEnhancedUI();
     if (restoreTimer_) restoreTimer_->invalidate();
     restoreTimer_.reset();
+    if (frameTimer_) frameTimer_->invalidate();
+    frameTimer_.reset();
     elements_.clear();
     // Requests still queued are dropped, and complete without an answer.
     platform::RunLoop::current().stop();

@@ -80,6 +80,14 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // position supersedes an older one, a final write replaces whatever waits) and makes
     // sure one drain is queued. `onWrite` hears of each final write on the connection
     // thread. Without a thread the write waits for good.
+    //
+    // Frame writes (with a frame interval) are paced by the connection itself: after a
+    // drain that wrote frames, the next drain runs on the connection's own timer an eighth
+    // of an interval after the next frame is due (by the frames' own times, so the phase
+    // follows the display), and frame writes that arrive meanwhile only wait for it: the
+    // writer wakes this thread once per glide rather than once per frame, and each window
+    // gets at most one frame per interval. A drain that finds nothing ends the pacing; a
+    // final write is always drained at once.
     void enqueueWrite(std::uint32_t windowID, PendingWrite write);
 
     // Drops waiting writes and ends the thread once the request in progress is done; the
@@ -117,6 +125,8 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     std::optional<platform::AXElement> findWindowElement(std::uint32_t windowID);
     void countRead(double start, bool answered);
     void drainWrites();
+    // After a drain: arms the frame timer when it wrote frames, else disarms it.
+    void paceFrames(double frameTime, double frameInterval);
     void switchOffEnhancedUI();
     void scheduleEnhancedUIRestore();
     void restoreEnhancedUI();
@@ -142,12 +152,14 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     bool enhancedUIOff_ = false;
     bool enhancedUIWasOn_ = false;
     std::shared_ptr<platform::Timer> restoreTimer_;
+    std::shared_ptr<platform::Timer> frameTimer_;
 
     // Guards the fields below; held only for short updates, never across a call to the
     // application.
     mutable platform::Lock lock_;
     std::map<std::uint32_t, PendingWrite> pending_;
     bool drainQueued_ = false;
+    bool framesPaced_ = false;  // the frame timer will drain what waits
     WriteStats stats_;
     double recentBatchCost_ = 0;
 };

@@ -93,21 +93,57 @@ bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
         if (w.position) o.position = w.position;
         o.size = w.size ? w.size : size;
         o.animating = w.animating;
+        o.frameInterval = w.frameInterval;
     }
-    return !std::exchange(drainQueued_, true);
+    if (drainQueued_) return false;
+    // A frame write waits for the frame timer; anything else is drained at once.
+    const PendingWrite& merged = pending_.at(windowID);
+    if (framesPaced_ && !merged.final && merged.frameInterval > 0) return false;
+    drainQueued_ = true;
+    return true;
+}
+
+void AXAppConnection::paceFrames(double frameTime, double frameInterval) {
+    // A timer that never repeats by itself but stays valid for re-arming.
+    constexpr double kNever = 1e18;
+    // An eighth of an interval after the next frame is made, whenever this drain ran: the
+    // phase follows the display, not this thread.
+    const double fireDate = frameInterval > 0 ? frameTime + frameInterval * 1.125 : kNever;
+    if (frameTimer_) {
+        frameTimer_->setFireDate(fireDate);
+        return;
+    }
+    if (frameInterval <= 0) return;
+    std::weak_ptr<AXAppConnection> weak = weak_from_this();
+    frameTimer_ = platform::RunLoop::current().addTimer(
+        fireDate, kNever,
+        [weak](platform::Timer&) {
+            if (auto self = weak.lock()) self->drainWrites();
+        },
+        0, platform::RunLoopMode::defaultMode);
 }
 
 void AXAppConnection::drainWrites() {
     std::map<std::uint32_t, PendingWrite> batch;
+    double frameTime = 0, frameInterval = 0;
     {
         std::lock_guard<platform::Lock> g(lock_);
         batch.swap(pending_);
         drainQueued_ = false;
+        // Decided with the swap, so a frame write arriving after it knows whether the frame
+        // timer will come for it.
+        for (const auto& [windowID, write] : batch) {
+            if (write.final || write.frameInterval <= 0) continue;
+            frameTime = std::max(frameTime, write.frameTime);
+            frameInterval = std::max(frameInterval, write.frameInterval);
+        }
+        framesPaced_ = frameInterval > 0;
     }
+    paceFrames(frameTime, frameInterval);
+    const double batchStart = platform::mediaTime();
     if (batch.empty()) return;
     if (!isOtherAppProcess(pid_)) return;
 
-    const double batchStart = platform::mediaTime();
     switchOffEnhancedUI();
     WriteStats counted;
     for (auto& [windowID, write] : batch) {

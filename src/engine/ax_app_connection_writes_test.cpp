@@ -5,6 +5,7 @@
 
 #include "engine/ax_app_connection.h"
 #include "engine/engine_test_support.h"
+#include "platform/clock.h"
 
 namespace kesta {
 namespace {
@@ -184,6 +185,61 @@ TEST_F(AXAppConnectionWritesTest, WritesWaitingForOneWindowMergeIntoOne) {
         EXPECT_EQ(reports->size(), static_cast<std::size_t>(c.finalWrites));
         reports->clear();
     }
+}
+
+// Frame writes (with a frame time and interval): the first is drained at once, each later one
+// by the connection's own timer an eighth of an interval after its frame, so the writer does
+// not wake the thread for it; a final write does not wait for the timer, and a drain that
+// finds nothing ends the pacing.
+TEST_F(AXAppConnectionWritesTest, FrameWritesAreDrainedOncePerFrameByTheConnection) {
+    auto connection = connect(editor);
+    constexpr double kInterval = 1.0 / 120;
+    const double t0 = platform::mediaTime();
+    const auto frameAt = [&](int frame, double x) {
+        PendingWrite w = moveTo(x, 200);
+        w.frameTime = t0 + frame * kInterval;
+        w.frameInterval = kInterval;
+        return w;
+    };
+    const auto times = [&] {
+        std::vector<double> out;
+        for (const auto& m : desktop->axMessages())
+            if (m.kind == AXMessage::Kind::set && m.window == windowID)
+                out.push_back((m.time - t0) / kInterval);
+        return out;
+    };
+
+    connection->enqueueWrite(windowID, frameAt(0, 300));
+    settle(*connection);
+    EXPECT_EQ(times(), std::vector<double>{0});
+
+    RunLoop::main().advance(kInterval);
+    connection->enqueueWrite(windowID, frameAt(1, 310));
+    settle(*connection);
+    EXPECT_EQ(windowSets(), (std::vector<Set>{position(300, 200)}));  // waits for the timer
+    RunLoop::main().advance(kInterval / 4);
+    settle(*connection);
+    ASSERT_EQ(times().size(), 2u);
+    // Due an eighth of a frame after its frame (the virtual clock may let the timer's work
+    // finish at the end of the step).
+    EXPECT_GE(times()[1], 1.125 - 1e-6);
+    EXPECT_LE(times()[1], 1.25 + 1e-6);
+    EXPECT_EQ(frame().origin, (Point{310, 200}));
+
+    // A final write is drained at once.
+    desktop->clearAXMessages();
+    RunLoop::main().advance(kInterval / 2);
+    connection->enqueueWrite(windowID, finalAt({400, 300, 640, 480}, start));
+    settle(*connection);
+    EXPECT_EQ(windowSets(), (std::vector<Set>{size(640, 480), position(400, 300), size(640, 480)}));
+
+    // Once a drain found nothing, the next frame write is drained at once again.
+    RunLoop::main().advance(kInterval);
+    settle(*connection);
+    desktop->clearAXMessages();
+    connection->enqueueWrite(windowID, frameAt(4, 320));
+    settle(*connection);
+    EXPECT_EQ(windowSets(), (std::vector<Set>{position(320, 200)}));
 }
 
 TEST_F(AXAppConnectionWritesTest, AFinalWriteIsReadBackAndReported) {

@@ -23,6 +23,7 @@ std::ostream& operator<<(std::ostream& os, const PendingWrite& w) {
     optional(os, "final", w.final);
     optional(os, "before", w.before);
     optional(os, "fit", w.fit);
+    if (w.frameInterval > 0) os << " frame " << w.frameTime << " every " << w.frameInterval << " s";
     return os << (w.animating ? " animating" : "") << " )";
 }
 

@@ -30,6 +30,11 @@ struct PendingWrite {
     std::optional<platform::Rect> before;
     std::optional<FinalFit> fit;
     bool animating = false;  // the animator's frame writes
+    // For the animator's frame writes: when the frame's writes were made (media time) and
+    // the time between written frames. While frames keep coming, the connection drains them
+    // once per interval on its own, an eighth of an interval after each frame is made.
+    double frameTime = 0;
+    double frameInterval = 0;
 
     friend bool operator==(const PendingWrite&, const PendingWrite&) = default;
 };

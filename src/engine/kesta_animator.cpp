@@ -1,6 +1,7 @@
 #include "engine/kesta_animator.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,12 @@ double processorTime() {
     if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
     auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1'000'000.0; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double threadProcessorTime() {
+    timespec t{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 double cornerDistance(const Rect& from, const Rect& to) {
@@ -161,8 +168,20 @@ void KestaAnimator::stopDisplayLink() {
 }
 
 void KestaAnimator::animationTick(platform::DisplayLink& link) {
+    const double before = threadProcessorTime();
+    tick(link);
+    const double spent = threadProcessorTime() - before;
+    if (current_) {
+        current_->tickSeconds += spent;
+    } else if (!history_.empty() && !history_.back().instant) {
+        history_.back().tickSeconds += spent;  // the tick that ended the animation
+    }
+}
+
+void KestaAnimator::tick(platform::DisplayLink& link) {
     const double t = link.targetTimestamp();
-    if (!current_ || tracks_.empty()) {  // nothing to move: the link should not run
+    const double madeAt = platform::mediaTime();  // when this frame's writes are made
+    if (!current_ || tracks_.empty()) {           // nothing to move: the link should not run
         endAnimation();
         return;
     }
@@ -206,6 +225,8 @@ void KestaAnimator::animationTick(platform::DisplayLink& link) {
         write.position = p;
         write.size = track.pendingSize;
         write.animating = true;
+        write.frameTime = madeAt;
+        write.frameInterval = pacing_.interval();
         track.connection->enqueueWrite(key.windowID, write);
         if (track.pendingSize) {
             track.pendingSize.reset();

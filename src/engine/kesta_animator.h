@@ -98,7 +98,8 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
         double startRate = 0;
         double endRate = 0;
         bool cancelled = false;
-        double cpuSeconds = 0;  // processor time of the whole process meanwhile
+        double cpuSeconds = 0;   // processor time of the whole process meanwhile
+        double tickSeconds = 0;  // the main thread's processor time inside the ticks
         friend bool operator==(const Measurement&, const Measurement&) = default;
     };
 
@@ -141,7 +142,9 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
     void writeAtOnce(const Move& move, const std::string& reason);
     void startDisplayLink();
     void stopDisplayLink();
+    // Measures the tick's processor time around tick().
     void animationTick(platform::DisplayLink& link);
+    void tick(platform::DisplayLink& link);
     void sendFinal(const Track& track);
     void endAnimation();
     void appendHistory(Measurement measurement);

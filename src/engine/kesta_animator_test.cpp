@@ -43,6 +43,9 @@ class KestaAnimatorTest : public testing_support::EngineTest {
             finals.emplace_back(key, r);
         };
         animator->onIdle = [this] { ++idles; };
+        // The test looks at the windows a quarter frame after each display frame, once the
+        // connection has written that frame (it drains frames an eighth of a frame late).
+        RunLoop::main().advance(0.25 / 120);
     }
 
     void TearDown() override {

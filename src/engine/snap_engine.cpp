@@ -570,6 +570,7 @@ void KestaSnapEngine::forgetWindowsOf(std::int32_t pid) {
         if (entry.second != pid) return false;
         history_.forgetWindow(entry.first);
         limits_.erase(entry.first);
+        moveScreens_.erase(entry.first);
         return true;
     });
 }

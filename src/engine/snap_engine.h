@@ -209,6 +209,9 @@ class KestaSnapEngine final : public KestaWindowEngine,
     // Remembers whose window a window number is, so its state goes when its app quits.
     void noteWindowOwner(const WindowKey& key);
     void forgetWindowsOf(std::int32_t pid);
+    // Keeps what the final write's report needs of the screens a move was computed on, so
+    // the report does not build them again.
+    void rememberMoveScreen(std::uint32_t windowID, const Screens& screens, int screen);
     // Stops a connection the engine lets go of; its thread is joined when the engine goes.
     void retire(const std::shared_ptr<AXAppConnection>& connection);
     void joinRetiredConnections();
@@ -237,6 +240,13 @@ class KestaSnapEngine final : public KestaWindowEngine,
     bool stopped_ = false;  // from stop to the next start: nothing works
     // Stopped connections whose thread may still be finishing its last request.
     std::vector<std::weak_ptr<AXAppConnection>> retired_;
+    // Per window with a move under way: the usable area of its screen (none for a screen
+    // outside the list) and the flip height of that move.
+    struct MoveScreen {
+        std::optional<platform::Size> area;
+        double mainHeight = 0;
+    };
+    std::unordered_map<std::uint32_t, MoveScreen> moveScreens_;
     std::vector<platform::NotificationToken> workspaceObservers_;
     std::vector<std::unique_ptr<platform::EventMonitor>> interruptMonitors_;
     bool shortcutsSuspended_ = false;

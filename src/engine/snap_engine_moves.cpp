@@ -208,6 +208,7 @@ void KestaSnapEngine::moveWindow(WindowAction action, std::optional<WindowSnapsh
         recordMove({key, action, action, std::string(action.title()), source, connection->name(),
                     snapshot->title, platform::wallTime(), frame, to, to, screen, std::nullopt,
                     std::nullopt, std::nullopt});
+        rememberMoveScreen(number, set, screen);
         animator_->animateMoves({key, connection, frame, to, std::nullopt});
         watchClicksDuringMoves();
         return;
@@ -237,6 +238,7 @@ void KestaSnapEngine::moveWindow(WindowAction action, std::optional<WindowSnapsh
                 connection->name(), snapshot->title, platform::wallTime(), frame,
                 SnapGeometry::flipped(result->calculated, height), to, result->screenIndex,
                 std::nullopt, std::nullopt, std::nullopt});
+    rememberMoveScreen(number, set, result->screenIndex);
     animator_->animateMoves(
         {key, connection, frame, to, FinalFit{result->bounds, preferences_->gap(), height}});
     watchClicksDuringMoves();
@@ -256,6 +258,14 @@ void KestaSnapEngine::recordMove(MoveRecord record) {
                           record.key.windowID, record.source.rawValue()));
     moves_.push_back(std::move(record));
     while (moves_.size() > maxMoves) moves_.pop_front();
+}
+
+void KestaSnapEngine::rememberMoveScreen(std::uint32_t windowID, const Screens& screens,
+                                         int screen) {
+    MoveScreen moved{std::nullopt, screens.mainHeight};
+    if (screen >= 0 && screen < static_cast<int>(screens.screens.size()))
+        moved.area = screens.screens[static_cast<std::size_t>(screen)].usableArea().size;
+    moveScreens_.insert_or_assign(windowID, moved);
 }
 
 // Glides and their final writes
@@ -293,14 +303,20 @@ void KestaSnapEngine::handleWriteReport(const WriteReport& report) {
     if (!report.got) return;
     const MoveRecord record = *open;
 
-    const Screens set = snapScreens();
-    const std::vector<SnapScreen>& screens = set.screens;
-    if (screens.empty()) return;
-    const double height = set.mainHeight;
-    const platform::Size area =
-        record.screen >= 0 && record.screen < static_cast<int>(screens.size())
-            ? screens[static_cast<std::size_t>(record.screen)].usableArea().size
-            : report.got->size;
+    // The screens the move was computed on; built again only for a move made elsewhere.
+    MoveScreen moved;
+    if (auto it = moveScreens_.find(number); it != moveScreens_.end()) {
+        moved = it->second;
+        moveScreens_.erase(it);
+    } else {
+        const Screens set = snapScreens();
+        if (set.screens.empty()) return;
+        moved = {std::nullopt, set.mainHeight};
+        if (record.screen >= 0 && record.screen < static_cast<int>(set.screens.size()))
+            moved.area = set.screens[static_cast<std::size_t>(record.screen)].usableArea().size;
+    }
+    const double height = moved.mainHeight;
+    const platform::Size area = moved.area.value_or(report.got->size);
 
     std::optional<SizeLimits> known;
     if (auto it = limits_.find(number); it != limits_.end()) known = it->second;
@@ -386,6 +402,7 @@ void KestaSnapEngine::applyPickerChoice(const GridPick& pick, const PickerTarget
                 target.connection->name(), target.title, platform::wallTime(), target.frame,
                 SnapGeometry::flipped(pick.calculated, height), to, pick.screenIndex, std::nullopt,
                 std::nullopt, std::nullopt});
+    rememberMoveScreen(number, set, pick.screenIndex);
     animator_->animateMoves({target.key, target.connection, target.frame, to,
                              FinalFit{pick.bounds, preferences_->gap(), height}});
     watchClicksDuringMoves();

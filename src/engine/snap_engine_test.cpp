@@ -50,19 +50,25 @@ TEST_F(SnapEngineTest, LeftHalfPressGlidesTheFrontWindowToTheLeftHalf) {
                                         " via shortcut"}));
 }
 
-TEST_F(SnapEngineTest, EveryMovingActionLandsWhereTheCalculatorSays) {
-    addSideScreen();
-    preferences->setGap(10);
-    // Every window action gets a combination of its own, so each is a real press.
+// Every window action that moves a window gets a combination of its own, so each is a real
+// press; the actions, in target order.
+std::vector<WindowAction> giveEveryMoveAShortcut(KestaPreferences& preferences) {
     std::vector<WindowAction> actions;
     for (const ShortcutTarget& target : ShortcutTarget::all())
         if (auto action = target.action(); action && *action != WindowAction::restore)
             actions.push_back(*action);
     for (std::size_t i = 0; i < actions.size(); ++i)
-        preferences->setShortcut(KeyShortcut{KeyCode{static_cast<std::uint32_t>(i)},
-                                             KeyModifiers::control | KeyModifiers::option |
-                                                 KeyModifiers::shift | KeyModifiers::command},
-                                 ShortcutTarget(actions[i]));
+        preferences.setShortcut(KeyShortcut{KeyCode{static_cast<std::uint32_t>(i)},
+                                            KeyModifiers::control | KeyModifiers::option |
+                                                KeyModifiers::shift | KeyModifiers::command},
+                                ShortcutTarget(actions[i]));
+    return actions;
+}
+
+TEST_F(SnapEngineTest, EveryMovingActionLandsWhereTheCalculatorSays) {
+    addSideScreen();
+    preferences->setGap(10);
+    const std::vector<WindowAction> actions = giveEveryMoveAShortcut(*preferences);
     startEngine();
     const pid_t pid = launchApp("Notes", {2000, 300, 640, 480}).pid;
 
@@ -392,15 +398,7 @@ TEST_F(SnapEngineTest, EveryMoveLandsExactlyWhenThePrimaryScreenIsLeftOut) {
                             .frame = side.frame,
                             .visibleFrame = side.visible,
                             .maximumFramesPerSecond = 60});
-        std::vector<WindowAction> actions;
-        for (const ShortcutTarget& target : ShortcutTarget::all())
-            if (auto action = target.action(); action && *action != WindowAction::restore)
-                actions.push_back(*action);
-        for (std::size_t i = 0; i < actions.size(); ++i)
-            preferences->setShortcut(KeyShortcut{KeyCode{static_cast<std::uint32_t>(i)},
-                                                 KeyModifiers::control | KeyModifiers::option |
-                                                     KeyModifiers::shift | KeyModifiers::command},
-                                     ShortcutTarget(actions[i]));
+        const std::vector<WindowAction> actions = giveEveryMoveAShortcut(*preferences);
         startEngine();
         const Rect start = topLeft({side.frame.minX() + 137, 300, 800, 600});
         const pid_t pid = launchApp("Notes", start).pid;
