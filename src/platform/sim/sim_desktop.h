@@ -214,6 +214,9 @@ public:
     void holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner);
     std::vector<InputDelivery> inputDeliveries() const;
 
+    // The URLs the program handed to the workspace to open, in order.
+    std::vector<std::string> openedURLs() const;
+
     // The distributed notifications this desktop posted, in order (the trust change, the
     // screen lock), until the distributed centre carries them.
     std::vector<std::string> distributedPosts() const;
@@ -303,6 +306,7 @@ private:
     bool screenLocked_ = false;
     std::string locale_ = "en_US";
     std::vector<std::string> distributedPosts_;
+    std::vector<std::string> openedURLs_;
 
     std::uint64_t nextRef_ = 1;
     std::map<std::uint64_t, HotKeyHandler> hotKeyHandlers_;
