@@ -407,7 +407,11 @@ std::optional<Image> NowPlayingMonitor::icon(const NowPlayingSource& source) {
 // The stream process
 
 std::optional<std::filesystem::path> NowPlayingMonitor::mediaBridgePath() const {
-    if (environment_.bridgeLibrary) return environment_.bridgeLibrary;
+    if (environment_.bridgeLibrary) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*environment_.bridgeLibrary, ec)) return std::nullopt;
+        return environment_.bridgeLibrary;
+    }
     static const std::optional<std::filesystem::path> resource = []() -> std::optional<std::filesystem::path> {
         auto resources = platform::Bundle::main().resourcesPath();
         if (!resources) return std::nullopt;
