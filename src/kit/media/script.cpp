@@ -1,5 +1,7 @@
 #include "kit/media/script.h"
 
+#include "kit/media/decimal.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -95,17 +97,7 @@ std::string statusScript(const std::string& bundleID) {
 std::optional<double> number(std::string text) {
     for (char& c : text)
         if (c == ',') c = '.';
-    if (text.empty()) return std::nullopt;
-    // A plain decimal: digits, one point, an exponent; no hex, nan, inf or blanks.
-    for (char c : text)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' || c == 'e' ||
-              c == 'E'))
-            return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return finiteDecimal(text);
 }
 
 std::optional<NowPlayingSource> source(const std::string& bundleID, const std::string& output,
