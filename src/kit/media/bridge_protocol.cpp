@@ -34,8 +34,8 @@ std::size_t sequenceLength(const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
-std::string repairedUTF8(std::string_view text) {
-    if (platform::text::isValidUTF8(text)) return std::string(text);
+std::string repairedUTF8(std::string text) {
+    if (platform::text::isValidUTF8(text)) return text;
     std::string out;
     out.reserve(text.size() + 8);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -69,8 +69,19 @@ std::vector<std::string> LineReader::append(std::string_view bytes) {
     for (;;) {
         const auto end = pending_.find('\n', scan);
         if (end == std::string::npos) break;
-        if (end - start <= limit_)
-            lines.push_back(repairedUTF8(std::string_view(pending_).substr(start, end - start)));
+        if (end - start > limit_) {
+            // Over the limit: dropped.
+        } else if (start == 0 && end >= pending_.size() / 2) {
+            // A long first line: hand the buffer itself over instead of copying it.
+            std::string rest = pending_.substr(end + 1);
+            pending_.resize(end);
+            lines.push_back(repairedUTF8(std::move(pending_)));
+            pending_ = std::move(rest);
+            scan = 0;
+            continue;
+        } else {
+            lines.push_back(repairedUTF8(std::string(std::string_view(pending_).substr(start, end - start))));
+        }
         start = end + 1;
         scan = start;
     }

@@ -37,7 +37,7 @@ private:
 };
 
 // `text` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string repairedUTF8(std::string_view text);
+std::string repairedUTF8(std::string text);
 
 // How the display name of an application with a bundle identifier is found (none when
 // the workspace finds no such application).

@@ -111,8 +111,12 @@ platform::Expected<std::optional<std::string>, Failure> request(const std::strin
                                                                 const Session& session) {
     initCurlOnce();
     std::string url = session.baseURL + operation;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        url += (i == 0 ? "?" : "&") + percentEncoded(items[i].first) + "=" + percentEncoded(items[i].second);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        url += i == 0 ? '?' : '&';
+        url += percentEncoded(items[i].first);
+        url += '=';
+        url += percentEncoded(items[i].second);
+    }
     const bool loopback = isLoopbackURL(url);
     if (url.rfind("https://", 0) != 0 && !loopback) return platform::unexpected(Failure{0, "not an https address"});
 
@@ -143,7 +147,9 @@ platform::Expected<std::optional<std::string>, Failure> request(const std::strin
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status == 200) return std::optional<std::string>(std::move(body.bytes));
     if (status == 404) return std::optional<std::string>();
-    return platform::unexpected(Failure{status, "HTTP status " + std::to_string(status)});
+    std::string reason = "HTTP status ";
+    reason += std::to_string(status);
+    return platform::unexpected(Failure{status, std::move(reason)});
 }
 
 std::optional<std::vector<Record>> decodeRecords(std::string_view text) {
@@ -243,8 +249,11 @@ std::string Library::userAgent() {
         auto s = value ? value->stringValue() : std::nullopt;
         return s.value_or(fallback);
     };
-    return text("CFBundleName", "Orrinvel") + " " + text("CFBundleShortVersionString", "0") +
-           " (https://quennorbask.app)";
+    std::string agent = text("CFBundleName", "Orrinvel");
+    agent += ' ';
+    agent += text("CFBundleShortVersionString", "0");
+    agent += " (https://quennorbask.app)";
+    return agent;
 }
 
 LRCLIB::Session Library::makeSession() {
