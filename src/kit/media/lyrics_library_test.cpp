@@ -210,9 +210,12 @@ TEST_F(LyricsLibraryTest, FailuresAreNotCachedAndNothingFoundIs) {
 TEST_F(LyricsLibraryTest, TheSixtyFifthKeyEvictsTheFirst) {
     LoopbackService service([](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     auto library = Library::make(service.session());
-    int done = 0;
-    for (int i = 0; i < 65; ++i) library->lyrics(Track("t" + std::to_string(i), {}, {}), [&](auto) { ++done; });
-    ASSERT_TRUE(waitFor([&] { return done == 65; }));
+    for (int i = 0; i < 65; ++i) {
+        if (i == 64) EXPECT_TRUE(library->cached(Track("t0", {}, {})));  // a read does not protect it
+        bool done = false;
+        library->lyrics(Track("t" + std::to_string(i), {}, {}), [&](auto) { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+    }
     EXPECT_EQ(library->count(), 64u);
     EXPECT_FALSE(library->cached(Track("t0", {}, {})));
     EXPECT_TRUE(library->cached(Track("t1", {}, {})));
