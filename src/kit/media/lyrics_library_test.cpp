@@ -211,7 +211,9 @@ TEST_F(LyricsLibraryTest, TheSixtyFifthKeyEvictsTheFirst) {
     LoopbackService service([](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     auto library = Library::make(service.session());
     for (int i = 0; i < 65; ++i) {
-        if (i == 64) EXPECT_TRUE(library->cached(Track("t0", {}, {})));  // a read does not protect it
+        if (i == 64) {
+            EXPECT_TRUE(library->cached(Track("t0", {}, {})));  // a read does not protect it
+        }
         bool done = false;
         library->lyrics(Track("t" + std::to_string(i), {}, {}), [&](auto) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
