@@ -32,13 +32,15 @@ void BM_LineReader(benchmark::State& state) {
             lines += reader.append(std::string_view(bytes).substr(at, chunk)).size();
     }
     benchmark::DoNotOptimize(lines);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_LineReader)->Arg(4)->Arg(8)->Arg(16)->Arg(30)->Unit(benchmark::kMillisecond);
 
 void BM_StateBatch(benchmark::State& state) {
-    std::vector<std::string> lines(100, R"({"players":[{"key":"a","title":"Song","playing":true,"elapsed":12.5,)"
-                                        R"("duration":200,"commands":[0,1,2,4,5]}],"current":"a"})");
+    std::vector<std::string> lines(
+        100, R"({"players":[{"key":"a","title":"Song","playing":true,"elapsed":12.5,)"
+             R"("duration":200,"commands":[0,1,2,4,5]}],"current":"a"})");
     for (auto _ : state) benchmark::DoNotOptimize(orrinvel::readBridgeLines(lines, nullptr));
 }
 BENCHMARK(BM_StateBatch);

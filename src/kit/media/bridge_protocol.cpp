@@ -17,14 +17,22 @@ std::size_t sequenceLength(const unsigned char* p, std::size_t n) {
     if (c < 0x80) return 1;
     std::size_t len;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) len = 3, lo = 0xA0;
-    else if (c == 0xED) len = 3, hi = 0x9F;
-    else if (c >= 0xE1 && c <= 0xEF) len = 3;
-    else if (c == 0xF0) len = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) len = 4, hi = 0x8F;
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2;
+    else if (c == 0xE0)
+        len = 3, lo = 0xA0;
+    else if (c == 0xED)
+        len = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF)
+        len = 3;
+    else if (c == 0xF0)
+        len = 4, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3)
+        len = 4;
+    else if (c == 0xF4)
+        len = 4, hi = 0x8F;
+    else
+        return 0;
     if (n < len) return 0;
     if (p[1] < lo || p[1] > hi) return 0;
     for (std::size_t i = 2; i < len; ++i)
@@ -80,7 +88,8 @@ std::vector<std::string> LineReader::append(std::string_view bytes) {
             scan = 0;
             continue;
         } else {
-            lines.push_back(repairedUTF8(std::string(std::string_view(pending_).substr(start, end - start))));
+            lines.push_back(
+                repairedUTF8(std::string(std::string_view(pending_).substr(start, end - start))));
         }
         start = end + 1;
         scan = start;
@@ -117,7 +126,8 @@ std::set<std::int64_t> commandsMember(const json& object) {
     const auto it = object.find("commands");
     if (it == object.end() || !it->is_array()) return commands;
     for (const json& element : *it) {
-        if (element.is_number_integer()) commands.insert(element.get<std::int64_t>());
+        if (element.is_number_integer())
+            commands.insert(element.get<std::int64_t>());
         else if (element.is_number_float()) {
             const double v = element.get<double>();
             if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9e15)
@@ -140,7 +150,8 @@ std::optional<NowPlayingSource> readSource(const json& object, std::optional<std
     auto title = stringMember(object, "title");
     if (!title) return std::nullopt;
     NowPlayingSource source;
-    source.origin = key ? NowPlayingSource::Origin::player(*key) : NowPlayingSource::Origin::system();
+    source.origin =
+        key ? NowPlayingSource::Origin::player(*key) : NowPlayingSource::Origin::system();
     source.title = *title;
     source.appID = stringMember(object, "parent");
     if (!source.appID) source.appID = stringMember(object, "bundle");
@@ -192,7 +203,8 @@ BridgeBatch readBridgeLines(const std::vector<std::string>& lines, const AppName
         for (const json& p : (*last)["players"]) {
             auto key = stringMember(p, "key");
             if (!key || !usableKey(*key)) continue;
-            if (auto source = readSource(p, key, appName)) state.players.push_back(std::move(*source));
+            if (auto source = readSource(p, key, appName))
+                state.players.push_back(std::move(*source));
         }
         state.current = stringMember(*last, "current");
         batch.candidate = std::move(state);

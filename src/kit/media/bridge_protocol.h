@@ -19,7 +19,7 @@
 namespace orrinvel {
 
 class LineReader {
-public:
+  public:
     static constexpr std::size_t defaultLineLimit = std::size_t{32} << 20;
     explicit LineReader(std::size_t lineLimit = defaultLineLimit) : limit_(lineLimit) {}
 
@@ -28,7 +28,7 @@ public:
     // feed. Only the bytes added since the last call are scanned.
     std::vector<std::string> append(std::string_view bytes);
 
-private:
+  private:
     std::mutex lock_;
     // Guarded by lock_.
     std::string pending_;

@@ -14,7 +14,8 @@ TEST(LineReaderTest, CutsLinesAcrossReadsAndKeepsThePartialTail) {
     EXPECT_EQ(reader.append("le\":1}\n\nlast\r\nnot yet"),
               (std::vector<std::string>{"{\"title\":1}", "", "last\r"}));
     EXPECT_EQ(reader.append("\n"), (std::vector<std::string>{"not yet"}));
-    EXPECT_EQ(reader.append("bad \xFF\xC3 end\n"), (std::vector<std::string>{"bad \uFFFD\uFFFD end"}));
+    EXPECT_EQ(reader.append("bad \xFF\xC3 end\n"),
+              (std::vector<std::string>{"bad \uFFFD\uFFFD end"}));
 }
 
 TEST(LineReaderTest, DropsAnOverlongLineUpToItsLineFeed) {
@@ -51,8 +52,7 @@ TEST(BridgeProtocolTest, PlayerObjectsFieldByField) {
         if (id == "com.example.host") return "Host";
         return std::nullopt;
     };
-    const auto batch = readBridgeLines(
-        {R"({"players":[
+    const auto batch = readBridgeLines({R"({"players":[
             {"key":"k1","title":"T","parent":"com.example.host","bundle":"com.example.tab","playing":true,
              "duration":200,"elapsed":12.5,"stamp":978307300,"rate":2,"commands":[0,1,2,24],"skip":10,
              "artworkKey":"art"},
@@ -63,7 +63,7 @@ TEST(BridgeProtocolTest, PlayerObjectsFieldByField) {
             {"key":"k5","title":"T5","parent":null,"bundle":"com.example.other","playing":"yes","rate":"x"},
             {"key":"k6","title":"T6","app":"Named","duration":"12"}
         ],"current":7})"},
-        lookup);
+                                       lookup);
     const auto& state = std::get<BridgeState>(*batch.candidate);
     ASSERT_EQ(state.players.size(), 3u);
     EXPECT_EQ(state.current, std::nullopt);

@@ -20,8 +20,8 @@ std::optional<Image> Image::adopt(cairo_surface_t* surface) {
     return Image(std::shared_ptr<cairo_surface_t>(surface, cairo_surface_destroy));
 }
 
-std::optional<Image> Image::filled(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                                   std::uint8_t a) {
+std::optional<Image> Image::filled(int width, int height, std::uint8_t r, std::uint8_t g,
+                                   std::uint8_t b, std::uint8_t a) {
     auto image = adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     if (!image) return std::nullopt;
     cairo_t* cr = cairo_create(image->surface());
@@ -33,8 +33,12 @@ std::optional<Image> Image::filled(int width, int height, std::uint8_t r, std::u
     return image;
 }
 
-int Image::width() const { return cairo_image_surface_get_width(surface_.get()); }
-int Image::height() const { return cairo_image_surface_get_height(surface_.get()); }
+int Image::width() const {
+    return cairo_image_surface_get_width(surface_.get());
+}
+int Image::height() const {
+    return cairo_image_surface_get_height(surface_.get());
+}
 
 namespace {
 
@@ -64,7 +68,8 @@ std::optional<Image> surfaceFromPixbuf(GdkPixbuf* pixbuf) {
     const int dstStride = cairo_image_surface_get_stride(image->surface());
     for (int y = 0; y < h; ++y) {
         const guchar* s = src + static_cast<std::ptrdiff_t>(y) * srcStride;
-        auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
+        auto* d =
+            reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * dstStride);
         for (int x = 0; x < w; ++x, s += channels) {
             const std::uint32_t a = alpha ? s[3] : 255;
             const auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
@@ -100,8 +105,8 @@ std::optional<Image> decodeBytes(std::string_view bytes, int maxLongSide) {
     int limit = maxLongSide;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(limitSize), &limit);
     GError* error = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
-                                      &error);
+    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
+                                      bytes.size(), &error);
     if (error) g_clear_error(&error);
     ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
     if (error) g_clear_error(&error);

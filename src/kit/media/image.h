@@ -18,7 +18,7 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace orrinvel {
 
 class Image {
-public:
+  public:
     // Takes over one reference of `surface`.
     static std::optional<Image> adopt(cairo_surface_t* surface);
     // A width × height image filled with one un-premultiplied colour (0…255 each).
@@ -30,7 +30,7 @@ public:
     cairo_surface_t* surface() const { return surface_.get(); }
     bool operator==(const Image& other) const { return surface_ == other.surface_; }
 
-private:
+  private:
     explicit Image(std::shared_ptr<cairo_surface_t> s) : surface_(std::move(s)) {}
     std::shared_ptr<cairo_surface_t> surface_;
 };

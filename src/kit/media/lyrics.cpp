@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/media/decimal.h"
+#include "kit/media/outside_text.h"
 #include "platform/text.h"
 
 namespace orrinvel::OrrinvelLyrics {
@@ -27,8 +27,8 @@ std::string trimmedBlanksAndTabs(std::string_view text) {
 // Every match of the ICU pattern replaced by nothing.
 std::string removeMatches(const std::string& text, const char* pattern, bool caseInsensitive) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::RegexMatcher matcher(icu::UnicodeString::fromUTF8(pattern), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0,
-                              status);
+    icu::RegexMatcher matcher(icu::UnicodeString::fromUTF8(pattern),
+                              caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, status);
     if (U_FAILURE(status)) return text;
     const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
     matcher.reset(input);
@@ -51,11 +51,17 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         std::size_t breakLength = 0;
-        if (c == '\n' || c == '\v' || c == '\f') breakLength = 1;
-        else if (c == '\r') breakLength = (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) breakLength = 2;
-        else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+        if (c == '\n' || c == '\v' || c == '\f')
+            breakLength = 1;
+        else if (c == '\r')
+            breakLength = (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        else if (c == 0xC2 && i + 1 < text.size() &&
+                 static_cast<unsigned char>(text[i + 1]) == 0x85)
+            breakLength = 2;
+        else if (c == 0xE2 && i + 2 < text.size() &&
+                 static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                  static_cast<unsigned char>(text[i + 2]) == 0xA9))
             breakLength = 3;
         if (breakLength == 0) {
             ++i;
@@ -71,7 +77,8 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 }  // namespace
 
-Track::Track(std::string_view title, std::optional<std::string_view> artist, std::optional<double> duration)
+Track::Track(std::string_view title, std::optional<std::string_view> artist,
+             std::optional<double> duration)
     : title_(trimmedAll(title)) {
     if (artist) {
         std::string a = trimmedAll(*artist);
@@ -97,17 +104,20 @@ std::optional<Track> Track::cleaned() const {
         if (cut != std::string::npos) artist = artist->substr(0, cut);
         artist = removeMatches(*artist, R"(\s+(feat\.?|ft\.?|featuring|with|x)\s+.*$)", true);
     }
-    Track result(title, artist ? std::optional<std::string_view>(*artist) : std::nullopt, duration_);
+    Track result(title, artist ? std::optional<std::string_view>(*artist) : std::nullopt,
+                 duration_);
     if (result.title_.empty() || result == *this) return std::nullopt;
     return result;
 }
 
 std::string Track::cacheKey() const {
     std::string key = platform::text::lowercased(title_, "root") + "|" +
-                      (artist_ ? platform::text::lowercased(*artist_, "root") : std::string()) + "|";
+                      (artist_ ? platform::text::lowercased(*artist_, "root") : std::string()) +
+                      "|";
     if (duration_) {
         // A duration without a whole number of seconds keys as having none.
-        if (auto seconds = roundedSeconds(*duration_)) key += std::to_string(static_cast<long long>(*seconds));
+        if (auto seconds = roundedSeconds(*duration_))
+            key += std::to_string(static_cast<long long>(*seconds));
     }
     return key;
 }
@@ -116,8 +126,10 @@ std::optional<std::size_t> Line::index(double time, const std::vector<Line>& lin
     std::size_t lower = 0, upper = lines.size();
     while (lower < upper) {
         const std::size_t middle = (lower + upper) / 2;
-        if (time >= lines[middle].time) lower = middle + 1;
-        else upper = middle;
+        if (time >= lines[middle].time)
+            lower = middle + 1;
+        else
+            upper = middle;
     }
     if (lower == 0) return std::nullopt;
     return lower - 1;
@@ -136,17 +148,11 @@ std::optional<std::string> Content::plainText() const {
 namespace Parser {
 
 std::optional<double> timestamp(std::string_view tag) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = tag.find(':', start);
-        pieces.push_back(tag.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-        if (at == std::string_view::npos) break;
-        start = at + 1;
-    }
+    const auto pieces = splitFields(tag, ":");
     if (pieces.size() != 2 && pieces.size() != 3) return std::nullopt;
     const auto minutes = finiteDecimal(pieces[0]);
-    if (!minutes || !std::all_of(pieces[0].begin(), pieces[0].end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!minutes || !std::all_of(pieces[0].begin(), pieces[0].end(),
+                                 [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     const auto seconds = finiteDecimal(pieces[1]);
     if (!seconds) return std::nullopt;
@@ -165,9 +171,12 @@ std::vector<Line> parse(std::string_view text) {
     double offset = 0;
     for (std::string_view line : splitLines(text)) {
         for (;;) {
-            if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-            else if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-            else break;
+            if (!line.empty() && line.front() == ' ')
+                line.remove_prefix(1);
+            else if (line.starts_with("\xEF\xBB\xBF"))
+                line.remove_prefix(3);
+            else
+                break;
         }
         std::vector<double> stamps;
         while (!line.empty() && line.front() == '[') {
@@ -179,17 +188,19 @@ std::vector<Line> parse(std::string_view text) {
             } else {
                 const std::string lower = platform::text::lowercased(inner, "root");
                 if (lower.starts_with("offset:")) {
-                    if (auto ms = finiteDecimal(trimmedBlanksAndTabs(inner.substr(7)))) offset = *ms / 1000;
+                    if (auto ms = finiteDecimal(trimmedBlanksAndTabs(inner.substr(7))))
+                        offset = *ms / 1000;
                 }
             }
             line.remove_prefix(close + 1);
         }
         if (stamps.empty()) continue;
-        const std::string words =
-            trimmedBlanksAndTabs(removeMatches(std::string(line), R"(<\d+:\d+(?:[.:]\d+)?>)", false));
+        const std::string words = trimmedBlanksAndTabs(
+            removeMatches(std::string(line), R"(<\d+:\d+(?:[.:]\d+)?>)", false));
         for (double stamp : stamps) produced.push_back({std::max(stamp - offset, 0.0), words});
     }
-    std::stable_sort(produced.begin(), produced.end(), [](const Line& a, const Line& b) { return a.time < b.time; });
+    std::stable_sort(produced.begin(), produced.end(),
+                     [](const Line& a, const Line& b) { return a.time < b.time; });
     return produced;
 }
 

@@ -14,8 +14,9 @@ namespace orrinvel::OrrinvelLyrics {
 // The track whose lyrics are wanted. Title and artist are trimmed; an empty artist is
 // absent; a duration is kept only when greater than 0.
 class Track {
-public:
-    Track(std::string_view title, std::optional<std::string_view> artist, std::optional<double> duration);
+  public:
+    Track(std::string_view title, std::optional<std::string_view> artist,
+          std::optional<double> duration);
 
     const std::string& title() const { return title_; }
     const std::optional<std::string>& artist() const { return artist_; }
@@ -27,7 +28,7 @@ public:
     // "title|artist|seconds", lower-cased (locale-independent), the duration rounded.
     std::string cacheKey() const;
 
-private:
+  private:
     std::string title_;
     std::optional<std::string> artist_;
     std::optional<double> duration_;
@@ -44,7 +45,7 @@ struct Line {
 };
 
 class Content {
-public:
+  public:
     struct Synced {
         std::vector<Line> lines;
         bool operator==(const Synced&) const = default;
@@ -73,7 +74,7 @@ public:
     std::optional<std::string> plainText() const;
     bool operator==(const Content&) const = default;
 
-private:
+  private:
     using Value = std::variant<Synced, Plain, Instrumental, None>;
     explicit Content(Value value) : value_(std::move(value)) {}
     Value value_;

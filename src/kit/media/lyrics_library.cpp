@@ -10,6 +10,7 @@
 #include "platform/bundle.h"
 #include "platform/dispatch.h"
 #include "platform/queues.h"
+#include "platform/url.h"
 
 namespace orrinvel::OrrinvelLyrics {
 
@@ -25,8 +26,8 @@ void initCurlOnce() {
 }
 
 bool isLoopbackURL(const std::string& url) {
-    for (const char* prefix : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/",
-                               "http://[::1]:", "http://[::1]/"})
+    for (const char* prefix : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:",
+                               "http://localhost/", "http://[::1]:", "http://[::1]/"})
         if (url.rfind(prefix, 0) == 0) return true;
     return false;
 }
@@ -84,30 +85,22 @@ std::optional<Record> recordFrom(const json& o) {
     return r;
 }
 
-std::string roundedText(double seconds) { return std::to_string(static_cast<long long>(std::round(seconds))); }
+std::string roundedText(double seconds) {
+    return std::to_string(static_cast<long long>(std::round(seconds)));
+}
 
-bool roundable(double seconds) { return std::isfinite(seconds) && std::fabs(seconds) < 9.2e18; }
+bool roundable(double seconds) {
+    return std::isfinite(seconds) && std::fabs(seconds) < 9.2e18;
+}
 
 }  // namespace
 
 std::string percentEncoded(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return platform::percentEncodePathSegment(text);
 }
 
-platform::Expected<std::optional<std::string>, Failure> request(const std::string& operation, const QueryItems& items,
+platform::Expected<std::optional<std::string>, Failure> request(const std::string& operation,
+                                                                const QueryItems& items,
                                                                 const Session& session) {
     initCurlOnce();
     std::string url = session.baseURL + operation;
@@ -118,7 +111,8 @@ platform::Expected<std::optional<std::string>, Failure> request(const std::strin
         url += percentEncoded(items[i].second);
     }
     const bool loopback = isLoopbackURL(url);
-    if (url.rfind("https://", 0) != 0 && !loopback) return platform::unexpected(Failure{0, "not an https address"});
+    if (url.rfind("https://", 0) != 0 && !loopback)
+        return platform::unexpected(Failure{0, "not an https address"});
 
     CurlHandle curl;
     if (!curl.handle) return platform::unexpected(Failure{0, "no transfer handle"});
@@ -133,9 +127,11 @@ platform::Expected<std::optional<std::string>, Failure> request(const std::strin
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.connectTimeout * 1000));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(session.connectTimeout * 1000));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::lround(session.stallTimeout))));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     std::max(1L, static_cast<long>(std::lround(session.stallTimeout))));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(session.totalTimeout * 1000));
     curl_easy_setopt(h, CURLOPT_USERAGENT, session.userAgent.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
@@ -200,13 +196,15 @@ std::optional<Content> best(const std::vector<Record>& records, const Track& tra
     for (double tolerance : {3.0, 6.0}) {
         const Candidate* winner = nullptr;
         for (const Candidate& c : synced)
-            if (c.difference <= tolerance && (!winner || c.difference < winner->difference)) winner = &c;
+            if (c.difference <= tolerance && (!winner || c.difference < winner->difference))
+                winner = &c;
         if (winner) return Content::synced(winner->lines);
     }
     for (const Record& r : records)
         if (r.instrumental.value_or(false) && difference(r) <= 3.0) return Content::instrumental();
     for (const Record& r : records)
-        if (difference(r) <= 15.0 && r.plainLyrics && !r.plainLyrics->empty()) return Content::plain(*r.plainLyrics);
+        if (difference(r) <= 15.0 && r.plainLyrics && !r.plainLyrics->empty())
+            return Content::plain(*r.plainLyrics);
     return std::nullopt;
 }
 
@@ -221,8 +219,10 @@ platform::Expected<Content, Failure> lyrics(const Track& track, const Session& s
         if (auto found = best(*second, *cleaned)) return *found;
     }
     const Track* asked = nullptr;
-    if (track.artist()) asked = &track;
-    else if (cleaned && cleaned->artist()) asked = &*cleaned;
+    if (track.artist())
+        asked = &track;
+    else if (cleaned && cleaned->artist())
+        asked = &*cleaned;
     if (!asked || !asked->duration() || !roundable(*asked->duration())) return Content::none();
     auto answer = request("get",
                           {{"track_name", asked->title()},
@@ -294,7 +294,8 @@ void Library::store(const std::string& key, const Content& content) {
 void Library::lyrics(const Track& track, Completion completion) {
     const std::string key = track.cacheKey();
     if (const auto it = cache_.find(key); it != cache_.end()) {
-        platform::mainQueue().async([completion = std::move(completion), content = it->second] { completion(content); });
+        platform::mainQueue().async(
+            [completion = std::move(completion), content = it->second] { completion(content); });
         return;
     }
     auto& waiting = inFlight_[key];

@@ -44,9 +44,9 @@ struct Failure {
 struct Session {
     std::string baseURL = "https://lrclib.net/api/";
     std::string userAgent;
-    double connectTimeout = 10;   // seconds to connect
-    double stallTimeout = 10;     // seconds under 1 byte a second
-    double totalTimeout = 20;     // seconds in all, per request
+    double connectTimeout = 10;  // seconds to connect
+    double stallTimeout = 10;    // seconds under 1 byte a second
+    double totalTimeout = 20;    // seconds in all, per request
     std::size_t bodyLimit = std::size_t{8} << 20;
 };
 
@@ -55,7 +55,8 @@ using QueryItems = std::vector<std::pair<std::string, std::string>>;
 // Percent-encodes all but the unreserved characters (letters, digits, "-._~").
 std::string percentEncoded(std::string_view text);
 // The body of a 200 answer, none for 404, else a failure.
-platform::Expected<std::optional<std::string>, Failure> request(const std::string& operation, const QueryItems& items,
+platform::Expected<std::optional<std::string>, Failure> request(const std::string& operation,
+                                                                const QueryItems& items,
                                                                 const Session& session);
 platform::Expected<std::vector<Record>, Failure> search(const std::string& title,
                                                         const std::optional<std::string>& artist,
@@ -71,7 +72,7 @@ std::optional<Record> decodeRecord(std::string_view json);
 }  // namespace LRCLIB
 
 class Library : public std::enable_shared_from_this<Library> {
-public:
+  public:
     static constexpr std::size_t limit = 64;
     using Completion = std::function<void(platform::Expected<Content, LRCLIB::Failure>)>;
 
@@ -87,7 +88,7 @@ public:
     void clear();
     std::size_t count() const { return cache_.size(); }
 
-private:
+  private:
     explicit Library(LRCLIB::Session session) : session_(std::move(session)) {}
     void store(const std::string& key, const Content& content);
 

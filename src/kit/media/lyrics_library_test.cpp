@@ -20,7 +20,7 @@ using platform::RunLoop;
 // An LRCLIB stand-in on 127.0.0.1: answers from a handler, counts requests, keeps their
 // targets, and can hold every answer until released.
 class LoopbackService {
-public:
+  public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     explicit LoopbackService(Handler handler) : handler_(std::move(handler)) {
@@ -73,7 +73,7 @@ public:
         return targets_;
     }
 
-private:
+  private:
     Handler handler_;
     httplib::Server server_;
     int port_ = 0;
@@ -86,7 +86,8 @@ private:
 };
 
 LRCLIB::Record record(std::optional<double> duration, std::optional<std::string> synced,
-                      std::optional<std::string> plain = {}, std::optional<bool> instrumental = {}) {
+                      std::optional<std::string> plain = {},
+                      std::optional<bool> instrumental = {}) {
     LRCLIB::Record r;
     r.duration = duration;
     r.syncedLyrics = std::move(synced);
@@ -106,12 +107,22 @@ TEST(LyricsChoiceTest, BestRecordForTheDuration) {
         std::optional<Content> expected;
     };
     const Case cases[] = {
-        {"synced 204 over plain 200", {record(200, {}, "plain"), record(204, lrc)}, Content::synced(syncedLine)},
-        {"201 wins over 202", {record(202, "[00:02.00]b"), record(201, lrc)}, Content::synced(syncedLine)},
-        {"synced 207 passed over, plain 214", {record(207, lrc), record(214, {}, "plain")}, Content::plain("plain")},
+        {"synced 204 over plain 200",
+         {record(200, {}, "plain"), record(204, lrc)},
+         Content::synced(syncedLine)},
+        {"201 wins over 202",
+         {record(202, "[00:02.00]b"), record(201, lrc)},
+         Content::synced(syncedLine)},
+        {"synced 207 passed over, plain 214",
+         {record(207, lrc), record(214, {}, "plain")},
+         Content::plain("plain")},
         {"instrumental 203 without synced", {record(203, {}, {}, true)}, Content::instrumental()},
-        {"synced 205 beats instrumental", {record(203, {}, {}, true), record(205, lrc)}, Content::synced(syncedLine)},
-        {"blank synced lines, plain kept", {record(200, "[00:01.00]\n[00:02.00]  ", "words")}, Content::plain("words")},
+        {"synced 205 beats instrumental",
+         {record(203, {}, {}, true), record(205, lrc)},
+         Content::synced(syncedLine)},
+        {"blank synced lines, plain kept",
+         {record(200, "[00:01.00]\n[00:02.00]  ", "words")},
+         Content::plain("words")},
         {"no duration passes", {record({}, lrc)}, Content::synced(syncedLine)},
         {"exactly 15 s", {record(215, {}, "p")}, Content::plain("p")},
         {"nothing fits", {record(216, {}, "p")}, std::nullopt},
@@ -134,7 +145,7 @@ TEST(LyricsChoiceTest, RecordsDecodeStrictly) {
 }
 
 class LyricsLibraryTest : public ::testing::Test {
-protected:
+  protected:
     // Serves the main queue until `done` holds.
     static bool waitFor(const std::function<bool()>& done) {
         return media_testing::waitFor([&] {
@@ -147,8 +158,11 @@ protected:
 
 TEST_F(LyricsLibraryTest, ConcurrentCallsShareOneLookup) {
     LoopbackService service([](const httplib::Request& req, httplib::Response& res) {
-        if (req.path == "/api/search") res.set_content(R"([{"duration":200,"syncedLyrics":"[00:01.00]la"}])", "application/json");
-        else res.status = 404;
+        if (req.path == "/api/search")
+            res.set_content(R"([{"duration":200,"syncedLyrics":"[00:01.00]la"}])",
+                            "application/json");
+        else
+            res.status = 404;
     });
     auto library = Library::make(service.session());
     service.hold();
@@ -164,7 +178,8 @@ TEST_F(LyricsLibraryTest, ConcurrentCallsShareOneLookup) {
     EXPECT_EQ(*results[0], *results[1]);
     EXPECT_TRUE(results[0]->isSynced());
     EXPECT_EQ(service.targets(),
-              std::vector<std::string>{"/api/search?track_name=Song%20%2B%20More&artist_name=Me%20%26%20You"});
+              std::vector<std::string>{
+                  "/api/search?track_name=Song%20%2B%20More&artist_name=Me%20%26%20You"});
     EXPECT_EQ(library->cached(track), *results[0]);
 }
 
@@ -208,7 +223,8 @@ TEST_F(LyricsLibraryTest, FailuresAreNotCachedAndNothingFoundIs) {
 }
 
 TEST_F(LyricsLibraryTest, TheSixtyFifthKeyEvictsTheFirst) {
-    LoopbackService service([](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    LoopbackService service(
+        [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     auto library = Library::make(service.session());
     for (int i = 0; i < 65; ++i) {
         if (i == 64) {

@@ -6,7 +6,9 @@
 
 namespace orrinvel::OrrinvelLyrics {
 
-void PrintTo(const Line& l, std::ostream* os) { *os << "{" << l.time << ", \"" << l.text << "\"}"; }
+void PrintTo(const Line& l, std::ostream* os) {
+    *os << "{" << l.time << ", \"" << l.text << "\"}";
+}
 
 namespace {
 
@@ -64,11 +66,13 @@ TEST(LyricsTrackTest, CleaningTitlesAndArtists) {
         std::optional<Track> cleaned;
     };
     const Case cases[] = {
-        {"Sable Court - Morning Tide (Live) feat. Someone", std::nullopt, Track("Morning Tide", "Sable Court", {})},
+        {"Sable Court - Morning Tide (Live) feat. Someone", std::nullopt,
+         Track("Morning Tide", "Sable Court", {})},
         {"Morning Tide", "Sable Court", std::nullopt},
         {"Morning Tide - Remastered", "Sable Court", Track("Morning Tide", "Sable Court", {})},
         {"Morning Tide (feat. Someone)", "Sable Court", Track("Morning Tide", "Sable Court", {})},
-        {"Morning Tide [Remastered] (Demo]", "Sable Court", Track("Morning Tide", "Sable Court", {})},
+        {"Morning Tide [Remastered] (Demo]", "Sable Court",
+         Track("Morning Tide", "Sable Court", {})},
         {"Morning Tide ft. Someone", "Sable Court", Track("Morning Tide", "Sable Court", {})},
         {"Morning Tide FEATURING Someone", "Sable Court", Track("Morning Tide", "Sable Court", {})},
         {"Left Behind", "Sable Court", std::nullopt},
@@ -79,7 +83,8 @@ TEST(LyricsTrackTest, CleaningTitlesAndArtists) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        const Track track(c.title, c.artist ? std::optional<std::string_view>(*c.artist) : std::nullopt, {});
+        const Track track(c.title,
+                          c.artist ? std::optional<std::string_view>(*c.artist) : std::nullopt, {});
         EXPECT_EQ(track.cleaned(), c.cleaned);
     }
 }
@@ -91,8 +96,10 @@ TEST(LyricsTrackTest, MadeTrimmedWithAKey) {
     EXPECT_EQ(track.duration(), std::nullopt);
     EXPECT_EQ(Track("x", {}, -3).duration(), std::nullopt);
     EXPECT_EQ(Track("x", {}, std::nan("")).duration(), std::nullopt);
-    EXPECT_EQ(Track("Morning Tide", "Sable Court", 295.4).cacheKey(), "morning tide|sable court|295");
-    EXPECT_EQ(Track("MORNING tide", "Sable COURT", 294.6).cacheKey(), "morning tide|sable court|295");
+    EXPECT_EQ(Track("Morning Tide", "Sable Court", 295.4).cacheKey(),
+              "morning tide|sable court|295");
+    EXPECT_EQ(Track("MORNING tide", "Sable COURT", 294.6).cacheKey(),
+              "morning tide|sable court|295");
     EXPECT_EQ(Track("Song", {}, {}).cacheKey(), "song||");
     EXPECT_EQ(Track("Song", {}, 1e300).cacheKey(), "song||");
 }

@@ -15,13 +15,14 @@ using platform::RunLoop;
 using namespace media_testing;
 
 class MediaBridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::sim::SimDesktop::reset();
         activity = OrrinvelActivity::make();
     }
 
-    std::shared_ptr<NowPlayingMonitor> start(FakeBridge& bridge, const std::string& hostPath = "/nonexistent/host") {
+    std::shared_ptr<NowPlayingMonitor> start(FakeBridge& bridge,
+                                             const std::string& hostPath = "/nonexistent/host") {
         NowPlayingEnvironment env;
         env.perl = bridge.perl().string();
         env.bridgeLibrary = bridge.library();
@@ -111,7 +112,8 @@ TEST_F(MediaBridgeTest, AStoppedBridgeIsReapedNotRestartedAndItsLateLinesIgnored
     const pid_t pid = *monitor->streamPID();
     monitor->setWantsMusic([] { return false; });
     EXPECT_FALSE(monitor->isStreamRunning());
-    bridge.send(R"({"title":"late"})" "\n");
+    bridge.send(R"({"title":"late"})"
+                "\n");
     bridge.close();
     EXPECT_TRUE(waitFor([&] { return !platform::isProcessAlive(pid); }));
     platform::GlobalQueue::utility().waitUntilIdle();
@@ -149,8 +151,9 @@ TEST_F(MediaBridgeTest, RealPerlExitsNineForALibraryWithoutTheEntry) {
     platform::testing_support::TemporaryFolder dir;
     // Any shared library without the entry: the C maths library.
     std::filesystem::path library;
-    for (const char* candidate : {"/lib/x86_64-linux-gnu/libm.so.6", "/usr/lib/x86_64-linux-gnu/libm.so.6",
-                                  "/lib/aarch64-linux-gnu/libm.so.6", "/usr/lib/aarch64-linux-gnu/libm.so.6"})
+    for (const char* candidate :
+         {"/lib/x86_64-linux-gnu/libm.so.6", "/usr/lib/x86_64-linux-gnu/libm.so.6",
+          "/lib/aarch64-linux-gnu/libm.so.6", "/usr/lib/aarch64-linux-gnu/libm.so.6"})
         if (std::filesystem::exists(candidate)) library = candidate;
     if (library.empty()) GTEST_SKIP() << "no libm";
     NowPlayingEnvironment env;

@@ -143,7 +143,9 @@ platform::Expected<std::shared_ptr<MediaStream>, platform::SpawnError> MediaStre
     return stream;
 }
 
-MediaStream::~MediaStream() { stop(); }
+MediaStream::~MediaStream() {
+    stop();
+}
 
 bool MediaStream::write(const std::string& bytes) {
     if (!input_) return false;

@@ -27,21 +27,22 @@
 namespace orrinvel {
 
 class MediaStream : public std::enable_shared_from_this<MediaStream> {
-public:
+  public:
     using LinesHandler = std::function<void(std::vector<std::string>)>;
     using EndHandler = std::function<void(platform::ExitStatus)>;
 
     struct Launch {
         std::string executable;
         std::vector<std::string> arguments;  // argv[0] included
-        bool withInput = false;               // a pipe for the child's standard input
+        bool withInput = false;              // a pipe for the child's standard input
         std::size_t lineLimit = LineReader::defaultLineLimit;
     };
 
     // Starts the child; the handlers run on the main queue. `watcher` is the background
     // queue whose run loop reads the output.
     static platform::Expected<std::shared_ptr<MediaStream>, platform::SpawnError> launch(
-        const Launch& launch, platform::SerialQueue& watcher, LinesHandler onLines, EndHandler onEnd);
+        const Launch& launch, platform::SerialQueue& watcher, LinesHandler onLines,
+        EndHandler onEnd);
 
     ~MediaStream();
     MediaStream(const MediaStream&) = delete;
@@ -55,7 +56,7 @@ public:
     // Ends the child for good (see above).
     void stop();
 
-private:
+  private:
     MediaStream() = default;
     struct Watch;
 

@@ -75,7 +75,7 @@ inline void writeScript(const std::filesystem::path& path, const std::string& te
 // what the test writes into a FIFO to its standard output; ends with `exitCode` when the
 // test closes the FIFO. `readsInput` false: it never reads its input.
 class FakeBridge {
-public:
+  public:
     explicit FakeBridge(int exitCode = 0, bool readsInput = true) {
         fifo_ = dir_.path() / "out.fifo";
         log_ = dir_.path() / "input.log";
@@ -120,7 +120,7 @@ public:
     }
     std::string input() const { return readFile(log_); }
 
-private:
+  private:
     platform::testing_support::TemporaryFolder dir_;
     std::filesystem::path fifo_, log_, script_, library_;
     int fd_ = -1;
@@ -130,14 +130,14 @@ private:
 // "--") to a log, prints `output` and exits with `exitCode`; `hangs` makes it wait for
 // good instead.
 class FakeHost {
-public:
+  public:
     explicit FakeHost(std::string output = "", int exitCode = 0, bool hangs = false) {
         log_ = dir_.path() / "host.log";
         out_ = dir_.path() / "host.out";
         path_ = dir_.path() / "osascript";
         std::ofstream(out_) << output;
-        std::string text = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log_.string() +
-                           "'; done\necho -- >> '" + log_.string() + "'\n";
+        std::string text = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                           log_.string() + "'; done\necho -- >> '" + log_.string() + "'\n";
         if (hangs) text += "exec tail -f /dev/null\n";
         text += "cat '" + out_.string() + "'\nexit " + std::to_string(exitCode) + "\n";
         writeScript(path_, text);
@@ -149,11 +149,13 @@ public:
     int runs() const {
         const std::string text = log();
         int count = 0;
-        for (std::size_t at = text.find("--\n"); at != std::string::npos; at = text.find("--\n", at + 3)) ++count;
+        for (std::size_t at = text.find("--\n"); at != std::string::npos;
+             at = text.find("--\n", at + 3))
+            ++count;
         return count;
     }
 
-private:
+  private:
     platform::testing_support::TemporaryFolder dir_;
     std::filesystem::path log_, out_, path_;
 };

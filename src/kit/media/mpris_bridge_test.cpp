@@ -8,8 +8,8 @@
 #include <atomic>
 #include <thread>
 
-#include "kit/media/photo_test_support.h"
 #include "kit/media/now_playing_monitor.h"
+#include "kit/media/photo_test_support.h"
 #include "platform/process.h"
 #include "platform/sim/sim_desktop.h"
 
@@ -22,12 +22,13 @@ constexpr const char* playerName = "org.mpris.MediaPlayer2.fake";
 
 // A session bus of the test's own.
 class PrivateBus {
-public:
+  public:
     PrivateBus() {
         address_ = "unix:path=" + (dir_.path() / "bus").string();
         platform::SpawnOptions options;
         options.executable = "/usr/bin/dbus-daemon";
-        options.arguments = {options.executable, "--session", "--nofork", "--nopidfile", "--address=" + address_};
+        options.arguments = {options.executable, "--session", "--nofork", "--nopidfile",
+                             "--address=" + address_};
         options.environment = platform::currentEnvironment();
         options.standardOutput = platform::StandardStream::null();
         options.standardError = platform::StandardStream::null();
@@ -52,7 +53,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     platform::testing_support::TemporaryFolder dir_;
     std::string address_;
     std::optional<platform::ChildProcess> daemon_;
@@ -60,7 +61,7 @@ private:
 
 // A player on the bus, served by its own thread until destroyed.
 class FakePlayer {
-public:
+  public:
     FakePlayer(sd_bus* bus, std::string coverURL) : bus_(bus), cover_(std::move(coverURL)) {
         static const sd_bus_vtable root[] = {
             SD_BUS_VTABLE_START(0),
@@ -81,9 +82,10 @@ public:
             SD_BUS_METHOD("PlayPause", "", "", playPause, 0),
             SD_BUS_VTABLE_END,
         };
-        sd_bus_add_object_vtable(bus_, nullptr, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", root, this);
-        sd_bus_add_object_vtable(bus_, nullptr, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player", player,
-                                 this);
+        sd_bus_add_object_vtable(bus_, nullptr, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2",
+                                 root, this);
+        sd_bus_add_object_vtable(bus_, nullptr, "/org/mpris/MediaPlayer2",
+                                 "org.mpris.MediaPlayer2.Player", player, this);
         sd_bus_request_name(bus_, playerName, 0);
         thread_ = std::thread([this] {
             while (!stop_) {
@@ -100,27 +102,34 @@ public:
     }
     bool playing() const { return playing_; }
 
-private:
-    static int text(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  private:
+    static int text(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                    void* userdata, sd_bus_error*) {
         return sd_bus_message_append(reply, "s", static_cast<const char*>(userdata));
     }
-    static int status(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*) {
-        return sd_bus_message_append(reply, "s", static_cast<FakePlayer*>(userdata)->playing_ ? "Playing" : "Paused");
+    static int status(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                      void* userdata, sd_bus_error*) {
+        return sd_bus_message_append(
+            reply, "s", static_cast<FakePlayer*>(userdata)->playing_ ? "Playing" : "Paused");
     }
-    static int metadata(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
-                        sd_bus_error*) {
+    static int metadata(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                        void* userdata, sd_bus_error*) {
         auto* self = static_cast<FakePlayer*>(userdata);
-        return sd_bus_message_append(reply, "a{sv}", 5, "xesam:title", "s", "Fake Song", "xesam:artist", "as", 1,
-                                     "Fake Artist", "mpris:length", "x", int64_t{200000000}, "mpris:trackid", "o",
-                                     "/fake/track/1", "mpris:artUrl", "s", self->cover_.c_str());
+        return sd_bus_message_append(reply, "a{sv}", 5, "xesam:title", "s", "Fake Song",
+                                     "xesam:artist", "as", 1, "Fake Artist", "mpris:length", "x",
+                                     int64_t{200000000}, "mpris:trackid", "o", "/fake/track/1",
+                                     "mpris:artUrl", "s", self->cover_.c_str());
     }
-    static int position(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
+    static int position(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                        void*, sd_bus_error*) {
         return sd_bus_message_append(reply, "x", int64_t{12500000});
     }
-    static int rate(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
+    static int rate(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                    sd_bus_error*) {
         return sd_bus_message_append(reply, "d", 1.0);
     }
-    static int yes(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
+    static int yes(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                   sd_bus_error*) {
         return sd_bus_message_append(reply, "b", 1);
     }
     static int playPause(sd_bus_message* m, void* userdata, sd_bus_error*) {
@@ -142,7 +151,7 @@ private:
 };
 
 class MprisBridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::sim::SimDesktop::reset();
         activity = OrrinvelActivity::make();
@@ -168,7 +177,8 @@ TEST_F(MprisBridgeTest, ThePlayerShowsTakesCommandsAndSendsItsCover) {
     auto monitor = NowPlayingMonitor::make(env);
     monitor->setWantsMusic([] { return true; });
     ASSERT_TRUE(monitor->hasBridgeInput());
-    ASSERT_TRUE(waitFor([&] { return !monitor->sources->empty(); })) << "bridge failed: " << monitor->bridgeFailed();
+    ASSERT_TRUE(waitFor([&] { return !monitor->sources->empty(); }))
+        << "bridge failed: " << monitor->bridgeFailed();
     const NowPlayingSource shown = (*monitor->sources)[0];
     EXPECT_EQ(shown.id(), playerName);
     EXPECT_EQ(shown.title, "Fake Song");
@@ -185,7 +195,8 @@ TEST_F(MprisBridgeTest, ThePlayerShowsTakesCommandsAndSendsItsCover) {
 
     ASSERT_TRUE(monitor->writeBridgeLine(std::string("cmd ") + playerName + " 2"));
     EXPECT_TRUE(waitFor([&] { return !player.playing(); }));
-    EXPECT_TRUE(waitFor([&] { return !monitor->sources->empty() && !(*monitor->sources)[0].isPlaying; }));
+    EXPECT_TRUE(
+        waitFor([&] { return !monitor->sources->empty() && !(*monitor->sources)[0].isPlaying; }));
     monitor->stopMediaBridge();
 }
 
@@ -194,7 +205,8 @@ TEST_F(MprisBridgeTest, EndsAtTheEndOfInputAndExitsThreeWithoutABus) {
         bool withBus;
         platform::ExitStatus expected;
     };
-    for (const Case& c : {Case{true, platform::ExitStatus::exited(0)}, Case{false, platform::ExitStatus::exited(3)}}) {
+    for (const Case& c : {Case{true, platform::ExitStatus::exited(0)},
+                          Case{false, platform::ExitStatus::exited(3)}}) {
         SCOPED_TRACE(c.withBus);
         PrivateBus bus;
         if (c.withBus) {
@@ -202,11 +214,13 @@ TEST_F(MprisBridgeTest, EndsAtTheEndOfInputAndExitsThreeWithoutABus) {
             ASSERT_NE(probe, nullptr);
             sd_bus_flush_close_unref(probe);
         }
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", c.withBus ? bus.address().c_str() : "unix:path=/nonexistent/bus", 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS",
+                 c.withBus ? bus.address().c_str() : "unix:path=/nonexistent/bus", 1);
         std::optional<platform::ExitStatus> status;
-        MediaStream::Launch launch{"/usr/bin/perl", {"/usr/bin/perl", "-e", bridgeLoaderScript, KESTA_MEDIA_BRIDGE},
-                                   true};
-        auto stream = MediaStream::launch(launch, mediaOutputQueue(), [](auto) {}, [&](auto s) { status = s; });
+        MediaStream::Launch launch{
+            "/usr/bin/perl", {"/usr/bin/perl", "-e", bridgeLoaderScript, KESTA_MEDIA_BRIDGE}, true};
+        auto stream = MediaStream::launch(
+            launch, mediaOutputQueue(), [](auto) {}, [&](auto s) { status = s; });
         ASSERT_TRUE(stream);
         (*stream)->closeInput();
         ASSERT_TRUE(waitFor([&] { return status.has_value(); }, 10));

@@ -23,12 +23,18 @@ const char* const bridgeLoaderScript =
 
 std::optional<std::string> PlaybackCommand::appleScript() const {
     switch (value_) {
-        case play: return "play";
-        case pause: return "pause";
-        case toggle: return "playpause";
-        case nextTrack: return "next track";
-        case previousTrack: return "previous track";
-        default: return std::nullopt;
+        case play:
+            return "play";
+        case pause:
+            return "pause";
+        case toggle:
+            return "playpause";
+        case nextTrack:
+            return "next track";
+        case previousTrack:
+            return "previous track";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -53,10 +59,12 @@ std::shared_ptr<NowPlayingMonitor> NowPlayingMonitor::make(NowPlayingEnvironment
     return monitor;
 }
 
-NowPlayingMonitor::NowPlayingMonitor(NowPlayingEnvironment environment) : environment_(std::move(environment)) {}
+NowPlayingMonitor::NowPlayingMonitor(NowPlayingEnvironment environment)
+    : environment_(std::move(environment)) {}
 
 NowPlayingMonitor::~NowPlayingMonitor() {
-    if (willTerminate_.isValid()) platform::NotificationCenter::defaultCenter().removeObserver(willTerminate_);
+    if (willTerminate_.isValid())
+        platform::NotificationCenter::defaultCenter().removeObserver(willTerminate_);
     if (streamRestart_) streamRestart_->cancel();
     if (stream_) stream_->stop();
 }
@@ -70,8 +78,8 @@ void NowPlayingMonitor::start() {
         if (auto self = weak.lock()) self->updateRunning();
     });
     willTerminate_ = platform::NotificationCenter::defaultCenter().addObserver(
-        "NSApplicationWillTerminateNotification", std::nullopt, platform::DeliveryTarget(platform::mainQueue()),
-        [weak](const platform::Notification&) {
+        "NSApplicationWillTerminateNotification", std::nullopt,
+        platform::DeliveryTarget(platform::mainQueue()), [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->stopMediaBridge();
         });
     updateRunning();
@@ -81,7 +89,9 @@ OrrinvelActivity& NowPlayingMonitor::activity() const {
     return environment_.activity ? *environment_.activity : OrrinvelActivity::shared();
 }
 
-bool NowPlayingMonitor::isRunningWanted() const { return activity().pauses().empty() && wantsMusic_(); }
+bool NowPlayingMonitor::isRunningWanted() const {
+    return activity().pauses().empty() && wantsMusic_();
+}
 
 void NowPlayingMonitor::setWantsMusic(std::function<bool()> wants) {
     wantsMusic_ = wants ? std::move(wants) : [] { return false; };
@@ -130,7 +140,8 @@ void NowPlayingMonitor::selectNeighbour(int offset) {
     const auto current = selected();
     if (!current) return;
     const std::string currentID = current->id();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& s) { return s.id() == currentID; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const auto& s) { return s.id() == currentID; });
     if (it == list.end()) return;
     const auto index = static_cast<long>(it - list.begin()) + offset;
     if (index < 0 || index >= static_cast<long>(list.size())) return;
@@ -152,10 +163,12 @@ void NowPlayingMonitor::publishSources() {
         if (system_) merged.push_back(*system_);
         std::vector<NowPlayingSource> scripted;
         for (const auto& [bundle, s] : scripted_) scripted.push_back(s);
-        std::stable_sort(scripted.begin(), scripted.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
+        std::stable_sort(scripted.begin(), scripted.end(),
+                         [](const auto& a, const auto& b) { return a.id() < b.id(); });
         for (auto& s : scripted) {
             const std::string id = s.id();
-            if (std::none_of(merged.begin(), merged.end(), [&](const auto& m) { return m.id() == id; }))
+            if (std::none_of(merged.begin(), merged.end(),
+                             [&](const auto& m) { return m.id() == id; }))
                 merged.push_back(std::move(s));
         }
     }
@@ -172,7 +185,8 @@ void NowPlayingMonitor::publishSources() {
         }
     }
     std::optional<std::string> wanted;
-    if (systemCurrent_ && std::find(newlyStarted.begin(), newlyStarted.end(), *systemCurrent_) != newlyStarted.end())
+    if (systemCurrent_ &&
+        std::find(newlyStarted.begin(), newlyStarted.end(), *systemCurrent_) != newlyStarted.end())
         wanted = systemCurrent_;
     else if (!newlyStarted.empty())
         wanted = newlyStarted.back();
@@ -200,10 +214,11 @@ void NowPlayingMonitor::publishSources() {
         selectedID.setIfChanged(wanted);
     } else {
         const auto& list = *sources;
-        const bool listed = *selectedID && std::any_of(list.begin(), list.end(), [&](const auto& s) {
-            return s.id() == **selectedID;
-        });
-        if (!listed) selectedID.setIfChanged(list.empty() ? std::nullopt : std::optional(list.front().id()));
+        const bool listed =
+            *selectedID && std::any_of(list.begin(), list.end(),
+                                       [&](const auto& s) { return s.id() == **selectedID; });
+        if (!listed)
+            selectedID.setIfChanged(list.empty() ? std::nullopt : std::optional(list.front().id()));
     }
 }
 
@@ -256,9 +271,9 @@ void NowPlayingMonitor::readScriptedPlayers(std::vector<std::string> targets) {
                            std::make_shared<std::map<std::string, NowPlayingSource>>());
 }
 
-void NowPlayingMonitor::readNextScriptedPlayer(std::shared_ptr<std::vector<std::string>> targets,
-                                               std::size_t index,
-                                               std::shared_ptr<std::map<std::string, NowPlayingSource>> results) {
+void NowPlayingMonitor::readNextScriptedPlayer(
+    std::shared_ptr<std::vector<std::string>> targets, std::size_t index,
+    std::shared_ptr<std::map<std::string, NowPlayingSource>> results) {
     if (index >= targets->size()) {
         scriptsInFlight_ = false;
         scripted_ = std::move(*results);
@@ -270,22 +285,24 @@ void NowPlayingMonitor::readNextScriptedPlayer(std::shared_ptr<std::vector<std::
     auto allowedCheck = environment_.isAllowed ? environment_.isAllowed : Automation::isAllowed;
     auto host = environment_.scriptHost;
     // The permission check and the read run off the main thread, one player after the other.
-    platform::GlobalQueue::userInitiated().async([weak, targets, index, results, bundle, allowedCheck, host] {
-        std::optional<std::string> output;
-        const bool allowed = allowedCheck(bundle) == true;
-        if (allowed)
-            output = Script::runNow(host, Script::guarded(ScriptedPlayers::statusScript(bundle), bundle, 2), false);
-        platform::mainQueue().async([weak, targets, index, results, bundle, output] {
-            auto self = weak.lock();
-            if (!self) return;
-            if (output && !output->empty()) {
-                if (auto source = ScriptedPlayers::source(bundle, *output, applicationDisplayName(bundle),
-                                                          platform::wallTime()))
-                    (*results)[bundle] = std::move(*source);
-            }
-            self->readNextScriptedPlayer(targets, index + 1, results);
+    platform::GlobalQueue::userInitiated().async(
+        [weak, targets, index, results, bundle, allowedCheck, host] {
+            std::optional<std::string> output;
+            const bool allowed = allowedCheck(bundle) == true;
+            if (allowed)
+                output = Script::runNow(
+                    host, Script::guarded(ScriptedPlayers::statusScript(bundle), bundle, 2), false);
+            platform::mainQueue().async([weak, targets, index, results, bundle, output] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (output && !output->empty()) {
+                    if (auto source = ScriptedPlayers::source(
+                            bundle, *output, applicationDisplayName(bundle), platform::wallTime()))
+                        (*results)[bundle] = std::move(*source);
+                }
+                self->readNextScriptedPlayer(targets, index + 1, results);
+            });
         });
-    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -297,7 +314,8 @@ std::optional<Image> NowPlayingMonitor::decodeArtwork(std::string_view bytes) {
 
 void NowPlayingMonitor::receiveArtwork(std::string key, std::string base64) {
     std::weak_ptr<NowPlayingMonitor> weak = weak_from_this();
-    platform::GlobalQueue::userInitiated().async([weak, key = std::move(key), base64 = std::move(base64)] {
+    platform::GlobalQueue::userInitiated().async([weak, key = std::move(key),
+                                                  base64 = std::move(base64)] {
         auto bytes = platform::base64Decode(base64);
         if (!bytes) return;
         std::string data(bytes->begin(), bytes->end());
@@ -412,7 +430,8 @@ std::optional<std::filesystem::path> NowPlayingMonitor::mediaBridgePath() const 
         if (!std::filesystem::is_regular_file(*environment_.bridgeLibrary, ec)) return std::nullopt;
         return environment_.bridgeLibrary;
     }
-    static const std::optional<std::filesystem::path> resource = []() -> std::optional<std::filesystem::path> {
+    static const std::optional<std::filesystem::path> resource =
+        []() -> std::optional<std::filesystem::path> {
         auto resources = platform::Bundle::main().resourcesPath();
         if (!resources) return std::nullopt;
         auto path = *resources / "OrrinvelMediaBridge.dylib";
@@ -440,7 +459,8 @@ void NowPlayingMonitor::startMediaBridge() {
         launch.withInput = true;
     } else {
         launch.executable = environment_.scriptHost.path;
-        launch.arguments = Script::arguments(environment_.scriptHost, NowPlayingScripts::nowPlayingStreamScript(), true);
+        launch.arguments = Script::arguments(environment_.scriptHost,
+                                             NowPlayingScripts::nowPlayingStreamScript(), true);
     }
     streamStarted_ = platform::wallTime();
     std::weak_ptr<NowPlayingMonitor> weak = weak_from_this();
@@ -486,7 +506,8 @@ void NowPlayingMonitor::bridgeDidStop(const MediaStream* stream, platform::ExitS
         if (platform::wallTime() - streamStarted_ > stopCountWindow) bridgeStops_ = 0;
         ++bridgeStops_;
         const bool exited = status.kind == platform::ExitStatus::Kind::exited;
-        if ((exited && (status.value == 3 || status.value == 4 || status.value == 9)) || bridgeStops_ >= 3)
+        if ((exited && (status.value == 3 || status.value == 4 || status.value == 9)) ||
+            bridgeStops_ >= 3)
             bridgeFailed_ = true;
     }
     ended->stop();
@@ -533,26 +554,36 @@ void NowPlayingMonitor::togglePlayPause(std::optional<NowPlayingSource> source) 
         postPlayPauseKey();
         return;
     }
-    if (source->commands.contains(2) && !source->commands.contains(0)) performCommand(PlaybackCommand::toggle, *source);
-    else performCommand(source->isPlaying ? PlaybackCommand::pause : PlaybackCommand::play, *source);
+    if (source->commands.contains(2) && !source->commands.contains(0))
+        performCommand(PlaybackCommand::toggle, *source);
+    else
+        performCommand(source->isPlaying ? PlaybackCommand::pause : PlaybackCommand::play, *source);
 }
 
 void NowPlayingMonitor::skipForward(std::optional<NowPlayingSource> source) {
-    if (!source) source = selected();
-    if (!source) return;
-    if (source->hasTrackCommands()) performCommand(PlaybackCommand::nextTrack, *source);
-    else if (source->hasSkipCommands()) performCommand(PlaybackCommand::skipForward, *source);
-    else if (!source->canSeek()) performCommand(PlaybackCommand::nextTrack, *source);
-    else seek(source, source->position(platform::wallTime()).value_or(0) + source->skipInterval);
+    skip(std::move(source), true);
 }
 
 void NowPlayingMonitor::skipBackward(std::optional<NowPlayingSource> source) {
+    skip(std::move(source), false);
+}
+
+void NowPlayingMonitor::skip(std::optional<NowPlayingSource> source, bool forward) {
     if (!source) source = selected();
     if (!source) return;
-    if (source->hasTrackCommands()) performCommand(PlaybackCommand::previousTrack, *source);
-    else if (source->hasSkipCommands()) performCommand(PlaybackCommand::skipBackward, *source);
-    else if (!source->canSeek()) performCommand(PlaybackCommand::previousTrack, *source);
-    else seek(source, source->position(platform::wallTime()).value_or(0) - source->skipInterval);
+    const PlaybackCommand track =
+        forward ? PlaybackCommand::nextTrack : PlaybackCommand::previousTrack;
+    if (source->hasTrackCommands()) {
+        performCommand(track, *source);
+    } else if (source->hasSkipCommands()) {
+        performCommand(forward ? PlaybackCommand::skipForward : PlaybackCommand::skipBackward,
+                       *source);
+    } else if (!source->canSeek()) {
+        performCommand(track, *source);
+    } else {
+        const double step = forward ? source->skipInterval : -source->skipInterval;
+        seek(source, source->position(platform::wallTime()).value_or(0) + step);
+    }
 }
 
 void NowPlayingMonitor::performCommand(PlaybackCommand command, const NowPlayingSource& source) {
@@ -562,17 +593,25 @@ void NowPlayingMonitor::performCommand(PlaybackCommand command, const NowPlaying
     copy.elapsed = p;
     copy.stamp = now;
     switch (command) {
-        case PlaybackCommand::play: copy.isPlaying = true; break;
-        case PlaybackCommand::pause: copy.isPlaying = false; break;
-        case PlaybackCommand::toggle: copy.isPlaying = !copy.isPlaying; break;
+        case PlaybackCommand::play:
+            copy.isPlaying = true;
+            break;
+        case PlaybackCommand::pause:
+            copy.isPlaying = false;
+            break;
+        case PlaybackCommand::toggle:
+            copy.isPlaying = !copy.isPlaying;
+            break;
         case PlaybackCommand::skipForward:
         case PlaybackCommand::skipBackward:
             if (p) {
-                const double step = command == PlaybackCommand::skipForward ? source.skipInterval : -source.skipInterval;
+                const double step = command == PlaybackCommand::skipForward ? source.skipInterval
+                                                                            : -source.skipInterval;
                 copy.elapsed = std::clamp(*p + step, 0.0, *source.duration);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     replaceSource(copy);
     publishSources();
@@ -591,17 +630,19 @@ void NowPlayingMonitor::performCommand(PlaybackCommand command, const NowPlaying
             break;
         case NowPlayingSource::Origin::Kind::system:
             if (!writeBridgeLine(commandLine(std::nullopt, command.number()))) {
-                runScript(NowPlayingScripts::mediaRemoteCommandScript(command.number()), true, [weak](auto) {
-                    platform::mainQueue().asyncAfter(0.3, [weak] {
-                        auto self = weak.lock();
-                        if (!self) return;
-                        self->runScript(NowPlayingScripts::nowPlayingOnceScript(), true,
-                                        [weak](std::optional<std::string> text) {
-                                            auto self = weak.lock();
-                                            if (text && self) self->readBridgeLine({*text});
-                                        });
-                    });
-                });
+                runScript(NowPlayingScripts::mediaRemoteCommandScript(command.number()), true,
+                          [weak](auto) {
+                              platform::mainQueue().asyncAfter(0.3, [weak] {
+                                  auto self = weak.lock();
+                                  if (!self) return;
+                                  self->runScript(NowPlayingScripts::nowPlayingOnceScript(), true,
+                                                  [weak](std::optional<std::string> text) {
+                                                      auto self = weak.lock();
+                                                      if (text && self)
+                                                          self->readBridgeLine({*text});
+                                                  });
+                              });
+                          });
             }
             break;
     }
@@ -624,10 +665,11 @@ void NowPlayingMonitor::seek(std::optional<NowPlayingSource> source, double posi
             writeBridgeLine(*seekLine(source->origin.payload(), target));
             break;
         case NowPlayingSource::Origin::Kind::script:
-            runScript(Script::guarded("set player position to " + text, source->origin.payload(), 2), false,
-                      [weak](auto) {
-                          if (auto self = weak.lock()) self->scanScriptedPlayers();
-                      });
+            runScript(
+                Script::guarded("set player position to " + text, source->origin.payload(), 2),
+                false, [weak](auto) {
+                    if (auto self = weak.lock()) self->scanScriptedPlayers();
+                });
             break;
         case NowPlayingSource::Origin::Kind::system:
             if (!writeBridgeLine(*seekLine(std::nullopt, target)))
@@ -645,8 +687,12 @@ void NowPlayingMonitor::replaceSource(const NowPlayingSource& source) {
                     break;
                 }
             break;
-        case NowPlayingSource::Origin::Kind::script: scripted_[source.origin.payload()] = source; break;
-        case NowPlayingSource::Origin::Kind::system: system_ = source; break;
+        case NowPlayingSource::Origin::Kind::script:
+            scripted_[source.origin.payload()] = source;
+            break;
+        case NowPlayingSource::Origin::Kind::system:
+            system_ = source;
+            break;
     }
 }
 
@@ -656,13 +702,19 @@ void NowPlayingMonitor::postPlayPauseKey() {
     if (allowed) {
         for (std::int64_t flags : {0xA00, 0xB00}) {
             const std::int64_t data1 = (std::int64_t{16} << 16) | flags;
-            if (key.postKey) key.postKey(data1);
-            else platform::postSystemDefinedEvent({.modifierFlags = static_cast<std::uint64_t>(flags), .subtype = 8,
-                                                   .data1 = data1, .data2 = -1});
+            if (key.postKey)
+                key.postKey(data1);
+            else
+                platform::postSystemDefinedEvent(
+                    {.modifierFlags = static_cast<std::uint64_t>(flags),
+                     .subtype = 8,
+                     .data1 = data1,
+                     .data2 = -1});
         }
         return;
     }
-    runScript(NowPlayingScripts::mediaRemoteCommandScript(PlaybackCommand::play), true, [](auto) {});
+    runScript(NowPlayingScripts::mediaRemoteCommandScript(PlaybackCommand::play), true,
+              [](auto) {});
 }
 
 void NowPlayingMonitor::activatePlayer(const NowPlayingSource& source) {
@@ -672,7 +724,8 @@ void NowPlayingMonitor::activatePlayer(const NowPlayingSource& source) {
         platform::Workspace::activate(running.front().processIdentifier);
         return;
     }
-    if (auto url = platform::Workspace::urlForApplication(*source.appID)) platform::Workspace::openURL(*url);
+    if (auto url = platform::Workspace::urlForApplication(*source.appID))
+        platform::Workspace::openURL(*url);
 }
 
 }  // namespace orrinvel

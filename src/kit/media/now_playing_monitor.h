@@ -32,9 +32,15 @@ namespace orrinvel {
 
 // The transport commands with their media-remote numbers.
 class PlaybackCommand {
-public:
+  public:
     enum Value : std::int64_t {
-        play = 0, pause = 1, toggle = 2, nextTrack = 4, previousTrack = 5, skipForward = 17, skipBackward = 18,
+        play = 0,
+        pause = 1,
+        toggle = 2,
+        nextTrack = 4,
+        previousTrack = 5,
+        skipForward = 17,
+        skipBackward = 18,
     };
     constexpr PlaybackCommand(Value value) : value_(value) {}
     constexpr std::int64_t number() const { return value_; }
@@ -42,7 +48,7 @@ public:
     // The word the scripted players take; none for the skips.
     std::optional<std::string> appleScript() const;
 
-private:
+  private:
     Value value_;
 };
 
@@ -58,8 +64,8 @@ struct Haptics {
 
 // A system-defined event for the play media key.
 struct MediaKeyPoster {
-    std::function<bool()> mayPost;                       // none: platform preflight
-    std::function<void(std::int64_t data1)> postKey;     // none: platform system-defined event
+    std::function<bool()> mayPost;                    // none: platform preflight
+    std::function<void(std::int64_t data1)> postKey;  // none: platform system-defined event
 };
 
 struct NowPlayingEnvironment {
@@ -67,16 +73,18 @@ struct NowPlayingEnvironment {
     Script::Host scriptHost{};
     // The bridge library; none: the bundle's resource "OrrinvelMediaBridge.dylib".
     std::optional<std::filesystem::path> bridgeLibrary{};
-    std::shared_ptr<OrrinvelActivity> activity{};                          // none: shared
-    std::function<std::optional<bool>(const std::string&)> isAllowed{};   // none: Automation
-    std::function<std::optional<Image>(const std::string& appPath)> iconForFile{};  // none: no icons
+    std::shared_ptr<OrrinvelActivity> activity{};                        // none: shared
+    std::function<std::optional<bool>(const std::string&)> isAllowed{};  // none: Automation
+    std::function<std::optional<Image>(const std::string& appPath)>
+        iconForFile{};  // none: no icons
     Haptics haptics{};
     MediaKeyPoster mediaKey{};
     std::size_t lineLimit = LineReader::defaultLineLimit;
 };
 
-class NowPlayingMonitor : public platform::ObservableObject, public std::enable_shared_from_this<NowPlayingMonitor> {
-public:
+class NowPlayingMonitor : public platform::ObservableObject,
+                          public std::enable_shared_from_this<NowPlayingMonitor> {
+  public:
     static constexpr double restartDelay = 5.0;
     static constexpr double stopCountWindow = 600.0;
     static constexpr double scriptPollInterval = 3.0;
@@ -143,7 +151,7 @@ public:
     const std::map<std::string, std::string>& artworkData() const { return artworkData_; }
     const std::set<std::string>& restoringArtwork() const { return restoringArtwork_; }
 
-private:
+  private:
     explicit NowPlayingMonitor(NowPlayingEnvironment environment);
     void start();
     OrrinvelActivity& activity() const;
@@ -152,13 +160,16 @@ private:
     std::optional<std::string> appName(const std::string& bundleID) const;
     void bridgeDidStop(const MediaStream* stream, platform::ExitStatus status);
     void readScriptedPlayers(std::vector<std::string> targets);
-    void readNextScriptedPlayer(std::shared_ptr<std::vector<std::string>> targets, std::size_t index,
+    void readNextScriptedPlayer(std::shared_ptr<std::vector<std::string>> targets,
+                                std::size_t index,
                                 std::shared_ptr<std::map<std::string, NowPlayingSource>> results);
     void keepArtwork(const std::string& key, std::string bytes, Image image);
     void showArtwork(const std::string& key, Image image);
     void awaitArtwork(const std::vector<NowPlayingSource>& list, double date);
     void artworkWaitEnded(const std::string& key);
-    void runScript(const std::string& text, bool javaScript, std::function<void(std::optional<std::string>)> done);
+    void skip(std::optional<NowPlayingSource> source, bool forward);
+    void runScript(const std::string& text, bool javaScript,
+                   std::function<void(std::optional<std::string>)> done);
 
     NowPlayingEnvironment environment_;
     std::function<bool()> wantsMusic_ = [] { return false; };

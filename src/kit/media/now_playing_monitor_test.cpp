@@ -22,8 +22,8 @@ std::string stateLine(const std::string& players, const std::string& current = "
 }
 
 std::string player(const std::string& key, bool playing, const std::string& extra = "") {
-    return R"({"key":")" + key + R"(","title":"T)" + key + R"(","playing":)" + (playing ? "true" : "false") + extra +
-           "}";
+    return R"({"key":")" + key + R"(","title":"T)" + key + R"(","playing":)" +
+           (playing ? "true" : "false") + extra + "}";
 }
 
 std::vector<std::string> ids(const std::vector<NowPlayingSource>& list) {
@@ -33,7 +33,7 @@ std::vector<std::string> ids(const std::vector<NowPlayingSource>& list) {
 }
 
 class NowPlayingMonitorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         desktop = platform::sim::SimDesktop::reset();
         activity = OrrinvelActivity::make();
@@ -56,7 +56,8 @@ protected:
     std::shared_ptr<NowPlayingMonitor> fallbackMonitor(NowPlayingEnvironment env = {}) {
         env.bridgeLibrary = std::filesystem::path("/nonexistent/OrrinvelMediaBridge.dylib");
         env.activity = activity;
-        if (env.scriptHost.path == Script::defaultHost) env.scriptHost.path = "/nonexistent/osascript";
+        if (env.scriptHost.path == Script::defaultHost)
+            env.scriptHost.path = "/nonexistent/osascript";
         return NowPlayingMonitor::make(env);
     }
 
@@ -94,7 +95,8 @@ TEST_F(NowPlayingMonitorTest, StartingTogetherSelectsTheLaterOrTheSystemsCurrent
     for (const Case& c : cases) {
         SCOPED_TRACE(c.current);
         monitor->readBridgeLine({stateLine("")});
-        monitor->readBridgeLine({stateLine(player("a", true) + "," + player("b", true), c.current)});
+        monitor->readBridgeLine(
+            {stateLine(player("a", true) + "," + player("b", true), c.current)});
         EXPECT_EQ(ids(*monitor->sources), c.order);
         EXPECT_EQ(*monitor->selectedID, c.selected);
     }
@@ -121,8 +123,9 @@ TEST_F(NowPlayingMonitorTest, AClockOnlyChangeKeepsThePublishedSource) {
     monitor->sources.willSet().subscribe([&](const auto&) { ++changes; });
     const double unixNow = platform::wallTime() + unixToWallOffset;
     auto line = [&](double elapsed) {
-        return stateLine(player("a", true, R"(,"duration":300,"elapsed":)" + std::to_string(elapsed) +
-                                                R"(,"stamp":)" + std::to_string(unixNow)));
+        return stateLine(player("a", true,
+                                R"(,"duration":300,"elapsed":)" + std::to_string(elapsed) +
+                                    R"(,"stamp":)" + std::to_string(unixNow)));
     };
     monitor->readBridgeLine({line(10)});
     monitor->readBridgeLine({line(11.5)});
@@ -163,7 +166,8 @@ TEST_F(NowPlayingMonitorTest, FallbackShowsTheSystemAndTheScriptedPlayersOnce) {
     desktop->launch({.bundleIdentifier = std::string(ScriptedPlayers::spotify)});
     desktop->launch({.bundleIdentifier = std::string(ScriptedPlayers::music)});
     monitor->setWantsMusic([] { return true; });
-    ASSERT_TRUE(waitFor([&] { return !monitor->scripted().empty() && !monitor->scriptsInFlight(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !monitor->scripted().empty() && !monitor->scriptsInFlight(); }));
     EXPECT_TRUE(monitor->isScriptPolling());
     ASSERT_EQ(monitor->scripted().size(), 1u);
     const auto& spotify = monitor->scripted().at(ScriptedPlayers::spotify);
@@ -233,7 +237,7 @@ TEST_F(NowPlayingMonitorTest, SelectNeighbourMovesWithinTheListWithATap) {
 // Artwork
 
 class ArtworkTest : public NowPlayingMonitorTest {
-protected:
+  protected:
     void receive(NowPlayingMonitor& m, const std::string& key, int size = 4) {
         m.receiveArtwork(key, platform::base64Encode(pngBytes(size, size)));
         platform::GlobalQueue::userInitiated().waitUntilIdle();
@@ -320,18 +324,22 @@ TEST_F(CommandTest, BridgePlayersGetCommandAndSeekLines) {
     auto monitor = bridgeMonitor(bridge);
     ASSERT_TRUE(bridge.connect());
     const double unixNow = platform::wallTime() + unixToWallOffset;
-    monitor->readBridgeLine({stateLine(player(
-        "K", true, R"(,"commands":[17,18],"elapsed":100,"duration":110,"stamp":)" + std::to_string(unixNow)))});
+    monitor->readBridgeLine(
+        {stateLine(player("K", true,
+                          R"(,"commands":[17,18],"elapsed":100,"duration":110,"stamp":)" +
+                              std::to_string(unixNow)))});
     monitor->skipForward();
     EXPECT_EQ((*monitor->sources)[0].elapsed, 110);
-    monitor->readBridgeLine({stateLine(player("K", true, R"(,"commands":[24],"elapsed":0,"duration":300)"))});
+    monitor->readBridgeLine(
+        {stateLine(player("K", true, R"(,"commands":[24],"elapsed":0,"duration":300)"))});
     monitor->seek(std::nullopt, 42.5);
     monitor->seek(std::nullopt, 1000);
     monitor->seek(std::nullopt, std::nan(""));
     monitor->togglePlayPause();
     EXPECT_FALSE((*monitor->sources)[0].isPlaying);
-    EXPECT_TRUE(waitFor([&] { return bridge.input() == "cmd K 17\nseek K 42.50\nseek K 300.00\ncmd K 1\n"; }))
-        << bridge.input();
+    EXPECT_TRUE(waitFor([&] {
+        return bridge.input() == "cmd K 17\nseek K 42.50\nseek K 300.00\ncmd K 1\n";
+    })) << bridge.input();
 }
 
 TEST_F(CommandTest, TogglePicksToggleOrPauseOrPlay) {
@@ -380,8 +388,8 @@ TEST_F(CommandTest, ToggleWithNothingSelectedPostsThePlayKey) {
     monitor->togglePlayPause();
     EXPECT_EQ(desktop->postedSystemEvents().size(), 2u);
     ASSERT_TRUE(waitFor([&] { return host.runs() == 1; }));
-    EXPECT_EQ(host.log(), "-l\nJavaScript\n-e\n" + NowPlayingScripts::mediaRemoteCommandScript(0) +
-                              "\n--\n");
+    EXPECT_EQ(host.log(),
+              "-l\nJavaScript\n-e\n" + NowPlayingScripts::mediaRemoteCommandScript(0) + "\n--\n");
 }
 
 TEST_F(CommandTest, ASystemCommandWithoutBridgeReadsTheStateOnce) {

@@ -11,7 +11,8 @@ constexpr std::string_view frameworkLoad =
     "$.NSBundle.bundleWithPath('/System/Library/PrivateFrameworks/MediaRemote.framework/').load;\n";
 
 // The reading shared by the stream and the one-shot text.
-constexpr std::string_view readingCode = R"(const Request = $.NSClassFromString('MRNowPlayingRequest');
+constexpr std::string_view readingCode =
+    R"(const Request = $.NSClassFromString('MRNowPlayingRequest');
 function text(v) { if (v === undefined || v === null) return null; const s = ObjC.unwrap(v); return (typeof s === 'string' && s.length > 0) ? s : null; }
 function num(v) { if (v === undefined || v === null) return null; const n = ObjC.unwrap(v); return (typeof n === 'number') ? n : null; }
 function nowPlaying() {
@@ -81,7 +82,8 @@ constexpr std::string_view runFor =
 }  // namespace
 
 const std::string& nowPlayingStreamScript() {
-    static const std::string text = std::string(frameworkLoad) + std::string(readingCode) + std::string(streamLoop);
+    static const std::string text =
+        std::string(frameworkLoad) + std::string(readingCode) + std::string(streamLoop);
     return text;
 }
 
@@ -92,9 +94,10 @@ const std::string& nowPlayingOnceScript() {
 }
 
 std::string mediaRemoteCommandScript(std::int64_t command) {
-    return std::string(frameworkLoad) + "ObjC.bindFunction('MRMediaRemoteSendCommand', ['bool', ['int', 'id']]);\n" +
-           "$.MRMediaRemoteSendCommand(" + std::to_string(command) + ", $.NSDictionary.dictionary);\n" +
-           std::string(runFor);
+    return std::string(frameworkLoad) +
+           "ObjC.bindFunction('MRMediaRemoteSendCommand', ['bool', ['int', 'id']]);\n" +
+           "$.MRMediaRemoteSendCommand(" + std::to_string(command) +
+           ", $.NSDictionary.dictionary);\n" + std::string(runFor);
 }
 
 std::string shortestDecimal(double value) {
@@ -106,8 +109,10 @@ std::string shortestDecimal(double value) {
 }
 
 std::string mediaRemoteSeekScript(double seconds) {
-    return std::string(frameworkLoad) + "ObjC.bindFunction('MRMediaRemoteSetElapsedTime', ['void', ['double']]);\n" +
-           "$.MRMediaRemoteSetElapsedTime(" + shortestDecimal(seconds) + ");\n" + std::string(runFor);
+    return std::string(frameworkLoad) +
+           "ObjC.bindFunction('MRMediaRemoteSetElapsedTime', ['void', ['double']]);\n" +
+           "$.MRMediaRemoteSetElapsedTime(" + shortestDecimal(seconds) + ");\n" +
+           std::string(runFor);
 }
 
 }  // namespace orrinvel::NowPlayingScripts

@@ -21,10 +21,18 @@ std::string NowPlayingSource::id() const {
     return title;
 }
 
-bool NowPlayingSource::hasTrackCommands() const { return holds(commands, 4, 5); }
-bool NowPlayingSource::hasSkipCommands() const { return holds(commands, 17, 18); }
-bool NowPlayingSource::canSeek() const { return commands.contains(24) && duration && *duration > 0; }
-bool NowPlayingSource::seeksOnly() const { return !hasTrackCommands() && !hasSkipCommands() && canSeek(); }
+bool NowPlayingSource::hasTrackCommands() const {
+    return holds(commands, 4, 5);
+}
+bool NowPlayingSource::hasSkipCommands() const {
+    return holds(commands, 17, 18);
+}
+bool NowPlayingSource::canSeek() const {
+    return commands.contains(24) && duration && *duration > 0;
+}
+bool NowPlayingSource::seeksOnly() const {
+    return !hasTrackCommands() && !hasSkipCommands() && canSeek();
+}
 
 bool NowPlayingSource::canGoBackward() const {
     return commands.empty() || seeksOnly() || holds(commands, 5, 18);
@@ -74,9 +82,10 @@ std::optional<double> NowPlayingSource::position(double date) const {
 }
 
 bool NowPlayingSource::showsSame(const NowPlayingSource& other, double now) const {
-    if (!(origin == other.origin && appID == other.appID && title == other.title && artist == other.artist &&
-          isPlaying == other.isPlaying && duration == other.duration && rate == other.rate &&
-          commands == other.commands && skipInterval == other.skipInterval && artworkKey == other.artworkKey))
+    if (!(origin == other.origin && appID == other.appID && title == other.title &&
+          artist == other.artist && isPlaying == other.isPlaying && duration == other.duration &&
+          rate == other.rate && commands == other.commands && skipInterval == other.skipInterval &&
+          artworkKey == other.artworkKey))
         return false;
     const auto mine = position(now);
     const auto theirs = other.position(now);
@@ -95,7 +104,8 @@ std::optional<RGBColor> average(const Image& image) {
     }
     if (image.width() > 0 && image.height() > 0) {
         cairo_t* cr = cairo_create(bitmap);
-        cairo_scale(cr, static_cast<double>(side) / image.width(), static_cast<double>(side) / image.height());
+        cairo_scale(cr, static_cast<double>(side) / image.width(),
+                    static_cast<double>(side) / image.height());
         cairo_set_source_surface(cr, image.surface(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
@@ -107,7 +117,8 @@ std::optional<RGBColor> average(const Image& image) {
     const int stride = cairo_image_surface_get_stride(bitmap);
     double weightSum = 0, rs = 0, gs = 0, bs = 0;
     for (int y = 0; y < side; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < side; ++x) {
             const std::uint32_t px = row[x];
             const double a = ((px >> 24) & 0xFF) / 255.0;
@@ -126,8 +137,8 @@ std::optional<RGBColor> average(const Image& image) {
     }
     cairo_surface_destroy(bitmap);
     if (!(weightSum > 0)) return std::nullopt;
-    return RGBColor{std::min(rs / weightSum, 1.0), std::min(gs / weightSum, 1.0), std::min(bs / weightSum, 1.0),
-                    1.0};
+    return RGBColor{std::min(rs / weightSum, 1.0), std::min(gs / weightSum, 1.0),
+                    std::min(bs / weightSum, 1.0), 1.0};
 }
 
 namespace {
@@ -141,9 +152,12 @@ HSB toHSB(const RGBColor& c) {
     const double delta = hi - lo;
     double hue = 0;
     if (delta > 0) {
-        if (hi == c.red) hue = std::fmod((c.green - c.blue) / delta, 6.0);
-        else if (hi == c.green) hue = (c.blue - c.red) / delta + 2;
-        else hue = (c.red - c.green) / delta + 4;
+        if (hi == c.red)
+            hue = std::fmod((c.green - c.blue) / delta, 6.0);
+        else if (hi == c.green)
+            hue = (c.blue - c.red) / delta + 2;
+        else
+            hue = (c.red - c.green) / delta + 4;
         hue /= 6;
         if (hue < 0) hue += 1;
     }
@@ -157,12 +171,18 @@ RGBColor fromHSB(const HSB& c) {
     const double v = c.brightness, s = c.saturation;
     const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (sector) {
-        case 0: return {v, t, p, 1};
-        case 1: return {q, v, p, 1};
-        case 2: return {p, v, t, 1};
-        case 3: return {p, q, v, 1};
-        case 4: return {t, p, v, 1};
-        default: return {v, p, q, 1};
+        case 0:
+            return {v, t, p, 1};
+        case 1:
+            return {q, v, p, 1};
+        case 2:
+            return {p, v, t, 1};
+        case 3:
+            return {p, q, v, 1};
+        case 4:
+            return {t, p, v, 1};
+        default:
+            return {v, p, q, 1};
     }
 }
 }  // namespace
@@ -174,7 +194,8 @@ std::optional<RGBColor> tint(const RGBColor& colour, bool brightBand) {
     HSB hsb = toHSB(c);
     if (hsb.saturation < 0.18 || hsb.brightness < 0.12) return std::nullopt;
     hsb.saturation = std::clamp(hsb.saturation, 0.45, 0.8);
-    hsb.brightness = brightBand ? std::clamp(hsb.brightness, 0.82, 0.95) : std::clamp(hsb.brightness, 0.5, 0.72);
+    hsb.brightness =
+        brightBand ? std::clamp(hsb.brightness, 0.82, 0.95) : std::clamp(hsb.brightness, 0.5, 0.72);
     return fromHSB(hsb);
 }
 

@@ -14,7 +14,7 @@ namespace orrinvel {
 struct NowPlayingSource {
     // Which producer made the source; the bridge's key or the scripted player's bundle id.
     class Origin {
-    public:
+      public:
         enum class Kind { player, script, system };
         static Origin player(std::string key) { return {Kind::player, std::move(key)}; }
         static Origin script(std::string bundleID) { return {Kind::script, std::move(bundleID)}; }
@@ -25,7 +25,7 @@ struct NowPlayingSource {
         const std::string& payload() const { return payload_; }
         bool operator==(const Origin&) const = default;
 
-    private:
+      private:
         Origin(Kind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {}
         Kind kind_;
         std::string payload_;

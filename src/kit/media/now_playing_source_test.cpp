@@ -9,7 +9,8 @@
 namespace orrinvel {
 namespace {
 
-NowPlayingSource withCommands(std::set<std::int64_t> commands, std::optional<double> duration, double skip) {
+NowPlayingSource withCommands(std::set<std::int64_t> commands, std::optional<double> duration,
+                              double skip) {
     NowPlayingSource s;
     s.title = "Song";
     s.commands = std::move(commands);
@@ -53,7 +54,13 @@ TEST(NowPlayingSourceTest, ButtonsAndSymbolsFollowTheCommandSet) {
         {{17, 18}, 200, 14.5, true, true, "gobackward.15", "goforward.15"},
         {{17, 18}, 200, 7.5, true, true, "gobackward", "goforward"},
         {{17, 18}, 200, 30, true, true, "gobackward.30", "goforward.30"},
-        {{17, 18}, 200, std::numeric_limits<double>::infinity(), true, true, "gobackward", "goforward"},
+        {{17, 18},
+         200,
+         std::numeric_limits<double>::infinity(),
+         true,
+         true,
+         "gobackward",
+         "goforward"},
         {{4}, 200, 15, false, true, "backward.fill", "forward.fill"},
         {{4, 5, 17, 18}, 200, 15, true, true, "backward.fill", "forward.fill"},
     };
@@ -128,10 +135,8 @@ TEST(NowPlayingSourceTest, SubtitleJoinsArtistAndApp) {
         std::string expected;
     };
     const Case cases[] = {
-        {"Artist", std::nullopt, "Artist"},
-        {std::nullopt, std::nullopt, ""},
-        {"", "App", " \u00B7 App"},
-        {"A", "App", "A \u00B7 App"},
+        {"Artist", std::nullopt, "Artist"}, {std::nullopt, std::nullopt, ""},
+        {"", "App", " \u00B7 App"},         {"A", "App", "A \u00B7 App"},
         {std::nullopt, "App", "App"},
     };
     for (const Case& c : cases) {

@@ -20,8 +20,12 @@ bool start(const std::filesystem::path&) {
     started.fetch_add(1);
     return true;
 }
-void stop(const std::filesystem::path&) { started.fetch_sub(1); }
-long active() { return started.load(); }
+void stop(const std::filesystem::path&) {
+    started.fetch_sub(1);
+}
+long active() {
+    return started.load();
+}
 }  // namespace FolderAccess
 
 namespace PhotoFolder {
@@ -38,8 +42,9 @@ bool isPicture(const std::string& name) {
     return type && type->isImage && !type->isPackage;
 }
 
-std::vector<std::filesystem::path> pictures(std::vector<std::filesystem::path> files,
-                                            const std::function<bool(const std::filesystem::path&)>& keep) {
+std::vector<std::filesystem::path> pictures(
+    std::vector<std::filesystem::path> files,
+    const std::function<bool(const std::filesystem::path&)>& keep) {
     std::vector<std::pair<std::string, std::filesystem::path>> named;
     named.reserve(files.size());
     for (auto& f : files) named.emplace_back(f.filename().string(), std::move(f));

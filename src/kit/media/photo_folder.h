@@ -40,8 +40,9 @@ inline constexpr std::size_t limit = 500;
 bool isPicture(const std::string& name);
 // Sorted by name as the file manager shows it (img2 before img10), pictures only, asking
 // `keep` of each, at most 500.
-std::vector<std::filesystem::path> pictures(std::vector<std::filesystem::path> files,
-                                            const std::function<bool(const std::filesystem::path&)>& keep);
+std::vector<std::filesystem::path> pictures(
+    std::vector<std::filesystem::path> files,
+    const std::function<bool(const std::filesystem::path&)>& keep);
 // The regular, not hidden picture files directly in the folder; empty when unreadable.
 std::vector<std::filesystem::path> pictures(const std::filesystem::path& folder);
 // The picture upright, its shorter side about `pixels` (never enlarged, at most 4096).
@@ -50,7 +51,8 @@ std::optional<Image> thumbnail(const std::filesystem::path& file, double pixels)
 int thumbnailPixelSize(std::optional<PixelSize> size, double pixels);
 
 enum class Scope { security, none };
-std::optional<std::string> bookmark(const std::filesystem::path& folder, Scope scope = Scope::security);
+std::optional<std::string> bookmark(const std::filesystem::path& folder,
+                                    Scope scope = Scope::security);
 std::optional<ResolvedBookmark> resolve(std::string_view bookmark);
 
 // The folder's name as the file manager shows it.

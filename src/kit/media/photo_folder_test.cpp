@@ -15,9 +15,11 @@ TEST(PhotoFolderTest, PictureNames) {
         bool picture;
     };
     const Case cases[] = {
-        {"beach.jpg", true}, {"BEACH.JPEG", true}, {"a.heic", true}, {".beach.jpg", false}, {"notes", false},
-        {"notes.txt", false}, {"doc.pxd", false}, {"library.photoslibrary", false}, {"x.unknownext", false},
-        {"trailing.", false},
+        {"beach.jpg", true},     {"BEACH.JPEG", true},
+        {"a.heic", true},        {".beach.jpg", false},
+        {"notes", false},        {"notes.txt", false},
+        {"doc.pxd", false},      {"library.photoslibrary", false},
+        {"x.unknownext", false}, {"trailing.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,8 +50,9 @@ TEST(PhotoFolderTest, ThumbnailSizes) {
         int expected;
     };
     const Case cases[] = {
-        {PixelSize{4000, 3000}, 300, 400}, {PixelSize{200, 100}, 300, 200}, {PixelSize{8000, 200}, 500, 4096},
-        {std::nullopt, 20, 64},            {PixelSize{300, 200}, 101, 152}, {PixelSize{0, 200}, 300, 300},
+        {PixelSize{4000, 3000}, 300, 400}, {PixelSize{200, 100}, 300, 200},
+        {PixelSize{8000, 200}, 500, 4096}, {std::nullopt, 20, 64},
+        {PixelSize{300, 200}, 101, 152},   {PixelSize{0, 200}, 300, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

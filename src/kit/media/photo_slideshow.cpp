@@ -28,7 +28,8 @@ std::shared_ptr<PhotoSlideshow> PhotoSlideshow::make(Options options) {
 
 PhotoSlideshow::PhotoSlideshow(Options options)
     : options_(std::move(options)),
-      queue_(std::make_unique<platform::SerialQueue>("app.quennorbask.kit.photos", platform::QualityOfService::utility)) {
+      queue_(std::make_unique<platform::SerialQueue>("app.quennorbask.kit.photos",
+                                                     platform::QualityOfService::utility)) {
     if (!options_.random) options_.random = systemRandom;
 }
 
@@ -40,7 +41,9 @@ PhotoSlideshow::~PhotoSlideshow() {
     }
 }
 
-void PhotoSlideshow::waitForBackground() { queue_->sync([] {}); }
+void PhotoSlideshow::waitForBackground() {
+    queue_->sync([] {});
+}
 
 OrrinvelActivity& PhotoSlideshow::activity() const {
     return options_.activity ? *options_.activity : OrrinvelActivity::shared();
@@ -63,15 +66,18 @@ bool PhotoSlideshow::showsPicture(const std::string& id) const {
 
 void PhotoSlideshow::setFrame(const std::string& id, std::optional<Frame> frame) {
     auto next = *frames;
-    if (frame) next.insert_or_assign(id, std::move(*frame));
-    else if (!next.erase(id)) return;
+    if (frame)
+        next.insert_or_assign(id, std::move(*frame));
+    else if (!next.erase(id))
+        return;
     frames.set(std::move(next));
 }
 
 // ---------------------------------------------------------------------------------------
 // What a widget calls
 
-void PhotoSlideshow::start(const std::string& id, std::optional<Folder> folder, int minutes, double pixels) {
+void PhotoSlideshow::start(const std::string& id, std::optional<Folder> folder, int minutes,
+                           double pixels) {
     auto [it, made] = sessions_.try_emplace(id);
     Session& s = it->second;
     if (made) s.minutes = minutes;
@@ -168,16 +174,20 @@ void PhotoSlideshow::setDemo(std::optional<std::vector<Image>> images) {
             advanceDemo(id, +1);
         } else {
             setFrame(id, std::nullopt);
-            if (s->folder) reload(id, true);
-            else setFrame(id, Frame::blank());
+            if (s->folder)
+                reload(id, true);
+            else
+                setFrame(id, Frame::blank());
         }
     }
 }
 
-std::optional<PhotoSlideshow::SessionState> PhotoSlideshow::sessionState(const std::string& id) const {
+std::optional<PhotoSlideshow::SessionState> PhotoSlideshow::sessionState(
+    const std::string& id) const {
     const Session* s = session(id);
     if (!s) return std::nullopt;
-    SessionState state{s->files, s->history, s->position, s->running, std::nullopt, s->scoped.has_value(),
+    SessionState state{s->files,     s->history,   s->position,
+                       s->running,   std::nullopt, s->scoped.has_value(),
                        s->generation};
     if (s->timer && s->timer->isValid()) state.timerDelay = s->timerDelay;
     return state;
@@ -196,8 +206,10 @@ void PhotoSlideshow::changeFolder(const std::string& id, Session& s, std::option
     s.shownAt.reset();
     ++s.generation;
     if (demo_) return;
-    if (s.folder) setFrame(id, std::nullopt);
-    else setFrame(id, Frame::blank());
+    if (s.folder)
+        setFrame(id, std::nullopt);
+    else
+        setFrame(id, Frame::blank());
 }
 
 void PhotoSlideshow::reload(const std::string& id, bool showNow) {
@@ -205,28 +217,31 @@ void PhotoSlideshow::reload(const std::string& id, bool showNow) {
     if (!s || !s->folder) return;
     const bool lacksAccess = !s->scoped;
     std::weak_ptr<PhotoSlideshow> weak = weak_from_this();
-    queue_->async([weak, id, folder = *s->folder, lacksAccess, generation = s->generation, showNow] {
-        std::filesystem::path url = folder.path;
-        std::optional<std::filesystem::path> handed;
-        if (folder.bookmark) {
-            if (auto resolved = PhotoFolder::resolve(*folder.bookmark)) {
-                url = resolved->resolvedURL;
-                if (resolved->accessing) {
-                    if (lacksAccess) handed = url;
-                    else FolderAccess::stop(url);
+    queue_->async(
+        [weak, id, folder = *s->folder, lacksAccess, generation = s->generation, showNow] {
+            std::filesystem::path url = folder.path;
+            std::optional<std::filesystem::path> handed;
+            if (folder.bookmark) {
+                if (auto resolved = PhotoFolder::resolve(*folder.bookmark)) {
+                    url = resolved->resolvedURL;
+                    if (resolved->accessing) {
+                        if (lacksAccess)
+                            handed = url;
+                        else
+                            FolderAccess::stop(url);
+                    }
                 }
             }
-        }
-        Listing listing{id, generation, handed, PhotoFolder::pictures(url), showNow};
-        platform::mainQueue().async([weak, listing = std::move(listing)]() mutable {
-            auto self = weak.lock();
-            if (!self) {
-                if (listing.access) FolderAccess::stop(*listing.access);
-                return;
-            }
-            self->applyListing(std::move(listing));
+            Listing listing{id, generation, handed, PhotoFolder::pictures(url), showNow};
+            platform::mainQueue().async([weak, listing = std::move(listing)]() mutable {
+                auto self = weak.lock();
+                if (!self) {
+                    if (listing.access) FolderAccess::stop(*listing.access);
+                    return;
+                }
+                self->applyListing(std::move(listing));
+            });
         });
-    });
 }
 
 void PhotoSlideshow::schedule(const std::string& id) {
@@ -252,8 +267,10 @@ void PhotoSlideshow::tick(const std::string& id) {
     Session* s = session(id);
     if (!s || !s->running) return;
     if (activity().pauses().empty()) {
-        if (demo_) advanceDemo(id, +1);
-        else reload(id, true);
+        if (demo_)
+            advanceDemo(id, +1);
+        else
+            reload(id, true);
     }
     if ((s = session(id))) s->shownAt = platform::mediaTime();
     schedule(id);
@@ -270,19 +287,23 @@ void PhotoSlideshow::applyListing(Listing listing) {
         return;
     }
     if (listing.access) {
-        if (!s->scoped) s->scoped = listing.access;
-        else FolderAccess::stop(*listing.access);
+        if (!s->scoped)
+            s->scoped = listing.access;
+        else
+            FolderAccess::stop(*listing.access);
     }
     if (demo_) return;
     s->files = listing.files;
     if (!listing.files.empty()) {
-        if (listing.showNow || !showsPicture(listing.id)) pickNew(listing.id, std::move(listing.files), pickAttempts);
+        if (listing.showNow || !showsPicture(listing.id))
+            pickNew(listing.id, std::move(listing.files), pickAttempts);
     } else {
         markEmpty(listing.id);
     }
 }
 
-void PhotoSlideshow::pickNew(const std::string& id, std::vector<std::filesystem::path> list, int attempts) {
+void PhotoSlideshow::pickNew(const std::string& id, std::vector<std::filesystem::path> list,
+                             int attempts) {
     Session* s = session(id);
     if (!s) return;
     if (attempts < 1) {
@@ -300,16 +321,20 @@ void PhotoSlideshow::pickNew(const std::string& id, std::vector<std::filesystem:
     if (candidates.empty()) return;
     const std::size_t pick = std::min(options_.random(candidates.size()), candidates.size() - 1);
     std::weak_ptr<PhotoSlideshow> weak = weak_from_this();
-    queue_->async([weak, id, url = candidates[pick], pixels = s->pixels, generation = s->generation, attempts] {
+    queue_->async([weak, id, url = candidates[pick], pixels = s->pixels, generation = s->generation,
+                   attempts] {
         auto image = PhotoFolder::thumbnail(url, pixels);
-        platform::mainQueue().async([weak, id, url, generation, attempts, image = std::move(image)] {
-            if (auto self = weak.lock()) self->applyDecoded(id, generation, image, url, attempts);
-        });
+        platform::mainQueue().async(
+            [weak, id, url, generation, attempts, image = std::move(image)] {
+                if (auto self = weak.lock())
+                    self->applyDecoded(id, generation, image, url, attempts);
+            });
     });
 }
 
-void PhotoSlideshow::applyDecoded(const std::string& id, std::int64_t generation, std::optional<Image> image,
-                                  const std::filesystem::path& url, int attempts) {
+void PhotoSlideshow::applyDecoded(const std::string& id, std::int64_t generation,
+                                  std::optional<Image> image, const std::filesystem::path& url,
+                                  int attempts) {
     platform::assertMainThread();
     Session* s = session(id);
     if (!s || s->generation != generation || demo_) return;
@@ -318,13 +343,16 @@ void PhotoSlideshow::applyDecoded(const std::string& id, std::int64_t generation
         s->history.resize(static_cast<std::size_t>(s->position + 1));
         s->history.push_back(url);
         if (s->history.size() > historyLimit)
-            s->history.erase(s->history.begin(), s->history.end() - static_cast<long>(historyLimit));
+            s->history.erase(s->history.begin(),
+                             s->history.end() - static_cast<long>(historyLimit));
         s->position = static_cast<int>(s->history.size()) - 1;
         return;
     }
     std::erase(s->files, url);
-    if (!s->files.empty()) pickNew(id, s->files, attempts - 1);
-    else markEmpty(id);
+    if (!s->files.empty())
+        pickNew(id, s->files, attempts - 1);
+    else
+        markEmpty(id);
 }
 
 void PhotoSlideshow::showHistory(const std::string& id, int index) {
@@ -335,17 +363,20 @@ void PhotoSlideshow::showHistory(const std::string& id, int index) {
                    generation = s->generation, index] {
         auto image = PhotoFolder::thumbnail(url, pixels);
         platform::mainQueue().async([weak, id, url, generation, index, image = std::move(image)] {
-            if (auto self = weak.lock()) self->applyHistoryDecoded(id, generation, index, url, image);
+            if (auto self = weak.lock())
+                self->applyHistoryDecoded(id, generation, index, url, image);
         });
     });
 }
 
 void PhotoSlideshow::applyHistoryDecoded(const std::string& id, std::int64_t generation, int index,
-                                         const std::filesystem::path& url, std::optional<Image> image) {
+                                         const std::filesystem::path& url,
+                                         std::optional<Image> image) {
     platform::assertMainThread();
     Session* s = session(id);
     if (!s || s->generation != generation || demo_) return;
-    if (index < 0 || index >= static_cast<int>(s->history.size()) || s->history[static_cast<std::size_t>(index)] != url)
+    if (index < 0 || index >= static_cast<int>(s->history.size()) ||
+        s->history[static_cast<std::size_t>(index)] != url)
         return;
     if (image) {
         s->position = index;

@@ -27,8 +27,9 @@
 
 namespace orrinvel {
 
-class PhotoSlideshow : public platform::ObservableObject, public std::enable_shared_from_this<PhotoSlideshow> {
-public:
+class PhotoSlideshow : public platform::ObservableObject,
+                       public std::enable_shared_from_this<PhotoSlideshow> {
+  public:
     struct Photo {
         std::int64_t id = 0;
         std::optional<std::filesystem::path> url;
@@ -56,8 +57,9 @@ public:
     static constexpr std::size_t historyLimit = 30;
 
     struct Options {
-        std::shared_ptr<OrrinvelActivity> activity{};      // none: the shared tracker
-        std::function<std::size_t(std::size_t count)> random{};  // a pick in 0..<count; none: system
+        std::shared_ptr<OrrinvelActivity> activity{};  // none: the shared tracker
+        std::function<std::size_t(std::size_t count)>
+            random{};  // a pick in 0..<count; none: system
     };
 
     static PhotoSlideshow& shared();
@@ -89,7 +91,7 @@ public:
     // Waits until the background queue has run what was sent so far (tests and shutdown).
     void waitForBackground();
 
-private:
+  private:
     struct Session {
         std::optional<Folder> folder;
         int minutes = 1;

@@ -13,15 +13,17 @@ using platform::RunLoop;
 using namespace media_testing;
 
 class PhotoSlideshowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::sim::SimDesktop::reset();
         activity = OrrinvelActivity::make();
-        slideshow = PhotoSlideshow::make({.activity = activity, .random = [this](std::size_t n) { return draws++ % n; }});
+        slideshow = PhotoSlideshow::make(
+            {.activity = activity, .random = [this](std::size_t n) { return draws++ % n; }});
     }
 
     void addPictures(int count) {
-        for (int i = 0; i < count; ++i) writeFile(dir.path() / ("p" + std::to_string(i) + ".png"), pngBytes(8, 6));
+        for (int i = 0; i < count; ++i)
+            writeFile(dir.path() / ("p" + std::to_string(i) + ".png"), pngBytes(8, 6));
     }
     PhotoSlideshow::Folder folder() const { return {dir.path().string(), std::nullopt}; }
 
@@ -36,7 +38,9 @@ protected:
         const auto it = slideshow->frames->find(id);
         return it == slideshow->frames->end() ? nullptr : &it->second;
     }
-    PhotoSlideshow::SessionState state(const std::string& id) const { return *slideshow->sessionState(id); }
+    PhotoSlideshow::SessionState state(const std::string& id) const {
+        return *slideshow->sessionState(id);
+    }
 
     platform::testing_support::TemporaryFolder dir;
     std::shared_ptr<OrrinvelActivity> activity;
@@ -154,7 +158,8 @@ TEST_F(PhotoSlideshowTest, AStaleListingIsDroppedAndItsAccessStopped) {
 }
 
 TEST_F(PhotoSlideshowTest, UndecodableFilesAreDroppedAfterFourAttempts) {
-    for (int i = 0; i < 5; ++i) writeFile(dir.path() / ("bad" + std::to_string(i) + ".png"), "broken");
+    for (int i = 0; i < 5; ++i)
+        writeFile(dir.path() / ("bad" + std::to_string(i) + ".png"), "broken");
     slideshow->start("w", folder(), 10, 50);
     settle();
     EXPECT_EQ(*frame("w"), PhotoSlideshow::Frame::empty());

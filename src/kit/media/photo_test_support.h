@@ -26,10 +26,11 @@ inline std::string jpegWithOrientation(int width, int height, int orientation) {
     std::string jpeg(buffer, size);
     g_free(buffer);
     const std::string exif = std::string("\xFF\xE1\x00\x22", 4) + std::string("Exif\0\0", 6) +
-                             std::string("MM\x00\x2A\x00\x00\x00\x08", 8) + std::string("\x00\x01", 2) +
+                             std::string("MM\x00\x2A\x00\x00\x00\x08", 8) +
+                             std::string("\x00\x01", 2) +
                              std::string("\x01\x12\x00\x03\x00\x00\x00\x01\x00", 9) +
-                             std::string(1, static_cast<char>(orientation)) + std::string("\x00\x00", 2) +
-                             std::string("\x00\x00\x00\x00", 4);
+                             std::string(1, static_cast<char>(orientation)) +
+                             std::string("\x00\x00", 2) + std::string("\x00\x00\x00\x00", 4);
     return jpeg.substr(0, 2) + exif + jpeg.substr(2);
 }
 

@@ -1,6 +1,6 @@
 #include "kit/media/script.h"
 
-#include "kit/media/decimal.h"
+#include "kit/media/outside_text.h"
 
 #include <cerrno>
 #include <cmath>
@@ -38,7 +38,8 @@ std::optional<std::string> runNow(const Host& host, const std::string& text, boo
     auto result = platform::runAndCapture(std::move(options), std::size_t{4} << 20, limit);
     if (!result) return std::nullopt;
     const auto& captured = *result;
-    if (captured.timedOut || captured.truncated || captured.status != platform::ExitStatus::exited(0))
+    if (captured.timedOut || captured.truncated ||
+        captured.status != platform::ExitStatus::exited(0))
         return std::nullopt;
     if (!platform::text::isValidUTF8(captured.output)) return std::nullopt;
     return platform::text::trimmed(captured.output, platform::text::TrimSet::whitespaceAndNewlines);
@@ -59,18 +60,20 @@ void run(const Host& host, const std::string& text, bool javaScript,
 std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '"') out += "\\\"";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else
+            out += c;
     }
     return out + "\"";
 }
 
 std::string guarded(const std::string& body, const std::string& bundleID, int timeout) {
     const std::string app = quoted(bundleID);
-    return "if application id " + app + " is running then\n" +
-           "    with timeout of " + std::to_string(timeout) + " seconds\n" +
-           "        tell application id " + app + "\n" +
+    return "if application id " + app + " is running then\n" + "    with timeout of " +
+           std::to_string(timeout) + " seconds\n" + "        tell application id " + app + "\n" +
            "            " + body + "\n" +
            "        end tell\n"
            "    end timeout\n"
@@ -80,14 +83,16 @@ std::string guarded(const std::string& body, const std::string& bundleID, int ti
 }  // namespace Script
 
 namespace Automation {
-std::optional<bool> isAllowed(const std::string&) { return std::nullopt; }
+std::optional<bool> isAllowed(const std::string&) {
+    return std::nullopt;
+}
 }  // namespace Automation
 
 namespace ScriptedPlayers {
 
 std::string statusScript(const std::string& bundleID) {
-    const std::string duration =
-        bundleID == spotify ? "((duration of current track) / 1000)" : "(duration of current track)";
+    const std::string duration = bundleID == spotify ? "((duration of current track) / 1000)"
+                                                     : "(duration of current track)";
     return "if player state is not stopped then\n"
            "    return (name of current track) & \"||\" & (artist of current track) & \"||\" & "
            "(player state as text) & \"||\" & (player position as text) & \"||\" & (" +
@@ -102,24 +107,17 @@ std::optional<double> number(std::string text) {
 
 std::optional<NowPlayingSource> source(const std::string& bundleID, const std::string& output,
                                        std::optional<std::string> appName, double now) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = output.find("||", start);
-        fields.push_back(output.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + 2;
-    }
+    const auto fields = splitFields(output, "||");
     if (fields.size() != 5 || fields[0].empty()) return std::nullopt;
     NowPlayingSource s;
     s.origin = NowPlayingSource::Origin::script(bundleID);
     s.appID = bundleID;
     s.appName = std::move(appName);
-    s.title = fields[0];
-    if (!fields[1].empty()) s.artist = fields[1];
+    s.title = std::string(fields[0]);
+    if (!fields[1].empty()) s.artist = std::string(fields[1]);
     s.isPlaying = fields[2] == "playing";
-    s.elapsed = number(fields[3]);
-    s.duration = number(fields[4]);
+    s.elapsed = number(std::string(fields[3]));
+    s.duration = number(std::string(fields[4]));
     s.stamp = now;
     s.rate = 1.0;
     s.commands = {2, 4, 5, 24};
@@ -136,7 +134,8 @@ std::optional<std::string> applicationDisplayName(const std::string& bundleID) {
     if (path.rfind("file://", 0) == 0) path.erase(0, 7);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     std::string name = std::filesystem::path(path).filename().string();
-    for (auto at = name.find(".app"); at != std::string::npos; at = name.find(".app")) name.erase(at, 4);
+    for (auto at = name.find(".app"); at != std::string::npos; at = name.find(".app"))
+        name.erase(at, 4);
     return name;
 }
 

@@ -24,13 +24,16 @@ TEST(ScriptTest, GuardedTextAndQuoting) {
     EXPECT_EQ(Script::quoted("a\"b").size(), 6u);
     EXPECT_EQ(Script::quoted("\\"), "\"\\\\\"");
     // A bundle id can't end the literal and add statements of its own.
-    EXPECT_NE(Script::guarded("x", "a\" then do shell script \"y", 2).find("id \"a\\\" then"), std::string::npos);
+    EXPECT_NE(Script::guarded("x", "a\" then do shell script \"y", 2).find("id \"a\\\" then"),
+              std::string::npos);
 }
 
 TEST(ScriptTest, StatusScriptDividesSpotifysDuration) {
-    EXPECT_NE(ScriptedPlayers::statusScript(ScriptedPlayers::spotify).find("(((duration of current track) / 1000) as text)"),
+    EXPECT_NE(ScriptedPlayers::statusScript(ScriptedPlayers::spotify)
+                  .find("(((duration of current track) / 1000) as text)"),
               std::string::npos);
-    EXPECT_NE(ScriptedPlayers::statusScript(ScriptedPlayers::music).find("& \"||\" & ((duration of current track) as text)"),
+    EXPECT_NE(ScriptedPlayers::statusScript(ScriptedPlayers::music)
+                  .find("& \"||\" & ((duration of current track) as text)"),
               std::string::npos);
 }
 
@@ -95,11 +98,13 @@ TEST(ScriptTest, ApplicationNamesComeFromTheInstalledBundle) {
 }
 
 TEST(ScriptTest, MediaRemoteTexts) {
-    EXPECT_EQ(NowPlayingScripts::mediaRemoteSeekScript(42),
-              "$.NSBundle.bundleWithPath('/System/Library/PrivateFrameworks/MediaRemote.framework/').load;\n"
-              "ObjC.bindFunction('MRMediaRemoteSetElapsedTime', ['void', ['double']]);\n"
-              "$.MRMediaRemoteSetElapsedTime(42.0);\n"
-              "$.NSRunLoop.currentRunLoop.runUntilDate($.NSDate.dateWithTimeIntervalSinceNow(0.4));");
+    EXPECT_EQ(
+        NowPlayingScripts::mediaRemoteSeekScript(42),
+        "$.NSBundle.bundleWithPath('/System/Library/PrivateFrameworks/MediaRemote.framework/"
+        "').load;\n"
+        "ObjC.bindFunction('MRMediaRemoteSetElapsedTime', ['void', ['double']]);\n"
+        "$.MRMediaRemoteSetElapsedTime(42.0);\n"
+        "$.NSRunLoop.currentRunLoop.runUntilDate($.NSDate.dateWithTimeIntervalSinceNow(0.4));");
     EXPECT_EQ(NowPlayingScripts::shortestDecimal(12.5), "12.5");
     EXPECT_EQ(NowPlayingScripts::shortestDecimal(0.1), "0.1");
 }

@@ -65,12 +65,14 @@ double unixNow() {
 }
 
 std::string base64(const std::string& bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 |
+                           (unsigned char)bytes[i + 2];
         out += alphabet[v >> 18];
         out += alphabet[(v >> 12) & 63];
         out += alphabet[(v >> 6) & 63];
@@ -146,11 +148,12 @@ bool readVariant(sd_bus_message* m, Variant& out) {
 }
 
 // Every property of one interface, as name → value.
-std::map<std::string, Variant> allProperties(sd_bus* bus, const std::string& name, const char* interface) {
+std::map<std::string, Variant> allProperties(sd_bus* bus, const std::string& name,
+                                             const char* interface) {
     std::map<std::string, Variant> properties;
     Message reply;
-    if (sd_bus_call_method(bus, name.c_str(), objectPath, "org.freedesktop.DBus.Properties", "GetAll", nullptr,
-                           &reply.m, "s", interface) < 0)
+    if (sd_bus_call_method(bus, name.c_str(), objectPath, "org.freedesktop.DBus.Properties",
+                           "GetAll", nullptr, &reply.m, "s", interface) < 0)
         return properties;
     if (sd_bus_message_enter_container(reply.m, SD_BUS_TYPE_ARRAY, "{sv}") < 0) return properties;
     while (sd_bus_message_enter_container(reply.m, SD_BUS_TYPE_DICT_ENTRY, "sv") > 0) {
@@ -159,8 +162,9 @@ std::map<std::string, Variant> allProperties(sd_bus* bus, const std::string& nam
         Variant value;
         char type;
         const char* contents = nullptr;
-        if (std::strcmp(key, "Metadata") == 0 && sd_bus_message_peek_type(reply.m, &type, &contents) > 0 &&
-            contents && std::strcmp(contents, "a{sv}") == 0) {
+        if (std::strcmp(key, "Metadata") == 0 &&
+            sd_bus_message_peek_type(reply.m, &type, &contents) > 0 && contents &&
+            std::strcmp(contents, "a{sv}") == 0) {
             // The metadata dictionary: kept as "Metadata/<key>" entries.
             sd_bus_message_enter_container(reply.m, SD_BUS_TYPE_VARIANT, "a{sv}");
             sd_bus_message_enter_container(reply.m, SD_BUS_TYPE_ARRAY, "{sv}");
@@ -186,8 +190,8 @@ std::map<std::string, Variant> allProperties(sd_bus* bus, const std::string& nam
 std::vector<std::string> playerNames(sd_bus* bus) {
     std::vector<std::string> names;
     Message reply;
-    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
-                           nullptr, &reply.m, "") < 0)
+    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "ListNames", nullptr, &reply.m, "") < 0)
         return names;
     char** list = nullptr;
     if (sd_bus_message_read_strv(reply.m, &list) < 0 || !list) return names;
@@ -205,7 +209,8 @@ Player readPlayer(sd_bus* bus, const std::string& name) {
     p.key = name;
     auto root = allProperties(bus, name, rootInterface);
     auto player = allProperties(bus, name, playerInterface);
-    const auto text = [](std::map<std::string, Variant>& from, const char* key) -> std::optional<std::string> {
+    const auto text = [](std::map<std::string, Variant>& from,
+                         const char* key) -> std::optional<std::string> {
         const auto it = from.find(key);
         if (it == from.end()) return std::nullopt;
         return it->second.text;
@@ -222,14 +227,18 @@ Player readPlayer(sd_bus* bus, const std::string& name) {
     if (const auto it = player.find("Metadata/xesam:artist"); it != player.end()) {
         std::string joined;
         for (const auto& a : it->second.texts) joined += (joined.empty() ? "" : ", ") + a;
-        if (!joined.empty()) p.artist = joined;
-        else if (it->second.text) p.artist = it->second.text;
+        if (!joined.empty())
+            p.artist = joined;
+        else if (it->second.text)
+            p.artist = it->second.text;
     }
-    if (const auto it = player.find("Metadata/mpris:length"); it != player.end() && it->second.number)
+    if (const auto it = player.find("Metadata/mpris:length");
+        it != player.end() && it->second.number)
         p.duration = *it->second.number / 1e6;
     if (const auto it = player.find("Position"); it != player.end() && it->second.number)
         p.elapsed = *it->second.number / 1e6;
-    if (const auto it = player.find("Rate"); it != player.end() && it->second.number) p.rate = *it->second.number;
+    if (const auto it = player.find("Rate"); it != player.end() && it->second.number)
+        p.rate = *it->second.number;
     p.playing = text(player, "PlaybackStatus") == std::optional<std::string>("Playing");
     if (flag("CanPlay") || flag("CanPause")) p.commands.insert(p.commands.end(), {0, 1, 2});
     if (flag("CanGoNext")) p.commands.push_back(4);
@@ -261,7 +270,7 @@ std::optional<std::string> fileFromURL(const std::string& url) {
 }
 
 class Bridge {
-public:
+  public:
     explicit Bridge(sd_bus* bus) : bus_(bus) {}
 
     void refresh() {
@@ -317,33 +326,50 @@ public:
             const long n = std::strtol(value.c_str(), nullptr, 10);
             const char* method = nullptr;
             switch (n) {
-                case 0: method = "Play"; break;
-                case 1: method = "Pause"; break;
-                case 2: method = "PlayPause"; break;
-                case 4: method = "Next"; break;
-                case 5: method = "Previous"; break;
-                case 17: seekBy(*target, skipSeconds); return;
-                case 18: seekBy(*target, -skipSeconds); return;
-                default: return;
+                case 0:
+                    method = "Play";
+                    break;
+                case 1:
+                    method = "Pause";
+                    break;
+                case 2:
+                    method = "PlayPause";
+                    break;
+                case 4:
+                    method = "Next";
+                    break;
+                case 5:
+                    method = "Previous";
+                    break;
+                case 17:
+                    seekBy(*target, skipSeconds);
+                    return;
+                case 18:
+                    seekBy(*target, -skipSeconds);
+                    return;
+                default:
+                    return;
             }
-            sd_bus_call_method(bus_, target->key.c_str(), objectPath, playerInterface, method, nullptr, nullptr, "");
+            sd_bus_call_method(bus_, target->key.c_str(), objectPath, playerInterface, method,
+                               nullptr, nullptr, "");
         } else if (verb == "seek") {
             char* end = nullptr;
             const double seconds = std::strtod(value.c_str(), &end);
             if (!end || *end || !std::isfinite(seconds)) return;
             if (target->trackID) {
-                sd_bus_call_method(bus_, target->key.c_str(), objectPath, playerInterface, "SetPosition", nullptr,
-                                   nullptr, "ox", target->trackID->c_str(), static_cast<int64_t>(seconds * 1e6));
+                sd_bus_call_method(bus_, target->key.c_str(), objectPath, playerInterface,
+                                   "SetPosition", nullptr, nullptr, "ox", target->trackID->c_str(),
+                                   static_cast<int64_t>(seconds * 1e6));
             } else {
                 seekBy(*target, seconds - target->elapsed.value_or(0));
             }
         }
     }
 
-private:
+  private:
     void seekBy(const Player& p, double seconds) {
-        sd_bus_call_method(bus_, p.key.c_str(), objectPath, playerInterface, "Seek", nullptr, nullptr, "x",
-                           static_cast<int64_t>(seconds * 1e6));
+        sd_bus_call_method(bus_, p.key.c_str(), objectPath, playerInterface, "Seek", nullptr,
+                           nullptr, "x", static_cast<int64_t>(seconds * 1e6));
     }
     const Player* find(const std::string& key) const {
         for (const auto& p : players_)
@@ -393,10 +419,11 @@ extern "C" void orrinvel_media_bridge_serve(void) {
     Bus bus;
     if (sd_bus_open_user(&bus.bus) < 0 || !bus.bus) std::exit(3);
     bool dirty = true;
-    sd_bus_add_match(bus.bus, nullptr,
-                     "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
-                     "path='/org/mpris/MediaPlayer2'",
-                     changed, &dirty);
+    sd_bus_add_match(
+        bus.bus, nullptr,
+        "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+        "path='/org/mpris/MediaPlayer2'",
+        changed, &dirty);
     sd_bus_add_match(bus.bus, nullptr,
                      "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',"
                      "arg0namespace='org.mpris.MediaPlayer2'",
@@ -415,7 +442,9 @@ extern "C" void orrinvel_media_bridge_serve(void) {
             lastRefresh = t;
             bridge.refresh();
         }
-        pollfd fds[2] = {{0, POLLIN, 0}, {sd_bus_get_fd(bus.bus), static_cast<short>(sd_bus_get_events(bus.bus)), 0}};
+        pollfd fds[2] = {
+            {0, POLLIN, 0},
+            {sd_bus_get_fd(bus.bus), static_cast<short>(sd_bus_get_events(bus.bus)), 0}};
         const int ready = ::poll(fds, 2, 1000);
         if (ready < 0 && errno != EINTR) return;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
