@@ -10,6 +10,7 @@
 #include "platform/bundle.h"
 #include "platform/dispatch.h"
 #include "platform/queues.h"
+#include "platform/thread.h"
 #include "platform/url.h"
 
 namespace orrinvel::OrrinvelLyrics {
@@ -292,6 +293,13 @@ void Library::store(const std::string& key, const Content& content) {
 }
 
 void Library::lyrics(const Track& track, Completion completion) {
+    if (!platform::isMainThread()) {
+        std::weak_ptr<Library> weak = weak_from_this();
+        platform::mainQueue().async([weak, track, completion = std::move(completion)]() mutable {
+            if (auto self = weak.lock()) self->lyrics(track, std::move(completion));
+        });
+        return;
+    }
     const std::string key = track.cacheKey();
     if (const auto it = cache_.find(key); it != cache_.end()) {
         platform::mainQueue().async(

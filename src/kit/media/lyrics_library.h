@@ -82,7 +82,8 @@ class Library : public std::enable_shared_from_this<Library> {
     static std::string userAgent();
     static LRCLIB::Session makeSession();
 
-    // Main thread. The completion runs on the main queue (at once-queued for a hit).
+    // Runs on the main thread (a call from elsewhere moves there first); the completion
+    // runs on the main queue, queued at once for a cached track.
     void lyrics(const Track& track, Completion completion);
     std::optional<Content> cached(const Track& track) const;
     void clear();

@@ -38,6 +38,11 @@ std::optional<std::string> PlaybackCommand::appleScript() const {
     }
 }
 
+std::optional<Image> applicationIcon(const std::string& appPath) {
+    return ImageDecoder::decodeFile(
+        std::filesystem::path(appPath) / "Contents" / "Resources" / "AppIcon.png", 512);
+}
+
 platform::SerialQueue& mediaOutputQueue() {
     // Never destroyed: readers of ended children release themselves on it.
     static auto* queue = new platform::SerialQueue("app.quennorbask.kit.media.output",
@@ -413,10 +418,10 @@ std::optional<Image> NowPlayingMonitor::icon(const NowPlayingSource& source) {
     if (!source.appID) return std::nullopt;
     if (const auto it = icons_.find(*source.appID); it != icons_.end()) return it->second;
     auto url = platform::Workspace::urlForApplication(*source.appID);
-    if (!url || !environment_.iconForFile) return std::nullopt;
+    if (!url) return std::nullopt;
     std::string path = *url;
     if (path.rfind("file://", 0) == 0) path.erase(0, 7);
-    auto image = environment_.iconForFile(path);
+    auto image = environment_.iconForFile ? environment_.iconForFile(path) : applicationIcon(path);
     if (image) icons_.insert_or_assign(*source.appID, *image);
     return image;
 }

@@ -76,7 +76,7 @@ struct NowPlayingEnvironment {
     std::shared_ptr<OrrinvelActivity> activity{};                        // none: shared
     std::function<std::optional<bool>(const std::string&)> isAllowed{};  // none: Automation
     std::function<std::optional<Image>(const std::string& appPath)>
-        iconForFile{};  // none: no icons
+        iconForFile{};  // none: applicationIcon
     Haptics haptics{};
     MediaKeyPoster mediaKey{};
     std::size_t lineLimit = LineReader::defaultLineLimit;
@@ -194,6 +194,10 @@ class NowPlayingMonitor : public platform::ObservableObject,
     std::map<std::string, Image> icons_;
     platform::NotificationToken willTerminate_{};
 };
+
+// The icon of the application whose bundle lies at `appPath`: its
+// Contents/Resources/AppIcon.png, decoded at most 512 pixels on its long side.
+std::optional<Image> applicationIcon(const std::string& appPath);
 
 // The process-wide background queue that reads the stream processes' output.
 platform::SerialQueue& mediaOutputQueue();

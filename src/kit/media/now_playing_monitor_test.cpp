@@ -6,8 +6,11 @@
 #include "kit/media/now_playing_scripts.h"
 #include "platform/clock.h"
 #include "platform/digest.h"
+#include "platform/notifications.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/workspace.h"
+
+#include <fstream>
 
 namespace orrinvel {
 namespace {
@@ -441,6 +444,43 @@ TEST_F(CommandTest, ActivatePlayerBringsItForwardOrOpensIt) {
     s.appID = "com.example.absent";
     monitor->activatePlayer(s);
     EXPECT_EQ(desktop->openedURLs(), std::vector<std::string>{"file:///Applications/Absent.app"});
+}
+
+TEST_F(NowPlayingMonitorTest, IconsComeFromTheInstalledApplicationOnce) {
+    platform::testing_support::TemporaryFolder apps;
+    const auto app = apps.path() / "Player.app";
+    std::filesystem::create_directories(app / "Contents" / "Resources");
+    std::ofstream(app / "Contents" / "Resources" / "AppIcon.png", std::ios::binary)
+        << pngBytes(16, 16);
+    desktop->installApplication("com.example.player", "file://" + app.string());
+    auto monitor = fallbackMonitor();
+    NowPlayingSource s;
+    EXPECT_EQ(monitor->icon(s), std::nullopt);
+    s.appID = "com.example.player";
+    const auto icon = monitor->icon(s);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width(), 16);
+    std::filesystem::remove_all(app);
+    EXPECT_EQ(monitor->icon(s), icon);  // looked up once
+
+    s.appID = "com.example.later";
+    EXPECT_EQ(monitor->icon(s), std::nullopt);
+    desktop->installApplication("com.example.later", "file://" + app.string());
+    std::filesystem::create_directories(app / "Contents" / "Resources");
+    std::ofstream(app / "Contents" / "Resources" / "AppIcon.png", std::ios::binary)
+        << pngBytes(8, 8);
+    EXPECT_TRUE(monitor->icon(s));  // asked again after none was found
+}
+
+TEST_F(NowPlayingMonitorTest, TerminationStopsTheBridgeAndNothingElse) {
+    FakeBridge bridge;
+    auto monitor = bridgeMonitor(bridge);
+    ASSERT_TRUE(monitor->isStreamRunning());
+    platform::NotificationCenter::defaultCenter().post("NSApplicationWillTerminateNotification");
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(monitor->isStreamRunning());
+    RunLoop::main().advance(10);
+    EXPECT_FALSE(monitor->isStreamRunning());
 }
 
 }  // namespace
