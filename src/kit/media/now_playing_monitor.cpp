@@ -469,21 +469,23 @@ void NowPlayingMonitor::startMediaBridge() {
     }
     streamStarted_ = platform::wallTime();
     std::weak_ptr<NowPlayingMonitor> weak = weak_from_this();
-    auto holder = std::make_shared<const MediaStream*>(nullptr);
+    // Which launch the handlers belong to: a serial, never an address that a later
+    // stream could reuse.
+    const std::uint64_t serial = ++streamSerial_;
     auto launched = MediaStream::launch(
         launch, mediaOutputQueue(),
-        [weak, holder](std::vector<std::string> lines) {
+        [weak, serial](std::vector<std::string> lines) {
             auto self = weak.lock();
             // Lines of a process that is no longer the stream are dropped.
-            if (!self || !self->stream_ || self->stream_.get() != *holder) return;
+            if (!self || !self->stream_ || self->streamSerialRunning_ != serial) return;
             self->readBridgeLine(lines);
         },
-        [weak, holder](platform::ExitStatus status) {
-            if (auto self = weak.lock()) self->bridgeDidStop(*holder, status);
+        [weak, serial](platform::ExitStatus status) {
+            if (auto self = weak.lock()) self->bridgeDidStop(serial, status);
         });
     if (launched) {
         stream_ = *launched;
-        *holder = stream_.get();
+        streamSerialRunning_ = serial;
     } else if (bridge) {
         bridgeFailed_ = true;
         startMediaBridge();
@@ -502,8 +504,8 @@ void NowPlayingMonitor::stopMediaBridge() {
     }
 }
 
-void NowPlayingMonitor::bridgeDidStop(const MediaStream* stream, platform::ExitStatus status) {
-    if (!stream_ || stream_.get() != stream) return;
+void NowPlayingMonitor::bridgeDidStop(std::uint64_t serial, platform::ExitStatus status) {
+    if (!stream_ || streamSerialRunning_ != serial) return;
     const bool wasBridge = stream_->hasInput();
     auto ended = std::move(stream_);
     stream_.reset();

@@ -158,7 +158,7 @@ class NowPlayingMonitor : public platform::ObservableObject,
     bool isRunningWanted() const;
     std::optional<std::filesystem::path> mediaBridgePath() const;
     std::optional<std::string> appName(const std::string& bundleID) const;
-    void bridgeDidStop(const MediaStream* stream, platform::ExitStatus status);
+    void bridgeDidStop(std::uint64_t serial, platform::ExitStatus status);
     void readScriptedPlayers(std::vector<std::string> targets);
     void readNextScriptedPlayer(std::shared_ptr<std::vector<std::string>> targets,
                                 std::size_t index,
@@ -179,6 +179,8 @@ class NowPlayingMonitor : public platform::ObservableObject,
     std::map<std::string, double> started_;
     std::optional<std::string> systemCurrent_;
     std::shared_ptr<MediaStream> stream_;
+    std::uint64_t streamSerial_ = 0;         // launches so far
+    std::uint64_t streamSerialRunning_ = 0;  // the launch `stream_` holds
     bool bridgeFailed_ = false;
     int bridgeStops_ = 0;
     double streamStarted_ = -1e300;
