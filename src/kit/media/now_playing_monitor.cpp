@@ -212,7 +212,7 @@ void NowPlayingMonitor::publishSources() {
         if (before != previous.end() && s.showsSame(before->second, now)) s = before->second;
     }
 
-    awaitArtwork(merged, now);
+    awaitArtwork(merged, platform::mediaTime());
     if (merged != *sources) sources.set(merged);
 
     if (wanted) {
@@ -407,7 +407,7 @@ std::optional<Image> NowPlayingMonitor::artwork(const NowPlayingSource& source) 
     }
     restoreArtwork(key);
     const auto awaited = awaitedArtwork_.find(key);
-    if (awaited != awaitedArtwork_.end() && platform::wallTime() - awaited->second < artworkWait) {
+    if (awaited != awaitedArtwork_.end() && platform::mediaTime() - awaited->second < artworkWait) {
         const auto shown = shownArtwork_.find(source.id());
         if (shown != shownArtwork_.end()) return shown->second;
     }
@@ -467,7 +467,7 @@ void NowPlayingMonitor::startMediaBridge() {
         launch.arguments = Script::arguments(environment_.scriptHost,
                                              NowPlayingScripts::nowPlayingStreamScript(), true);
     }
-    streamStarted_ = platform::wallTime();
+    streamStarted_ = platform::mediaTime();
     std::weak_ptr<NowPlayingMonitor> weak = weak_from_this();
     // Which launch the handlers belong to: a serial, never an address that a later
     // stream could reuse.
@@ -510,7 +510,7 @@ void NowPlayingMonitor::bridgeDidStop(std::uint64_t serial, platform::ExitStatus
     auto ended = std::move(stream_);
     stream_.reset();
     if (wasBridge) {
-        if (platform::wallTime() - streamStarted_ > stopCountWindow) bridgeStops_ = 0;
+        if (platform::mediaTime() - streamStarted_ > stopCountWindow) bridgeStops_ = 0;
         ++bridgeStops_;
         const bool exited = status.kind == platform::ExitStatus::Kind::exited;
         if ((exited && (status.value == 3 || status.value == 4 || status.value == 9)) ||

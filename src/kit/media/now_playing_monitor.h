@@ -183,13 +183,14 @@ class NowPlayingMonitor : public platform::ObservableObject,
     std::uint64_t streamSerialRunning_ = 0;  // the launch `stream_` holds
     bool bridgeFailed_ = false;
     int bridgeStops_ = 0;
-    double streamStarted_ = -1e300;
+    double streamStarted_ = -1e300;  // media time
+
     std::map<std::string, Image> shownArtwork_;
     std::vector<std::string> artworkOrder_;
     std::map<std::string, std::string> artworkData_;
     std::vector<std::string> artworkDataOrder_;
     std::set<std::string> restoringArtwork_;
-    std::map<std::string, double> awaitedArtwork_;
+    std::map<std::string, double> awaitedArtwork_;  // key → media time the wait began
     std::shared_ptr<platform::WorkItem> streamRestart_;
     ActivityTimer scriptTimer_;
     bool scriptsInFlight_ = false;
