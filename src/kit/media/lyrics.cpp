@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "kit/media/outside_text.h"
 #include "platform/text.h"
@@ -24,19 +25,55 @@ std::string trimmedBlanksAndTabs(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-// Every match of the ICU pattern replaced by nothing.
-std::string removeMatches(const std::string& text, const char* pattern, bool caseInsensitive) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RegexMatcher matcher(icu::UnicodeString::fromUTF8(pattern),
-                              caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, status);
-    if (U_FAILURE(status)) return text;
-    const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
-    matcher.reset(input);
-    icu::UnicodeString result = matcher.replaceAll(icu::UnicodeString(), status);
-    if (U_FAILURE(status)) return text;
-    std::string out;
-    result.toUTF8String(out);
-    return out;
+// A compiled ICU pattern, made once; patterns are immutable and shared by threads.
+class Pattern {
+  public:
+    // `needs`: characters one of which every match holds (none: no shortcut).
+    Pattern(const char* pattern, bool caseInsensitive, std::string_view needs = {})
+        : needs_(needs) {
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError error{};
+        compiled_.reset(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern),
+                                                   caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0,
+                                                   error, status));
+        if (U_FAILURE(status)) compiled_.reset();
+    }
+
+    // Every match replaced by nothing.
+    std::string removedFrom(const std::string& text) const {
+        if (!compiled_) return text;
+        if (!needs_.empty() && text.find_first_of(needs_) == std::string::npos) return text;
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
+        std::unique_ptr<icu::RegexMatcher> matcher(compiled_->matcher(input, status));
+        if (U_FAILURE(status)) return text;
+        icu::UnicodeString result = matcher->replaceAll(icu::UnicodeString(), status);
+        if (U_FAILURE(status)) return text;
+        std::string out;
+        result.toUTF8String(out);
+        return out;
+    }
+
+  private:
+    std::unique_ptr<icu::RegexPattern> compiled_;
+    std::string_view needs_;
+};
+
+const Pattern& bracketedPart() {
+    static const Pattern p(R"(\s*[\(\[][^\)\]]*[\)\]])", false, "([");
+    return p;
+}
+const Pattern& featuringTail() {
+    static const Pattern p(R"(\s+(feat\.?|ft\.?|featuring)\s+.*$)", true);
+    return p;
+}
+const Pattern& artistTail() {
+    static const Pattern p(R"(\s+(feat\.?|ft\.?|featuring|with|x)\s+.*$)", true);
+    return p;
+}
+const Pattern& wordTiming() {
+    static const Pattern p(R"(<\d+:\d+(?:[.:]\d+)?>)", false, "<");
+    return p;
 }
 
 std::optional<double> roundedSeconds(double seconds) {
@@ -96,13 +133,13 @@ std::optional<Track> Track::cleaned() const {
             title = title.substr(at + 3);
         }
     }
-    title = removeMatches(title, R"(\s*[\(\[][^\)\]]*[\)\]])", false);
+    title = bracketedPart().removedFrom(title);
     if (const auto at = title.find(" - "); at != std::string::npos) title = title.substr(0, at);
-    title = removeMatches(title, R"(\s+(feat\.?|ft\.?|featuring)\s+.*$)", true);
+    title = featuringTail().removedFrom(title);
     if (artist) {
         const auto cut = artist->find_first_of(",&");
         if (cut != std::string::npos) artist = artist->substr(0, cut);
-        artist = removeMatches(*artist, R"(\s+(feat\.?|ft\.?|featuring|with|x)\s+.*$)", true);
+        artist = artistTail().removedFrom(*artist);
     }
     Track result(title, artist ? std::optional<std::string_view>(*artist) : std::nullopt,
                  duration_);
@@ -195,8 +232,7 @@ std::vector<Line> parse(std::string_view text) {
             line.remove_prefix(close + 1);
         }
         if (stamps.empty()) continue;
-        const std::string words = trimmedBlanksAndTabs(
-            removeMatches(std::string(line), R"(<\d+:\d+(?:[.:]\d+)?>)", false));
+        const std::string words = trimmedBlanksAndTabs(wordTiming().removedFrom(std::string(line)));
         for (double stamp : stamps) produced.push_back({std::max(stamp - offset, 0.0), words});
     }
     std::stable_sort(produced.begin(), produced.end(),
