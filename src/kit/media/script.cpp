@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/automation.h"
 #include "platform/dispatch.h"
 #include "platform/process.h"
 #include "platform/queues.h"

@@ -53,6 +53,11 @@ namespace Automation {
 std::optional<bool> isAllowed(const std::string& bundleID);
 }  // namespace Automation
 
+// The kit's plain entries for other code: the same as Script::guarded and
+// Automation::isAllowed.
+std::string guardedAppleScript(const std::string& body, const std::string& bundleID, int timeout);
+std::optional<bool> isAutomationAllowed(const std::string& bundleID);
+
 namespace ScriptedPlayers {
 inline constexpr const char* spotify = "com.spotify.client";
 inline constexpr const char* music = "com.apple.Music";
