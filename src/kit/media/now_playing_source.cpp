@@ -93,6 +93,31 @@ bool NowPlayingSource::showsSame(const NowPlayingSource& other, double now) cons
     return mine && theirs && std::fabs(*mine - *theirs) < 2.0;
 }
 
+namespace {
+template <class T>
+void field(std::ostream& os, const char* name, const std::optional<T>& value) {
+    if (value) os << ' ' << name << '=' << *value;
+}
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const NowPlayingSource& s) {
+    static constexpr const char* kinds[] = {"player", "script", "system"};
+    os << "NowPlayingSource(" << kinds[static_cast<int>(s.origin.kind())] << ':'
+       << s.origin.payload() << " \"" << s.title << '"';
+    field(os, "appID", s.appID);
+    field(os, "appName", s.appName);
+    field(os, "artist", s.artist);
+    os << (s.isPlaying ? " playing" : " paused");
+    field(os, "duration", s.duration);
+    field(os, "elapsed", s.elapsed);
+    field(os, "stamp", s.stamp);
+    os << " rate=" << s.rate << " skip=" << s.skipInterval << " commands={";
+    for (auto c : s.commands) os << c << (c == *s.commands.rbegin() ? "" : ",");
+    os << '}';
+    field(os, "artworkKey", s.artworkKey);
+    return os << ')';
+}
+
 namespace ArtworkTint {
 
 std::optional<RGBColor> average(const Image& image) {

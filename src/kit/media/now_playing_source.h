@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -64,6 +65,8 @@ struct NowPlayingSource {
     // positions within 2 s.
     bool showsSame(const NowPlayingSource& other, double now) const;
 };
+
+std::ostream& operator<<(std::ostream& os, const NowPlayingSource& source);
 
 // The symbol of a skip button: "gobackward.15" for the intervals the symbol set has.
 std::string skipSymbolName(const std::string& base, double interval);
