@@ -106,16 +106,14 @@ TEST_F(MediaBridgeTest, SignalDeathsCountWithinSixHundredSeconds) {
 }
 
 TEST_F(MediaBridgeTest, AStoppedBridgeIsReapedNotRestartedAndItsLateLinesIgnored) {
-    FakeBridge bridge;
+    FakeBridge bridge(0, true, R"({"title":"late"})");
     auto monitor = start(bridge);
     ASSERT_TRUE(bridge.connect());
     const pid_t pid = *monitor->streamPID();
     monitor->setWantsMusic([] { return false; });
     EXPECT_FALSE(monitor->isStreamRunning());
-    bridge.send(R"({"title":"late"})"
-                "\n");
-    bridge.close();
     EXPECT_TRUE(waitFor([&] { return !platform::isProcessAlive(pid); }));
+    EXPECT_TRUE(bridge.wroteLateLine());
     platform::GlobalQueue::utility().waitUntilIdle();
     mediaOutputQueue().runLoop().waitUntilIdle();
     RunLoop::main().runUntilIdle();

@@ -73,10 +73,11 @@ inline void writeScript(const std::filesystem::path& path, const std::string& te
 
 // A stand-in for perl running the bridge: copies its standard input to a log and relays
 // what the test writes into a FIFO to its standard output; ends with `exitCode` when the
-// test closes the FIFO. `readsInput` false: it never reads its input.
+// test closes the FIFO. `readsInput` false: it never reads its input. `lateLine`: on
+// SIGTERM it writes that line, notes it in a marker file and exits.
 class FakeBridge {
   public:
-    explicit FakeBridge(int exitCode = 0, bool readsInput = true) {
+    explicit FakeBridge(int exitCode = 0, bool readsInput = true, std::string lateLine = "") {
         fifo_ = dir_.path() / "out.fifo";
         log_ = dir_.path() / "input.log";
         script_ = dir_.path() / "perl";
@@ -85,6 +86,12 @@ class FakeBridge {
         ::mkfifo(fifo_.c_str(), 0600);
         std::string text = "#!/bin/sh\n";
         if (readsInput) text += "exec 3<&0\ncat <&3 > '" + log_.string() + "' &\n";
+        if (!lateLine.empty()) {
+            std::ofstream(dir_.path() / "late") << lateLine << "\n";
+            text += "trap 'cat \"" + (dir_.path() / "late").string() + "\"; : > \"" +
+                    (dir_.path() / "late.written").string() + "\"; exit 0' TERM\n";
+            text += "cat '" + fifo_.string() + "' & wait\n";
+        }
         text += "cat '" + fifo_.string() + "'\nexit " + std::to_string(exitCode) + "\n";
         writeScript(script_, text);
     }
@@ -119,6 +126,7 @@ class FakeBridge {
         fd_ = -1;
     }
     std::string input() const { return readFile(log_); }
+    bool wroteLateLine() const { return std::filesystem::exists(dir_.path() / "late.written"); }
 
   private:
     platform::testing_support::TemporaryFolder dir_;
