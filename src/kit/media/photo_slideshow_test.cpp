@@ -155,6 +155,24 @@ TEST_F(PhotoSlideshowTest, AStaleListingIsDroppedAndItsAccessStopped) {
     EXPECT_EQ(FolderAccess::active(), before + 1);
     slideshow->end("v");
     EXPECT_EQ(FolderAccess::active(), before);
+
+    // Two listings in flight for a session without access: the first keeps its access,
+    // the second's is stopped.
+    slideshow->start("u", scoped, 10, 50);
+    slideshow->start("u", scoped, 10, 50);
+    settle();
+    EXPECT_EQ(FolderAccess::active(), before + 1);
+    slideshow->end("u");
+
+    // A listing that comes back in demo mode hands its access over and shows nothing.
+    slideshow->start("t", scoped, 10, 50);
+    slideshow->setDemo(std::vector<Image>{*Image::filled(2, 2, 0, 0, 0, 255)});
+    settle();
+    EXPECT_TRUE(state("t").scoped);
+    EXPECT_TRUE(state("t").files.empty());
+    EXPECT_EQ(slideshow->currentURL("t"), std::nullopt);
+    slideshow->end("t");
+    EXPECT_EQ(FolderAccess::active(), before);
 }
 
 TEST_F(PhotoSlideshowTest, UndecodableFilesAreDroppedAfterFourAttempts) {
