@@ -127,6 +127,8 @@ TEST_F(MediaBridgeTest, ABridgeThatDoesNotReadNeverBlocksTheWriter) {
     FakeBridge bridge(0, false);
     auto monitor = start(bridge);
     ASSERT_TRUE(bridge.connect());
+    // A line longer than the whole pipe is refused before any of it is written.
+    EXPECT_FALSE(monitor->writeBridgeLine(std::string(70000, 'y')));
     const std::string line(1000, 'x');
     int written = 0;
     while (monitor->writeBridgeLine(line) && written < 10000) ++written;

@@ -1,7 +1,9 @@
 #include "kit/media/media_stream.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -149,6 +151,15 @@ MediaStream::~MediaStream() {
 
 bool MediaStream::write(const std::string& bytes) {
     if (!input_) return false;
+    // A write of at most PIPE_BUF bytes goes in whole or not at all; a longer one is
+    // made only when the pipe has room for all of it, so no half line is left behind.
+    if (bytes.size() > PIPE_BUF) {
+        int unread = 0;
+        const int capacity = ::fcntl(input_.get(), F_GETPIPE_SZ);
+        if (capacity < 0 || ::ioctl(input_.get(), FIONREAD, &unread) < 0 ||
+            bytes.size() > static_cast<std::size_t>(capacity - unread))
+            return false;
+    }
     sigset_t pipeSet, previous, pending;
     sigemptyset(&pipeSet);
     sigaddset(&pipeSet, SIGPIPE);
