@@ -91,6 +91,21 @@ public:
 bool preflightListenEventAccess();
 bool preflightPostEventAccess();
 
+// A system-defined event (the type media keys arrive as), posted at the HID event tap.
+// `data1` carries the key type in its upper 16 bits and the key-down flags below them.
+struct SystemDefinedEvent {
+    Point location{};
+    std::uint64_t modifierFlags = 0;
+    double timestamp = 0;
+    int windowNumber = 0;
+    int subtype = 0;
+    std::int64_t data1 = 0;
+    std::int64_t data2 = 0;
+    friend bool operator==(const SystemDefinedEvent&, const SystemDefinedEvent&) = default;
+};
+// Posts the event; it is dropped without the permission to post (preflightPostEventAccess).
+void postSystemDefinedEvent(const SystemDefinedEvent& event);
+
 std::ostream& operator<<(std::ostream& os, EventType t);
 std::ostream& operator<<(std::ostream& os, const Event& e);
 

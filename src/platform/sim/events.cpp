@@ -88,6 +88,27 @@ std::unique_ptr<EventTap> EventTap::create(std::uint64_t mask, Kind kind, Callba
 bool preflightListenEventAccess() { return Backend::inputMonitoring(*SimDesktop::current()); }
 bool preflightPostEventAccess() { return Backend::trusted(*SimDesktop::current()); }
 
+void postSystemDefinedEvent(const SystemDefinedEvent& event) {
+    auto d = SimDesktop::current();
+    if (Backend::trusted(*d)) Backend::postSystemEvent(*d, event);
+}
+
+void SimDesktop::Backend::postSystemEvent(SimDesktop& d, const SystemDefinedEvent& event) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    d.postedSystemEvents_.push_back(event);
+}
+
+}  // namespace platform
+
+namespace platform::sim {
+std::vector<SystemDefinedEvent> SimDesktop::postedSystemEvents() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return postedSystemEvents_;
+}
+}  // namespace platform::sim
+
+namespace platform {
+
 std::ostream& operator<<(std::ostream& os, EventType t) { return os << "EventType(" << static_cast<int>(t) << ")"; }
 
 std::ostream& operator<<(std::ostream& os, const Event& e) {

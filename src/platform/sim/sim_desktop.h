@@ -218,6 +218,8 @@ public:
 
     // The URLs the program handed to the workspace to open, in order.
     std::vector<std::string> openedURLs() const;
+    // The system-defined events the program posted, oldest first.
+    std::vector<SystemDefinedEvent> postedSystemEvents() const;
 
     // The distributed notifications this desktop posted, in order (the trust change, the
     // screen lock), until the distributed centre carries them.
@@ -309,6 +311,7 @@ private:
     std::string locale_ = "en_US";
     std::vector<std::string> distributedPosts_;
     std::vector<std::string> openedURLs_;
+    std::vector<SystemDefinedEvent> postedSystemEvents_;
 
     std::uint64_t nextRef_ = 1;
     std::map<std::uint64_t, HotKeyHandler> hotKeyHandlers_;
