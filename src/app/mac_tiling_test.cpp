@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/mac_tiling_handover.h"
+#include "app/mac_tiling_test_support.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "platform/test_support.h"
@@ -20,7 +21,7 @@
 namespace kesta {
 namespace {
 
-using Values = std::map<MacTilingKey::Value, bool>;
+using Values = testing_support::TilingValues;
 using Saved = MacTilingSavedValue;
 constexpr auto kEdge = MacTilingKey::edgeDrag;
 constexpr auto kTop = MacTilingKey::topEdgeDrag;
@@ -186,26 +187,14 @@ class KestaMacTilingTest : public testing::Test {
             .isLiveCopy = isLiveCopy ? isLiveCopy : [](pid_t) { return false; }});
     }
     platform::Defaults app() const { return *platform::Defaults::domain(kAppDomain); }
-    void setWindowManager(Values values) {
-        for (MacTilingKey key : MacTilingKey::allCases()) {
-            auto it = values.find(key);
-            windowManager->write(
-                key, it == values.end() ? std::nullopt : std::optional<bool>(it->second));
-        }
-        windowManager->synchronize();
+    void setWindowManager(const Values& values) {
+        testing_support::writeTilingValues(*windowManager, values);
+        ASSERT_TRUE(windowManager->synchronize());
     }
-    Values windowManagerValues() {
-        Values v;
-        for (MacTilingKey key : MacTilingKey::allCases())
-            if (auto flag = windowManager->read(key)) v[key] = *flag;
-        return v;
-    }
+    Values windowManagerValues() { return testing_support::readTilingValues(*windowManager); }
     // The app domain's stored record keys.
     std::map<std::string, std::string> recordKeys() const {
-        std::map<std::string, std::string> keys;
-        for (const auto& [k, v] : app().dictionaryRepresentation())
-            if (k.starts_with("macTiling")) keys[k] = platform::describe(v);
-        return keys;
+        return testing_support::tilingRecordKeys(app());
     }
     // A file's bytes and inode: every write replaces the file.
     std::pair<std::string, ino_t> fileState(std::string_view domain) const {

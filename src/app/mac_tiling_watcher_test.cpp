@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/mac_tiling_handover.h"
+#include "app/mac_tiling_test_support.h"
 #include "platform/defaults.h"
 #include "platform/process.h"
 #include "platform/test_support.h"
@@ -25,7 +26,7 @@ namespace kesta {
 namespace {
 
 namespace fs = std::filesystem;
-using Values = std::map<MacTilingKey::Value, bool>;
+using Values = testing_support::TilingValues;
 using platform::ExitStatus;
 constexpr auto kEdge = MacTilingKey::edgeDrag;
 constexpr auto kTop = MacTilingKey::topEdgeDrag;
@@ -71,24 +72,12 @@ class MacTilingWatcherTest : public testing::Test {
     }
 
     void setWindowManager(const Values& values) {
-        for (MacTilingKey key : MacTilingKey::allCases()) {
-            auto it = values.find(key);
-            windowManager.write(
-                key, it == values.end() ? std::nullopt : std::optional<bool>(it->second));
-        }
+        testing_support::writeTilingValues(windowManager, values);
         ASSERT_TRUE(windowManager.synchronize());
     }
-    Values windowManagerValues() {
-        Values v;
-        for (MacTilingKey key : MacTilingKey::allCases())
-            if (auto flag = windowManager.read(key)) v[key] = *flag;
-        return v;
-    }
+    Values windowManagerValues() { return testing_support::readTilingValues(windowManager); }
     std::map<std::string, std::string> recordKeys() const {
-        std::map<std::string, std::string> keys;
-        for (const auto& [k, v] : app().dictionaryRepresentation())
-            if (k.starts_with("macTiling")) keys[k] = platform::describe(v);
-        return keys;
+        return testing_support::tilingRecordKeys(app());
     }
 
     struct Running {
