@@ -41,6 +41,11 @@ std::string formatDecimal(double value, int decimals, const std::string& locale)
     return icuFormat(value, decimals, decimals, false, locale);
 }
 
+std::string formatNumber(double value, int minDecimals, int maxDecimals, const std::string& locale) {
+    if (!std::isfinite(value)) value = 0;
+    return icuFormat(value, minDecimals, maxDecimals, false, locale);
+}
+
 std::string formatByteCount(std::int64_t bytes, ByteCountStyle style, const std::string& locale,
                             bool padDecimals) {
     if (bytes == 0) return "Zero KB";

@@ -19,6 +19,8 @@ enum class ByteCountStyle { memory, file };
 std::string formatPercent(double fraction, int decimals, const std::string& locale);
 // A plain decimal number with exactly `decimals` decimals.
 std::string formatDecimal(double value, int decimals, const std::string& locale);
+// Between `minDecimals` and `maxDecimals` decimals, as many as the value needs.
+std::string formatNumber(double value, int minDecimals, int maxDecimals, const std::string& locale);
 std::string formatByteCount(std::int64_t bytes, ByteCountStyle style, const std::string& locale,
                             bool padDecimals = false);
 
