@@ -37,7 +37,9 @@ TEST(WiFiSignalProbeTest, StatesAndFields) {
     wifi.status = WiFiInterfaceStatus{};
     EXPECT_EQ(WiFiSignalProbe::readWiFiSignal(wifi).state, State::off);
     wifi.status = on(0, Channel{2, 3});
-    EXPECT_EQ(WiFiSignalProbe::readWiFiSignal(wifi), (WiFiSignalReading{.state = State::notConnected}));
+    EXPECT_EQ(WiFiSignalProbe::readWiFiSignal(wifi),
+              (WiFiSignalReading{State::notConnected, std::nullopt, std::nullopt, std::nullopt,
+                                 std::nullopt, std::nullopt, std::nullopt}));
     wifi.status = on(-60, std::nullopt);
     EXPECT_EQ(WiFiSignalProbe::readWiFiSignal(wifi).state, State::notConnected);
     wifi.status = on(-60, Channel{3, 4}, 6, -92, 1200.5);
