@@ -269,39 +269,24 @@ std::shared_ptr<DiskArbitration> DiskArbitration::linux(std::string tool, Volume
 // --- Mount watch ---
 
 MountWatch::MountWatch(platform::NotificationCenter& center, std::filesystem::path mountInfo)
-    : thread_("app.quennorbask.kit.mount-watch", platform::QualityOfService::utility,
-              [this, &center, mountInfo] {
-                  int fd = ::open(mountInfo.c_str(), O_RDONLY | O_CLOEXEC);
-                  if (fd < 0) return;
-                  for (;;) {
-                      pollfd fds[2] = {{fd, POLLPRI, 0}, {stopPipe_[0], POLLIN, 0}};
-                      int ready = ::poll(fds, 2, -1);
-                      if (ready < 0 && errno == EINTR) continue;
-                      if (ready < 0 || fds[1].revents) break;
-                      if (fds[0].revents & (POLLPRI | POLLERR)) {
-                          // Reading the table again re-arms the change signal.
-                          char buffer[4096];
-                          ::lseek(fd, 0, SEEK_SET);
-                          while (::read(fd, buffer, sizeof buffer) > 0) {
-                          }
-                          platform::mainQueue().async([&center] {
-                              center.post(NSWorkspaceDidMountNotification);
-                          });
-                      }
-                  }
-                  ::close(fd);
-              }) {
-    if (::pipe2(stopPipe_, O_CLOEXEC) == 0) thread_.start();
+    : fd_(::open(mountInfo.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    watch_ = std::make_unique<FdWatch>("app.quennorbask.kit.mount-watch", fd_, POLLPRI,
+                                       [fd = fd_, &center] {
+                                           // Reading the table again re-arms the change signal.
+                                           char buffer[4096];
+                                           ::lseek(fd, 0, SEEK_SET);
+                                           while (::read(fd, buffer, sizeof buffer) > 0) {
+                                           }
+                                           platform::mainQueue().async([&center] {
+                                               center.post(NSWorkspaceDidMountNotification);
+                                           });
+                                       });
 }
 
 MountWatch::~MountWatch() {
-    if (stopPipe_[1] >= 0) {
-        char c = 0;
-        [[maybe_unused]] auto n = ::write(stopPipe_[1], &c, 1);
-    }
-    thread_.join();
-    for (int fd : stopPipe_)
-        if (fd >= 0) ::close(fd);
+    watch_.reset();
+    if (fd_ >= 0) ::close(fd_);
 }
 
 // --- Startup disk monitor ---

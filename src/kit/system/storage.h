@@ -37,9 +37,9 @@
 #include <vector>
 
 #include "kit/services/orrinvel_activity.h"
+#include "kit/system/fd_watch.h"
 #include "platform/notifications.h"
 #include "platform/published.h"
-#include "platform/thread.h"
 
 namespace orrinvel {
 
@@ -161,8 +161,8 @@ class MountWatch {
     MountWatch& operator=(const MountWatch&) = delete;
 
   private:
-    int stopPipe_[2] = {-1, -1};
-    platform::Thread thread_;
+    int fd_ = -1;
+    std::unique_ptr<FdWatch> watch_;
 };
 
 class StartupDiskMonitor : public platform::ObservableObject,
