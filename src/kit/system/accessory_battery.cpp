@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "kit/system/info_fields.h"
 #include "platform/text.h"
 
 namespace orrinvel {
@@ -12,22 +13,11 @@ using platform::InfoValue;
 
 namespace {
 
-std::string lower(std::string_view text) {
-    return platform::text::lowercased(text, "en");
-}
-
-// An integer value; a real is not one.
-std::optional<std::int64_t> exactInteger(const InfoValue* v) {
-    if (!v) return std::nullopt;
-    if (auto* i = std::get_if<std::int64_t>(&v->value)) return *i;
-    return std::nullopt;
-}
-const std::string* text(const InfoValue* v) {
-    return v ? v->stringValue() : nullptr;
-}
-std::optional<bool> boolean(const InfoValue* v) {
-    return v ? v->boolValue() : std::nullopt;
-}
+using infofield::boolean;
+using infofield::clampPercent;
+using infofield::exactInteger;
+using infofield::lower;
+using infofield::text;
 
 struct KindInfo {
     AccessoryBatteryKind kind;
@@ -51,10 +41,6 @@ constexpr std::array<KindInfo, 13> kinds{{
 }};
 const KindInfo& info(AccessoryBatteryKind k) {
     return kinds[static_cast<std::size_t>(k)];
-}
-
-int clampPercent(std::int64_t p) {
-    return static_cast<int>(std::clamp<std::int64_t>(p, 0, 100));
 }
 
 }  // namespace
