@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/system/demand_keys.h"
 #include "platform/thread.h"
 
 namespace orrinvel {
@@ -98,10 +99,7 @@ ConnectedDevicesMonitor::~ConnectedDevicesMonitor() {
 
 void ConnectedDevicesMonitor::want(const std::string& key, bool on) {
     platform::assertMainThread();
-    if (on)
-        wanted_.insert(key);
-    else
-        wanted_.erase(key);
+    updateDemandKeys(wanted_, key, on);
     if (!wanted_.empty() && !demo_) {
         if (!isWatching_) start();
     } else if (isWatching_) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "kit/system/demand_keys.h"
 #include "kit/system/number_text.h"
 #include "platform/sysfs.h"
 #include "platform/thread.h"
@@ -245,10 +246,7 @@ NetworkConnectionMonitor::~NetworkConnectionMonitor() {
 
 void NetworkConnectionMonitor::want(bool wanted, const std::string& key) {
     platform::assertMainThread();
-    if (wanted)
-        wanted_.insert(key);
-    else
-        wanted_.erase(key);
+    updateDemandKeys(wanted_, key, wanted);
     sync();
 }
 

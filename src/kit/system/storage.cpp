@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "kit/system/demand_keys.h"
 #include "kit/system/number_text.h"
 #include "kit/system/tool_runner.h"
 #include "platform/dispatch.h"
@@ -304,10 +305,7 @@ StartupDiskMonitor& StartupDiskMonitor::shared() {
 
 void StartupDiskMonitor::want(const std::string& key, bool wanted) {
     platform::assertMainThread();
-    if (wanted)
-        wanted_.insert(key);
-    else
-        wanted_.erase(key);
+    updateDemandKeys(wanted_, key, wanted);
     sync();
 }
 
@@ -381,10 +379,7 @@ ExternalDrivesMonitor::~ExternalDrivesMonitor() {
 
 void ExternalDrivesMonitor::want(const std::string& key, bool wanted) {
     platform::assertMainThread();
-    if (wanted)
-        wanted_.insert(key);
-    else
-        wanted_.erase(key);
+    updateDemandKeys(wanted_, key, wanted);
     sync();
 }
 
