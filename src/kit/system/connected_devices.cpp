@@ -255,35 +255,18 @@ std::optional<std::string> ConnectedDevice::symbolName(Part part) const {
 
 std::optional<ConnectedDeviceSources::BatteryReading> ConnectedDeviceSources::batteryReading(
     const platform::InfoValue& description) {
-    const auto* d = description.dictionaryValue();
-    if (!d) return std::nullopt;
-    auto at = [&](std::string_view key) { return platform::infoLookup(*d, key); };
-    const std::string* type = text(at("Type"));
-    if (!type || *type != "Accessory Source") return std::nullopt;
-    if (boolean(at("Is Present")) == false) return std::nullopt;
-    const std::string* rawName = text(at("Name"));
-    if (!rawName) return std::nullopt;
+    auto source = infofield::accessorySource(description);
+    if (!source) return std::nullopt;
     BatteryReading r;
-    r.name = trimmedName(*rawName);
+    r.name = trimmedName(source->name);
     if (r.name.empty()) return std::nullopt;
-    auto current = exactInteger(at("Current Capacity"));
-    if (!current) return std::nullopt;
-    std::int64_t maximum = 100;
-    if (auto m = exactInteger(at("Max Capacity"))) maximum = std::max<std::int64_t>(*m, 1);
-    if (const std::string* part = text(at("Part Identifier"))) {
-        std::string p = lower(*part);
-        r.part = p == "left" ? Part::left : p == "right" ? Part::right : p == "case" ? Part::chargingCase : Part::main;
-    }
-    auto vendor = exactInteger(at("Vendor ID"));
-    bool apple = vendor && (*vendor == 76 || *vendor == 1452);
-    const std::string* transport = text(at("Transport Type"));
-    __extension__ typedef __int128 Wide;
-    Wide percent = Wide(*current) * 100 / Wide(maximum);
-    r.level = {static_cast<int>(std::clamp<Wide>(percent, 0, 100)),
-               boolean(at("Is Charging")).value_or(false)};
-    if (const std::string* category = text(at("Accessory Category"))) r.category = *category;
-    if (apple)
-        if (auto id = exactInteger(at("Product ID"))) r.appleProductID = int(*id);
+    if (const auto& p = source->partIdentifier)
+        r.part = *p == "left" ? Part::left : *p == "right" ? Part::right : *p == "case" ? Part::chargingCase : Part::main;
+    r.level = {source->percent, source->isCharging};
+    r.category = source->category;
+    bool apple = source->vendorID && (*source->vendorID == 76 || *source->vendorID == 1452);
+    if (apple && source->productID) r.appleProductID = int(*source->productID);
+    const auto& transport = source->transport;
     r.isBluetooth = !transport || lower(*transport) == "bluetooth" || lower(*transport) == "bluetooth le";
     return r;
 }
