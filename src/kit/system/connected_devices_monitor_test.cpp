@@ -5,6 +5,9 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/socket.h>
+
+#include "kit/system/fixture_tree.h"
 #include "platform/notifications.h"
 #include "platform/run_loop.h"
 #include "platform/sync.h"
@@ -151,6 +154,39 @@ TEST_F(DevicesMonitorTest, DemonstrationData) {
     EXPECT_TRUE(monitor->devices->empty());
     EXPECT_FALSE(*monitor->hasRead);
     EXPECT_TRUE(monitor->isWatching());
+}
+
+TEST_F(DevicesMonitorTest, HIDServicesComingAndGoingReadAgain) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends), 0);
+    platform::UniqueFd kernelSide(ends[1]);
+    testing::FixtureTree tree;
+    auto power = platform::SysfsPowerSources::make(tree / "sys", [fd = ends[0]] {
+        return platform::UniqueFd(fd);
+    });
+    auto watched = ConnectedDevicesMonitor::make({.read = [this] { ++reads; return std::vector<ConnectedDevice>{}; },
+                                                  .activity = activity,
+                                                  .notify = &notify,
+                                                  .hidChanges = power});
+    watched->want("a", true);
+    EXPECT_TRUE(watched->hasPeripheralWatch());
+    RunLoop::main().advance(0);
+    auto drain = [&] {
+        for (int i = 0; i < 3; ++i) {
+            watched->queue().sync([] {});
+            RunLoop::main().runUntilIdle();
+        }
+    };
+    drain();
+    EXPECT_EQ(reads, 1);
+    const std::string event("add@/devices/x/power_supply/hid-aa:bb\0SUBSYSTEM=power_supply\0", 61);
+    ASSERT_GT(::send(kernelSide.get(), event.data(), event.size(), 0), 0);
+    drain();
+    RunLoop::main().advance(0.25);
+    drain();
+    EXPECT_EQ(reads, 2);
+    watched->want("a", false);
+    EXPECT_FALSE(watched->hasPeripheralWatch());
 }
 
 TEST(AudioPropertyWatchTest, ACallbackAfterCancelTouchesNothing) {
