@@ -94,7 +94,7 @@ class LinuxDiskArbitration : public DiskArbitration {
             [tool = tool_, devices, done = std::move(done)] {
                 std::optional<std::string> dissent;
                 for (const auto& device : devices)
-                    if (!runTool(tool, {"unmount", "-b", device}, 30)) {
+                    if (!runTool(tool, {"unmount", "--no-user-interaction", "-b", device}, 30)) {
                         dissent = device;
                         break;
                     }
@@ -103,13 +103,13 @@ class LinuxDiskArbitration : public DiskArbitration {
     }
     void eject(const std::string& whole) override {
         platform::GlobalQueue::userInitiated().async(
-            [tool = tool_, whole] { runTool(tool, {"power-off", "-b", whole}, 30); });
+            [tool = tool_, whole] { runTool(tool, {"power-off", "--no-user-interaction", "-b", whole}, 30); });
     }
     bool unmountAndEject(const std::string& path) override {
         auto disk = diskForPath(path);
         if (!disk) return false;
-        if (!runTool(tool_, {"unmount", "-b", *disk}, 30)) return false;
-        return runTool(tool_, {"power-off", "-b", wholeDisk(*disk)}, 30).has_value();
+        if (!runTool(tool_, {"unmount", "--no-user-interaction", "-b", *disk}, 30)) return false;
+        return runTool(tool_, {"power-off", "--no-user-interaction", "-b", wholeDisk(*disk)}, 30).has_value();
     }
 
   private:

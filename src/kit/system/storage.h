@@ -20,8 +20,9 @@
 // - MountWatch polls mountinfo for POLLPRI (the kernel's mount-table change signal) and
 //   posts the did-mount notice on the workspace centre;
 // - ejection goes through a DiskArbitration: the Linux one unmounts each mounted volume
-//   of the whole disk with `udisksctl unmount -b <device>` (never forced, so a busy
-//   volume dissents) and powers the disk off with `udisksctl power-off -b <disk>`, each
+//   of the whole disk with `udisksctl unmount --no-user-interaction -b <device>` (never
+//   forced, so a busy volume dissents) and powers the disk off with `udisksctl power-off
+//   --no-user-interaction -b <disk>`, each
 //   path a single argument.
 
 #include <sys/types.h>

@@ -1,6 +1,10 @@
 #include "kit/system/storage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <string>
 
@@ -155,6 +159,25 @@ TEST(StorageVolumesTest, TheLinuxArbitrationFindsWholeDisks) {
     EXPECT_EQ(arbitration->wholeDisk("/dev/sdb1"), "/dev/sdb");
     EXPECT_EQ(arbitration->wholeDisk("/dev/sdb"), "/dev/sdb");
     EXPECT_FALSE(arbitration->unmountAndEject("/media/me/Backup 10"));
+
+    // The tool gets each value as one argument; a refused unmount powers nothing off.
+    fixture.tree.write("udisksctl", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done >> \"$0.log\"\n"
+                                    "[ \"$1\" = unmount ] && [ -e \"$0.busy\" ] && exit 1\nexit 0\n");
+    ::chmod((fixture.tree / "udisksctl").c_str(), 0755);
+    auto real = DiskArbitration::linux((fixture.tree / "udisksctl").string(), fixture.roots());
+    EXPECT_TRUE(real->unmountAndEject("/media/me/Backup 10"));
+    auto log = [&] {
+        std::ifstream in(fixture.tree / "udisksctl.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_EQ(log(), "[unmount]\n[--no-user-interaction]\n[-b]\n[/dev/sdb1]\n"
+                     "[power-off]\n[--no-user-interaction]\n[-b]\n[/dev/sdb]\n");
+    fixture.tree.write("udisksctl.busy", "");
+    fixture.tree.remove("udisksctl.log");
+    EXPECT_FALSE(real->unmountAndEject("/media/me/Backup 10"));
+    EXPECT_EQ(log(), "[unmount]\n[--no-user-interaction]\n[-b]\n[/dev/sdb1]\n");
 }
 
 class FakeArbitration : public DiskArbitration {
