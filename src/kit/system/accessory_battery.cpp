@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "kit/system/info_fields.h"
 #include "platform/text.h"
 
 namespace orrinvel {
@@ -12,22 +13,11 @@ using platform::InfoValue;
 
 namespace {
 
-std::string lower(std::string_view text) {
-    return platform::text::lowercased(text, "en");
-}
-
-// An integer value; a real is not one.
-std::optional<std::int64_t> exactInteger(const InfoValue* v) {
-    if (!v) return std::nullopt;
-    if (auto* i = std::get_if<std::int64_t>(&v->value)) return *i;
-    return std::nullopt;
-}
-const std::string* text(const InfoValue* v) {
-    return v ? v->stringValue() : nullptr;
-}
-std::optional<bool> boolean(const InfoValue* v) {
-    return v ? v->boolValue() : std::nullopt;
-}
+using infofield::boolean;
+using infofield::clampPercent;
+using infofield::exactInteger;
+using infofield::lower;
+using infofield::text;
 
 struct KindInfo {
     AccessoryBatteryKind kind;
@@ -51,10 +41,6 @@ constexpr std::array<KindInfo, 13> kinds{{
 }};
 const KindInfo& info(AccessoryBatteryKind k) {
     return kinds[static_cast<std::size_t>(k)];
-}
-
-int clampPercent(std::int64_t p) {
-    return static_cast<int>(std::clamp<std::int64_t>(p, 0, 100));
 }
 
 }  // namespace
@@ -197,35 +183,20 @@ std::string_view symbolName(AccessoryPartRole role, AccessoryBatteryKind kind) {
 namespace AccessoryBatteryReader {
 
 std::optional<ListReading> listReading(const InfoValue& description) {
-    const auto* d = description.dictionaryValue();
-    if (!d) return std::nullopt;
-    auto at = [&](std::string_view key) { return platform::infoLookup(*d, key); };
-    const std::string* type = text(at("Type"));
-    if (!type || *type != "Accessory Source") return std::nullopt;
-    if (boolean(at("Is Present")) == false) return std::nullopt;
-    const std::string* name = text(at("Name"));
-    if (!name || name->empty()) return std::nullopt;
-    auto current = exactInteger(at("Current Capacity"));
-    if (!current) return std::nullopt;
-    std::int64_t maximum = 100;
-    if (auto m = exactInteger(at("Max Capacity"))) maximum = std::max<std::int64_t>(*m, 1);
-
+    auto source = infofield::accessorySource(description);
+    if (!source || source->name.empty()) return std::nullopt;
     ListReading r;
-    r.name = *name;
-    if (const std::string* part = text(at("Part Identifier"))) {
-        std::string p = lower(*part);
-        r.part = p == "left"    ? ListReading::Part::left
-                 : p == "right" ? ListReading::Part::right
-                 : p == "case"  ? ListReading::Part::chargingCase
-                                : ListReading::Part::single;
+    r.name = source->name;
+    if (const auto& p = source->partIdentifier) {
+        r.part = *p == "left"    ? ListReading::Part::left
+                 : *p == "right" ? ListReading::Part::right
+                 : *p == "case"  ? ListReading::Part::chargingCase
+                                 : ListReading::Part::single;
     }
-    __extension__ typedef __int128 Wide;
-    Wide percent = Wide(*current) * 100 / Wide(maximum);
-    r.percent = static_cast<int>(std::clamp<Wide>(percent, 0, 100));
-    r.isCharging = boolean(at("Is Charging")).value_or(false);
-    if (const std::string* category = text(at("Accessory Category"))) r.category = *category;
-    const std::string* transport = text(at("Transport Type"));
-    r.isBluetooth = transport && lower(*transport) == "bluetooth";
+    r.percent = source->percent;
+    r.isCharging = source->isCharging;
+    r.category = source->category;
+    r.isBluetooth = source->transport && lower(*source->transport) == "bluetooth";
     return r;
 }
 

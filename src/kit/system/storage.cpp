@@ -1,0 +1,522 @@
+#include "kit/system/storage.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "kit/system/demand_keys.h"
+#include "kit/system/number_text.h"
+#include "kit/system/tool_runner.h"
+#include "platform/dispatch.h"
+#include "platform/queues.h"
+#include "platform/sysfs.h"
+#include "platform/text.h"
+
+namespace orrinvel {
+
+namespace {
+
+// Mount points in mountinfo escape space, tab, newline and backslash as \ooo.
+std::string unescapeMountField(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            int value = 0;
+            bool ok = true;
+            for (std::size_t k = 1; k <= 3; ++k) {
+                char c = field[i + k];
+                if (c < '0' || c > '7') ok = false;
+                value = value * 8 + (c - '0');
+            }
+            if (ok) {
+                out += char(value);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> statvfsCapacity(const std::string& path) {
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+    auto unit = std::int64_t(st.f_frsize ? st.f_frsize : st.f_bsize);
+    return std::make_pair(std::int64_t(st.f_bavail) * unit, std::int64_t(st.f_blocks) * unit);
+}
+
+std::string lastComponent(const std::string& path) {
+    auto name = std::filesystem::path(path).filename().string();
+    return name.empty() ? path : name;
+}
+
+// The sysfs folder of a device number: sys/dev/block/M:m resolved.
+std::optional<std::filesystem::path> blockFolder(const VolumeRoots& roots,
+                                                 const std::string& majorMinor) {
+    std::error_code ec;
+    auto link = roots.sys / "dev" / "block" / majorMinor;
+    if (!std::filesystem::exists(link, ec)) return std::nullopt;
+    auto resolved = std::filesystem::canonical(link, ec);
+    return ec ? link : resolved;
+}
+
+class LinuxDiskArbitration : public DiskArbitration {
+  public:
+    LinuxDiskArbitration(std::string tool, VolumeRoots roots)
+        : tool_(std::move(tool)), roots_(std::move(roots)) {}
+
+    std::optional<std::string> diskForPath(const std::string& path) override {
+        for (const auto& v : mountedVolumes(roots_))
+            if (v.mountPoint == path) return v.device;
+        return std::nullopt;
+    }
+    std::string wholeDisk(const std::string& disk) override {
+        auto name = lastComponent(disk);
+        for (const auto& whole : platform::sysfs::list(roots_.sys / "block")) {
+            if (whole == name) return disk;
+            std::error_code ec;
+            if (std::filesystem::exists(roots_.sys / "block" / whole / name, ec))
+                return "/dev/" + whole;
+        }
+        return disk;
+    }
+    void unmount(const std::string& whole,
+                 std::function<void(std::optional<std::string>)> done) override {
+        std::vector<std::string> devices;
+        for (const auto& v : mountedVolumes(roots_))
+            if (v.device == whole || wholeDisk(v.device) == whole) devices.push_back(v.device);
+        platform::GlobalQueue::userInitiated().async(
+            [tool = tool_, devices, done = std::move(done)] {
+                std::optional<std::string> dissent;
+                for (const auto& device : devices)
+                    if (!runTool(tool, {"unmount", "--no-user-interaction", "-b", device}, 30)) {
+                        dissent = device;
+                        break;
+                    }
+                platform::mainQueue().async([done, dissent] { done(dissent); });
+            });
+    }
+    void eject(const std::string& whole) override {
+        platform::GlobalQueue::userInitiated().async(
+            [tool = tool_, whole] { runTool(tool, {"power-off", "--no-user-interaction", "-b", whole}, 30); });
+    }
+    bool unmountAndEject(const std::string& path) override {
+        auto disk = diskForPath(path);
+        if (!disk) return false;
+        if (!runTool(tool_, {"unmount", "--no-user-interaction", "-b", *disk}, 30)) return false;
+        return runTool(tool_, {"power-off", "--no-user-interaction", "-b", wholeDisk(*disk)}, 30).has_value();
+    }
+
+  private:
+    std::string tool_;
+    VolumeRoots roots_;
+};
+
+}  // namespace
+
+// --- Values ---
+
+StorageLevel storageLevel(double usedShare) {
+    if (usedShare > 0.95) return StorageLevel::full;
+    if (usedShare > 0.85) return StorageLevel::nearlyFull;
+    return StorageLevel::roomy;
+}
+
+StartupDiskSpace StartupDiskSpace::make(std::string name, std::int64_t free, std::int64_t total,
+                                        std::optional<std::int64_t> empty) {
+    StartupDiskSpace s;
+    s.name = std::move(name);
+    s.total = std::max<std::int64_t>(total, 0);
+    s.free = std::clamp<std::int64_t>(free, 0, s.total);
+    s.empty = std::clamp<std::int64_t>(empty.value_or(free), 0, s.free);
+    return s;
+}
+
+double StartupDiskSpace::usedShare() const {
+    if (total <= 0) return 0;
+    return std::clamp(1.0 - double(free) / double(total), 0.0, 1.0);
+}
+
+std::int64_t StartupDiskSpace::purgeable() const {
+    return std::max<std::int64_t>(free - empty, 0);
+}
+
+StorageLevel StartupDiskSpace::level() const {
+    if (total <= 0) return StorageLevel::roomy;
+    double x = 1.0 - double(free) / double(total);
+    if (x <= 0) return StorageLevel::roomy;
+    return storageLevel(x);
+}
+
+std::optional<StartupDiskSpace> StartupDiskSpace::fromCapacities(
+    std::optional<std::string> name, std::optional<std::int64_t> important,
+    std::optional<std::int64_t> available, std::optional<std::int64_t> total) {
+    if (!total || *total < 1) return std::nullopt;
+    if (!important && !available) return std::nullopt;
+    StartupDiskSpace s;
+    s.name = name && !name->empty() ? *name : "Macintosh HD";
+    s.total = *total;
+    std::int64_t f = important ? *important : *available;
+    s.free = std::min(f < 1 ? 0 : f, s.total);
+    std::int64_t e = available ? *available : *important;
+    s.empty = std::min(e < 1 ? 0 : e, s.free);
+    return s;
+}
+
+std::optional<StartupDiskSpace> StartupDiskSpace::read(const std::filesystem::path& root) {
+    auto capacity = statvfsCapacity(root.string());
+    if (!capacity) return std::nullopt;
+    return fromCapacities(std::nullopt, capacity->first, capacity->first, capacity->second);
+}
+
+bool isLowSpace(std::int64_t free, std::int64_t total) {
+    return total > 0 && double(free) / double(total) < 0.1;
+}
+
+std::string StorageSizeText::text(std::int64_t bytes, const std::string& locale) {
+    return formatByteCount(std::max<std::int64_t>(bytes, 0), ByteCountStyle::file, locale);
+}
+
+ExternalDrive ExternalDrive::make(std::string path, std::string name, std::int64_t free,
+                                  std::int64_t total) {
+    ExternalDrive d{std::move(path), std::move(name), 0, std::max<std::int64_t>(total, 0)};
+    d.free = std::clamp<std::int64_t>(free, 0, d.total);
+    return d;
+}
+
+double ExternalDrive::usedShare() const {
+    if (total <= 0) return 0;
+    return std::clamp(1.0 - double(free) / double(total), 0.0, 1.0);
+}
+
+bool ExternalDrive::isLow() const {
+    return isLowSpace(free, total);
+}
+
+// --- Volumes ---
+
+std::vector<VolumeInfo> mountedVolumes(const VolumeRoots& roots) {
+    std::vector<VolumeInfo> volumes;
+    auto text = platform::sysfs::readText(roots.mountInfo, 8 << 20);
+    if (!text) return volumes;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+        // id parent major:minor root mountpoint options [optional…] - fstype source super
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string piece; fields >> piece;) f.push_back(piece);
+        auto dash = std::find(f.begin(), f.end(), "-");
+        if (f.size() < 5 || dash == f.end() || std::distance(dash, f.end()) < 3) continue;
+        const std::string source = unescapeMountField(*(dash + 2));
+        if (source.rfind("/dev/", 0) != 0) continue;
+        auto folder = blockFolder(roots, f[2]);
+        if (!folder) continue;
+        VolumeInfo v;
+        v.mountPoint = unescapeMountField(f[4]);
+        v.device = source;
+        v.isRootFileSystem = v.mountPoint == "/";
+        v.name = lastComponent(v.mountPoint);
+        std::error_code ec;
+        // A partition's disk is its parent folder; a whole disk is its own.
+        auto disk = std::filesystem::exists(*folder / "partition", ec) ? folder->parent_path()
+                                                                       : *folder;
+        if (auto removable = platform::sysfs::readInteger(disk / "removable")) {
+            v.isRemovable = *removable == 1;
+            bool usb = disk.string().find("/usb") != std::string::npos;
+            v.isEjectable = *v.isRemovable || usb;
+            v.isInternal = !*v.isEjectable;
+        }
+        auto capacity = roots.capacity ? roots.capacity(v.mountPoint) : statvfsCapacity(v.mountPoint);
+        if (capacity) {
+            v.importantCapacity = capacity->first;
+            v.availableCapacity = capacity->first;
+            v.totalCapacity = capacity->second;
+        }
+        volumes.push_back(std::move(v));
+    }
+    return volumes;
+}
+
+std::optional<ExternalDrive> externalDrive(const VolumeInfo& v) {
+    if (v.isRootFileSystem) return std::nullopt;
+    bool counts = (v.isInternal && !*v.isInternal) || v.isEjectable.value_or(false) ||
+                  v.isRemovable.value_or(false);
+    if (!counts) return std::nullopt;
+    std::string name = v.name && !v.name->empty() ? *v.name : lastComponent(v.mountPoint);
+    std::int64_t capacity = v.importantCapacity.value_or(v.availableCapacity.value_or(0));
+    std::int64_t total = v.totalCapacity && *v.totalCapacity >= 1 ? *v.totalCapacity : 0;
+    return ExternalDrive::make(v.mountPoint, name, capacity < 1 ? 0 : capacity, total);
+}
+
+std::vector<ExternalDrive> listExternalDrives(const VolumeRoots& roots) {
+    std::vector<ExternalDrive> drives;
+    for (const auto& v : mountedVolumes(roots))
+        if (auto d = externalDrive(v)) drives.push_back(std::move(*d));
+    std::stable_sort(drives.begin(), drives.end(), [](const auto& a, const auto& b) {
+        return platform::text::localizedStandardCompare(a.name, b.name) < 0;
+    });
+    return drives;
+}
+
+std::shared_ptr<DiskArbitration> DiskArbitration::linux(std::string tool, VolumeRoots roots) {
+    return std::make_shared<LinuxDiskArbitration>(std::move(tool), std::move(roots));
+}
+
+// --- Mount watch ---
+
+MountWatch::MountWatch(platform::NotificationCenter& center, std::filesystem::path mountInfo)
+    : fd_(::open(mountInfo.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    watch_ = std::make_unique<FdWatch>("app.quennorbask.kit.mount-watch", fd_, POLLPRI,
+                                       [fd = fd_, &center] {
+                                           // Reading the table again re-arms the change signal.
+                                           char buffer[4096];
+                                           ::lseek(fd, 0, SEEK_SET);
+                                           while (::read(fd, buffer, sizeof buffer) > 0) {
+                                           }
+                                           platform::mainQueue().async([&center] {
+                                               center.post(NSWorkspaceDidMountNotification);
+                                           });
+                                       });
+}
+
+MountWatch::~MountWatch() {
+    watch_.reset();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+// --- Startup disk monitor ---
+
+std::shared_ptr<StartupDiskMonitor> StartupDiskMonitor::make(Options options) {
+    if (!options.read) options.read = [] { return StartupDiskSpace::read("/"); };
+    if (!options.activity) options.activity = OrrinvelActivity::sharedPointer();
+    return std::shared_ptr<StartupDiskMonitor>(new StartupDiskMonitor(std::move(options)));
+}
+
+StartupDiskMonitor& StartupDiskMonitor::shared() {
+    static const auto* instance = new std::shared_ptr<StartupDiskMonitor>(make(Options{}));
+    return **instance;
+}
+
+void StartupDiskMonitor::want(const std::string& key, bool wanted) {
+    platform::assertMainThread();
+    updateDemandKeys(wanted_, key, wanted);
+    sync();
+}
+
+void StartupDiskMonitor::sync() {
+    if (!wanted_.empty() && !demo_) {
+        if (timer_.isValid()) return;
+        std::weak_ptr<StartupDiskMonitor> weak = weak_from_this();
+        timer_ = OrrinvelActivity::repeatingTimer(
+            interval, tolerance,
+            [weak] {
+                if (auto self = weak.lock()) self->refresh();
+            },
+            options_.activity);
+        refresh();
+    } else {
+        timer_.invalidate();
+    }
+}
+
+void StartupDiskMonitor::refresh() {
+    platform::assertMainThread();
+    if (demo_ || reading_) return;
+    reading_ = true;
+    std::weak_ptr<StartupDiskMonitor> weak = weak_from_this();
+    platform::GlobalQueue::utility().async([weak, read = options_.read] {
+        auto result = read();
+        platform::mainQueue().async([weak, result] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->reading_ = false;
+            if (self->demo_ || !result) return;
+            self->space.setIfChanged(result);
+        });
+    });
+}
+
+void StartupDiskMonitor::setDemo(std::optional<StartupDiskSpace> demo) {
+    platform::assertMainThread();
+    bool had = demo_.has_value();
+    demo_ = std::move(demo);
+    if (demo_) {
+        timer_.invalidate();
+        space.setIfChanged(demo_);
+    } else if (had) {
+        space.set(std::nullopt);
+        sync();
+    }
+}
+
+// --- External drives monitor ---
+
+ExternalDrivesMonitor::ExternalDrivesMonitor(Options options) : options_(std::move(options)) {
+    if (!options_.list) options_.list = [] { return listExternalDrives(); };
+    if (!options_.workspace) options_.workspace = &platform::WorkspaceNotificationCenter::shared();
+    if (!options_.arbitration) options_.arbitration = DiskArbitration::linux();
+}
+
+std::shared_ptr<ExternalDrivesMonitor> ExternalDrivesMonitor::make(Options options) {
+    return std::shared_ptr<ExternalDrivesMonitor>(new ExternalDrivesMonitor(std::move(options)));
+}
+
+ExternalDrivesMonitor& ExternalDrivesMonitor::shared() {
+    static const auto* instance = new std::shared_ptr<ExternalDrivesMonitor>(
+        make({.watchMountTable = "/proc/self/mountinfo"}));
+    return **instance;
+}
+
+ExternalDrivesMonitor::~ExternalDrivesMonitor() {
+    for (const auto& token : observers_) options_.workspace->removeObserver(token);
+}
+
+void ExternalDrivesMonitor::want(const std::string& key, bool wanted) {
+    platform::assertMainThread();
+    updateDemandKeys(wanted_, key, wanted);
+    sync();
+}
+
+void ExternalDrivesMonitor::sync() {
+    if (!wanted_.empty() && !demo_) {
+        if (observers_.empty()) start();
+    } else if (!observers_.empty()) {
+        stop();
+    }
+}
+
+void ExternalDrivesMonitor::start() {
+    std::weak_ptr<ExternalDrivesMonitor> weak = weak_from_this();
+    for (auto name : {NSWorkspaceDidMountNotification, NSWorkspaceDidUnmountNotification,
+                      NSWorkspaceDidRenameVolumeNotification}) {
+        observers_.push_back(options_.workspace->addObserver(
+            name, std::nullopt, platform::mainQueue(), [weak](const platform::Notification&) {
+                if (auto self = weak.lock()) self->refresh();
+            }));
+    }
+    if (options_.watchMountTable)
+        mountWatch_ = std::make_unique<MountWatch>(*options_.workspace, *options_.watchMountTable);
+    refresh();
+}
+
+void ExternalDrivesMonitor::stop() {
+    for (const auto& token : observers_) options_.workspace->removeObserver(token);
+    observers_.clear();
+    mountWatch_.reset();
+    ++generation_;
+}
+
+void ExternalDrivesMonitor::refresh() {
+    platform::assertMainThread();
+    if (demo_) return;
+    int generation = ++generation_;
+    std::weak_ptr<ExternalDrivesMonitor> weak = weak_from_this();
+    platform::GlobalQueue::utility().async([weak, generation, list = options_.list] {
+        auto found = list();
+        platform::mainQueue().async([weak, generation, found = std::move(found)] {
+            auto self = weak.lock();
+            if (!self || self->generation_ != generation || self->demo_) return;
+            self->drives.setIfChanged(found);
+        });
+    });
+}
+
+void ExternalDrivesMonitor::setSet(platform::Published<std::set<std::string>>& field,
+                                   const std::string& path, bool present) {
+    auto value = *field;
+    bool changed = present ? value.insert(path).second : value.erase(path) > 0;
+    if (changed) field.set(std::move(value));
+}
+
+void ExternalDrivesMonitor::eject(const std::string& path) {
+    platform::assertMainThread();
+    if (ejecting->count(path)) return;
+    setSet(refused, path, false);
+    if (demo_) {
+        ejectWithWorkspace(path);
+        return;
+    }
+    auto& arbitration = *options_.arbitration;
+    auto disk = arbitration.diskForPath(path);
+    if (!disk) return;
+    setSet(ejecting, path, true);
+    const std::string whole = arbitration.wholeDisk(*disk);
+    std::weak_ptr<ExternalDrivesMonitor> weak = weak_from_this();
+    std::weak_ptr<DiskArbitration> weakArbitration = options_.arbitration;
+    arbitration.unmount(whole, [weak, weakArbitration, whole, path](std::optional<std::string> dissent) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (dissent) {
+            // A busy volume refused: say so now rather than after the check.
+            if (self->ejecting->count(path)) self->finishEject(path, false);
+            return;
+        }
+        if (auto arbitration = weakArbitration.lock()) arbitration->eject(whole);
+    });
+    platform::mainQueue().asyncAfter(ejectCheckDelay, [weak, path] {
+        auto self = weak.lock();
+        if (!self || !self->ejecting->count(path)) return;
+        bool gone = std::none_of(self->drives->begin(), self->drives->end(),
+                                 [&](const ExternalDrive& d) { return d.path == path; });
+        self->finishEject(path, gone);
+    });
+}
+
+void ExternalDrivesMonitor::ejectWithWorkspace(const std::string& path) {
+    platform::assertMainThread();
+    if (ejecting->count(path)) return;
+    setSet(ejecting, path, true);
+    setSet(refused, path, false);
+    std::weak_ptr<ExternalDrivesMonitor> weak = weak_from_this();
+    if (demo_) {
+        platform::mainQueue().asyncAfter(demoEjectDelay, [weak, path] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->setSet(self->ejecting, path, false);
+            if (!self->demo_) return;
+            auto rest = *self->demo_;
+            std::erase_if(rest, [&](const ExternalDrive& d) { return d.path == path; });
+            self->setDemo(std::move(rest));
+        });
+        return;
+    }
+    platform::GlobalQueue::userInitiated().async(
+        [weak, path, arbitration = options_.arbitration] {
+            bool ok = arbitration->unmountAndEject(path);
+            platform::mainQueue().async([weak, path, ok] {
+                if (auto self = weak.lock()) self->finishEject(path, ok);
+            });
+        });
+}
+
+void ExternalDrivesMonitor::finishEject(const std::string& path, bool success) {
+    setSet(ejecting, path, false);
+    refresh();
+    if (success) return;
+    setSet(refused, path, true);
+    std::weak_ptr<ExternalDrivesMonitor> weak = weak_from_this();
+    platform::mainQueue().asyncAfter(refusedFor, [weak, path] {
+        if (auto self = weak.lock()) self->setSet(self->refused, path, false);
+    });
+}
+
+void ExternalDrivesMonitor::setDemo(std::optional<std::vector<ExternalDrive>> demo) {
+    platform::assertMainThread();
+    bool had = demo_.has_value();
+    demo_ = std::move(demo);
+    if (demo_) {
+        stop();
+        drives.setIfChanged(*demo_);
+    } else if (had) {
+        drives.setIfChanged({});
+        sync();
+    }
+}
+
+}  // namespace orrinvel
