@@ -12,13 +12,14 @@ if(KESTA_SANITIZE STREQUAL "thread" AND NOT TARGET kesta_tsan_tests)
     add_custom_target(kesta_tsan_tests)
 endif()
 
-# kesta_tests(NAME [THREADED] SOURCES ... DEPS ... [NEEDS targets...] [DEFINITIONS ...]):
+# kesta_tests(NAME [THREADED] [SERIAL] SOURCES ... DEPS ... [NEEDS targets...] [DEFINITIONS ...]):
 # one test program per folder; every case runs as its own ctest entry, in its own
 # process, so global state never leaks between cases. THREADED programs also run under
 # ThreadSanitizer. NEEDS names programs the tests run; DEFINITIONS are compile
-# definitions of the test program.
+# definitions of the test program. SERIAL programs run with no other test beside them
+# (their tests hold real processes to a wall-clock bound).
 function(kesta_tests name)
-    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS;NEEDS;DEFINITIONS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED;SERIAL" "" "SOURCES;DEPS;NEEDS;DEFINITIONS" ${ARGN})
     if(KESTA_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
         return()
     endif()
@@ -30,8 +31,12 @@ function(kesta_tests name)
     if(ARG_DEFINITIONS)
         target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
     endif()
+    set(serial FALSE)
+    if(ARG_SERIAL)
+        set(serial TRUE)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120)
+        PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
     if(KESTA_SANITIZE STREQUAL "thread")
         add_dependencies(kesta_tsan_tests ${name})
     endif()

@@ -209,6 +209,13 @@ class DrivesMonitorTest : public ::testing::Test {
                                                .workspace = &workspace,
                                                .arbitration = arbitration});
     }
+    // A listing may still run on a global queue: it reads `listing`, so it ends first.
+    void TearDown() override {
+        monitor->want("view", false);
+        settle();
+        monitor.reset();
+        settle();
+    }
     std::vector<ExternalDrive> listing = {ExternalDrive::make("/Volumes/A", "A", 1, 10)};
     platform::NotificationCenter workspace;
     std::shared_ptr<FakeArbitration> arbitration = std::make_shared<FakeArbitration>();
