@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/defaults.h"
 #include "platform/notifications.h"
 #include "platform/process.h"
+#include "platform/reference_plist_writer.h"
 #include "platform/test_support.h"
 
 namespace platform {
@@ -48,6 +50,18 @@ class KestaDefaultsTest : public testing::Test {
         return {run->status, run->output, err.str()};
     }
 
+    std::filesystem::path folder() const {
+        return temp_.path() / "config" / "orrinvel" / "preferences";
+    }
+    static void writeFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string fileBytes(const std::filesystem::path& path) {
+        std::stringstream s;
+        s << std::ifstream(path, std::ios::binary).rdbuf();
+        return s.str();
+    }
+
     TemporaryFolder temp_;
 };
 
@@ -64,6 +78,9 @@ TEST_F(KestaDefaultsTest, WrittenValuesReadBackInTheirDisplayForm) {
         {{"-bool", "NO"}, "0\n", PlistValue::boolean(false)},
         {{"-int", "-42"}, "-42\n", PlistValue::integer(-42)},
         {{"-float", "2.5"}, "2.5\n", PlistValue::real(2.5)},
+        {{"-float", "-0.5"}, "-0.5\n", PlistValue::real(-0.5)},
+        {{"-float", "1e3"}, "1000\n", PlistValue::real(1000)},
+        {{"-float", "7"}, "7\n", PlistValue::real(7)},
         {{"-string", "on"}, "on\n", PlistValue::string("on")},
         {{"-string", "two words"}, "two words\n", PlistValue::string("two words")},
     };
@@ -109,6 +126,12 @@ TEST_F(KestaDefaultsTest, AnythingElseIsAUsageError) {
         {"write", "app.quennorbask.kesta", "k", "-int", "12x"},
         {"write", "app.quennorbask.kesta", "k", "-int", "99999999999999999999"},
         {"write", "app.quennorbask.kesta", "k", "-float", "nan"},
+        {"write", "app.quennorbask.kesta", "k", "-float", "inf"},
+        {"write", "app.quennorbask.kesta", "k", "-float", "0x1p3"},
+        {"write", "app.quennorbask.kesta", "k", "-float", " 2.5"},
+        {"write", "app.quennorbask.kesta", "k", "-float", "2.5 "},
+        {"write", "app.quennorbask.kesta", "k", "-float", "1e999"},
+        {"write", "app.quennorbask.kesta", "k", "-float", ""},
         {"write", "app.quennorbask.kesta", "k", "-data", "00"},
         {"write", "../../etc", "k", "-int", "1"},
         {"read", "app.quennorbask.kesta", ""},
@@ -123,6 +146,89 @@ TEST_F(KestaDefaultsTest, AnythingElseIsAUsageError) {
     }
     EXPECT_FALSE(std::filesystem::exists(temp_.path() / "config" / "orrinvel" / "preferences" /
                                          "app.quennorbask.kesta.plist"));
+}
+
+TEST_F(KestaDefaultsTest, HelpPrintsTheUsage) {
+    for (const char* flag : {"--help", "-h", "help"}) {
+        SCOPED_TRACE(flag);
+        auto run = tool({flag});
+        EXPECT_EQ(run.status, ExitStatus::exited(0));
+        EXPECT_EQ(run.out.rfind("usage: kesta-defaults read DOMAIN KEY\n", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(KestaDefaultsTest, OtherProgramsFilesRoundTripThroughTheTool) {
+    struct Read {
+        std::string key, printed;
+    };
+    const std::vector<Read> reads = {
+        {"min", "-9223372036854775808\n"}, {"max", "9223372036854775807\n"},
+        {"big", "9223372036854775813\n"},  {"umax", "18446744073709551615\n"},
+        {"nul", std::string("a\0b\n", 4)}, {"dateFraction", "2001-01-01T00:00:00.125Z\n"},
+    };
+    for (const auto& file : testing_support::referenceFiles()) {
+        SCOPED_TRACE(file.name);
+        std::filesystem::create_directories(folder());
+        writeFileBytes(folder() / "com.other.app.plist", file.bytes);
+        for (const auto& r : reads) {
+            SCOPED_TRACE(r.key);
+            auto run = tool({"read", "com.other.app", r.key});
+            EXPECT_EQ(run.status, ExitStatus::exited(0)) << run.err;
+            EXPECT_EQ(run.out, r.printed);
+        }
+        ASSERT_EQ(tool({"write", "com.other.app", "unrelated", "-bool", "YES"}).status,
+                  ExitStatus::exited(0));
+        PlistValue::Dictionary expected = file.values;
+        expected["unrelated"] = PlistValue::boolean(true);
+        EXPECT_EQ(parsePropertyList(fileBytes(folder() / "com.other.app.plist")),
+                  PlistValue::dictionary(expected));
+    }
+}
+
+TEST_F(KestaDefaultsTest, DeepOrHugeFilesAreSetAsideAndTheDomainWorksAgain) {
+    std::string deep = "<plist>";
+    for (int i = 0; i < 1000000; ++i) deep += "<dict><key>k</key>";
+    deep += "</plist>";
+    const std::string huge = "<plist><data>" + std::string(50 << 20, 'A') + "</data></plist>";
+    for (const auto& [domain, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"com.deep.app", deep}, {"com.huge.app", huge}}) {
+        SCOPED_TRACE(domain);
+        std::filesystem::create_directories(folder());
+        writeFileBytes(folder() / (domain + ".plist"), bytes);
+        auto read = tool({"read", domain, "k"});
+        EXPECT_EQ(read.status, ExitStatus::exited(1));
+        EXPECT_NE(read.err.find("set aside"), std::string::npos) << read.err;
+        bool keptAside = false;
+        for (const auto& e : std::filesystem::directory_iterator(folder()))
+            if (e.path().filename().string().rfind(domain + " (unreadable ", 0) == 0)
+                keptAside = fileBytes(e.path()) == bytes;
+        EXPECT_TRUE(keptAside);
+        EXPECT_EQ(tool({"write", domain, "k", "-int", "5"}).status, ExitStatus::exited(0));
+        EXPECT_EQ(tool({"read", domain, "k"}).out, "5\n");
+    }
+}
+
+TEST_F(KestaDefaultsTest, UnreadableDomainSaysWhyAndIsLoggedOnce) {
+    std::filesystem::create_directories(folder());
+    const auto target = temp_.path() / "elsewhere.plist";
+    writeFileBytes(target,
+                   toXMLPropertyList(PlistValue::dictionary({{"k", PlistValue::integer(1)}})));
+    std::filesystem::create_symlink(target, folder() / "com.linked.app.plist");
+
+    auto read = tool({"read", "com.linked.app", "k"});
+    EXPECT_EQ(read.status, ExitStatus::exited(1));
+    EXPECT_NE(read.err.find(std::strerror(ELOOP)), std::string::npos) << read.err;
+    EXPECT_EQ(read.err.find("does not exist"), std::string::npos) << read.err;
+
+    auto write = tool({"write", "com.linked.app", "j", "-int", "2"});
+    EXPECT_EQ(write.status, ExitStatus::exited(1));
+    std::size_t logged = 0;
+    for (std::size_t at = 0; (at = write.err.find("defaults> error:", at)) != std::string::npos;
+         ++at)
+        ++logged;
+    EXPECT_EQ(logged, 1u) << write.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder() / "com.linked.app.plist"));
 }
 
 TEST_F(KestaDefaultsTest, TheAppSeesTheToolsWriteAfterSynchronize) {

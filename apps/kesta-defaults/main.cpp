@@ -4,9 +4,11 @@
 //   kesta-defaults read DOMAIN KEY
 //   kesta-defaults write DOMAIN KEY -bool true|false|YES|NO | -int N | -float X | -string S
 //   kesta-defaults delete DOMAIN KEY
+//   kesta-defaults --help
 //
-// Exit status: 0 done; 1 the key is missing or the domain could not be written;
-// 2 anything else (with the usage on standard error).
+// Exit status: 0 done (--help prints the usage on standard output); 1 the key
+// is missing, or the domain could not be read or written; 2 anything else
+// (with the usage on standard error).
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -29,7 +31,8 @@ constexpr std::string_view kUsage =
     "       kesta-defaults write DOMAIN KEY -int INTEGER\n"
     "       kesta-defaults write DOMAIN KEY -float NUMBER\n"
     "       kesta-defaults write DOMAIN KEY -string TEXT\n"
-    "       kesta-defaults delete DOMAIN KEY\n";
+    "       kesta-defaults delete DOMAIN KEY\n"
+    "       kesta-defaults --help\n";
 
 int usage(std::string_view problem) {
     std::fprintf(stderr, "kesta-defaults: %.*s\n%.*s", int(problem.size()), problem.data(),
@@ -58,11 +61,18 @@ std::optional<platform::PlistValue> parseValue(std::string_view type, std::strin
         return PlistValue::integer(i);
     }
     if (type == "-float") {
-        const std::string t(text);
-        char* end = nullptr;
-        double d = std::strtod(t.c_str(), &end);
-        if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(d)) return std::nullopt;
-        return PlistValue::real(d);
+        // Decimal only: [-]digits[.digits][e[-]digits]; no hexadecimal, infinity or NaN.
+        std::string_view digits = text;
+        if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+        if (digits.empty() ||
+            !(std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '.'))
+            return std::nullopt;
+        double d = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), d,
+                                         std::chars_format::general);
+        if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(d))
+            return std::nullopt;
+        return PlistValue::real(text[0] == '-' ? -d : d);
     }
     if (type == "-string") return PlistValue::string(std::string(text));
     return std::nullopt;
@@ -72,12 +82,18 @@ std::optional<platform::PlistValue> parseValue(std::string_view type, std::strin
 std::string display(const platform::PlistValue& value) {
     if (auto b = value.boolValue()) return *b ? "1" : "0";
     if (auto i = value.integerValue()) return std::to_string(*i);
+    if (auto u = value.unsignedIntegerValue()) return std::to_string(*u);
     if (value.kind() == platform::PlistKind::real) return fmt::format("{}", *value.realValue());
     if (auto s = value.stringValue()) return *s;
     return platform::describe(value);
 }
 
 int missing(const platform::Defaults& domain, std::string_view key) {
+    if (auto reason = domain.unreadableReason()) {
+        std::fprintf(stderr, "kesta-defaults: cannot read the domain %s: %s\n",
+                     domain.name().c_str(), reason->c_str());
+        return 1;
+    }
     std::fprintf(stderr, "kesta-defaults: the key \"%.*s\" does not exist in the domain %s\n",
                  int(key.size()), key.data(), domain.name().c_str());
     return 1;
@@ -86,6 +102,11 @@ int missing(const platform::Defaults& domain, std::string_view key) {
 int written(platform::Defaults& domain) {
     auto status = domain.synchronize();
     if (status) return 0;
+    if (auto reason = domain.unreadableReason()) {
+        std::fprintf(stderr, "kesta-defaults: cannot write the domain %s: it cannot be read: %s\n",
+                     domain.name().c_str(), reason->c_str());
+        return 1;
+    }
     std::fprintf(stderr, "kesta-defaults: cannot write the domain %s (%s)\n", domain.name().c_str(),
                  std::string(platform::defaultsErrorName(status.error())).c_str());
     return 1;
@@ -94,6 +115,11 @@ int written(platform::Defaults& domain) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h" ||
+                      std::string_view(argv[1]) == "help")) {
+        std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+        return 0;
+    }
     if (argc < 4) return usage("missing arguments");
     const std::string_view verb = argv[1];
     auto domain = platform::Defaults::domain(argv[2]);
@@ -104,7 +130,8 @@ int main(int argc, char** argv) {
     if (verb == "read" && argc == 4) {
         auto value = domain->object(key);
         if (!value) return missing(*domain, key);
-        std::printf("%s\n", display(*value).c_str());
+        const std::string shown = display(*value) + "\n";  // whole, NUL characters included
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         return 0;
     }
     if (verb == "write" && argc == 6) {

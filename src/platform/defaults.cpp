@@ -36,6 +36,8 @@ std::string_view defaultsErrorName(DefaultsError error) {
 
 namespace {
 
+constexpr std::size_t kMaxDomainFileBytes = Defaults::maxFileBytes;
+
 const Logger& logger() {
     static const Logger log("app.quennorbask.kesta", "defaults");
     return log;
@@ -45,7 +47,9 @@ std::string errnoText(int e) {
     return std::string(std::strerror(e));
 }
 
-// Creates every missing folder of `path` with mode 0700.
+// Creates every missing folder of `path` with mode 0700 and narrows the last
+// one to 0700 when others may enter it. False (with errno set) when it cannot
+// be made, is no folder, or belongs to another user.
 bool makeFolders(const std::filesystem::path& path) {
     std::filesystem::path partial;
     for (const auto& part : path) {
@@ -53,15 +57,35 @@ bool makeFolders(const std::filesystem::path& path) {
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    if ((st.st_mode & 0077) != 0) {
+        if (::chmod(path.c_str(), 0700) != 0) return false;
+        logger().notice(fmt::format("narrowed the preferences folder {} from mode {:o} to 700",
+                                    path.string(), st.st_mode & 0777));
+    }
+    return true;
 }
 
-enum class ReadOutcome { ok, missing, failed };
+enum class ReadOutcome { ok, missing, failed, notAFile, tooLarge };
 
 ReadOutcome readWholeFile(const std::filesystem::path& path, std::string& out) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Non-blocking, so that a FIFO in the file's place cannot hang the open.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return ReadOutcome::failed;
+    if (!S_ISREG(st.st_mode)) return ReadOutcome::notAFile;
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxDomainFileBytes) return ReadOutcome::tooLarge;
     out.clear();
+    out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[16384];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -69,6 +93,22 @@ ReadOutcome readWholeFile(const std::filesystem::path& path, std::string& out) {
         if (n < 0) return ReadOutcome::failed;
         if (n == 0) return ReadOutcome::ok;
         out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > kMaxDomainFileBytes) return ReadOutcome::tooLarge;
+    }
+}
+
+// Removes the temporary files a writer of `domain` left when it died mid-write.
+// Called under the domain's lock, which every writer holds while its file exists.
+void removeStaleTemporaryFiles(const std::filesystem::path& folder, const std::string& domain) {
+    const std::string prefix = "." + domain + ".plist.";
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            if (::unlink(it->path().c_str()) == 0)
+                logger().notice(fmt::format("removed {}, left by an interrupted write", name));
+        }
     }
 }
 
@@ -128,9 +168,19 @@ struct DomainStore {
     bool loaded = false;
     PlistValue::Dictionary values;                             // what reads see
     std::map<std::string, std::optional<PlistValue>> pending;  // not yet written
+    // Why the file could not be read last time; what was logged, so it is logged once.
+    std::optional<std::string> unreadableReason;
 
     std::filesystem::path file() const { return folder / (name + ".plist"); }
     std::filesystem::path lockFile() const { return folder / ("." + name + ".lock"); }
+
+    // The file exists but cannot be read: logged when the reason is new.
+    Status<DefaultsError> unreadable(std::string reason) {
+        if (unreadableReason != reason)
+            logger().error(fmt::format("cannot read {}: {}", file().string(), reason));
+        unreadableReason = std::move(reason);
+        return unexpected(DefaultsError::unreadableFile);
+    }
 
     void ensureLoadedLocked() {
         if (loaded) return;
@@ -160,30 +210,38 @@ struct DomainStore {
 
         PlistValue::Dictionary stored;
         std::string bytes;
+        std::optional<std::string> setAsideBecause;
         switch (readWholeFile(file(), bytes)) {
             case ReadOutcome::missing:
                 break;
             case ReadOutcome::failed:
-                logger().error(
-                    fmt::format("cannot read {}: {}", file().string(), errnoText(errno)));
-                return unexpected(DefaultsError::unreadableFile);
+                return unreadable(errnoText(errno));
+            case ReadOutcome::notAFile:
+                return unreadable("not a regular file");
+            case ReadOutcome::tooLarge:
+                setAsideBecause = fmt::format("is larger than {} MB", kMaxDomainFileBytes >> 20);
+                break;
             case ReadOutcome::ok: {
                 auto parsed = parsePropertyList(bytes);
                 if (parsed && parsed->dictionaryValue()) {
                     stored = std::move(*parsed->dictionaryValue());
                     break;
                 }
-                auto aside = setAside(file(), name);
-                if (!aside) {
-                    logger().error(fmt::format("{} is unreadable and cannot be set aside: {}",
-                                               file().string(), errnoText(errno)));
-                    return unexpected(DefaultsError::unreadableFile);
-                }
-                logger().error(fmt::format("{} is not a property list; set aside as {}",
-                                           file().string(), aside->filename().string()));
+                setAsideBecause = "is not a property list";
                 break;
             }
         }
+        bytes = std::string();
+        if (setAsideBecause) {
+            auto aside = setAside(file(), name);
+            if (!aside)
+                return unreadable(fmt::format("it {} and cannot be set aside: {}", *setAsideBecause,
+                                              errnoText(errno)));
+            logger().error(fmt::format("{} {}; set aside as {}", file().string(), *setAsideBecause,
+                                       aside->filename().string()));
+        }
+        unreadableReason.reset();
+        if (hasPending) removeStaleTemporaryFiles(folder, name);
 
         for (const auto& [key, value] : pending) {
             if (value)
@@ -192,8 +250,14 @@ struct DomainStore {
                 stored.erase(key);
         }
         if (hasPending) {
-            const std::string xml = toXMLPropertyList(PlistValue::dictionary(stored));
-            if (!replaceFileAtomically(file(), xml)) {
+            const std::string encoded = encodePropertyList(PlistValue::dictionary(stored));
+            if (encoded.size() > kMaxDomainFileBytes) {
+                logger().error(fmt::format("not writing {}: it would be larger than {} MB",
+                                           file().string(), kMaxDomainFileBytes >> 20));
+                values = std::move(stored);
+                return unexpected(DefaultsError::writeFailed);
+            }
+            if (!replaceFileAtomically(file(), encoded)) {
                 logger().error(
                     fmt::format("cannot write {}: {}", file().string(), errnoText(errno)));
                 values = std::move(stored);
@@ -384,6 +448,13 @@ std::optional<PlistValue::Dictionary> Defaults::dictionaryValue(std::string_view
     return *v->dictionaryValue();
 }
 
+std::optional<std::string> Defaults::unreadableReason() const {
+    auto store = storeNamed(name_);
+    std::lock_guard<std::mutex> g(store->m);
+    store->ensureLoadedLocked();
+    return store->unreadableReason;
+}
+
 PlistValue::Dictionary Defaults::dictionaryRepresentation() const {
     auto store = storeNamed(name_);
     std::lock_guard<std::mutex> g(store->m);
@@ -481,6 +552,8 @@ void DefaultsFileWatch::drain() {
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             if (event->len > 0 && file == event->name) concerned = true;
+            // Events were lost, this file's perhaps among them: read it again.
+            if (event->mask & IN_Q_OVERFLOW) concerned = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }

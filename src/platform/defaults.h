@@ -2,10 +2,13 @@
 // Preference domains: the program's user defaults and the preferences of other
 // programs ("com.apple.WindowManager", "com.apple.dock", ...).
 //
-// A domain is named by a reverse-DNS text and stored as one XML property-list
-// file, <store folder>/<domain>.plist (folder 0700, file 0600). The store folder
+// A domain is named by a reverse-DNS text and stored as one property-list file,
+// <store folder>/<domain>.plist (file 0600): XML, or binary when XML cannot hold
+// one of its values exactly (see plist.h); either form is read. The store folder
 // is $XDG_CONFIG_HOME/orrinvel/preferences (default ~/.config/orrinvel/preferences);
-// tests point it elsewhere with setStoreFolder.
+// tests point it elsewhere with setStoreFolder. It is made with mode 0700; an
+// existing one that others may enter is narrowed to 0700, and one of another
+// user is refused (nothing is read from or written to it).
 //
 // Each process keeps one in-memory copy per domain, loaded on first use.
 // - Reads answer from memory. Typed reads give none for a value of another kind
@@ -17,10 +20,16 @@
 //   processes changed meanwhile survive, and their values are adopted.
 // - synchronize writes whatever could not be written before and adopts every
 //   change other processes made.
-// - A file that cannot be parsed is renamed aside, "<domain> (unreadable <unix
+// - A file that cannot be parsed (nested deeper than plist.h allows included) or
+//   is larger than maxFileBytes is renamed aside, "<domain> (unreadable <unix
 //   time>).plist", never overwritten or deleted, and the domain reads as empty;
-//   this is logged once. A file that cannot be read at all is left alone and
-//   nothing is written over it.
+//   this is logged once. A file that cannot be read at all (a symbolic link, no
+//   permission, no regular file) is left alone and nothing is written over it;
+//   unreadableReason() says why, and the error is logged once per reason.
+// - A write whose file would be larger than maxFileBytes is refused (logged,
+//   kept pending like any failed write).
+// - A writer that dies mid-write leaves a temporary file ".<domain>.plist.XXXXXX";
+//   the next write of the domain, under its lock, removes it.
 // - Whenever a domain's values change (by this process or, noticed at a write, a
 //   synchronize or by watchFile, by another), Defaults::didChangeNotification is posted on
 //   NotificationCenter::defaultCenter() from the calling thread, its object the
@@ -33,6 +42,7 @@
 // Every operation is thread-safe; a write may block while another process holds
 // the domain's lock.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -60,6 +70,8 @@ std::string_view defaultsErrorName(DefaultsError error);
 class Defaults {
   public:
     static constexpr std::string_view didChangeNotification = "NSUserDefaultsDidChangeNotification";
+    // The largest domain file read or written.
+    static constexpr std::size_t maxFileBytes = std::size_t(16) << 20;
 
     // The program's own domain, behind the argument domain. Handles are cheap
     // values; every handle of one name shares the process's copy of the domain.
@@ -97,6 +109,10 @@ class Defaults {
     std::optional<PlistValue::Array> arrayValue(std::string_view key) const;
     std::optional<PlistValue::Dictionary> dictionaryValue(std::string_view key) const;
 
+    // Why the domain's file could not be read at its last load, write or
+    // synchronize (the system's error text); none when it could or is missing.
+    std::optional<std::string> unreadableReason() const;
+
     // The domain's stored values (without the argument domain).
     PlistValue::Dictionary dictionaryRepresentation() const;
 
@@ -107,6 +123,7 @@ class Defaults {
 
     // Watches the domain's file: whenever another process replaces or removes it,
     // the domain synchronizes on `loop` (and so posts its change notification).
+    // When the system drops events (its queue overflowed), it synchronizes too.
     // Watching ends with the returned handle; none when the folder cannot be watched.
     std::unique_ptr<DefaultsFileWatch> watchFile(RunLoop& loop = RunLoop::main()) const;
 

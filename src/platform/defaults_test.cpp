@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/log.h"
 #include "platform/notifications.h"
+#include "platform/process.h"
+#include "platform/reference_plist_writer.h"
 #include "platform/run_loop.h"
 #include "platform/test_support.h"
 
@@ -186,10 +191,38 @@ TEST_F(DefaultsTest, FileWatchNoticesAnotherProcessesWrite) {
     EXPECT_EQ(d.boolValue("showsMenuBarIcon"), false) << "no watch, no sync";
 }
 
+TEST_F(DefaultsTest, FileWatchRereadsWhenItsEventsOverflow) {
+    Defaults d = Defaults::standard();
+    d.set("showsMenuBarIcon", PlistValue::boolean(true));
+    auto watch = d.watchFile();
+    ASSERT_TRUE(watch);
+    RunLoop::main().runUntilIdle();
+    changed_.clear();
+
+    // More events than the kernel queues, then the write that matters: its event is lost.
+    long limit = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+    for (long i = 0; i <= limit; ++i) {
+        int fd = ::open((folder_ / ("flood-" + std::to_string(i))).c_str(),
+                        O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const auto tmp = folder_ / ".incoming";
+    writeFile(tmp, toXMLPropertyList(
+                       PlistValue::dictionary({{"showsMenuBarIcon", PlistValue::boolean(false)}})));
+    std::filesystem::rename(tmp, fileOf(d.name()));
+
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(d.boolValue("showsMenuBarIcon"), false);
+    EXPECT_EQ(changed_, (std::vector<std::string>{"app.quennorbask.kesta"}));
+}
+
 TEST_F(DefaultsTest, CorruptFileIsSetAsideAndTheDomainReadsEmpty) {
     std::vector<std::string> logged;
     Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });
     std::filesystem::create_directories(folder_);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);  // as made here
     const std::string garbage = "<?xml version=\"1.0\"?><plist><dict><key>half";
     writeFile(fileOf("com.apple.dock"), garbage);
 
@@ -293,6 +326,199 @@ TEST_F(DefaultsTest, TwoProcessesWritingOneDomainKeepEveryKey) {
     Defaults d = domain();
     ASSERT_TRUE(d.synchronize());
     EXPECT_EQ(d.dictionaryRepresentation(), expected);
+}
+
+TEST_F(DefaultsTest, OtherProgramsFilesKeepEveryValueThroughAnUnrelatedWrite) {
+    for (const auto& file : testing_support::referenceFiles()) {
+        SCOPED_TRACE(file.name);
+        Defaults::setStoreFolder(folder_);  // forgets the copy loaded by the last round
+        std::filesystem::create_directories(folder_);
+        writeFile(fileOf("com.other.app"), file.bytes);
+        Defaults d = domain("com.other.app");
+        EXPECT_EQ(d.dictionaryRepresentation(), file.values);
+
+        d.set("unrelated", PlistValue::boolean(true));
+        PlistValue::Dictionary expected = file.values;
+        expected["unrelated"] = PlistValue::boolean(true);
+        EXPECT_EQ(parsePropertyList(fileBytes(fileOf("com.other.app"))),
+                  PlistValue::dictionary(expected));
+        Defaults::setStoreFolder(folder_);
+        EXPECT_EQ(domain("com.other.app").dictionaryRepresentation(), expected);
+    }
+}
+
+TEST_F(DefaultsTest, DeepOrHugeFilesAreSetAsideByteForByteAndTheDomainWorksAgain) {
+    std::vector<std::string> logged;
+    Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });
+    std::string deep = "<plist>";
+    for (int i = 0; i < 1000000; ++i) deep += "<array>";
+    for (int i = 0; i < 1000000; ++i) deep += "</array>";
+    deep += "</plist>";
+    const std::string huge = "<plist><string>" + std::string(50 << 20, 'x') + "</string></plist>";
+    struct Case {
+        std::string domain, bytes, reason;
+    };
+    const std::vector<Case> cases = {
+        {"com.deep.app", deep, "is not a property list"},
+        {"com.huge.app", huge, "is larger than 16 MB"},
+    };
+    std::filesystem::create_directories(folder_);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.domain);
+        logged.clear();
+        writeFile(fileOf(c.domain), c.bytes);
+        Defaults d = domain(c.domain.c_str());
+        EXPECT_EQ(d.dictionaryRepresentation(), PlistValue::Dictionary{});
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(c.reason), std::string::npos) << logged[0];
+        // 2026-01-01 00:00:00 UTC on the virtual clock.
+        EXPECT_TRUE(fileBytes(folder_ / (c.domain + " (unreadable 1767225600).plist")) == c.bytes);
+
+        d.set("k", PlistValue::integer(1));
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(parsePropertyList(fileBytes(fileOf(c.domain))),
+                  PlistValue::dictionary({{"k", PlistValue::integer(1)}}));
+    }
+}
+
+TEST_F(DefaultsTest, WritesLargerThanTheLimitAreRefused) {
+    std::vector<std::string> logged;
+    Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });
+    Defaults d = domain();
+    d.set("small", PlistValue::integer(1));
+    d.set("blob", PlistValue::data(PlistValue::Data(Defaults::maxFileBytes + 1)));
+    auto status = d.synchronize();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), DefaultsError::writeFailed);
+    EXPECT_EQ(parsePropertyList(fileBytes(fileOf("app.quennorbask.test"))),
+              PlistValue::dictionary({{"small", PlistValue::integer(1)}}));
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.back().find("larger than 16 MB"), std::string::npos) << logged.back();
+
+    d.remove("blob");
+    EXPECT_TRUE(d.synchronize());
+}
+
+TEST_F(DefaultsTest, LinkedDomainFileIsUnreadableWithItsReasonLoggedOnce) {
+    std::vector<std::string> logged;
+    Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });
+    std::filesystem::create_directories(folder_);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    const auto target = temp_.path() / "elsewhere.plist";
+    const std::string stored =
+        toXMLPropertyList(PlistValue::dictionary({{"k", PlistValue::integer(1)}}));
+    writeFile(target, stored);
+    std::filesystem::create_symlink(target, fileOf("app.quennorbask.test"));
+
+    Defaults d = domain();
+    EXPECT_EQ(d.object("k"), std::nullopt);
+    const auto reason = d.unreadableReason();
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(*reason, std::strerror(ELOOP));
+    d.set("j", PlistValue::integer(2));
+    auto status = d.synchronize();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), DefaultsError::unreadableFile);
+    EXPECT_EQ(logged.size(), 1u) << "one error, however often it is met";
+    EXPECT_TRUE(std::filesystem::is_symlink(fileOf("app.quennorbask.test")));
+    EXPECT_EQ(fileBytes(target), stored);
+
+    std::filesystem::remove(fileOf("app.quennorbask.test"));
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(d.unreadableReason(), std::nullopt);
+}
+
+TEST_F(DefaultsTest, WhatIsNoFileIsUnreadableWithoutHanging) {
+    Logger::setSink([](const LogRecord&) {});
+    std::filesystem::create_directories(folder_);
+    struct Case {
+        std::string domain;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"com.fifo.app", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"com.folder.app", [](const auto& p) { std::filesystem::create_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.domain);
+        c.make(fileOf(c.domain));
+        Defaults d = domain(c.domain.c_str());
+        EXPECT_EQ(d.object("k"), std::nullopt);  // a FIFO would block an open for reading
+        EXPECT_EQ(d.unreadableReason(), "not a regular file");
+        d.set("k", PlistValue::integer(1));
+        EXPECT_FALSE(d.synchronize());
+        EXPECT_FALSE(std::filesystem::is_regular_file(fileOf(c.domain)));
+    }
+}
+
+TEST_F(DefaultsTest, StoreFolderOthersMayEnterIsNarrowed) {
+    Logger::setSink([](const LogRecord&) {});
+    std::filesystem::create_directories(folder_);
+    ::chmod(folder_.c_str(), 0755);
+    domain().set("k", PlistValue::integer(1));
+    struct stat st {};
+    ASSERT_EQ(::stat(folder_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(DefaultsTest, NextWriteRemovesTemporaryFilesOfInterruptedWrites) {
+    std::filesystem::create_directories(folder_);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    Logger::setSink([](const LogRecord&) {});
+    writeFile(folder_ / ".app.quennorbask.test.plist.Ab12Cd", "half a file");
+    writeFile(folder_ / ".com.other.plist.Ab12Cd", "another domain's");
+    Defaults d = domain();
+    EXPECT_EQ(d.object("k"), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / ".app.quennorbask.test.plist.Ab12Cd"))
+        << "only a write, under the lock, removes it";
+    d.set("k", PlistValue::integer(1));
+    EXPECT_EQ(folderEntries(folder_),
+              (std::vector<std::string>{".app.quennorbask.test.lock", ".com.other.plist.Ab12Cd",
+                                        "app.quennorbask.test.plist"}));
+}
+
+TEST_F(DefaultsTest, WritersKilledMidWriteLoseNoAcknowledgedKey) {
+    constexpr int kRounds = 50;
+    const std::string name = "app.quennorbask.test";
+    std::set<int> acknowledged;
+    int next = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        auto output = makePipe();
+        ASSERT_TRUE(output);
+        auto writer = ChildProcess::spawn(
+            {.executable = testing_support::helperPath(),
+             .arguments = {testing_support::helperPath(), "defaults-acker", folder_.string(), name,
+                           std::to_string(next)},
+             .environment = {},
+             .standardInput = StandardStream::null(),
+             .standardOutput = StandardStream::descriptor(output->writeEnd.get())});
+        ASSERT_TRUE(writer) << writer.error();
+        output->writeEnd.reset();
+        // A few acknowledged writes, then the kill lands in the middle of the next ones.
+        for (int k = 0; k <= round % 2; ++k) {
+            auto line = testing_support::readLine(output->readEnd.get());
+            ASSERT_TRUE(line);
+            acknowledged.insert(std::stoi(*line));
+        }
+        ASSERT_EQ(::kill(writer->pid(), SIGKILL), 0);
+        EXPECT_EQ(writer->waitFor(30), ExitStatus::signalled(SIGKILL));
+        while (auto line = testing_support::readLine(output->readEnd.get()))
+            acknowledged.insert(std::stoi(*line));
+        next = *acknowledged.rbegin() + 1;
+
+        auto stored = parsePropertyList(fileBytes(fileOf(name)));
+        ASSERT_TRUE(stored && stored->dictionaryValue()) << "the file always decodes";
+        for (int i : acknowledged) {
+            const PlistValue* value = stored->find("key." + std::to_string(i));
+            ASSERT_TRUE(value) << "acknowledged key " << i << " lost";
+            EXPECT_EQ(value->stringValue().value_or("").rfind("value " + std::to_string(i), 0), 0u);
+        }
+    }
+    domain().set("final", PlistValue::boolean(true));
+    for (const auto& entry : folderEntries(folder_))
+        EXPECT_NE(entry.rfind("." + name + ".plist.", 0), 0u) << entry << " left behind";
 }
 
 }  // namespace

@@ -1,5 +1,15 @@
 #include "platform/dispatch.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <cerrno>
+#include <mutex>
+
+#include "platform/unique_fd.h"
+
 #include "platform/clock.h"
 #include "platform/sync.h"
 
@@ -28,6 +38,125 @@ void DispatchQueue::asyncAfter(double seconds, std::function<void()> block) {
 
 void DispatchQueue::asyncAfter(double seconds, std::shared_ptr<WorkItem> item) {
     asyncAfter(seconds, [item] { item->perform(); });
+}
+
+namespace {
+
+// Wall deadlines under the virtual clock: one clock observer, registered once, posts
+// every deadline that the wall clock has reached.
+class VirtualDeadlines final : public ClockObserver {
+public:
+    static VirtualDeadlines& shared() {
+        static VirtualDeadlines* deadlines = [] {
+            auto* d = new VirtualDeadlines;
+            VirtualClock::addObserver(d);
+            return d;
+        }();
+        return *deadlines;
+    }
+
+    void add(double deadline, std::weak_ptr<RunLoop> loop, std::function<void()> block) {
+        std::lock_guard<std::mutex> g(m_);
+        pending_.push_back({deadline, std::move(loop), std::move(block)});
+    }
+    void clockDidChange() override { postDue(); }
+    void postDue() {
+        std::vector<Entry> due;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            double now = wallTime();
+            for (auto it = pending_.begin(); it != pending_.end();) {
+                if (it->deadline <= now) {
+                    due.push_back(std::move(*it));
+                    it = pending_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (auto& e : due)
+            if (auto loop = e.loop.lock()) loop->perform(std::move(e.block), RunLoopMode::commonModes);
+    }
+
+private:
+    struct Entry {
+        double deadline;
+        std::weak_ptr<RunLoop> loop;
+        std::function<void()> block;
+    };
+    std::mutex m_;
+    std::vector<Entry> pending_;
+};
+
+// A real wall deadline: a CLOCK_REALTIME timer descriptor with an absolute time, read on
+// the queue's loop. It fires at once for a time already past, after a suspend too. The
+// pending ones are kept here until they fire.
+struct RealDeadline {
+    UniqueFd fd;
+    std::unique_ptr<RunLoopSource> source;
+    std::function<void()> block;
+};
+
+std::mutex& realDeadlinesLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<RealDeadline*, std::shared_ptr<RealDeadline>>& realDeadlines() {
+    static auto* pending = new std::map<RealDeadline*, std::shared_ptr<RealDeadline>>;
+    return *pending;
+}
+
+void fireRealDeadline(RealDeadline* key) {
+    std::shared_ptr<RealDeadline> deadline;
+    {
+        std::lock_guard<std::mutex> g(realDeadlinesLock());
+        auto it = realDeadlines().find(key);
+        if (it == realDeadlines().end()) return;
+        uint64_t expirations = 0;
+        if (::read(it->second->fd.get(), &expirations, sizeof expirations) < 0 && errno == EAGAIN) return;
+        deadline = std::move(it->second);
+        realDeadlines().erase(it);
+    }
+    auto block = std::move(deadline->block);
+    deadline->source.reset();
+    if (block) block();
+}
+
+}  // namespace
+
+void DispatchQueue::asyncAt(double wallDeadline, std::function<void()> block) {
+    if (VirtualClock::isInstalled()) {
+        auto& deadlines = VirtualDeadlines::shared();
+        std::weak_ptr<RunLoop> loop = runLoop().shared_from_this();
+        deadlines.add(wallDeadline, loop, std::move(block));
+        // A timer at the same moment of media time makes advance() stop there.
+        runLoop().addTimer(mediaTime() + std::max(0.0, wallDeadline - wallTime()), 0,
+                           [](Timer&) { VirtualDeadlines::shared().postDue(); });
+        deadlines.postDue();
+        return;
+    }
+    auto deadline = std::make_shared<RealDeadline>();
+    deadline->fd.reset(::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC));
+    double unix = wallDeadline + kReferenceDateUnixOffset;
+    itimerspec spec{};
+    spec.it_value.tv_sec = static_cast<time_t>(unix);
+    spec.it_value.tv_nsec = static_cast<long>((unix - static_cast<double>(spec.it_value.tv_sec)) * 1e9);
+    if (spec.it_value.tv_sec <= 0 && spec.it_value.tv_nsec <= 0) spec.it_value.tv_nsec = 1;
+    if (!deadline->fd || ::timerfd_settime(deadline->fd.get(), TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+        async(std::move(block));
+        return;
+    }
+    deadline->block = std::move(block);
+    RealDeadline* key = deadline.get();
+    std::lock_guard<std::mutex> g(realDeadlinesLock());
+    deadline->source = runLoop().addSource(deadline->fd.get(), [key] { fireRealDeadline(key); },
+                                           RunLoopMode::commonModes);
+    realDeadlines()[key] = std::move(deadline);
+}
+
+void DispatchQueue::asyncAt(double wallDeadline, std::shared_ptr<WorkItem> item) {
+    asyncAt(wallDeadline, [item] { item->perform(); });
 }
 
 void DispatchQueue::sync(const std::function<void()>& block) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/run_loop.h"
 #include "platform/sync.h"
@@ -41,6 +42,11 @@ public:
     // Runs `block` once `seconds` have passed on the platform clock.
     void asyncAfter(double seconds, std::function<void()> block);
     void asyncAfter(double seconds, std::shared_ptr<WorkItem> item);
+    // Runs `block` once the wall clock reaches `wallDeadline` (seconds since 2001): at
+    // once when it has passed, also after a suspend or a change of the clock. Under the
+    // virtual clock it runs when advance or setWallTime passes the deadline.
+    void asyncAt(double wallDeadline, std::function<void()> block);
+    void asyncAt(double wallDeadline, std::shared_ptr<WorkItem> item);
     // Runs `block` on the queue and waits for it. Called on the queue itself it
     // runs the block in place rather than deadlock.
     void sync(const std::function<void()>& block);

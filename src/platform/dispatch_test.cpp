@@ -87,3 +87,40 @@ TEST(DispatchTest, WorkFromOtherThreadsReachesTheMainQueue) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(DispatchTest, WallDeadlinesFollowTheVirtualWallClock) {
+    std::vector<std::string> ran;
+    double start = wallTime();
+    mainQueue().asyncAt(start + 10, [&] { ran.push_back("advance"); });
+    mainQueue().asyncAt(start + 3600, [&] { ran.push_back("jump"); });
+    mainQueue().asyncAt(start - 5, [&] { ran.push_back("past"); });
+    auto cancelled = WorkItem::make([&] { ran.push_back("cancelled"); });
+    mainQueue().asyncAt(start + 5, cancelled);
+    cancelled->cancel();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(ran, std::vector<std::string>{"past"});
+    RunLoop::main().advance(9.5);
+    EXPECT_EQ(ran.size(), 1u);
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(ran, (std::vector<std::string>{"past", "advance"}));
+    // A change of the clock past a deadline fires it without media time passing.
+    VirtualClock::setWallTime(start + 7200);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<std::string>{"past", "advance", "jump"}));
+}
+
+TEST(DispatchTest, RealWallDeadlineInThePastFiresAtOnce) {
+    VirtualClock::uninstall();
+    int ran = 0;
+    mainQueue().asyncAt(wallTime() - 60, [&] { ++ran; });
+    mainQueue().asyncAt(wallTime() + 3600, [&] { ran += 10; });
+    for (int i = 0; i < 1000 && ran == 0; ++i) RunLoop::main().runUntilIdle();
+    EXPECT_EQ(ran, 1);
+    VirtualClock::install();
+}
+
+}  // namespace
+}  // namespace platform

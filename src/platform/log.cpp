@@ -4,38 +4,33 @@
 
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include <fmt/format.h>
 
+#include "platform/civil_time.h"
 #include "platform/clock.h"
 
 namespace platform {
 
 namespace {
 
-std::mutex& sinkLock() {
-    static std::mutex m;
-    return m;
+// The sink is called outside the lock; setSink waits until the calls of the old
+// sink on other threads have returned, so a test may destroy what its sink used.
+struct SinkState {
+    std::mutex m;
+    std::condition_variable idle;
+    std::shared_ptr<const Logger::Sink> sink;  // guarded by m
+    int calls = 0;                             // sink calls running, guarded by m
+};
+// Never destroyed: loggers are used from static destructors too.
+SinkState& sinkState() {
+    static SinkState* s = new SinkState;
+    return *s;
 }
-Logger::Sink& sink() {
-    static Logger::Sink s;
-    return s;
-}
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void civilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long yy = static_cast<long long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int>(yy + (m <= 2));
-}
+thread_local int callsOnThisThread = 0;
 
 }  // namespace
 
@@ -52,9 +47,19 @@ std::string_view logLevelName(LogLevel level) {
 
 void Logger::log(LogLevel level, std::string_view message) const {
     LogRecord record{level, subsystem_, category_, std::string(message)};
-    std::lock_guard<std::mutex> g(sinkLock());
-    if (sink()) {
-        sink()(record);
+    SinkState& state = sinkState();
+    std::shared_ptr<const Sink> sink;
+    {
+        std::lock_guard<std::mutex> g(state.m);
+        sink = state.sink;
+        if (sink) ++state.calls;
+    }
+    if (sink) {
+        ++callsOnThisThread;
+        (*sink)(record);
+        --callsOnThisThread;
+        std::lock_guard<std::mutex> g(state.m);
+        if (--state.calls == 0) state.idle.notify_all();
         return;
     }
     std::string line = fmt::format("{} orrinvel[{}] <{}:{}> {}: {}\n", formatISO8601(wallTime()),
@@ -63,8 +68,15 @@ void Logger::log(LogLevel level, std::string_view message) const {
 }
 
 void Logger::setSink(Sink s) {
-    std::lock_guard<std::mutex> g(sinkLock());
-    sink() = std::move(s);
+    SinkState& state = sinkState();
+    std::shared_ptr<const Sink> old;
+    std::unique_lock<std::mutex> lock(state.m);
+    old = std::move(state.sink);
+    if (s) state.sink = std::make_shared<const Sink>(std::move(s));
+    // A sink that replaces itself does not wait for its own call.
+    state.idle.wait(lock, [&] { return state.calls <= callsOnThisThread; });
+    lock.unlock();
+    old.reset();
 }
 
 std::string formatISO8601(double wall) {
@@ -74,10 +86,9 @@ std::string formatISO8601(double wall) {
     int ms = static_cast<int>(millis - secs * 1000);
     long long days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
     long long rem = secs - days * 86400;
-    int y;
-    unsigned mo, d;
-    civilFromDays(days, y, mo, d);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", y, mo, d, rem / 3600,
+    const civil::Date date = civil::fromDays(days);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", date.year, date.month,
+                       date.day, rem / 3600,
                        (rem % 3600) / 60, rem % 60, ms);
 }
 

@@ -41,6 +41,9 @@ public:
     const std::string& category() const { return category_; }
 
     // Replaces where every logger writes (none: back to standard error). Thread-safe.
+    // The sink is called without any lock held, possibly from several threads at
+    // once, and may itself log or replace the sink. setSink returns once calls of
+    // the old sink on other threads have ended.
     using Sink = std::function<void(const LogRecord&)>;
     static void setSink(Sink sink);
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/clock.h"
 
 namespace platform {
@@ -44,6 +49,34 @@ TEST(LogTest, LoggerTagsSubsystemAndCategory) {
     EXPECT_EQ(records[0].category, "access");
     EXPECT_EQ(records[0].level, LogLevel::notice);
     EXPECT_EQ(records[0].message, "granted");
+}
+
+TEST(LogTest, SinkMayLogAndReplaceItselfWhileOtherThreadsLog) {
+    const Logger log("app.quennorbask.kesta", "test");
+    std::mutex m;
+    std::vector<std::string> messages;
+    Logger::setSink([&](const LogRecord& r) {
+        {
+            std::lock_guard<std::mutex> g(m);
+            messages.push_back(r.message);
+        }
+        if (r.message == "first") log.info("from inside the sink");
+        if (r.message == "last") Logger::setSink([](const LogRecord&) {});
+    });
+    log.info("first");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) log.info("busy");
+        });
+    for (auto& t : threads) t.join();
+    log.info("last");
+    log.info("unseen");
+    Logger::setSink(nullptr);
+    ASSERT_EQ(messages.size(), 403u);
+    EXPECT_EQ(messages[0], "first");
+    EXPECT_EQ(messages[1], "from inside the sink");
+    EXPECT_EQ(messages.back(), "last");
 }
 
 }  // namespace

@@ -11,15 +11,20 @@
 // - An observer registered with a name gets only that name (an empty name: every
 //   name); one registered with a sender gets only posts whose object equals it.
 // - Once removeObserver has returned, the observer's handler is not called again,
-//   not even for deliveries already queued. Removing an observer (itself or
-//   another) from inside a handler is safe; an observer added during a delivery
+//   not even for deliveries already queued, and no call of it runs on another
+//   thread: removal waits for a call in progress there (so never remove an
+//   observer while holding a lock its handler takes). Removing an observer (itself
+//   or another) from inside a handler is safe; an observer added during a delivery
 //   first hears the next post.
+// - addObserver returns an invalid token (isValid() false) when the centre cannot
+//   deliver to it (the distributed centre without its socket); nothing is registered.
 // - A delivery queued on a loop that stops is dropped.
 
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,8 +113,9 @@ class NotificationCenter {
   protected:
     // Hands `notification` to the matching observers of this process.
     void deliverLocally(const Notification& notification);
-    // Called after a registration was added (outside the centre's lock).
-    virtual void observerAdded(const std::string& /*name*/) {}
+    // Called after a registration was added (outside the centre's lock); false
+    // when the centre cannot deliver to it, and the registration is undone.
+    virtual bool observerAdded(const std::string& /*name*/) { return true; }
 
   private:
     mutable std::mutex lock_;
@@ -190,11 +196,33 @@ std::string_view distributedNotificationErrorName(DistributedNotificationError e
 // notification to its observers there (and on from there to their targets).
 // Datagrams from another user, oversized or malformed ones are dropped.
 //
+// No post is lost without a word. Each post is handed to every receiver's
+// socket without blocking the poster. When a receiver's socket is full, the post
+// waits in this centre's queue for that receiver, behind the ones already
+// waiting, so every receiver gets this centre's posts in the order they were
+// posted. Waiting posts go out as soon as the socket takes them: with the next
+// post, from this centre's run loop (which watches the socket while anything
+// waits), from flush(), and when the centre is destroyed (for up to a second).
+// At most maxQueuedPosts wait per receiver; past that, the oldest waiting post
+// with the same name and object as a later one is replaced by that later one
+// (coalesced), and only when every waiting post is distinct is the oldest
+// dropped. Coalesced and dropped posts are counted (deliveryCounts) and logged,
+// as are posts that still waited for a process that has gone. send() succeeds
+// once the post is handed over or waiting.
+//
 // The socket is opened with the first observer and removed when the centre is
 // destroyed. A centre belongs to the thread of its run loop: destroy it there.
 class DistributedNotificationCenter : public NotificationCenter {
   public:
     static constexpr std::size_t maxPayloadBytes = 8192;
+    // The most posts that wait for one receiver.
+    static constexpr std::size_t maxQueuedPosts = 1024;
+
+    struct DeliveryCounts {
+        std::size_t queued = 0;     // waiting for their receivers now
+        std::size_t coalesced = 0;  // replaced by a later post of the same name and object
+        std::size_t dropped = 0;    // lost, each one logged
+    };
 
     // The process's centre on the runtime folder, read on the main run loop.
     static DistributedNotificationCenter& defaultCenter();
@@ -212,22 +240,43 @@ class DistributedNotificationCenter : public NotificationCenter {
     void post(const Notification& notification) override;
     Status<DistributedNotificationError> send(const Notification& notification);
 
+    // Sends what waits for receivers, waiting up to `timeout` seconds of real time
+    // for their sockets to take it; true when nothing is left waiting.
+    bool flush(double timeout);
+    // Since this centre was made (queued: now).
+    DeliveryCounts deliveryCounts() const;
+
     // This process's socket, once an observer made one.
     std::optional<std::filesystem::path> socketPath() const;
 
   private:
-    void observerAdded(const std::string& name) override;
+    struct Receiver;
+    struct ReceiverPost;
+    bool observerAdded(const std::string& name) override;
     void receive();
     Expected<std::filesystem::path, DistributedNotificationError> folder();
+    // The ...Locked members run under sendLock_.
+    bool deliverLocked(Receiver& r, const ReceiverPost* post, std::vector<std::string>& logs);
+    void enqueueLocked(Receiver& r, const ReceiverPost& post, std::vector<std::string>& logs);
+    using Receivers = std::map<std::filesystem::path, std::shared_ptr<Receiver>>;
+    void discardLocked(Receivers::iterator it, std::vector<std::string>& logs,
+                       std::vector<std::shared_ptr<Receiver>>& released);
+    void watchWritable(const std::vector<std::shared_ptr<Receiver>>& receivers);
+    void receiverWritable(const std::weak_ptr<Receiver>& receiver);
 
     std::optional<std::filesystem::path> fixedFolder_;
     std::weak_ptr<RunLoop> loop_;
     mutable std::mutex socketLock_;
     // Guarded by socketLock_.
     UniqueFd receiveFd_;
-    UniqueFd sendFd_;
     std::filesystem::path socketPath_;
     std::unique_ptr<RunLoopSource> source_;
+
+    mutable std::mutex sendLock_;
+    // Guarded by sendLock_.
+    Receivers receivers_;
+    std::size_t coalesced_ = 0;
+    std::size_t dropped_ = 0;
 };
 
 }  // namespace platform

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
 
 namespace platform {
@@ -138,6 +141,39 @@ TEST(NotificationCenterTest, DeliveryToAStoppedQueueIsDropped) {
     }
     center.post("x");  // the queue's loop no longer exists
     EXPECT_EQ(calls, 0);
+}
+
+TEST(NotificationCenterTest, RemovalFromAnotherThreadWaitsForARunningDelivery) {
+    NotificationCenter center;
+    SerialQueue worker("app.quennorbask.test.deliveries");
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        Semaphore entered, release, removing;
+        std::atomic<bool> running{false};
+        std::atomic<int> calls{0};
+        auto token = center.addObserver("x", std::nullopt, worker, [&](const Notification&) {
+            running = true;
+            entered.signal();
+            release.wait();
+            calls++;
+            running = false;
+        });
+        center.post("x");
+        entered.wait();  // the handler runs on the worker now
+        bool runningAfterRemoval = true;
+        std::thread remover([&] {
+            removing.signal();
+            center.removeObserver(token);
+            runningAfterRemoval = running.load();
+        });
+        removing.wait();
+        release.signal();
+        remover.join();
+        EXPECT_FALSE(runningAfterRemoval) << "removeObserver returned while its handler ran";
+        center.post("x");
+        worker.sync([] {});
+        EXPECT_EQ(calls.load(), 1);
+    }
 }
 
 TEST(WorkspaceNotificationCenterTest, EachEventPostsItsName) {

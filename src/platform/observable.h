@@ -21,6 +21,8 @@ public:
     std::size_t observerCount() const { return observers_.size(); }
 
 protected:
+    template <class T>
+    friend class Published;
     ObservableObject() = default;
     ~ObservableObject() = default;
     // Tells every observer registered now; call before changing a published value.

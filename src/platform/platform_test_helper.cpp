@@ -46,6 +46,26 @@ int defaultsWriter(int argc, char** argv) {
     return domain->synchronize() ? 0 : 4;
 }
 
+// defaults-acker FOLDER DOMAIN FIRST: writes key.FIRST, key.FIRST+1, ... (each
+// value "value <i>" and 512 bytes of padding), printing "<i>" once a write of that
+// key is on disk, until it has written 100000 keys or is killed.
+int defaultsAcker(int argc, char** argv) {
+    if (argc != 5) return usage();
+    platform::Defaults::setStoreFolder(std::filesystem::path(argv[2]));
+    auto domain = platform::Defaults::domain(argv[3]);
+    if (!domain) return 3;
+    const int first = std::atoi(argv[4]);
+    const std::string padding(512, '.');
+    for (int i = first; i < first + 100000; ++i) {
+        domain->set("key." + std::to_string(i),
+                    platform::PlistValue::string("value " + std::to_string(i) + padding));
+        if (!domain->synchronize()) return 4;
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // report: what the child was given, one fact per line: "fds 0 1 2", the blocked
 // and ignored signal masks, whether it leads its own session, and "env NAME=value".
 int report() {
@@ -96,6 +116,41 @@ int notifyObserve(int argc, char** argv) {
     return received ? 0 : 1;
 }
 
+// notify-count NAME LAST: observes NAME, says "ready", then reads nothing until
+// standard input closes (a receiver that falls behind). Then takes every post
+// until the one whose "i" is LAST and prints "got <count> <in order|out of order>"
+// (exit 0); exits 1 when that one did not come within 30 seconds.
+int notifyCount(int argc, char** argv) {
+    if (argc != 4) return usage();
+    const std::int64_t last = std::atoll(argv[3]);
+    auto& center = platform::DistributedNotificationCenter::defaultCenter();
+    std::int64_t count = 0, previous = -1;
+    bool inOrder = true, done = false;
+    center.addObserver(argv[2], std::nullopt, {}, [&](const platform::Notification& n) {
+        auto it = n.userInfo.find("i");
+        const std::int64_t i = it == n.userInfo.end() ? -1 : it->second.integerValue().value_or(-1);
+        ++count;
+        inOrder = inOrder && i > previous;
+        previous = i;
+        if (i == last) {
+            done = true;
+            platform::RunLoop::main().stop();
+        }
+    });
+    if (!center.socketPath()) return 5;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char byte;
+    while (::read(0, &byte, 1) > 0) {
+    }
+    platform::RunLoop::main().runUntil(platform::mediaTime() + 30);
+    if (!done) return 1;
+    std::printf("got %lld %s\n", static_cast<long long>(count),
+                inOrder ? "in order" : "out of order");
+    std::fflush(stdout);
+    return 0;
+}
+
 // notify-post NAME OBJECT: posts NAME from OBJECT with {"from": "helper"} and exits.
 int notifyPost(int argc, char** argv) {
     if (argc != 4) return usage();
@@ -132,9 +187,11 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "defaults-writer") return defaultsWriter(argc, argv);
+    if (command == "defaults-acker") return defaultsAcker(argc, argv);
     if (command == "report") return report();
     if (command == "notify-observe") return notifyObserve(argc, argv);
     if (command == "notify-post") return notifyPost(argc, argv);
+    if (command == "notify-count") return notifyCount(argc, argv);
     if (command == "signal-source") return signalSource(argc, argv);
     return usage();
 }

@@ -7,6 +7,10 @@
 // The one allowance is realValue(), which also reads an integer, since both are
 // numbers (a setting written as 8 reads as 8.0).
 //
+// Integers span INT64_MIN ... UINT64_MAX, as the stored forms do: a value above
+// INT64_MAX is kept exactly, reads through unsignedIntegerValue() and gives
+// none through integerValue().
+//
 // Values are plain data: copy them freely between threads.
 
 #include <cstdint>
@@ -26,10 +30,19 @@ std::string_view plistKindName(PlistKind kind);
 std::ostream& operator<<(std::ostream& os, PlistKind kind);
 
 // A point in time as seconds since 2001-01-01 00:00:00 UTC (the platform clock's
-// wall time). Stored files keep whole seconds.
+// wall time). The binary form keeps the double as it is; the XML form writes the
+// fraction of a second when there is one ("2001-01-01T00:00:00.25Z").
 struct PlistDate {
     double secondsSinceReferenceDate = 0;
     friend bool operator==(const PlistDate&, const PlistDate&) = default;
+};
+
+// An integer's bits; `isUnsigned` only for values above INT64_MAX, so that every
+// value has one form.
+struct PlistInteger {
+    std::uint64_t bits = 0;
+    bool isUnsigned = false;
+    friend bool operator==(const PlistInteger&, const PlistInteger&) = default;
 };
 
 class PlistValue {
@@ -42,7 +55,12 @@ class PlistValue {
     PlistValue() : v_(Dictionary{}) {}
 
     static PlistValue boolean(bool b) { return PlistValue(b); }
-    static PlistValue integer(std::int64_t i) { return PlistValue(i); }
+    static PlistValue integer(std::int64_t i) {
+        return PlistValue(PlistInteger{static_cast<std::uint64_t>(i), false});
+    }
+    static PlistValue unsignedInteger(std::uint64_t u) {
+        return PlistValue(PlistInteger{u, u > std::uint64_t(INT64_MAX)});
+    }
     static PlistValue real(double d) { return PlistValue(d); }
     static PlistValue string(std::string s) { return PlistValue(std::move(s)); }
     static PlistValue data(Data d) { return PlistValue(std::move(d)); }
@@ -55,7 +73,10 @@ class PlistValue {
     PlistKind kind() const { return static_cast<PlistKind>(v_.index()); }
 
     std::optional<bool> boolValue() const;
+    // None for an integer above INT64_MAX.
     std::optional<std::int64_t> integerValue() const;
+    // None for a negative integer.
+    std::optional<std::uint64_t> unsignedIntegerValue() const;
     // A real, or an integer converted to a real.
     std::optional<double> realValue() const;
     std::optional<std::string> stringValue() const;
@@ -75,7 +96,7 @@ class PlistValue {
   private:
     // The order of the alternatives is the order of PlistKind.
     using Storage =
-        std::variant<bool, std::int64_t, double, std::string, Data, PlistDate, Array, Dictionary>;
+        std::variant<bool, PlistInteger, double, std::string, Data, PlistDate, Array, Dictionary>;
     template <class T>
     explicit PlistValue(T value) : v_(std::move(value)) {}
     Storage v_;
@@ -85,9 +106,26 @@ class PlistValue {
 std::ostream& operator<<(std::ostream& os, const PlistValue& value);
 std::string describe(const PlistValue& value);
 
-// The XML property-list form (with its document type), as written to files.
+// The stored forms.
+//
+// XML (with its document type) is well-formed XML 1.0 and reads back exactly,
+// except for what XML 1.0 cannot hold: characters below U+0020 other than tab,
+// line feed and carriage return (U+0000 included), invalid UTF-8, non-finite
+// dates and dates outside the years 1 to 9999. Those are written replaced (the
+// character by U+FFFD, the date clamped); xmlHoldsExactly() tells beforehand.
 std::string toXMLPropertyList(const PlistValue& value);
-// Reads an XML (or binary) property list; none when the text is not one.
+bool xmlHoldsExactly(const PlistValue& value);
+// The binary form ("bplist00") keeps every value exactly (strings are stored as
+// ASCII or UTF-16; invalid UTF-8 is written replaced by U+FFFD).
+std::string toBinaryPropertyList(const PlistValue& value);
+// The XML form when it holds `value` exactly, the binary form otherwise.
+std::string encodePropertyList(const PlistValue& value);
+
+// Reads an XML or binary property list; none when the bytes are not one, nest
+// deeper than maxPropertyListDepth, or (binary) would unfold into more values
+// than the file could hold as a tree. Parsing never recurses deeper than the
+// bound, whatever the input.
+inline constexpr int maxPropertyListDepth = 128;
 std::optional<PlistValue> parsePropertyList(std::string_view bytes);
 
 }  // namespace platform

@@ -1,7 +1,14 @@
 #include "platform/plist.h"
+#include "platform/reference_plist_writer.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <plist/plist.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,16 +67,24 @@ TEST(PlistValueTest, XMLFormKeepsEveryKindAndNesting) {
     EXPECT_EQ(parsePropertyList(xml), original);
 }
 
-TEST(PlistValueTest, StoredDatesKeepWholeSeconds) {
+TEST(PlistValueTest, XMLDatesKeepFractionsAndTheirFullRange) {
     struct Case {
-        double date, stored;
+        double date;
+        std::string text;
     };
-    for (const auto& c : std::vector<Case>{{788918400.4, 788918400}, {-100.0, -100}, {12.6, 13}}) {
-        SCOPED_TRACE(c.date);
-        auto back = parsePropertyList(
-            toXMLPropertyList(PlistValue::dictionary({{"d", PlistValue::date(c.date)}})));
-        ASSERT_TRUE(back);
-        EXPECT_EQ(*back->find("d"), PlistValue::date(c.stored));
+    const std::vector<Case> cases = {
+        {0, "2001-01-01T00:00:00Z"},
+        {0.25, "2001-01-01T00:00:00.25Z"},
+        {-0.75, "2000-12-31T23:59:59.25Z"},
+        {3124137600, "2100-01-01T00:00:00Z"},   // past 2038
+        {-3187296000, "1900-01-01T00:00:00Z"},  // before 1901
+        {788918400.125, "2026-01-01T00:00:00.125Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string xml = toXMLPropertyList(PlistValue::date(c.date));
+        EXPECT_NE(xml.find("<date>" + c.text + "</date>"), std::string::npos) << xml;
+        EXPECT_EQ(parsePropertyList(xml), PlistValue::date(c.date));
     }
 }
 
@@ -100,6 +115,233 @@ TEST(PlistValueTest, PrintsDataAsHex) {
     std::ostringstream out;
     out << PlistValue::data({0x00, 0xab, 0x10});
     EXPECT_EQ(out.str(), "<00ab10>");
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+using testing_support::ReferenceBinaryWriter;
+
+const std::string kNulText("a\0b", 3);
+
+// Values at the edges of what the stored forms hold, and whether XML holds them.
+struct EdgeValue {
+    std::string name;
+    PlistValue value;
+    bool inXML;
+};
+
+std::vector<EdgeValue> edgeValues() {
+    return {
+        {"date 1850", PlistValue::date(-4752086400.0), true},
+        {"date 2100", PlistValue::date(3124137600.0), true},
+        {"date fraction", PlistValue::date(788918400.125), true},
+        {"date before the reference, fraction", PlistValue::date(-0.75), true},
+        {"date a tiny fraction after the reference", PlistValue::date(5e-324), true},
+        {"date in year 20000", PlistValue::date(5.7e11), false},
+        {"date infinite", PlistValue::date(-std::numeric_limits<double>::infinity()), false},
+        {"INT64_MIN", PlistValue::integer(INT64_MIN), true},
+        {"INT64_MAX", PlistValue::integer(INT64_MAX), true},
+        {"2^63+5", PlistValue::unsignedInteger((std::uint64_t(1) << 63) + 5), true},
+        {"UINT64_MAX", PlistValue::unsignedInteger(UINT64_MAX), true},
+        {"small integers",
+         PlistValue::array({PlistValue::integer(0), PlistValue::integer(255),
+                            PlistValue::integer(256), PlistValue::integer(-1),
+                            PlistValue::integer(65536)}),
+         true},
+        {"string with NUL", PlistValue::string(kNulText), false},
+        {"control characters", PlistValue::string("\x01\x1f\x7f|\x0b"), false},
+        {"tab, line feed and carriage return", PlistValue::string("a\tb\nc\rd\r\n"), true},
+        {"non-ASCII", PlistValue::string("\xc3\xa9 \xf0\x9d\x84\x9e \xe2\x82\xac"), true},
+        {"markup", PlistValue::string("]]> <&> &amp;"), true},
+        {"long", PlistValue::string(std::string(300, 'x')), true},
+        {"real extremes",
+         PlistValue::array({PlistValue::real(5e-324), PlistValue::real(-0.0),
+                            PlistValue::real(1.7976931348623157e308)}),
+         true},
+        {"nested",
+         PlistValue::array({PlistValue::dictionary(
+             {{"inner", PlistValue::array({PlistValue::array({}), PlistValue::dictionary({})})},
+              {"", PlistValue::string("empty key")}})}),
+         true},
+        {"key with NUL", PlistValue::dictionary({{kNulText, PlistValue::boolean(true)}}), false},
+    };
+}
+
+TEST(PlistFormsTest, EveryValueRoundTripsExactly) {
+    for (const auto& c : edgeValues()) {
+        SCOPED_TRACE(c.name);
+        const PlistValue wrapped = PlistValue::dictionary({{"v", c.value}});
+        EXPECT_EQ(xmlHoldsExactly(wrapped), c.inXML);
+        EXPECT_EQ(parsePropertyList(toBinaryPropertyList(wrapped)), wrapped);
+        EXPECT_EQ(parsePropertyList(encodePropertyList(wrapped)), wrapped);
+        auto xml = parsePropertyList(toXMLPropertyList(wrapped));
+        ASSERT_TRUE(xml) << "the XML form always reads back";
+        if (c.inXML) {
+            EXPECT_EQ(*xml, wrapped);
+        }
+    }
+}
+
+TEST(PlistFormsTest, UnsignedIntegersReadOnlyAsUnsigned) {
+    const auto big = PlistValue::unsignedInteger((std::uint64_t(1) << 63) + 5);
+    EXPECT_EQ(big.integerValue(), std::nullopt);
+    EXPECT_EQ(big.unsignedIntegerValue(), (std::uint64_t(1) << 63) + 5);
+    EXPECT_EQ(big.realValue(), 9223372036854775813.0);
+    EXPECT_EQ(PlistValue::integer(-1).unsignedIntegerValue(), std::nullopt);
+    EXPECT_EQ(PlistValue::unsignedInteger(7), PlistValue::integer(7)) << "one form per value";
+    EXPECT_EQ(describe(big), "9223372036854775813");
+}
+
+TEST(PlistFormsTest, FilesOfOtherWritersReadExactly) {
+    ReferenceBinaryWriter w;
+    const std::vector<std::pair<int, int>> entries = {
+        {w.ascii("old"), w.date(-3187296000.5)},
+        {w.ascii("future"), w.date(3124137600.25)},
+        {w.ascii("min"), w.integer(INT64_MIN)},
+        {w.ascii("big"), w.unsigned128((std::uint64_t(1) << 63) + 5)},
+        {w.ascii("max"), w.unsigned128(UINT64_MAX)},
+        {w.ascii("nul"), w.ascii(kNulText)},
+        {w.ascii("wide"), w.utf16(u"\u00e9\U0001D11E")},
+        {w.ascii("list"), w.array({w.integer(1), w.array({w.ascii("deep")})})},
+    };
+    const PlistValue expected = PlistValue::dictionary({
+        {"old", PlistValue::date(-3187296000.5)},
+        {"future", PlistValue::date(3124137600.25)},
+        {"min", PlistValue::integer(INT64_MIN)},
+        {"big", PlistValue::unsignedInteger((std::uint64_t(1) << 63) + 5)},
+        {"max", PlistValue::unsignedInteger(UINT64_MAX)},
+        {"nul", PlistValue::string(kNulText)},
+        {"wide", PlistValue::string("\xc3\xa9\xf0\x9d\x84\x9e")},
+        {"list", PlistValue::array(
+                     {PlistValue::integer(1), PlistValue::array({PlistValue::string("deep")})})},
+    });
+    EXPECT_EQ(parsePropertyList(w.bytes(w.dict(entries))), expected);
+
+    const std::string xml =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x\">\n"
+        "<plist version=\"1.0\"><!-- a comment --><dict>\r\n"
+        "<key>old</key><date>1900-01-01T00:00:00Z</date>"
+        "<key>future</key><date> 2100-01-01T00:00:00.25Z </date>"
+        "<key>min</key><integer>-9223372036854775808</integer>"
+        "<key>big</key><integer>9223372036854775813</integer>"
+        "<key>hex</key><integer>0x1F</integer>"
+        "<key>text</key><string>a&#13;&#x9;<![CDATA[<&>]]>&lt;\r\nb</string>"
+        "<key>inf</key><real>+infinity</real>"
+        "<key>yes</key><true></true>"
+        "<key>bytes</key><data>\n  AP8Q\n</data>"
+        "<key>empty</key><string/>"
+        "</dict></plist>";
+    const PlistValue expectedXML = PlistValue::dictionary({
+        {"old", PlistValue::date(-3187296000.0)},
+        {"future", PlistValue::date(3124137600.25)},
+        {"min", PlistValue::integer(INT64_MIN)},
+        {"big", PlistValue::unsignedInteger((std::uint64_t(1) << 63) + 5)},
+        {"hex", PlistValue::integer(31)},
+        {"text", PlistValue::string("a\r\t<&><\nb")},
+        {"inf", PlistValue::real(std::numeric_limits<double>::infinity())},
+        {"yes", PlistValue::boolean(true)},
+        {"bytes", PlistValue::data({0x00, 0xff, 0x10})},
+        {"empty", PlistValue::string("")},
+    });
+    EXPECT_EQ(parsePropertyList(xml), expectedXML);
+}
+
+TEST(PlistFormsTest, XMLFormIsWellFormedForStrictParsersAndLibplist) {
+    PlistValue::Dictionary d;
+    for (const auto& c : edgeValues()) d[c.name] = c.value;
+    const std::string xml = toXMLPropertyList(PlistValue::dictionary(d));
+
+    xmlDocPtr doc = xmlReadMemory(xml.data(), int(xml.size()), "plist.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    ASSERT_NE(doc, nullptr) << "not well-formed XML 1.0:\n" << xml;
+    // The carriage return survives a strict parser's line-end handling.
+    bool sawCarriageReturn = false;
+    for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        for (xmlNodePtr e = n->children; e; e = e->next) {
+            if (e->type != XML_ELEMENT_NODE) continue;
+            xmlChar* content = xmlNodeGetContent(e);
+            if (std::string(reinterpret_cast<char*>(content)) == "a\tb\nc\rd\r\n")
+                sawCarriageReturn = true;
+            xmlFree(content);
+        }
+    }
+    xmlFreeDoc(doc);
+    EXPECT_TRUE(sawCarriageReturn);
+
+    plist_t node = nullptr;
+    plist_from_xml(xml.data(), uint32_t(xml.size()), &node);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(plist_get_node_type(node), PLIST_DICT);
+    EXPECT_EQ(plist_dict_get_size(node), d.size());
+    plist_free(node);
+}
+
+TEST(PlistFormsTest, HostileFilesGiveNoneWithoutDeepRecursion) {
+    constexpr int kDeep = 1000000;
+    std::string deepXML = "<plist>";
+    for (int i = 0; i < kDeep; ++i) deepXML += "<array>";
+    for (int i = 0; i < kDeep; ++i) deepXML += "</array>";
+    deepXML += "</plist>";
+
+    ReferenceBinaryWriter deepBinary;  // each array holds the next
+    for (int i = 0; i < kDeep; ++i)
+        deepBinary.add(std::string("\xA1") + ReferenceBinaryWriter::bigEndian((i + 1) % 65536, 2));
+
+    ReferenceBinaryWriter cycle;
+    cycle.add(std::string("\xA1") + ReferenceBinaryWriter::bigEndian(0, 2));
+
+    // 60 levels of an array holding the level below twice: 2^60 values unfolded.
+    ReferenceBinaryWriter bomb;
+    bomb.add("\x09");
+    for (int i = 1; i <= 60; ++i)
+        bomb.add(std::string("\xA2") + ReferenceBinaryWriter::bigEndian(i - 1, 2) +
+                 ReferenceBinaryWriter::bigEndian(i - 1, 2));
+
+    struct Case {
+        std::string name, bytes;
+    };
+    const std::vector<Case> cases = {
+        {"deep XML", deepXML},
+        {"deep binary", deepBinary.bytes(0)},
+        {"cycle", cycle.bytes(0)},
+        {"shared arrays unfolding", bomb.bytes(60)},
+        {"entity of a document type",
+         "<!DOCTYPE plist [<!ENTITY x \"boom\">]><plist><string>&x;</string></plist>"},
+        {"binary header only", "bplist00"},
+        {"unknown element", "<plist><integer>1<b/></integer></plist>"},
+        {"integer below INT64_MIN", "<plist><integer>-9223372036854775809</integer></plist>"},
+        {"integer above UINT64_MAX", "<plist><integer>18446744073709551616</integer></plist>"},
+        {"impossible date", "<plist><date>2001-13-01T00:00:00Z</date></plist>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parsePropertyList(c.bytes), std::nullopt);
+    }
+}
+
+TEST(PlistFormsTest, EveryCutOrFlippedByteOfAFileIsSafe) {
+    PlistValue::Dictionary d;
+    for (const auto& c : edgeValues()) d[c.name] = c.value;
+    const std::string binary = toBinaryPropertyList(PlistValue::dictionary(d));
+    // Under the sanitizers, any read out of bounds fails the test.
+    for (std::size_t n = 0; n < binary.size(); ++n)
+        EXPECT_EQ(parsePropertyList(std::string_view(binary).substr(0, n)), std::nullopt) << n;
+    const std::string xml = toXMLPropertyList(PlistValue::dictionary(d));
+    for (std::size_t n = 0; n < xml.size(); ++n)
+        (void)parsePropertyList(std::string_view(xml).substr(0, n));
+    for (const std::string* bytes : {&binary, &xml}) {
+        for (std::size_t at = 8; at < bytes->size(); ++at) {
+            std::string flipped = *bytes;
+            flipped[at] = char(flipped[at] ^ 0xFF);
+            (void)parsePropertyList(flipped);
+        }
+    }
 }
 
 }  // namespace

@@ -136,12 +136,20 @@ Expected<ChildProcess, SpawnError> ChildProcess::spawn(const SpawnOptions& optio
     }
     if (int rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3))
         return unexpected(spawnError(rc, "close descriptors"));
+    if (!options.workingDirectory.empty()) {
+        if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions,
+                                                          options.workingDirectory.c_str()))
+            return unexpected(spawnError(rc, "working folder"));
+    }
 
     sigset_t none, defaults;
     sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int sig = 1; sig < 32; ++sig)
-        if (sig != SIGKILL && sig != SIGSTOP) sigaddset(&defaults, sig);
+    // Every signal up to the last real-time one. Filled by hand: sigfillset and
+    // sigaddset leave out the two the C library keeps for itself, which spawn
+    // would otherwise hand to the new program ignored.
+    std::memset(&defaults, 0xff, sizeof defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
     posix_spawnattr_setsigmask(&setup.attributes, &none);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;

@@ -68,6 +68,8 @@ struct SpawnOptions {
     StandardStream standardOutput = StandardStream::inherit();
     StandardStream standardError = StandardStream::inherit();
     NewSession newSession = NewSession::no;
+    // The child's working folder; empty keeps the parent's.
+    std::string workingDirectory{};
 };
 
 struct SpawnError {

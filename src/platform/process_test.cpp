@@ -31,9 +31,10 @@ std::vector<std::string> reportLines(const std::string& output, const std::strin
 
 // The signals 1 to 31 of a mask line of /proc/self/status (the C library keeps the
 // ones above for itself).
-unsigned long long standardSignals(const std::vector<std::string>& lines) {
+// A signal mask of the report, every signal up to the real-time ones.
+unsigned long long signalMask(const std::vector<std::string>& lines) {
     if (lines.size() != 1) return ~0ull;
-    return std::stoull(lines[0], nullptr, 16) & 0x7fffffffull;
+    return std::stoull(lines[0], nullptr, 16);
 }
 
 SpawnOptions helper(std::vector<std::string> args, std::vector<std::string> env = {}) {
@@ -46,13 +47,16 @@ TEST(ProcessTest, ChildGetsOnlyItsStreamsEnvironmentAndDefaultSignals) {
     int stray = ::open("/dev/null", O_RDONLY);
     int strayPipe[2];
     ASSERT_EQ(::pipe(strayPipe), 0);
-    // A parent that blocks and ignores the termination signals.
-    sigset_t term;
+    // A parent that blocks and ignores termination and real-time signals.
+    sigset_t term, oldMask;
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     sigaddset(&term, SIGHUP);
-    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, nullptr), 0);
-    ::signal(SIGINT, SIG_IGN);
+    sigaddset(&term, SIGRTMIN + 4);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &oldMask), 0);
+    const auto oldInt = ::signal(SIGINT, SIG_IGN);
+    const auto oldRealTime = ::signal(SIGRTMIN + 3, SIG_IGN);
+    const auto oldLast = ::signal(SIGRTMAX, SIG_IGN);
 
     struct Case {
         const char* label;
@@ -74,22 +78,26 @@ TEST(ProcessTest, ChildGetsOnlyItsStreamsEnvironmentAndDefaultSignals) {
         ASSERT_TRUE(run) << run.error();
         EXPECT_EQ(run->status, ExitStatus::exited(0));
         EXPECT_EQ(reportLines(run->output, "fds"), std::vector<std::string>{"0 1 2"});
-        EXPECT_EQ(standardSignals(reportLines(run->output, "sigblk")), 0u);
-        EXPECT_EQ(standardSignals(reportLines(run->output, "sigign")), 0u);
+        EXPECT_EQ(signalMask(reportLines(run->output, "sigblk")), 0u);
+        EXPECT_EQ(signalMask(reportLines(run->output, "sigign")), 0u);
         EXPECT_EQ(reportLines(run->output, "leader"), std::vector<std::string>{c.leader});
         EXPECT_EQ(reportLines(run->output, "env"), c.env);
     }
     ::close(stray);
     ::close(strayPipe[0]);
     ::close(strayPipe[1]);
+    ::signal(SIGINT, oldInt);
+    ::signal(SIGRTMIN + 3, oldRealTime);
+    ::signal(SIGRTMAX, oldLast);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
 }
 
 TEST(ProcessTest, ChildOfAParentWithSigtermBlockedStillDiesOfIt) {
-    sigset_t term;
+    sigset_t term, oldMask;
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
-    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, nullptr), 0);
-    ::signal(SIGTERM, SIG_IGN);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &oldMask), 0);
+    const auto oldTerm = ::signal(SIGTERM, SIG_IGN);
 
     auto input = makePipe();
     ASSERT_TRUE(input);
@@ -104,6 +112,8 @@ TEST(ProcessTest, ChildOfAParentWithSigtermBlockedStillDiesOfIt) {
     EXPECT_EQ(child->waitFor(0), std::nullopt) << "cat waits for input we never send";
     ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
     EXPECT_EQ(child->waitFor(30), ExitStatus::signalled(SIGTERM));
+    ::signal(SIGTERM, oldTerm);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
 }
 
 TEST(ProcessTest, StreamsCanBeFiles) {
@@ -159,6 +169,20 @@ TEST(ProcessTest, CaptureKeepsAtMostTheLimit) {
     EXPECT_TRUE(run->truncated);
     EXPECT_FALSE(run->timedOut);
     EXPECT_EQ(run->status, ExitStatus::exited(0));
+}
+
+TEST(ProcessTest, ChildStartsInTheWorkingFolderAskedFor) {
+    auto run = runAndCapture({.executable = "/bin/sh",
+                              .arguments = {"sh", "-c", "pwd"},
+                              .environment = {"PATH=/usr/bin:/bin"},
+                              .workingDirectory = "/usr"},
+                             1000, 30);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(run->output, "/usr\n");
+    auto missing = ChildProcess::spawn({.executable = "/bin/true",
+                                        .arguments = {"true"},
+                                        .workingDirectory = "/no/such/folder"});
+    EXPECT_FALSE(missing);
 }
 
 TEST(ProcessTest, OverdueChildrenAreTerminatedThenKilled) {

@@ -23,6 +23,7 @@ namespace platform {
 
 struct RunLoopSource::State {
     int fd = -1;
+    short events = POLLIN;
     std::function<void()> handler;
     RunLoopMode mode = RunLoopMode::defaultMode;
     bool valid = true;
@@ -51,6 +52,7 @@ struct RunLoop::Impl final : ClockObserver {
     struct Item {
         std::function<void()> block;
         RunLoopMode mode;
+        unsigned long long sequence;
     };
 
     mutable std::mutex m;
@@ -60,6 +62,7 @@ struct RunLoop::Impl final : ClockObserver {
     std::vector<std::shared_ptr<Timer>> timers;
     std::vector<std::shared_ptr<RunLoopSource::State>> sources;
     unsigned long long nextSequence = 0;
+    unsigned long long nextBlockSequence = 0;
     std::atomic<bool> stopped{false};
     bool idle = false;
     // In poll(): only then does a new block need the wake descriptor.
@@ -110,30 +113,32 @@ struct RunLoop::Impl final : ClockObserver {
         return best;
     }
 
-    // Takes the queued blocks of `mode`, in order, leaving the others queued.
-    std::deque<Item> takeBlocksLocked(RunLoopMode mode) {
-        std::deque<Item> taken, kept;
-        for (auto& i : queue) (modeMatches(i.mode, mode) ? taken : kept).push_back(std::move(i));
-        queue.swap(kept);
-        return taken;
-    }
-
-    // Runs the blocks queued now. True when any ran.
+    // Runs the blocks of `mode` queued now, oldest first, taking each from the
+    // queue only when it runs: a nested run started by one of them finds the
+    // older ones still queued, so it runs them before anything posted later.
+    // True when any ran.
     bool runBlocks(RunLoopMode mode) {
-        std::deque<Item> batch;
+        unsigned long long limit;
         {
             std::lock_guard<std::mutex> g(m);
-            batch = takeBlocksLocked(mode);
+            limit = nextBlockSequence;
         }
         bool ran = false;
-        while (!batch.empty()) {
-            if (stopped.load()) return ran;  // the rest is dropped with `batch`
-            auto block = std::move(batch.front().block);
-            batch.pop_front();
+        for (;;) {
+            std::function<void()> block;
+            {
+                std::lock_guard<std::mutex> g(m);
+                if (stopped.load()) return ran;
+                auto it = std::find_if(queue.begin(), queue.end(), [&](const Item& i) {
+                    return i.sequence < limit && modeMatches(i.mode, mode);
+                });
+                if (it == queue.end()) return ran;
+                block = std::move(it->block);
+                queue.erase(it);
+            }
             block();
             ran = true;
         }
-        return ran;
     }
 
     // Fires each timer due now once. True when any fired.
@@ -209,13 +214,13 @@ struct RunLoop::Impl final : ClockObserver {
         }
         std::vector<pollfd> fds;
         fds.push_back({wakeFd, POLLIN, 0});
-        for (const auto& s : watched) fds.push_back({s->fd, POLLIN, 0});
+        for (const auto& s : watched) fds.push_back({s->fd, s->events, 0});
         int n = ::poll(fds.data(), fds.size(), timeoutMs);
         if (n <= 0) return false;
         if (fds[0].revents & POLLIN) drainWake();
         bool ran = false;
         for (size_t i = 1; i < fds.size(); ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (!(fds[i].revents & (fds[i].events | POLLHUP | POLLERR))) continue;
             std::function<void()> handler;
             {
                 std::lock_guard<std::mutex> g(m);
@@ -326,7 +331,7 @@ bool RunLoop::perform(std::function<void()> block, RunLoopMode mode) {
     {
         std::lock_guard<std::mutex> g(impl_->m);
         if (impl_->stopped.load()) return false;
-        impl_->queue.push_back({std::move(block), mode});
+        impl_->queue.push_back({std::move(block), mode, impl_->nextBlockSequence++});
         impl_->idle = false;
         wake = impl_->sleeping;
         impl_->sleeping = false;
@@ -460,9 +465,21 @@ std::shared_ptr<Timer> RunLoop::addTimer(double fireDate, double interval,
 
 std::unique_ptr<RunLoopSource> RunLoop::addSource(int fd, std::function<void()> onReadable,
                                                   RunLoopMode mode) {
+    return watch(fd, POLLIN, std::move(onReadable), mode);
+}
+
+std::unique_ptr<RunLoopSource> RunLoop::addWritableSource(int fd, std::function<void()> onWritable,
+                                                          RunLoopMode mode) {
+    return watch(fd, POLLOUT, std::move(onWritable), mode);
+}
+
+std::unique_ptr<RunLoopSource> RunLoop::watch(int fd, short events,
+                                                  std::function<void()> handler,
+                                                  RunLoopMode mode) {
     auto state = std::make_shared<RunLoopSource::State>();
     state->fd = fd;
-    state->handler = std::move(onReadable);
+    state->events = events;
+    state->handler = std::move(handler);
     state->mode = mode;
     state->loop = weak_from_this();
     {

@@ -4,7 +4,11 @@
 // Ordering guarantees:
 // - Blocks performed on a loop run on the loop's thread, strictly in the order
 //   they were posted (FIFO across all posting threads; each thread's own posts
-//   therefore keep their order).
+//   therefore keep their order), among the blocks the running mode admits. This
+//   holds through nested runs: a block that runs the loop again (in any mode)
+//   sees the older blocks that mode admits run first, before anything posted
+//   later. A block whose mode the nested run does not admit waits for the outer
+//   run, so later blocks of the nested mode run before it.
 // - A block queued when the loop stops, or posted to a stopped loop, never
 //   runs; perform() says so by returning false. Stopping is final.
 // - Timers fire on the loop's thread in fire-date order (ties: creation order),
@@ -120,6 +124,10 @@ public:
     // Calls `onReadable` on this loop whenever `fd` is readable (level-triggered).
     std::unique_ptr<RunLoopSource> addSource(int fd, std::function<void()> onReadable,
                                              RunLoopMode mode = RunLoopMode::defaultMode);
+    // Calls `onWritable` on this loop whenever `fd` is writable (level-triggered:
+    // remove the source once there is nothing left to write).
+    std::unique_ptr<RunLoopSource> addWritableSource(int fd, std::function<void()> onWritable,
+                                                     RunLoopMode mode = RunLoopMode::defaultMode);
 
     // The earliest fire date of this loop's live timers, if any.
     std::optional<double> nextFireDate() const;
@@ -146,6 +154,8 @@ private:
     friend class Timer;
     friend class RunLoopSource;
     void waitForOtherLoops();
+    std::unique_ptr<RunLoopSource> watch(int fd, short events, std::function<void()> handler,
+                                         RunLoopMode mode);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,10 +1,12 @@
 #include "platform/run_loop.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -118,6 +120,75 @@ TEST(RunLoopTest, ModesFilterWhatRuns) {
     EXPECT_EQ(ran, (std::vector<int>{2, 3}));
     loop.runUntilIdle();
     EXPECT_EQ(ran, (std::vector<int>{2, 3, 1}));
+}
+
+TEST(RunLoopTest, NestedRunsKeepPostOrder) {
+    RunLoop& loop = RunLoop::main();
+    std::vector<std::string> ran;
+    const auto note = [&](std::string what, RunLoopMode mode) {
+        loop.perform([&ran, what] { ran.push_back(what); }, mode);
+    };
+    struct Case {
+        RunLoopMode nestedMode;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        // The nested run admits the older block: it runs before the newer one.
+        {RunLoopMode::defaultMode, {"outer", "older", "newer", "outer done", "after"}},
+        {RunLoopMode::eventTracking, {"outer", "older", "newer", "outer done", "after"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.nestedMode));
+        ran.clear();
+        loop.perform(
+            [&] {
+                ran.push_back("outer");
+                note("newer", RunLoopMode::commonModes);
+                loop.runUntilIdle(c.nestedMode);
+                ran.push_back("outer done");
+            },
+            RunLoopMode::commonModes);
+        note("older", RunLoopMode::commonModes);
+        loop.runUntilIdle();
+        note("after", RunLoopMode::commonModes);
+        loop.runUntilIdle();
+        EXPECT_EQ(ran, c.expected);
+    }
+
+    // A block the nested mode does not admit waits for the outer run.
+    ran.clear();
+    loop.perform([&] {
+        note("tracking", RunLoopMode::eventTracking);
+        loop.runUntilIdle(RunLoopMode::eventTracking);
+    });
+    note("default", RunLoopMode::defaultMode);
+    loop.runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<std::string>{"tracking", "default"}));
+}
+
+TEST(RunLoopTest, WritableSourceRunsUntilRemoved) {
+    RunLoop& loop = RunLoop::main();
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+    // Fill the pipe: not writable until the reader takes something.
+    char block[4096] = {};
+    while (::write(fds[1], block, sizeof block) > 0) {
+    }
+    int calls = 0;
+    std::unique_ptr<RunLoopSource> source;
+    source = loop.addWritableSource(fds[1], [&] {
+        ++calls;
+        source.reset();  // nothing more to write
+    });
+    loop.runUntilIdle();
+    EXPECT_EQ(calls, 0);
+    while (::read(fds[0], block, sizeof block) > 0) {
+    }
+    loop.runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(source, nullptr);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST(RunLoopTest, VirtualTimeFiresTimersOfOtherThreadsLoops) {

@@ -55,6 +55,12 @@ struct Workspace {
     static bool activate(pid_t pid);
     // Asks the application to quit; false when it does not run.
     static bool terminate(pid_t pid);
+
+    // Hands a URL to the user's default handler for its scheme (a web page to the
+    // browser, a settings pane to the settings app). No shell is involved. False when
+    // the text is no absolute URL (a scheme of letters, digits, '+', '-' or '.' that
+    // begins with a letter, then ':' and something) and nothing was opened.
+    static bool openURL(const std::string& url);
 };
 
 std::ostream& operator<<(std::ostream& os, const RunningApplication& a);

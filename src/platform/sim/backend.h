@@ -33,6 +33,7 @@ struct SimDesktop::Backend {
     static std::vector<RunningApplication> running(const SimDesktop& d);
     static RunningApplication own(const SimDesktop& d);
     static std::optional<std::string> installedURL(const SimDesktop& d, const std::string& bundleID);
+    static void recordOpenedURL(SimDesktop& d, std::string url);
 
     // Hot keys and input.
     static HotKeyHandlerRef installHandler(SimDesktop& d, HotKeyHandler handler);

@@ -216,6 +216,9 @@ public:
     void refuseHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::int32_t status);
     std::vector<InputDelivery> inputDeliveries() const;
 
+    // The URLs the program handed to the workspace to open, in order.
+    std::vector<std::string> openedURLs() const;
+
     // The distributed notifications this desktop posted, in order (the trust change, the
     // screen lock), until the distributed centre carries them.
     std::vector<std::string> distributedPosts() const;
@@ -305,6 +308,7 @@ private:
     bool screenLocked_ = false;
     std::string locale_ = "en_US";
     std::vector<std::string> distributedPosts_;
+    std::vector<std::string> openedURLs_;
 
     std::uint64_t nextRef_ = 1;
     std::map<std::uint64_t, HotKeyHandler> hotKeyHandlers_;

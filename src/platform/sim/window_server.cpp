@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/screens.h"
 #include "platform/sim/backend.h"
@@ -187,6 +188,18 @@ std::optional<std::string> Workspace::urlForApplication(const std::string& bundl
     return Backend::installedURL(*SimDesktop::current(), bundleIdentifier);
 }
 
+bool Workspace::openURL(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == url.size()) return false;
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    Backend::recordOpenedURL(*SimDesktop::current(), url);
+    return true;
+}
+
 bool Workspace::activate(pid_t pid) {
     auto d = SimDesktop::current();
     if (!d->app(pid)) return false;
@@ -296,6 +309,16 @@ std::vector<RunningApplication> SimDesktop::Backend::running(const SimDesktop& d
 RunningApplication SimDesktop::Backend::own(const SimDesktop& d) {
     std::lock_guard<std::mutex> g(d.mutex_);
     return d.runningLocked(*d.findApp(d.ownPid_));
+}
+
+void SimDesktop::Backend::recordOpenedURL(SimDesktop& d, std::string url) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    d.openedURLs_.push_back(std::move(url));
+}
+
+std::vector<std::string> SimDesktop::openedURLs() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return openedURLs_;
 }
 
 std::optional<std::string> SimDesktop::Backend::installedURL(const SimDesktop& d, const std::string& bundleID) {

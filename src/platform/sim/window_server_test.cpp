@@ -127,6 +127,31 @@ TEST_F(WindowServerTest, SessionDictionaryTellsTheScreenLock) {
     EXPECT_EQ(*infoLookup(*sessionCopyCurrentDictionary(), kSessionScreenIsLockedKey), InfoValue(true));
 }
 
+TEST_F(WindowServerTest, WorkspaceOpensOnlyAbsoluteURLsAndRecordsThem) {
+    struct Case {
+        const char* url;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://example.com/a?b=1", true},
+        {"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility", true},
+        {"mailto:someone@example.com", true},
+        {"example.com/page", false},
+        {":nothing", false},
+        {"https:", false},
+        {"1http://example.com", false},
+        {"ht tp://example.com", false},
+        {"", false},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(Workspace::openURL(c.url), c.opens);
+        if (c.opens) expected.push_back(c.url);
+    }
+    EXPECT_EQ(desktop->openedURLs(), expected);
+}
+
 TEST_F(WindowServerTest, WorkspaceFollowsLaunchActivationAndTermination) {
     EXPECT_EQ(Workspace::frontmostApplication()->processIdentifier, editor);
     EXPECT_EQ(Workspace::currentApplication().bundleIdentifier, "app.quennorbask.kesta");

@@ -1,0 +1,121 @@
+// One round trip of a shared document: an update here and the reload of another
+// copy of the document, against the bare file work it stands on: the same bytes
+// written atomically (temporary file, fsync, rename, fsync of the folder) and read
+// back, and that plus encoding and parsing the JSON.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kit/shared/shared_document.h"
+#include "kit/shared/shared_json.h"
+#include "platform/notifications.h"
+#include "platform/run_loop.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A value of about `bytes` bytes: a list of small records with text.
+json valueOfSize(std::int64_t bytes) {
+    json items = json::array();
+    std::int64_t size = 0;
+    for (int i = 0; size < bytes; ++i) {
+        json item = {{"id", i}, {"text", std::string(48, char('a' + i % 26))}, {"done", i % 2 == 0}};
+        size += static_cast<std::int64_t>(item.dump().size()) + 1;
+        items.push_back(std::move(item));
+    }
+    return {{"counter", 0}, {"items", std::move(items)}};
+}
+
+class BenchFolder {
+  public:
+    BenchFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/kesta-bench-XXXXXX";
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void replaceAtomically(const std::filesystem::path& target, const std::string& bytes) {
+    std::string temporary = target.string() + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return;
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temporary.c_str(), target.c_str());
+    int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(folder);
+    ::close(folder);
+}
+
+void BM_UpdateAndReloadAnotherCopy(benchmark::State& state) {
+    BenchFolder folder;
+    orrinvel::SharedDocuments::setBaseFolder(folder.path());
+    platform::NotificationCenter center;
+    using Document = orrinvel::SharedDocument<json>;
+    auto writer = Document::create("bench", json::object(), {}, &center);
+    auto reader = Document::create("bench", json::object(), {}, &center);
+    const json initial = valueOfSize(state.range(0));
+    writer->update([&](json& v) { v = initial; });
+    platform::RunLoop::main().runUntilIdle();
+    for (auto _ : state) {
+        if (!writer->update([](json& v) { v["counter"] = v["counter"].get<std::int64_t>() + 1; }))
+            state.SkipWithError("update failed");
+        platform::RunLoop::main().runUntilIdle();  // both copies reload; the reader adopts
+    }
+    if (reader->revision() != writer->revision()) state.SkipWithError("the reader fell behind");
+    orrinvel::SharedDocuments::setBaseFolder(std::nullopt);
+}
+
+void BM_PlainAtomicRename(benchmark::State& state) {
+    BenchFolder folder;
+    const auto file = folder.path() / "bench.json";
+    const std::string bytes = *orrinvel::SharedDocumentFiles::encodeEnvelope(1, valueOfSize(state.range(0)));
+    for (auto _ : state) {
+        replaceAtomically(file, bytes);
+        benchmark::DoNotOptimize(readAll(file));
+    }
+}
+
+void BM_PlainAtomicRenameWithJSON(benchmark::State& state) {
+    BenchFolder folder;
+    const auto file = folder.path() / "bench.json";
+    json value = valueOfSize(state.range(0));
+    for (auto _ : state) {
+        value["counter"] = value["counter"].get<std::int64_t>() + 1;
+        replaceAtomically(file, *orrinvel::shared_json::encode(value));
+        auto back = orrinvel::shared_json::parse(readAll(file));
+        benchmark::DoNotOptimize(back);
+    }
+}
+
+BENCHMARK(BM_UpdateAndReloadAnotherCopy)->Arg(1 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PlainAtomicRename)->Arg(1 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PlainAtomicRenameWithJSON)->Arg(1 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,323 @@
+#include "kit/shared/shared_documents.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "kit/shared/shared_json.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+
+namespace orrinvel {
+
+namespace SharedDocuments {
+namespace {
+
+struct Settings {
+    std::mutex lock;
+    std::optional<std::string> scope;
+    std::optional<std::filesystem::path> base;
+};
+
+Settings& settings() {
+    static Settings s;
+    return s;
+}
+
+}  // namespace
+
+std::filesystem::path userDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return std::filesystem::path(xdg);
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0]) {
+        home = h;
+    } else {
+        passwd entry{}, *found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+            home = found->pw_dir;
+    }
+    return std::filesystem::path(home.empty() ? "/" : home) / ".local" / "share";
+}
+
+bool isPlainComponent(std::string_view text) {
+    return !text.empty() && text.size() <= 200 && text != "." && text != ".." &&
+           text.find('/') == std::string_view::npos && text.find('\0') == std::string_view::npos;
+}
+
+bool setScope(std::optional<std::string> scope) {
+    if (scope && !isPlainComponent(*scope)) return false;
+    std::lock_guard<std::mutex> g(settings().lock);
+    settings().scope = std::move(scope);
+    return true;
+}
+
+std::optional<std::string> scope() {
+    std::lock_guard<std::mutex> g(settings().lock);
+    return settings().scope;
+}
+
+void setBaseFolder(std::optional<std::filesystem::path> base) {
+    std::lock_guard<std::mutex> g(settings().lock);
+    settings().base = std::move(base);
+}
+
+std::optional<std::filesystem::path> baseFolder() {
+    std::lock_guard<std::mutex> g(settings().lock);
+    return settings().base;
+}
+
+bool makeFolder(const std::filesystem::path& path) {
+    std::filesystem::path partial;
+    for (const auto& part : path) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            ::chmod(partial.c_str(), 0700);  // the umask may have taken bits away
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::filesystem::path folder() {
+    std::optional<std::string> s;
+    std::optional<std::filesystem::path> base;
+    {
+        std::lock_guard<std::mutex> g(settings().lock);
+        s = settings().scope;
+        base = settings().base;
+    }
+    auto path = base.value_or(userDataFolder()) / "Orrinvel" / "Shared";
+    if (s) path /= *s;
+    (void)makeFolder(path);
+    return path;
+}
+
+std::string key(std::string_view name) {
+    auto s = scope();
+    return s ? *s + "/" + std::string(name) : std::string(name);
+}
+
+}  // namespace SharedDocuments
+
+std::string_view sharedDocumentFailureName(SharedDocumentFailure failure) {
+    switch (failure) {
+        case SharedDocumentFailure::folder: return "the folder cannot be made";
+        case SharedDocumentFailure::lock: return "the lock file cannot be opened";
+        case SharedDocumentFailure::unreadable: return "the file cannot be read";
+        case SharedDocumentFailure::cannotSetAside:
+            return "the file is undecodable and cannot be set aside";
+        case SharedDocumentFailure::encoding: return "the value cannot be encoded";
+        case SharedDocumentFailure::revision: return "the revision cannot grow further";
+        case SharedDocumentFailure::replace: return "the file cannot be replaced";
+        case SharedDocumentFailure::reentrant:
+            return "a mutation updated a document of the same file";
+    }
+    return "?";
+}
+
+namespace {
+
+// The lock files this thread holds: a mutation that updated a document of the same
+// file would wait for itself.
+thread_local std::set<std::string> heldLocks;
+
+// Reads to the end; `sizeHint` (the file's size) saves copies.
+bool readAll(int fd, std::string& out, std::size_t sizeHint) {
+    out.resize(sizeHint + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    out.resize(used);
+    return true;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void fsyncFolder(const std::filesystem::path& folder) {
+    platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
+}
+
+}  // namespace
+
+bool SharedDocuments::replaceFileAtomically(const std::filesystem::path& target,
+                                            std::string_view bytes) {
+    std::string temporary =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    platform::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd) return false;
+    bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
+    if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    fsyncFolder(target.parent_path());
+    return true;
+}
+
+SharedDocumentFiles::SharedDocumentFiles(std::filesystem::path folder, std::string name)
+    : folder_(std::move(folder)),
+      name_(std::move(name)),
+      url_(folder_ / (name_ + ".json")),
+      lockURL_(folder_ / ("." + name_ + ".lock")) {}
+
+SharedDocumentFiles::Read SharedDocumentFiles::read(const std::optional<std::string>& known) const {
+    using Status = Read::Status;
+    Read result;
+    // Links are not followed: a link in the document's place is unreadable, never replaced.
+    platform::UniqueFd fd(::open(url_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) {
+        result.error = errno;
+        result.status = errno == ENOENT ? Status::absent : Status::unreadable;
+        return result;
+    }
+    struct stat st {};
+    std::string& bytes = result.bytes;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !readAll(fd.get(), bytes, static_cast<std::size_t>(st.st_size))) {
+        result.error = errno ? errno : EINVAL;
+        result.status = Status::unreadable;
+        return result;
+    }
+    result.device = st.st_dev;
+    result.inode = st.st_ino;
+    if (known && *known == bytes) {
+        result.status = Status::known;
+        return result;
+    }
+    result.status = Status::undecodable;
+    auto parsed = shared_json::parse(bytes);
+    if (!parsed || !parsed->is_object()) return result;
+    const auto* revision = shared_json::member(*parsed, "revision");
+    auto* value = shared_json::member(*parsed, "value");
+    if (!revision || !value) return result;
+    auto r = shared_json::int64Value(*revision);
+    if (!r) return result;
+    result.status = Status::envelope;
+    result.revision = *r;
+    result.value = std::move(*const_cast<nlohmann::json*>(value));
+    return result;
+}
+
+SharedDocumentFiles::Lock::Lock(Lock&& other) noexcept
+    : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {}
+
+SharedDocumentFiles::Lock::~Lock() {
+    if (!fd_) return;
+    ::flock(fd_.get(), LOCK_UN);
+    fd_.close();
+    heldLocks.erase(path_);
+}
+
+std::optional<SharedDocumentFiles::Lock> SharedDocumentFiles::lock(
+    SharedDocumentFailure& failure) const {
+    if (heldLocks.count(lockURL_.string())) {
+        assert(!"a mutation must not update a document of the same file");
+        failure = SharedDocumentFailure::reentrant;
+        return std::nullopt;
+    }
+    if (!SharedDocuments::makeFolder(folder_)) {
+        failure = SharedDocumentFailure::folder;
+        return std::nullopt;
+    }
+    platform::UniqueFd fd(::open(lockURL_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) {
+        failure = SharedDocumentFailure::lock;
+        return std::nullopt;
+    }
+    int status;
+    while ((status = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (status != 0) {
+        failure = SharedDocumentFailure::lock;
+        return std::nullopt;
+    }
+    heldLocks.insert(lockURL_.string());
+    return Lock(std::move(fd), lockURL_.string());
+}
+
+std::optional<std::filesystem::path> SharedDocumentFiles::setAside(const Read& read,
+                                                                   const Lock&) const {
+    struct stat st {};
+    if (::lstat(url_.c_str(), &st) != 0 || st.st_dev != read.device || st.st_ino != read.inode)
+        return std::nullopt;
+    const long long unixSeconds = static_cast<long long>(
+        std::floor(platform::wallTime() + platform::kReferenceDateUnixOffset));
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const std::string suffix = attempt == 1 ? "" : fmt::format(" {}", attempt);
+        const auto aside =
+            folder_ / fmt::format("{} (unreadable {}){}.json", name_, unixSeconds, suffix);
+        if (::renameat2(AT_FDCWD, url_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            fsyncFolder(folder_);
+            return aside;
+        }
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void SharedDocumentFiles::removeStaleTemporaries(const Lock&) const {
+    const std::string prefix = "." + name_ + ".json.";
+    DIR* dir = ::opendir(folder_.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view n(entry->d_name);
+        if (n.size() == prefix.size() + 6 && n.substr(0, prefix.size()) == prefix)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+bool SharedDocumentFiles::replace(std::string_view bytes, const Lock&) const {
+    return SharedDocuments::replaceFileAtomically(url_, bytes);
+}
+
+std::optional<std::string> SharedDocumentFiles::encodeEnvelope(std::int64_t revision,
+                                                               const nlohmann::json& value) {
+    auto encoded = shared_json::encode(value);
+    if (!encoded) return std::nullopt;
+    // "revision" sorts before "value".
+    return fmt::format("{{\"revision\":{},\"value\":{}}}", revision, *encoded);
+}
+
+}  // namespace orrinvel
+
+namespace orrinvel::shared_document_detail {
+const platform::Logger& logger() {
+    static const platform::Logger log("app.quennorbask.kesta", "shared-documents");
+    return log;
+}
+}  // namespace orrinvel::shared_document_detail

@@ -1,0 +1,33 @@
+#pragma once
+// Web addresses as the kit reads them from other programs' answers.
+//
+// parse accepts an absolute URL: a scheme (a letter, then letters, digits, '+', '-',
+// '.'), ':' and the rest, made only of printable ASCII without blanks; "//" starts an
+// authority whose host (without user information and port) is kept. Anything else
+// gives none. Schemes and hosts are kept as written. Any thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct URL {
+    std::string text;                 // the whole address as written
+    std::string scheme;               // before the first ':'
+    std::optional<std::string> host;  // none without an authority
+    std::string path;                 // from the authority (or the ':') to '?' or '#'
+
+    static std::optional<URL> parse(std::string_view text);
+    // The path's components without the root "/" and without empty pieces.
+    std::vector<std::string> pathComponents() const;
+
+    friend bool operator==(const URL& a, const URL& b) { return a.text == b.text; }
+};
+
+// `text` percent-encoded for use as one path segment: everything but ASCII letters,
+// digits and "-._~" becomes %XX (upper-case hexadecimal), '/' included.
+std::string percentEncodePathSegment(std::string_view text);
+
+}  // namespace platform
