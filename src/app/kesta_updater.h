@@ -31,7 +31,7 @@ class KestaUpdater final : public platform::ObservableObject,
     static KestaUpdater& shared();
     // An updater of another bundle (tests).
     explicit KestaUpdater(const platform::Bundle& bundle);
-    ~KestaUpdater() override;
+    ~KestaUpdater();
 
     platform::Published<bool> canCheck{*this, false};
     platform::Published<std::optional<double>> lastChecked{*this, std::nullopt};
