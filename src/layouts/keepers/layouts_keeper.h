@@ -9,11 +9,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app_model/layout_capture.h"
+#include "desktop/window_server_window.h"
 #include "engine/engine_parts.h"
+#include "geometry/snap_screen.h"
+#include "layouts/keepers/app_scans.h"
 #include "layouts/saved_layout.h"
 #include "platform/geometry.h"
 
@@ -51,8 +55,24 @@ class KestaLayouts final : public LayoutKeeping, public std::enable_shared_from_
     void restoreSavedLayout(const SavedLayout& layout, std::optional<std::string> displayUUID,
                             std::string reason) override;
 
+    // The screen a capture without a named display reads: the one holding the frontmost
+    // application's frontmost normal window (wider than a point), else the first.
+    static int frontWindowScreen(std::span<const SnapScreen> screens,
+                                 std::span<const WindowServerWindow> list, double mainHeight);
+    static std::vector<WindowSnapshot> movableWindows(const AppWindows& app,
+                                                      const WindowStack& stack) {
+        return kesta::movableWindows(app, stack);
+    }
+
   private:
     KestaLayouts() = default;
+
+    struct CaptureRun;
+    struct RestoreRun;
+    // Also without the service (gone meanwhile): the completion runs all the same.
+    static void finishCapture(KestaLayouts* self, const CaptureRun& run,
+                              std::vector<AppWindows> results);
+    void finishRestore(const RestoreRun& run, std::vector<AppWindows> results);
 };
 
 }  // namespace kesta

@@ -11,9 +11,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "engine/ax_app_connection.h"
 #include "engine/engine_parts.h"
 #include "engine/window_key.h"
+#include "engine/window_snapshot.h"
+#include "geometry/snap_screen.h"
+#include "geometry/todo_strip.h"
 #include "platform/geometry.h"
 #include "platform/workspace.h"
 
@@ -39,6 +44,25 @@ class KestaTodo final : public TodoKeeping, public std::enable_shared_from_this<
     // `mainHeight` turns the window server's bounds into display coordinates.
     std::optional<int> stripScreen(std::span<const platform::Rect> displayFrames,
                                    double mainHeight) override;
+
+    // What one pass fixed for moving the other applications' windows out of the strip.
+    struct PassValues {
+        std::uint32_t todoWindow = 0;
+        double mainHeight = 0;  // flips between window and screen coordinates
+        std::vector<SnapScreen> screens;
+        int screenIndex = 0;  // the screen keeping the strip
+        platform::Rect free;  // its usable area with the strip taken off
+        TodoStrip::Side side = TodoStrip::Side::right;
+        double gap = 0;
+    };
+
+    // The pass once the Todo app's windows are read: its window into the strip, then every
+    // other application asked for its windows.
+    void keepTodoInStrip(pid_t pid, const std::vector<WindowSnapshot>& windows,
+                         const std::shared_ptr<AXAppConnection>& connection);
+    // Moves the windows of one other application out of the strip.
+    void moveOutOfStrip(const std::vector<WindowSnapshot>& windows,
+                        const std::shared_ptr<AXAppConnection>& connection, const PassValues& pass);
 
   private:
     KestaTodo() = default;
