@@ -82,6 +82,8 @@ class KestaRelaunch : public platform::ObservableObject {
     ~KestaRelaunch();
 
     Hooks hooks;
+    // Reads the launch argument again (a test program that plays several launches).
+    void rereadLaunchArgument() { relaunchedFrom_ = relaunchedFromArgument(platform::Defaults::argumentDomain()); }
 
     platform::Published<bool> isPending{*this, false};
     bool isWaiting() const { return isWaiting_; }

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_desktop_png.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,21 +17,12 @@ struct Colour {
 
 // A soft colour per application, stable from run to run.
 Colour colourFor(const std::string& name) {
+    static constexpr Colour palette[] = {{0.55, 0.75, 0.95}, {0.95, 0.7, 0.45}, {0.6, 0.85, 0.6},
+                                         {0.85, 0.6, 0.85}, {0.95, 0.85, 0.45}, {0.5, 0.8, 0.8},
+                                         {0.95, 0.6, 0.6},  {0.75, 0.7, 0.95}};
     std::uint32_t h = 2166136261u;
     for (unsigned char c : name) h = (h ^ c) * 16777619u;
-    const double hue = (h % 360) / 60.0;
-    const double x = 1 - std::abs(std::fmod(hue, 2.0) - 1);
-    Colour c{0, 0, 0};
-    switch (int(hue)) {
-        case 0: c = {1, x, 0}; break;
-        case 1: c = {x, 1, 0}; break;
-        case 2: c = {0, 1, x}; break;
-        case 3: c = {0, x, 1}; break;
-        case 4: c = {x, 0, 1}; break;
-        default: c = {1, 0, x}; break;
-    }
-    // Pastel: half way to white.
-    return {0.45 + 0.4 * c.r, 0.45 + 0.4 * c.g, 0.45 + 0.4 * c.b};
+    return palette[h % std::size(palette)];
 }
 
 void fill(cairo_t* cr, double x, double y, double w, double h, Colour c) {
@@ -127,6 +119,11 @@ Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesy
     if (cairo_surface_write_to_png(surface.get(), file.c_str()) != CAIRO_STATUS_SUCCESS)
         return Unexpected<std::string>{"cannot write " + file.string()};
     return {};
+}
+
+void releaseDesktopPictureCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace platform::sim

@@ -16,4 +16,7 @@ namespace platform::sim {
 Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesystem::path& file,
                                     double scale = 0.35);
 
+// Gives back the font caches the pictures filled; the next picture fills them again.
+void releaseDesktopPictureCaches();
+
 }  // namespace platform::sim
