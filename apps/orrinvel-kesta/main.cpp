@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     kesta::ScenarioOptions options;
     options.outputFolder = out.value_or(defaultOutput());
     options.realTime = realTime;
+    options.processServices = true;
     std::error_code error;
     std::filesystem::create_directories(options.outputFolder, error);
     if (error) {

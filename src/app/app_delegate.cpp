@@ -1,9 +1,8 @@
 #include "app/app_delegate.h"
 
-#include <csignal>
-#include <cstdlib>
 
 #include "app/kesta_relaunch.h"
+#include "app/mac_tiling_handover.h"
 #include "app/kesta_updater.h"
 #include "app/shell_services.h"
 #include "app/snap_engine_assembly.h"
@@ -15,7 +14,6 @@
 #include "platform/dispatch.h"
 #include "platform/log.h"
 #include "platform/login_item.h"
-#include "platform/signals.h"
 
 namespace kesta {
 namespace {
@@ -27,12 +25,20 @@ const platform::Logger& startLog() {
 
 }  // namespace
 
-std::shared_ptr<AppDelegate> AppDelegate::make(KestaPreferences& preferences, Options options) {
-    return std::shared_ptr<AppDelegate>(new AppDelegate(preferences, std::move(options)));
+std::shared_ptr<AppDelegate> AppDelegate::make(KestaPreferences& preferences, Options options,
+                                               std::shared_ptr<KestaController> controller) {
+    return std::shared_ptr<AppDelegate>(new AppDelegate(preferences, std::move(options), std::move(controller)));
 }
 
-AppDelegate::AppDelegate(KestaPreferences& preferences, Options options)
-    : preferences_(preferences), options_(std::move(options)) {}
+AppDelegate::AppDelegate(KestaPreferences& preferences, Options options, std::shared_ptr<KestaController> controller)
+    : preferences_(preferences),
+      options_(std::move(options)),
+      controller_(controller ? std::move(controller) : KestaController::make({.preferences = &preferences})) {}
+
+std::shared_ptr<KestaSnapEngine> AppDelegate::engine() const {
+    if (!controller_->isStarted()) return nullptr;
+    return std::dynamic_pointer_cast<KestaSnapEngine>(controller_->enginePointer());
+}
 
 void AppDelegate::note(std::string step) {
     startLog().info(step);
@@ -65,75 +71,43 @@ void AppDelegate::startApp(orrinvel::LaunchReason reason) {
     KestaUpdater::shared().startUpdater();
     note(KestaUpdater::shared().updaterConfigured() ? "updater: started" : "updater: not configured");
     if (options_.spawnMacTilingWatcher) options_.spawnMacTilingWatcher();
+    else spawnMacTilingWatcher();
     note("tiling watcher: spawned");
-    if (options_.installTerminationSignals) {
-        options_.installTerminationSignals();
-    } else {
-        // A termination signal stops the engine (which gives everything back) and exits.
-        const std::weak_ptr<AppDelegate> weak = weak_from_this();
-        auto source = platform::SignalSource::create({SIGTERM, SIGINT, SIGHUP}, platform::mainQueue(), [weak](int) {
-            if (auto self = weak.lock()) self->applicationWillTerminate();
-            std::exit(0);
-        });
-        if (source) keep_.push_back(std::shared_ptr<platform::SignalSource>(std::move(*source)));
-    }
+    if (options_.installTerminationSignals) options_.installTerminationSignals();
+    else installTerminationSignals();
     note("termination signals: installed");
     KestaRelaunch& relaunch = KestaRelaunch::shared();
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    controller_->onAccessibility = [](bool trusted) { KestaRelaunch::shared().accessibilityChanged(trusted); };
     relaunch.hooks.remakeEventTap = [weak] {
-        if (auto self = weak.lock(); self && self->engine_) self->engine_->remakeEventTap();
+        if (auto self = weak.lock(); self && self->controller_->isStarted()) self->controller_->engine().remakeEventTap();
     };
     relaunch.hooks.engineLog = [weak](const std::string& line) {
-        if (auto self = weak.lock(); self && self->engine_) self->engine_->appendLog(line);
+        if (auto self = weak.lock())
+            if (auto engine = self->engine()) engine->appendLog(line);
     };
     relaunch.hooks.olderCopyQuitLate = [weak] {
-        // The older copy held the shortcuts (and the tiling handover) until now.
-        if (auto self = weak.lock(); self && self->engine_)
-            self->engine_->preferencesChanged(KestaPreferenceChange::all, self->preferences_);
+        // The older copy held the shortcuts and the tiling handover until now: register
+        // the shortcuts again and take the tiling over again.
+        auto self = weak.lock();
+        if (!self || !self->controller_->isStarted()) return;
+        self->controller_->engine().preferencesChanged(KestaPreferenceChange::shortcuts, self->preferences_);
+        self->controller_->refreshMacTiling();
+        self->controller_->refreshState();
     };
     note("accessibility: reported to the relaunch");
-    engine_ = makeSnapEngine(preferences_);
+    std::shared_ptr<KestaSnapEngine> engine = makeSnapEngine(preferences_);
     note("engine: made");
-    startController();
+    controller_->startController(engine);
+    note("controller: started");
+    SettingsWindowController::shared().recheck = [weak] {
+        if (auto self = weak.lock()) self->controller_->recheck();
+    };
     SettingsWindowController::shared().observeAppHide();
     note("settings: observing hide");
     MenuBarController::shared().install();
     note("menu bar: installed");
     showFirstWindow(reason);
-}
-
-// The controller's start, until the controller lands: the Todo toggle, the displays,
-// the engine, the first permission report.
-void AppDelegate::startController() {
-    const std::vector<KestaDisplay> displays = currentDisplays();
-    for (const KestaDisplay& d : displays) connectedDisplays_.push_back(d.uuid);
-    const std::weak_ptr<AppDelegate> weak = weak_from_this();
-    engine_->setOnToggleTodo([weak] {
-        auto self = weak.lock();
-        if (!self || !self->engine_) return;
-        self->preferences_.setTodoOn(!self->preferences_.todoOn());
-        self->engine_->preferencesChanged(KestaPreferenceChange::todo, self->preferences_);
-    });
-    engine_->startEngine(displays, preferences_);
-    engine_->setActive(true, std::nullopt);
-    note("controller: started");
-    KestaRelaunch::shared().accessibilityChanged(platform::axIsProcessTrusted());
-}
-
-void AppDelegate::displaysChanged() {
-    if (!engine_) return;
-    const std::vector<KestaDisplay> displays = currentDisplays();
-    engine_->displaysChanged(displays);
-    std::vector<std::string> now;
-    for (const KestaDisplay& d : displays) now.push_back(d.uuid);
-    for (const std::string& uuid : now) {
-        if (std::find(connectedDisplays_.begin(), connectedDisplays_.end(), uuid) != connectedDisplays_.end())
-            continue;
-        for (const SavedLayout& layout : preferences_.layouts())
-            if (layout.restoresOnConnect && layout.display.id == uuid)
-                engine_->restore(layout, uuid, "display connected");
-    }
-    connectedDisplays_ = std::move(now);
 }
 
 void AppDelegate::showFirstWindow(orrinvel::LaunchReason reason) {
@@ -161,8 +135,8 @@ bool AppDelegate::applicationShouldHandleReopen() {
 }
 
 void AppDelegate::applicationWillTerminate() {
-    if (engine_) engine_->stop();
-    note("terminate: engine stopped");
+    controller_->stop();
+    note("terminate: controller stopped");
 }
 
 }  // namespace kesta

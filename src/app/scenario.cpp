@@ -230,8 +230,10 @@ class Player {
     void startProgram() {
         AppDelegate::Options options;
         options.loginItemEnabled = false;
-        options.spawnMacTilingWatcher = [] {};
-        options.installTerminationSignals = [] {};
+        if (!options_.processServices) {
+            options.spawnMacTilingWatcher = [] {};
+            options.installTerminationSignals = [] {};
+        }
         delegate_ = AppDelegate::make(*preferences_, options);
         // A scenario plays in this one copy: a relaunch is reported as not possible.
         KestaRelaunch::shared().hooks.openNewCopy = [](auto, bool, auto completion) {
@@ -398,7 +400,6 @@ class Player {
             platform::sim::SimScreen screen{.name = w[1], .frame = frame, .visibleFrame = visible, .builtIn = builtIn};
             screen.uuid = uuidFor(w[1]);
             screens_[w[1]] = desktop_->addScreen(screen);
-            if (delegate_) delegate_->displaysChanged();
             return true;
         }
         if (name == "unplug") {
@@ -410,7 +411,6 @@ class Player {
             moveWindowsOff(it->second);
             desktop_->removeScreen(it->second);
             screens_.erase(it);
-            if (delegate_) delegate_->displaysChanged();
             letTimePass(1.0);
             return true;
         }

@@ -52,6 +52,9 @@ struct ScenarioOptions {
     std::filesystem::path outputFolder;
     bool realTime = false;
     bool pictures = true;
+    // The tiling watcher process and the termination signal handlers of the program
+    // itself (a test playing in its own process leaves them out).
+    bool processServices = false;
     // Where the program's preferences live while it plays.
     std::filesystem::path preferencesFolder;
 };
