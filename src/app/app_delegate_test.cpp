@@ -8,7 +8,9 @@
 #include "app/kesta_relaunch.h"
 #include "app/shell_services.h"
 #include "platform/clock.h"
+#include "desktop/hot_key_center.h"
 #include "platform/defaults.h"
+#include "platform/events.h"
 #include "platform/process.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
@@ -152,6 +154,56 @@ TEST_F(AppDelegateTest, ARelaunchWaitsForTheOlderCopyAndOpensOnlyWhatItSaved) {
     platform::RunLoop::main().advance(1);
     EXPECT_EQ(settingsShows(), shows + 1) << "only the saved settings place";
     EXPECT_EQ(*KestaSettingsRouter::shared().section, KestaSettingsSection::about);
+    platform::Defaults::setArguments(0, nullptr);
+    KestaRelaunch::shared().rereadLaunchArgument();
+}
+
+// The older copy outlives the ten-second wait holding a shortcut: this copy starts
+// without it, and registers it once the older copy has quit.
+TEST_F(AppDelegateTest, AnOlderCopyThatQuitsLateGivesItsShortcutsBack) {
+    platform::SpawnOptions options;
+    options.executable = "/bin/sleep";
+    options.arguments = {"sleep", "60"};
+    auto older = platform::ChildProcess::spawn(options);
+    ASSERT_TRUE(older.hasValue());
+    const auto leftHalf = preferences_->actionShortcut(WindowAction::leftHalf);
+    ASSERT_TRUE(leftHalf.has_value());
+    desktop_->holdHotKey(leftHalf->key.rawValue, KestaHotKeyCenter::hotKeyModifiers(leftHalf->modifiers),
+                         older->pid());
+    preferences_->setWelcomeFinished(true);
+    const std::string pid = std::to_string(older->pid());
+    const char* argv[] = {"orrinvel-kesta", "-kestaRelaunchedFrom", pid.c_str()};
+    platform::Defaults::setArguments(3, argv);
+    KestaRelaunch::shared().rereadLaunchArgument();
+    launch(false);
+    platform::RunLoop::main().advance(10.1);
+    ASSERT_TRUE(delegate_->started());
+    platform::sim::SimApp app;
+    app.localizedName = "Notes";
+    app.bundleIdentifier = "com.example.Notes";
+    const pid_t notes = desktop_->launch(app);
+    desktop_->activate(notes);
+    platform::sim::SimWindow window;
+    window.pid = notes;
+    window.bounds = {100, 100, 600, 400};
+    const platform::WindowID w = desktop_->addWindow(window);
+    const auto pressLeftHalf = [&] {
+        std::uint64_t flags = platform::EventModifierFlags::control | platform::EventModifierFlags::option;
+        desktop_->pressKey(static_cast<std::uint16_t>(leftHalf->key.rawValue), flags);
+        for (int i = 0; i < 4; ++i) {
+            for (const auto& [p, c] : delegate_->engine()->connections())
+                if (auto loop = c->runLoop()) loop->waitUntilIdle();
+            platform::RunLoop::main().advance(0.5);
+        }
+    };
+    pressLeftHalf();
+    EXPECT_EQ(desktop_->window(w)->bounds, (platform::Rect{100, 100, 600, 400})) << "the older copy has the key";
+    ::kill(older->pid(), SIGKILL);
+    older->waitFor(30);
+    desktop_->releaseHotKeysOf(older->pid());
+    platform::RunLoop::main().advance(0.6);
+    pressLeftHalf();
+    EXPECT_EQ(desktop_->window(w)->bounds, (platform::Rect{0, 25, 720, 875}));
     platform::Defaults::setArguments(0, nullptr);
     KestaRelaunch::shared().rereadLaunchArgument();
 }
