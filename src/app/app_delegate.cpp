@@ -14,6 +14,8 @@
 #include "platform/dispatch.h"
 #include "platform/log.h"
 #include "platform/login_item.h"
+#include "platform/process.h"
+#include "platform/run_loop.h"
 
 namespace kesta {
 namespace {
@@ -95,6 +97,26 @@ void AppDelegate::startApp(orrinvel::LaunchReason reason) {
         self->controller_->refreshMacTiling();
         self->controller_->refreshState();
     };
+    if (!relaunch.hooks.openNewCopy) {
+        // A second copy of this program, in a session of its own so it outlives this one.
+        relaunch.hooks.openNewCopy = [](std::vector<std::string> arguments, bool, auto completion) {
+            platform::SpawnOptions spawn;
+            spawn.executable = platform::Bundle::main().executablePath().string();
+            spawn.arguments = {spawn.executable};
+            spawn.arguments.insert(spawn.arguments.end(), arguments.begin(), arguments.end());
+            spawn.environment = platform::currentEnvironment();
+            spawn.newSession = platform::NewSession::yes;
+            auto child = platform::ChildProcess::spawn(spawn);
+            if (!child) return completion(platform::Unexpected<std::string>{child.error().reason});
+            completion(std::optional<pid_t>(child->release()));
+        };
+    }
+    if (!relaunch.hooks.terminate) {
+        relaunch.hooks.terminate = [weak] {
+            if (auto self = weak.lock()) self->applicationWillTerminate();
+            platform::RunLoop::main().stop();
+        };
+    }
     note("accessibility: reported to the relaunch");
     std::shared_ptr<KestaSnapEngine> engine = makeSnapEngine(preferences_);
     note("engine: made");
