@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/kesta_relaunch.h"
+#include "app/relaunch_test_support.h"
 #include "app/shell_services.h"
 #include "platform/clock.h"
 #include "desktop/hot_key_center.h"
@@ -38,6 +39,8 @@ class AppDelegateTest : public testing::Test {
         KestaWelcome::shared().isShowing.set(false);
     }
     void TearDown() override {
+        platform::Defaults::setArguments(0, nullptr);
+        KestaRelaunch::shared().rereadLaunchArgument();
         if (delegate_) delegate_->applicationWillTerminate();
         if (delegate_ && delegate_->engine())
             for (const auto& [pid, c] : delegate_->engine()->connections()) c->joinConnectionThread();
@@ -128,52 +131,37 @@ TEST_F(AppDelegateTest, ReopenBringsTheWelcomeOrTheSettingsAndAlwaysAnswersNo) {
 }
 
 TEST_F(AppDelegateTest, ARelaunchWaitsForTheOlderCopyAndOpensOnlyWhatItSaved) {
-    platform::SpawnOptions options;
-    options.executable = "/bin/sleep";
-    options.arguments = {"sleep", "60"};
-    auto older = platform::ChildProcess::spawn(options);
-    ASSERT_TRUE(older.hasValue());
+    testing_support::OlderCopy older;
+    ASSERT_TRUE(older.running());
     preferences_->setWelcomeFinished(true);
     platform::Defaults::standard().set(KestaRelaunch::settingsKey, platform::PlistValue::string("about"));
-    const std::string pid = std::to_string(older->pid());
-    const char* argv[] = {"orrinvel-kesta", "-kestaRelaunchedFrom", pid.c_str()};
-    platform::Defaults::setArguments(3, argv);
     KestaRelaunch::shared().rereadLaunchArgument();
-    ASSERT_EQ(KestaRelaunch::shared().relaunchedFrom(), older->pid());
+    ASSERT_EQ(KestaRelaunch::shared().relaunchedFrom(), older.pid());
     launch(false);
     EXPECT_EQ(delegate_->trace().front(), "launch: relaunch");
     EXPECT_FALSE(delegate_->started());
     const int shows = settingsShows();
     EXPECT_FALSE(delegate_->applicationShouldHandleReopen());
     EXPECT_EQ(settingsShows(), shows) << "a reopen while waiting does nothing";
-    ::kill(older->pid(), SIGKILL);
-    older->waitFor(30);
+    older.quit();
     platform::RunLoop::main().advance(0.1);
     EXPECT_TRUE(delegate_->started());
     EXPECT_EQ(delegate_->trace().back(), "first window: nothing");
     platform::RunLoop::main().advance(1);
     EXPECT_EQ(settingsShows(), shows + 1) << "only the saved settings place";
     EXPECT_EQ(*KestaSettingsRouter::shared().section, KestaSettingsSection::about);
-    platform::Defaults::setArguments(0, nullptr);
-    KestaRelaunch::shared().rereadLaunchArgument();
 }
 
 // The older copy outlives the ten-second wait holding a shortcut: this copy starts
 // without it, and registers it once the older copy has quit.
 TEST_F(AppDelegateTest, AnOlderCopyThatQuitsLateGivesItsShortcutsBack) {
-    platform::SpawnOptions options;
-    options.executable = "/bin/sleep";
-    options.arguments = {"sleep", "60"};
-    auto older = platform::ChildProcess::spawn(options);
-    ASSERT_TRUE(older.hasValue());
+    testing_support::OlderCopy older;
+    ASSERT_TRUE(older.running());
     const auto leftHalf = preferences_->actionShortcut(WindowAction::leftHalf);
     ASSERT_TRUE(leftHalf.has_value());
     desktop_->holdHotKey(leftHalf->key.rawValue, KestaHotKeyCenter::hotKeyModifiers(leftHalf->modifiers),
-                         older->pid());
+                         older.pid());
     preferences_->setWelcomeFinished(true);
-    const std::string pid = std::to_string(older->pid());
-    const char* argv[] = {"orrinvel-kesta", "-kestaRelaunchedFrom", pid.c_str()};
-    platform::Defaults::setArguments(3, argv);
     KestaRelaunch::shared().rereadLaunchArgument();
     launch(false);
     platform::RunLoop::main().advance(10.1);
@@ -198,14 +186,11 @@ TEST_F(AppDelegateTest, AnOlderCopyThatQuitsLateGivesItsShortcutsBack) {
     };
     pressLeftHalf();
     EXPECT_EQ(desktop_->window(w)->bounds, (platform::Rect{100, 100, 600, 400})) << "the older copy has the key";
-    ::kill(older->pid(), SIGKILL);
-    older->waitFor(30);
-    desktop_->releaseHotKeysOf(older->pid());
+    older.quit();
+    desktop_->releaseHotKeysOf(older.pid());
     platform::RunLoop::main().advance(0.6);
     pressLeftHalf();
     EXPECT_EQ(desktop_->window(w)->bounds, (platform::Rect{0, 25, 720, 875}));
-    platform::Defaults::setArguments(0, nullptr);
-    KestaRelaunch::shared().rereadLaunchArgument();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/relaunch_test_support.h"
 #include "kit/services/launch_reason.h"
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -198,17 +199,10 @@ TEST_F(KestaRelaunchTest, EventsKeepTheLastSixtyLines) {
 // An older copy that outlives the ten-second wait: the new copy starts anyway, and
 // takes the shortcuts and the tiling back once the old one finally quits.
 TEST(KestaRelaunchWait, GivesUpAfterTenSecondsAndTakesOverWhenTheOlderCopyQuits) {
-    platform::SpawnOptions options;
-    options.executable = "/bin/sleep";
-    options.arguments = {"sleep", "60"};
-    auto older = platform::ChildProcess::spawn(options);
-    ASSERT_TRUE(older.hasValue());
-    const std::string pid = std::to_string(older->pid());
-    const char* argv[] = {"kesta", "-kestaRelaunchedFrom", pid.c_str()};
-    platform::Defaults::setArguments(3, argv);
+    testing_support::OlderCopy older;
+    ASSERT_TRUE(older.running());
     KestaRelaunch relaunch;
-    platform::Defaults::setArguments(0, nullptr);
-    ASSERT_EQ(relaunch.relaunchedFrom(), older->pid());
+    ASSERT_EQ(relaunch.relaunchedFrom(), older.pid());
     int started = 0, tookOver = 0;
     relaunch.hooks.olderCopyQuitLate = [&] { ++tookOver; };
     relaunch.waitForOlderCopy([&] { ++started; });
@@ -223,8 +217,7 @@ TEST(KestaRelaunchWait, GivesUpAfterTenSecondsAndTakesOverWhenTheOlderCopyQuits)
     EXPECT_THAT(relaunch.events().back(), testing::EndsWith(" s (or didn't: gave up waiting)"));
     platform::RunLoop::main().advance(5);
     EXPECT_EQ(tookOver, 0);
-    ::kill(older->pid(), SIGKILL);
-    older->waitFor(30);
+    older.quit();
     platform::RunLoop::main().advance(0.5);
     EXPECT_EQ(tookOver, 1);
     platform::RunLoop::main().advance(5);

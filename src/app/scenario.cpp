@@ -10,6 +10,7 @@
 #include "app/app_delegate.h"
 #include "app/kesta_relaunch.h"
 #include "app_model/kesta_preferences.h"
+#include "desktop/hot_key_center.h"
 #include "gestures/controllers/move_from_anywhere.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
@@ -150,15 +151,6 @@ std::optional<std::uint64_t> modifierList(const std::string& text) {
         if (plus == std::string::npos) return flags;
         start = plus + 1;
     }
-}
-
-std::uint64_t eventFlags(KeyModifiers m) {
-    std::uint64_t flags = 0;
-    if (m.contains(KeyModifiers::control)) flags |= platform::EventModifierFlags::control;
-    if (m.contains(KeyModifiers::option)) flags |= platform::EventModifierFlags::option;
-    if (m.contains(KeyModifiers::shift)) flags |= platform::EventModifierFlags::shift;
-    if (m.contains(KeyModifiers::command)) flags |= platform::EventModifierFlags::command;
-    return flags;
 }
 
 std::string htmlEscaped(const std::string& s) {
@@ -453,7 +445,7 @@ class Player {
                 return false;
             }
             std::printf("    keys: %s\n", keys->description().c_str());
-            pressKey(eventFlags(keys->modifiers), keys->key);
+            pressKey(KestaHotKeyCenter::eventFlags(keys->modifiers), keys->key);
             return true;
         }
         if (name == "panel") {
