@@ -12,6 +12,7 @@
 #include "platform/run_loop.h"
 #include "platform/loopback_http_server.h"
 #include "platform/signature.h"
+#include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
 
 namespace kesta {
@@ -297,6 +298,29 @@ TEST(KestaUpdaterRules, AppcastParsingKeepsCompleteItemsInOrder) {
     EXPECT_EQ(cast->items[1].signature, std::optional<std::string>("c2ln"));
     EXPECT_FALSE(Appcast::parse("<html/>").hasValue());
     EXPECT_FALSE(Appcast::parse("<rss><channel>").hasValue());
+}
+
+}  // namespace
+}  // namespace kesta
+
+namespace kesta {
+namespace {
+
+TEST(KestaUpdaterRules, RelativeDatesAreNamedWhereTheLanguageNamesThem) {
+    platform::sim::SimDesktop::reset()->setLocaleIdentifier("en_US");
+    const double now = 800000000;
+    struct Case {
+        double ago;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2 * 3600 + 60, "2 hours ago"},
+        {86400 + 3600, "yesterday"},
+        {3 * 86400, "3 days ago"},
+        {5 * 60, "5 minutes ago"},
+        {40 * 86400, "last month"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(relativeDateText(now - c.ago, now), c.text) << c.ago;
 }
 
 }  // namespace
