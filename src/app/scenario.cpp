@@ -175,6 +175,7 @@ class Player {
 
     ScenarioOutcome play(const std::vector<ScenarioStep>& steps) {
         ScenarioOutcome outcome;
+        if (options_.pictures) removeEarlierPictures();
         desktop_ = platform::sim::SimDesktop::reset();
         desktop_->setTrusted(true);
         if (!options_.realTime) platform::VirtualClock::install();
@@ -627,6 +628,15 @@ class Player {
         for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
         return u.substr(0, 8) + "-" + u.substr(8, 4) + "-" + u.substr(12, 4) + "-" + u.substr(16, 4) + "-" +
                u.substr(20, 12);
+    }
+
+    // The pictures of an earlier play into the same folder, so none is left over.
+    void removeEarlierPictures() {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(options_.outputFolder, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("step-") && name.ends_with(".png")) std::filesystem::remove(entry.path(), error);
+        }
     }
 
     void writeIndex(const ScenarioOutcome& outcome) {

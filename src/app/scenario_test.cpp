@@ -66,7 +66,9 @@ TEST_F(ScenarioPlay, TheShippedTourPlaysToTheEndWithEveryExpectationMet) {
     int expectations = 0;
     for (const auto& s : *steps) expectations += s.words[0] == "expect";
     EXPECT_GT(expectations, 0);
+    std::ofstream(temp_.path() / "step-999.png") << "left from an earlier, longer play";
     const ScenarioOutcome outcome = play(text.str(), true);
+    EXPECT_FALSE(std::filesystem::exists(temp_.path() / "step-999.png"));
     ASSERT_FALSE(outcome.failure) << "line " << outcome.failure->line << ": " << outcome.failure->message;
     EXPECT_EQ(outcome.stepsPlayed, int(steps->size()));
     EXPECT_EQ(outcome.pictures.size(), steps->size());
