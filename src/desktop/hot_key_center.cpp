@@ -1,6 +1,8 @@
 #include "desktop/hot_key_center.h"
 
 #include <algorithm>
+
+#include "platform/events.h"
 #include <vector>
 
 namespace kesta {
@@ -16,6 +18,15 @@ std::uint32_t KestaHotKeyCenter::hotKeyModifiers(KeyModifiers m) {
     if (m.contains(KeyModifiers::option)) mask += platform::HotKeyModifier::option;
     if (m.contains(KeyModifiers::control)) mask += platform::HotKeyModifier::control;
     return mask;
+}
+
+std::uint64_t KestaHotKeyCenter::eventFlags(KeyModifiers m) {
+    std::uint64_t flags = 0;
+    if (m.contains(KeyModifiers::control)) flags |= platform::EventModifierFlags::control;
+    if (m.contains(KeyModifiers::option)) flags |= platform::EventModifierFlags::option;
+    if (m.contains(KeyModifiers::shift)) flags |= platform::EventModifierFlags::shift;
+    if (m.contains(KeyModifiers::command)) flags |= platform::EventModifierFlags::command;
+    return flags;
 }
 
 void KestaHotKeyCenter::registerHotKeys(const std::unordered_map<ShortcutTarget, KeyShortcut>& shortcuts) {

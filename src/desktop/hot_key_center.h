@@ -51,6 +51,8 @@ public:
 
     // The hot-key modifier mask of a set of modifier keys.
     static std::uint32_t hotKeyModifiers(KeyModifiers modifiers);
+    // The event modifier flags of a key press with those modifiers held.
+    static std::uint64_t eventFlags(KeyModifiers modifiers);
 
 private:
     KestaHotKeyCenter() = default;

@@ -21,6 +21,7 @@
 #include "app/snap_engine_assembly.h"
 #include "app_model/displays.h"
 #include "app_model/kesta_preferences.h"
+#include "desktop/hot_key_center.h"
 #include "engine/snap_engine.h"
 #include "geometry/snap_geometry.h"
 #include "gestures/controllers/drag_snapper.h"
@@ -154,14 +155,7 @@ class SnapEngineTest : public testing::Test {
                           eventFlags(keys->modifiers));
         settle();
     }
-    static std::uint64_t eventFlags(KeyModifiers m) {
-        std::uint64_t flags = 0;
-        if (m.contains(KeyModifiers::control)) flags |= platform::EventModifierFlags::control;
-        if (m.contains(KeyModifiers::option)) flags |= platform::EventModifierFlags::option;
-        if (m.contains(KeyModifiers::shift)) flags |= platform::EventModifierFlags::shift;
-        if (m.contains(KeyModifiers::command)) flags |= platform::EventModifierFlags::command;
-        return flags;
-    }
+    static std::uint64_t eventFlags(KeyModifiers m) { return KestaHotKeyCenter::eventFlags(m); }
 
     // The engine's parts as start-up made them.
     KestaDragSnapper& drags() { return dynamic_cast<KestaDragSnapper&>(engine->drags()); }

@@ -238,6 +238,11 @@ void SimDesktop::holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_
     heldHotKeys_[{keyCode, modifiers}] = owner;
 }
 
+void SimDesktop::releaseHotKeysOf(pid_t owner) {
+    std::lock_guard<std::mutex> g(mutex_);
+    std::erase_if(heldHotKeys_, [&](const auto& entry) { return entry.second == owner; });
+}
+
 void SimDesktop::refuseHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::int32_t status) {
     std::lock_guard<std::mutex> g(mutex_);
     refusedHotKeys_[{keyCode, modifiers}] = status;

@@ -212,6 +212,8 @@ public:
     Point mouseLocation() const;
     // Marks a combination (hot-key modifier mask) as held by another application.
     void holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner);
+    // The combinations that application held are free again (it quit).
+    void releaseHotKeysOf(pid_t owner);
     // Makes registering that combination fail with `status` (any status but kNoErr).
     void refuseHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::int32_t status);
     std::vector<InputDelivery> inputDeliveries() const;

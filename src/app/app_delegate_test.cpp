@@ -1,0 +1,197 @@
+#include "app/app_delegate.h"
+
+#include <signal.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/kesta_relaunch.h"
+#include "app/relaunch_test_support.h"
+#include "app/shell_services.h"
+#include "platform/clock.h"
+#include "desktop/hot_key_center.h"
+#include "platform/defaults.h"
+#include "platform/events.h"
+#include "platform/process.h"
+#include "platform/run_loop.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/test_support.h"
+
+namespace kesta {
+namespace {
+
+using platform::testing_support::TemporaryFolder;
+using testing::ElementsAre;
+
+class AppDelegateTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        desktop_ = platform::sim::SimDesktop::reset();
+        desktop_->addScreen({.name = "Built-in Display",
+                             .frame = {0, 0, 1440, 900},
+                             .visibleFrame = {0, 0, 1440, 875},
+                             .builtIn = true});
+        desktop_->setTrusted(true);
+        platform::Defaults::setStoreFolder(temp_.path());
+        platform::Defaults::setStandardDomainName("app.quennorbask.kesta");
+        preferences_ = std::make_unique<KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta"));
+        SettingsWindowController::shared().window.reset();
+        KestaWelcome::shared().isShowing.set(false);
+    }
+    void TearDown() override {
+        platform::Defaults::setArguments(0, nullptr);
+        KestaRelaunch::shared().rereadLaunchArgument();
+        if (delegate_) delegate_->applicationWillTerminate();
+        if (delegate_ && delegate_->engine())
+            for (const auto& [pid, c] : delegate_->engine()->connections()) c->joinConnectionThread();
+        platform::RunLoop::main().runUntilIdle();
+        delegate_.reset();
+        platform::Defaults::setStoreFolder(std::nullopt);
+    }
+    // Starts the program; `login` makes it a launch at login.
+    void launch(bool login) {
+        AppDelegate::Options options;
+        options.loginItemEnabled = true;
+        options.launchContext.accountingFile = temp_.path() / "no-logins";
+        if (login)
+            options.launchContext.openEvent = orrinvel::AppleEventDescriptor{
+                orrinvel::AppleEventDescriptor::fourCharCode("aevt"),
+                orrinvel::AppleEventDescriptor::fourCharCode("oapp"),
+                orrinvel::AppleEventDescriptor::fourCharCode("lgit")};
+        options.spawnMacTilingWatcher = [this] { events_.push_back("watcher"); };
+        options.installTerminationSignals = [this] { events_.push_back("signals"); };
+        delegate_ = AppDelegate::make(*preferences_, options);
+        delegate_->applicationDidFinishLaunching();
+        platform::RunLoop::main().runUntilIdle();
+    }
+    int settingsShows() const { return SettingsWindowController::shared().shows; }
+
+    TemporaryFolder temp_;
+    std::shared_ptr<platform::sim::SimDesktop> desktop_;
+    std::unique_ptr<KestaPreferences> preferences_;
+    std::shared_ptr<AppDelegate> delegate_;
+    std::vector<std::string> events_;
+};
+
+TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
+    preferences_->setWelcomeFinished(true);
+    launch(false);
+    EXPECT_THAT(events_, ElementsAre("watcher", "signals"));
+    EXPECT_THAT(delegate_->trace(),
+                ElementsAre("launch: opened", "install location: stays where it is", "updater: not configured",
+                            "tiling watcher: spawned", "termination signals: installed",
+                            "accessibility: reported to the relaunch", "engine: made", "controller: started",
+                            "settings: observing hide", "menu bar: installed", "first window: settings"));
+    EXPECT_TRUE(delegate_->engine()->started());
+    EXPECT_TRUE(MenuBarController::shared().installed);
+    ASSERT_TRUE(KestaRelaunch::shared().watch().has_value()) << "the controller's first permission report";
+}
+
+TEST_F(AppDelegateTest, TheFirstWindowFollowsTheLaunchReasonAndTheWelcome) {
+    struct Case {
+        const char* name;
+        bool login, welcomeFinished;
+        int settingsAfter;  // shows of the settings window 0.4 s in
+        bool welcome;       // the welcome shows 0.6 s in
+    };
+    const Case cases[] = {
+        {"opened, welcome finished: settings 0.4 s later", false, true, 1, false},
+        {"opened, welcome not finished: the welcome", false, false, 0, true},
+        {"login, welcome finished: nothing", true, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        preferences_->setWelcomeFinished(c.welcomeFinished);
+        const int before = settingsShows();
+        launch(c.login);
+        platform::RunLoop::main().advance(0.39);
+        EXPECT_EQ(settingsShows() - before, 0);
+        platform::RunLoop::main().advance(0.02);
+        EXPECT_EQ(settingsShows() - before, c.settingsAfter);
+        platform::RunLoop::main().advance(0.3);
+        EXPECT_EQ(*KestaWelcome::shared().isShowing, c.welcome);
+    }
+}
+
+TEST_F(AppDelegateTest, ReopenBringsTheWelcomeOrTheSettingsAndAlwaysAnswersNo) {
+    preferences_->setWelcomeFinished(false);
+    launch(false);
+    platform::RunLoop::main().advance(1);
+    ASSERT_TRUE(*KestaWelcome::shared().isShowing);
+    const int shows = settingsShows();
+    const int welcomeShows = KestaWelcome::shared().windowShows;
+    EXPECT_FALSE(delegate_->applicationShouldHandleReopen());
+    EXPECT_EQ(settingsShows(), shows);
+    EXPECT_EQ(KestaWelcome::shared().windowShows, welcomeShows + 1);
+    KestaWelcome::shared().isShowing.set(false);
+    EXPECT_FALSE(delegate_->applicationShouldHandleReopen());
+    EXPECT_EQ(settingsShows(), shows + 1);
+}
+
+TEST_F(AppDelegateTest, ARelaunchWaitsForTheOlderCopyAndOpensOnlyWhatItSaved) {
+    testing_support::OlderCopy older;
+    ASSERT_TRUE(older.running());
+    preferences_->setWelcomeFinished(true);
+    platform::Defaults::standard().set(KestaRelaunch::settingsKey, platform::PlistValue::string("about"));
+    KestaRelaunch::shared().rereadLaunchArgument();
+    ASSERT_EQ(KestaRelaunch::shared().relaunchedFrom(), older.pid());
+    launch(false);
+    EXPECT_EQ(delegate_->trace().front(), "launch: relaunch");
+    EXPECT_FALSE(delegate_->started());
+    const int shows = settingsShows();
+    EXPECT_FALSE(delegate_->applicationShouldHandleReopen());
+    EXPECT_EQ(settingsShows(), shows) << "a reopen while waiting does nothing";
+    older.quit();
+    platform::RunLoop::main().advance(0.1);
+    EXPECT_TRUE(delegate_->started());
+    EXPECT_EQ(delegate_->trace().back(), "first window: nothing");
+    platform::RunLoop::main().advance(1);
+    EXPECT_EQ(settingsShows(), shows + 1) << "only the saved settings place";
+    EXPECT_EQ(*KestaSettingsRouter::shared().section, KestaSettingsSection::about);
+}
+
+// The older copy outlives the ten-second wait holding a shortcut: this copy starts
+// without it, and registers it once the older copy has quit.
+TEST_F(AppDelegateTest, AnOlderCopyThatQuitsLateGivesItsShortcutsBack) {
+    testing_support::OlderCopy older;
+    ASSERT_TRUE(older.running());
+    const auto leftHalf = preferences_->actionShortcut(WindowAction::leftHalf);
+    ASSERT_TRUE(leftHalf.has_value());
+    desktop_->holdHotKey(leftHalf->key.rawValue, KestaHotKeyCenter::hotKeyModifiers(leftHalf->modifiers),
+                         older.pid());
+    preferences_->setWelcomeFinished(true);
+    KestaRelaunch::shared().rereadLaunchArgument();
+    launch(false);
+    platform::RunLoop::main().advance(10.1);
+    ASSERT_TRUE(delegate_->started());
+    platform::sim::SimApp app;
+    app.localizedName = "Notes";
+    app.bundleIdentifier = "com.example.Notes";
+    const pid_t notes = desktop_->launch(app);
+    desktop_->activate(notes);
+    platform::sim::SimWindow window;
+    window.pid = notes;
+    window.bounds = {100, 100, 600, 400};
+    const platform::WindowID w = desktop_->addWindow(window);
+    const auto pressLeftHalf = [&] {
+        std::uint64_t flags = platform::EventModifierFlags::control | platform::EventModifierFlags::option;
+        desktop_->pressKey(static_cast<std::uint16_t>(leftHalf->key.rawValue), flags);
+        for (int i = 0; i < 4; ++i) {
+            for (const auto& [p, c] : delegate_->engine()->connections())
+                if (auto loop = c->runLoop()) loop->waitUntilIdle();
+            platform::RunLoop::main().advance(0.5);
+        }
+    };
+    pressLeftHalf();
+    EXPECT_EQ(desktop_->window(w)->bounds, (platform::Rect{100, 100, 600, 400})) << "the older copy has the key";
+    older.quit();
+    desktop_->releaseHotKeysOf(older.pid());
+    platform::RunLoop::main().advance(0.6);
+    pressLeftHalf();
+    EXPECT_EQ(desktop_->window(w)->bounds, (platform::Rect{0, 25, 720, 875}));
+}
+
+}  // namespace
+}  // namespace kesta

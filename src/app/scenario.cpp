@@ -1,0 +1,705 @@
+#include "app/scenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/app_delegate.h"
+#include "app/kesta_relaunch.h"
+#include "app_model/kesta_preferences.h"
+#include "desktop/hot_key_center.h"
+#include "gestures/controllers/move_from_anywhere.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/digest.h"
+#include "platform/events.h"
+#include "platform/run_loop.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_desktop_png.h"
+
+namespace kesta {
+namespace {
+
+using platform::Rect;
+
+struct Shape {
+    const char* name;
+    std::size_t minWords, maxWords;
+    const char* usage;
+};
+
+constexpr Shape kShapes[] = {
+    {"screen", 4, 12, "screen NAME W H [at X Y] [menu M] [dock D] [builtin]"},
+    {"unplug", 2, 2, "unplug NAME"},
+    {"app", 2, 2, "app NAME"},
+    {"window", 7, 7, "window APP \"TITLE\" X Y W H"},
+    {"activate", 2, 2, "activate APP"},
+    {"press", 2, 2, "press TARGET"},
+    {"panel", 2, 2, "panel ACTION"},
+    {"key", 2, 2, "key COMBO"},
+    {"drag", 5, 6, "drag X1 Y1 X2 Y2 [MODS]"},
+    {"click", 3, 3, "click X Y"},
+    {"wait", 2, 2, "wait SECONDS"},
+    {"lock", 1, 1, "lock"},
+    {"unlock", 1, 1, "unlock"},
+    {"grant", 1, 1, "grant"},
+    {"revoke", 1, 1, "revoke"},
+    {"todo-app", 2, 2, "todo-app APP"},
+    {"save-layout", 2, 3, "save-layout NAME [on-connect]"},
+    {"restore-layout", 2, 2, "restore-layout NAME"},
+    {"expect", 6, 6, "expect APP[/TITLE] X Y W H"},
+    {"snapshot", 1, 2, "snapshot [LABEL]"},
+};
+
+std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        std::string word;
+        if (line[i] == '"') {
+            const auto close = line.find('"', i + 1);
+            if (close == std::string::npos) {
+                problem = "a quoted text is not closed";
+                return std::nullopt;
+            }
+            word = line.substr(i + 1, close - i - 1);
+            i = close + 1;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+        }
+        out.push_back(std::move(word));
+    }
+    return out;
+}
+
+std::optional<double> number(const std::string& s) {
+    try {
+        std::size_t used = 0;
+        const double v = std::stod(s, &used);
+        if (used != s.size() || !std::isfinite(v)) return std::nullopt;
+        return v;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string pointText(const Rect& r) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%g %g %g %g", r.origin.x, r.origin.y, r.size.width, r.size.height);
+    return buffer;
+}
+
+std::optional<std::uint64_t> modifierFlags(const std::string& word) {
+    if (word == "ctrl" || word == "control") return platform::EventModifierFlags::control;
+    if (word == "opt" || word == "option" || word == "alt") return platform::EventModifierFlags::option;
+    if (word == "shift") return platform::EventModifierFlags::shift;
+    if (word == "cmd" || word == "command") return platform::EventModifierFlags::command;
+    return std::nullopt;
+}
+
+std::optional<KeyCode> keyNamed(const std::string& name) {
+    static const std::map<std::string, KeyCode> named = {
+        {"left", KeyCode::leftArrow}, {"right", KeyCode::rightArrow}, {"up", KeyCode::upArrow},
+        {"down", KeyCode::downArrow}, {"return", KeyCode::returnKey}, {"delete", KeyCode::deleteKey},
+        {"escape", KeyCode::escape},  {"space", KeyCode::space},      {"equals", KeyCode::equals},
+        {"minus", KeyCode::minus},    {"a", KeyCode::a}, {"b", KeyCode::b}, {"c", KeyCode::c}, {"d", KeyCode::d},
+        {"e", KeyCode::e}, {"f", KeyCode::f}, {"g", KeyCode::g}, {"h", KeyCode::h}, {"i", KeyCode::i},
+        {"j", KeyCode::j}, {"k", KeyCode::k}, {"l", KeyCode::l}, {"m", KeyCode::m}, {"n", KeyCode::n},
+        {"o", KeyCode::o}, {"p", KeyCode::p}, {"q", KeyCode::q}, {"r", KeyCode::r}, {"s", KeyCode::s},
+        {"t", KeyCode::t}, {"u", KeyCode::u}, {"v", KeyCode::v}, {"w", KeyCode::w}, {"x", KeyCode::x},
+        {"y", KeyCode::y}, {"z", KeyCode::z}};
+    const auto it = named.find(name);
+    if (it == named.end()) return std::nullopt;
+    return it->second;
+}
+
+// A combination "ctrl+opt+left": the modifiers' flags and the key.
+std::optional<std::pair<std::uint64_t, KeyCode>> combo(const std::string& text) {
+    std::uint64_t flags = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const auto plus = text.find('+', start);
+        const std::string part = text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        if (plus == std::string::npos) {
+            auto key = keyNamed(part);
+            if (!key) return std::nullopt;
+            return std::pair{flags, *key};
+        }
+        auto flag = modifierFlags(part);
+        if (!flag) return std::nullopt;
+        flags |= *flag;
+        start = plus + 1;
+    }
+}
+
+std::optional<std::uint64_t> modifierList(const std::string& text) {
+    std::uint64_t flags = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const auto plus = text.find('+', start);
+        auto flag = modifierFlags(text.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+        if (!flag) return std::nullopt;
+        flags |= *flag;
+        if (plus == std::string::npos) return flags;
+        start = plus + 1;
+    }
+}
+
+std::string htmlEscaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// The program on the simulated desktop, and the names the scenario gave its parts.
+class Player {
+  public:
+    explicit Player(const ScenarioOptions& options) : options_(options) {}
+    ~Player() { shutDown(); }
+
+    ScenarioOutcome play(const std::vector<ScenarioStep>& steps) {
+        ScenarioOutcome outcome;
+        if (options_.pictures) removeEarlierPictures();
+        desktop_ = platform::sim::SimDesktop::reset();
+        desktop_->setTrusted(true);
+        if (!options_.realTime) platform::VirtualClock::install();
+        static int plays = 0;
+        platform::Defaults::setStoreFolder(options_.preferencesFolder);
+        preferences_ = std::make_unique<KestaPreferences>(
+            *platform::Defaults::domain("app.quennorbask.kesta.scenario" + std::to_string(plays++)));
+        for (const ScenarioStep& step : steps) {
+            std::printf("[%d] %s\n", step.line, step.text.c_str());
+            std::string problem;
+            if (!delegate_ && !isSetUp(step.words[0])) startProgram();
+            if (!run(step, problem)) {
+                outcome.failure = ScenarioError{step.line, problem};
+                std::printf("    FAILED: %s\n", problem.c_str());
+                break;
+            }
+            printNewLog();
+            ++outcome.stepsPlayed;
+            if (options_.pictures) {
+                char name[32];
+                std::snprintf(name, sizeof name, "step-%03d.png", outcome.stepsPlayed);
+                const auto file = options_.outputFolder / name;
+                if (auto written = platform::sim::writeDesktopPNG(*desktop_, file); written) {
+                    outcome.pictures.push_back(file);
+                    captions_.push_back(step.text);
+                }
+            }
+            std::fflush(stdout);
+        }
+        if (!delegate_ && !outcome.failure) startProgram();
+        if (options_.pictures) {
+            writeIndex(outcome);
+            platform::sim::releaseDesktopPictureCaches();
+        }
+        shutDown();
+        return outcome;
+    }
+
+  private:
+    static bool isSetUp(const std::string& name) {
+        return name == "screen" || name == "app" || name == "window" || name == "activate" || name == "grant" ||
+               name == "revoke" || name == "todo-app";
+    }
+
+    void startProgram() {
+        AppDelegate::Options options;
+        options.loginItemEnabled = false;
+        if (!options_.processServices) {
+            options.spawnMacTilingWatcher = [] {};
+            options.installTerminationSignals = [] {};
+        }
+        delegate_ = AppDelegate::make(*preferences_, options);
+        // A scenario plays in this one copy: a relaunch is reported as not possible.
+        KestaRelaunch::shared().hooks.openNewCopy = [](auto, bool, auto completion) {
+            completion(platform::Unexpected<std::string>{"a scenario plays in one copy"});
+        };
+        delegate_->applicationDidFinishLaunching();
+        settle();
+        for (const std::string& line : delegate_->trace()) std::printf("    start: %s\n", line.c_str());
+    }
+
+    void shutDown() {
+        if (!delegate_) return;
+        auto engine = delegate_->engine();
+        delegate_->applicationWillTerminate();
+        if (engine)
+            for (const auto& [pid, c] : engine->connections())
+                if (std::find(seen_.begin(), seen_.end(), c) == seen_.end()) seen_.push_back(c);
+        for (auto& c : seen_) c->joinConnectionThread();
+        seen_.clear();
+        platform::RunLoop::main().runUntilIdle();
+        delegate_.reset();
+        preferences_.reset();
+        platform::Defaults::setStoreFolder(std::nullopt);
+    }
+
+    // Lets the connections' threads, the tap thread and the main loop finish what they
+    // were given.
+    void settle() {
+        for (int round = 0; round < 8; ++round) {
+            auto engine = delegate_ ? delegate_->engine() : nullptr;
+            if (engine) {
+                for (const auto& [pid, c] : engine->connections()) {
+                    if (std::find(seen_.begin(), seen_.end(), c) == seen_.end()) seen_.push_back(c);
+                }
+                for (auto& c : seen_)
+                    if (auto loop = c->runLoop()) loop->waitUntilIdle();
+                std::shared_ptr<platform::RunLoop> tapLoop;
+                if (auto* anywhere = dynamic_cast<KestaAnywhere*>(&engine->anywhere())) {
+                    auto& tap = anywhere->tap();
+                    std::lock_guard<platform::Lock> g(tap.lock);
+                    tapLoop = tap.runLoop;
+                }
+                if (tapLoop) tapLoop->waitUntilIdle();
+            }
+            platform::RunLoop::main().runUntilIdle();
+        }
+    }
+
+    void letTimePass(double seconds) {
+        settle();
+        if (options_.realTime) {
+            const double end = platform::mediaTime() + seconds;
+            while (platform::mediaTime() < end) {
+                platform::RunLoop::main().runUntil(std::min(end, platform::mediaTime() + 0.05));
+                settle();
+            }
+        } else {
+            for (double passed = 0; passed < seconds; passed += 0.1) {
+                platform::RunLoop::main().advance(std::min(0.1, seconds - passed));
+                settle();
+            }
+        }
+    }
+
+    void printNewLog() {
+        auto engine = delegate_ ? delegate_->engine() : nullptr;
+        if (!engine) return;
+        const auto& log = engine->log();
+        // The log keeps its last lines; find where the new ones start.
+        std::size_t start = 0;
+        if (!lastLogLine_.empty()) {
+            auto it = std::find(log.rbegin(), log.rend(), lastLogLine_);
+            start = it == log.rend() ? 0 : std::size_t(log.rend() - it);
+        }
+        for (std::size_t i = start; i < log.size(); ++i) std::printf("    engine: %s\n", log[i].c_str());
+        if (!log.empty()) lastLogLine_ = log.back();
+    }
+
+    std::optional<platform::WindowID> windowNamed(const std::string& name) const {
+        const auto slash = name.find('/');
+        const std::string app = name.substr(0, slash);
+        const auto pid = apps_.find(app);
+        if (pid == apps_.end()) return std::nullopt;
+        for (platform::WindowID n : desktop_->windowOrder()) {
+            auto w = desktop_->window(n);
+            if (!w || w->pid != pid->second) continue;
+            if (slash == std::string::npos || w->title == name.substr(slash + 1)) return n;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<pid_t> appNamed(const std::string& name, std::string& problem) const {
+        const auto it = apps_.find(name);
+        if (it == apps_.end()) {
+            problem = "no application named " + name;
+            return std::nullopt;
+        }
+        return it->second;
+    }
+
+    bool numbers(const ScenarioStep& step, std::size_t from, std::size_t count, std::vector<double>& out,
+                 std::string& problem) const {
+        for (std::size_t i = from; i < from + count; ++i) {
+            auto v = number(step.words[i]);
+            if (!v) {
+                problem = "\"" + step.words[i] + "\" is not a number";
+                return false;
+            }
+            out.push_back(*v);
+        }
+        return true;
+    }
+
+    void pressKey(std::uint64_t flags, KeyCode key) {
+        desktop_->pressKey(static_cast<std::uint16_t>(key.rawValue), flags);
+        letTimePass(1.0);
+    }
+
+    bool run(const ScenarioStep& step, std::string& problem) {
+        const std::vector<std::string>& w = step.words;
+        const std::string& name = w[0];
+        std::vector<double> n;
+        if (name == "screen") {
+            if (!numbers(step, 2, 2, n, problem)) return false;
+            double x = 0, y = 0, menu = 0, dock = 0;
+            bool builtIn = false;
+            if (screens_.empty()) {
+                menu = 25;
+            } else {
+                // A new screen goes to the right of the others unless placed.
+                for (const auto& s : desktop_->simScreens()) x = std::max(x, s.frame.maxX());
+            }
+            for (std::size_t i = 4; i < w.size(); ++i) {
+                if (w[i] == "builtin") {
+                    builtIn = true;
+                    continue;
+                }
+                if (w[i] != "at" && w[i] != "menu" && w[i] != "dock") {
+                    problem = "unknown screen option \"" + w[i] + "\"";
+                    return false;
+                }
+                const std::size_t need = w[i] == "at" ? 2 : 1;
+                std::vector<double> v;
+                if (i + need >= w.size()) {
+                    problem = "\"" + w[i] + "\" needs " + std::to_string(need) + " number(s)";
+                    return false;
+                }
+                if (!numbers(step, i + 1, need, v, problem)) return false;
+                if (w[i] == "at") {
+                    x = v[0];
+                    y = v[1];
+                } else if (w[i] == "menu") {
+                    menu = v[0];
+                } else {
+                    dock = v[0];
+                }
+                i += need;
+            }
+            // Top-left placement to the desktop's bottom-left frames.
+            const double mainHeight = screens_.empty() ? n[1] : desktop_->simScreens().front().frame.maxY();
+            const Rect frame{x, mainHeight - y - n[1], n[0], n[1]};
+            const Rect visible{frame.origin.x, frame.origin.y + dock, frame.size.width,
+                               frame.size.height - menu - dock};
+            platform::sim::SimScreen screen{.name = w[1], .frame = frame, .visibleFrame = visible, .builtIn = builtIn};
+            screen.uuid = uuidFor(w[1]);
+            screens_[w[1]] = desktop_->addScreen(screen);
+            return true;
+        }
+        if (name == "unplug") {
+            const auto it = screens_.find(w[1]);
+            if (it == screens_.end()) {
+                problem = "no screen named " + w[1];
+                return false;
+            }
+            moveWindowsOff(it->second);
+            desktop_->removeScreen(it->second);
+            screens_.erase(it);
+            letTimePass(1.0);
+            return true;
+        }
+        if (name == "app") {
+            platform::sim::SimApp app;
+            app.bundleIdentifier = "com.example." + w[1];
+            app.localizedName = w[1];
+            apps_[w[1]] = desktop_->launch(app);
+            desktop_->activate(apps_[w[1]]);
+            return true;
+        }
+        if (name == "window") {
+            auto pid = appNamed(w[1], problem);
+            if (!pid || !numbers(step, 3, 4, n, problem)) return false;
+            platform::sim::SimWindow window;
+            window.pid = *pid;
+            window.title = w[2];
+            window.bounds = {n[0], n[1], n[2], n[3]};
+            desktop_->raiseWindow(desktop_->addWindow(window));
+            desktop_->activate(*pid);
+            return true;
+        }
+        if (name == "activate") {
+            auto pid = appNamed(w[1], problem);
+            if (!pid) return false;
+            desktop_->activate(*pid);
+            if (auto front = windowNamed(w[1])) desktop_->raiseWindow(*front);
+            settle();
+            return true;
+        }
+        if (name == "press") {
+            const auto target = ShortcutTarget::fromId(w[1]);
+            if (!target) {
+                problem = "no action or command named " + w[1];
+                return false;
+            }
+            const auto keys = preferences_->effectiveShortcut(*target);
+            if (!keys) {
+                problem = w[1] + " has no shortcut";
+                return false;
+            }
+            std::printf("    keys: %s\n", keys->description().c_str());
+            pressKey(KestaHotKeyCenter::eventFlags(keys->modifiers), keys->key);
+            return true;
+        }
+        if (name == "panel") {
+            const auto action = WindowAction::parse(w[1]);
+            if (!action) {
+                problem = "no action named " + w[1];
+                return false;
+            }
+            delegate_->engine()->perform(*action);
+            letTimePass(1.0);
+            return true;
+        }
+        if (name == "key") {
+            const auto keys = combo(w[1]);
+            if (!keys) {
+                problem = "cannot read the key combination " + w[1];
+                return false;
+            }
+            pressKey(keys->first, keys->second);
+            return true;
+        }
+        if (name == "drag") {
+            if (!numbers(step, 1, 4, n, problem)) return false;
+            std::uint64_t flags = 0;
+            if (w.size() == 6) {
+                auto m = modifierList(w[5]);
+                if (!m) {
+                    problem = "cannot read the modifiers " + w[5];
+                    return false;
+                }
+                flags = *m;
+            }
+            const double mainHeight = desktop_->simScreens().front().frame.maxY();
+            // The desktop's mouse works in bottom-left coordinates.
+            const auto at = [&](double x, double y) { return platform::Point{x, mainHeight - y}; };
+            desktop_->mouseDown(at(n[0], n[1]), flags);
+            settle();
+            for (int i = 1; i <= 10; ++i) {
+                desktop_->mouseDrag(at(n[0] + (n[2] - n[0]) * i / 10, n[1] + (n[3] - n[1]) * i / 10), flags);
+                letTimePass(0.05);
+            }
+            desktop_->mouseUp(at(n[2], n[3]), flags);
+            letTimePass(1.0);
+            return true;
+        }
+        if (name == "click") {
+            if (!numbers(step, 1, 2, n, problem)) return false;
+            const double mainHeight = desktop_->simScreens().front().frame.maxY();
+            desktop_->mouseDown({n[0], mainHeight - n[1]});
+            desktop_->mouseUp({n[0], mainHeight - n[1]});
+            letTimePass(0.5);
+            return true;
+        }
+        if (name == "wait") {
+            if (!numbers(step, 1, 1, n, problem)) return false;
+            if (n[0] < 0 || n[0] > 3600) {
+                problem = "wait between 0 and 3600 seconds";
+                return false;
+            }
+            letTimePass(n[0]);
+            return true;
+        }
+        if (name == "lock" || name == "unlock") {
+            desktop_->setScreenLocked(name == "lock");
+            letTimePass(0.5);
+            return true;
+        }
+        if (name == "grant" || name == "revoke") {
+            desktop_->setTrusted(name == "grant");
+            // The controller reports every permission change to the relaunch.
+            if (delegate_) KestaRelaunch::shared().accessibilityChanged(name == "grant");
+            letTimePass(0.5);
+            return true;
+        }
+        if (name == "todo-app") {
+            if (!appNamed(w[1], problem)) return false;
+            preferences_->setTodoApp("com.example." + w[1]);
+            if (delegate_) delegate_->engine()->preferencesChanged(KestaPreferenceChange::todo, *preferences_);
+            letTimePass(0.5);
+            return true;
+        }
+        if (name == "save-layout") {
+            const bool onConnect = w.size() == 3 && w[2] == "on-connect";
+            if (w.size() == 3 && !onConnect) {
+                problem = "unknown layout option \"" + w[2] + "\"";
+                return false;
+            }
+            std::optional<LayoutCapture> captured;
+            bool answered = false;
+            delegate_->engine()->captureLayout(std::nullopt, [&](std::optional<LayoutCapture> c) {
+                captured = std::move(c);
+                answered = true;
+            });
+            for (int i = 0; i < 40 && !answered; ++i) letTimePass(0.1);
+            if (!captured) {
+                problem = "the layout could not be captured";
+                return false;
+            }
+            SavedLayout layout;
+            layout.id = platform::randomUUID();
+            layout.name = w[1];
+            layout.display = captured->display;
+            layout.windows = captured->windows;
+            layout.restoresOnConnect = onConnect;
+            layout.savedAt = platform::wallTime();
+            std::printf("    saved: %zu windows of %s\n", layout.windows.size(), layout.display.name.c_str());
+            preferences_->addLayout(std::move(layout));
+            return true;
+        }
+        if (name == "restore-layout") {
+            for (const SavedLayout& layout : preferences_->layouts()) {
+                if (layout.name != w[1]) continue;
+                delegate_->engine()->restore(layout, std::nullopt, "scenario");
+                letTimePass(1.5);
+                return true;
+            }
+            problem = "no saved layout named " + w[1];
+            return false;
+        }
+        if (name == "expect") {
+            if (!numbers(step, 2, 4, n, problem)) return false;
+            const auto window = windowNamed(w[1]);
+            if (!window) {
+                problem = "no window " + w[1];
+                return false;
+            }
+            const Rect want{n[0], n[1], n[2], n[3]};
+            const Rect found = desktop_->window(*window)->bounds;
+            const bool same = std::fabs(want.origin.x - found.origin.x) < 0.5 &&
+                              std::fabs(want.origin.y - found.origin.y) < 0.5 &&
+                              std::fabs(want.size.width - found.size.width) < 0.5 &&
+                              std::fabs(want.size.height - found.size.height) < 0.5;
+            if (!same) {
+                problem = w[1] + " is at " + pointText(found) + ", expected " + pointText(want);
+                return false;
+            }
+            std::printf("    ok: %s at %s\n", w[1].c_str(), pointText(found).c_str());
+            return true;
+        }
+        if (name == "snapshot") return true;  // every step leaves a picture; this one only labels it
+        problem = "unknown step";
+        return false;
+    }
+
+    // As the system does when a screen goes away: its windows move to the first screen,
+    // keeping their size and their place relative to the screen's top left.
+    void moveWindowsOff(platform::DisplayID display) {
+        const auto screens = desktop_->simScreens();
+        const double mainHeight = screens.front().frame.maxY();
+        const auto topLeftFrame = [&](const platform::sim::SimScreen& s) {
+            return Rect{s.frame.origin.x, mainHeight - s.frame.maxY(), s.frame.size.width, s.frame.size.height};
+        };
+        const platform::sim::SimScreen* gone = nullptr;
+        const platform::sim::SimScreen* first = nullptr;
+        for (const auto& s : screens) {
+            if (s.displayID == display) gone = &s;
+            else if (!first) first = &s;
+        }
+        if (!gone || !first) return;
+        const Rect from = topLeftFrame(*gone), to = topLeftFrame(*first);
+        for (platform::WindowID n : desktop_->windowOrder()) {
+            const auto w = desktop_->window(n);
+            if (!w || !from.contains(w->bounds.center())) continue;
+            desktop_->updateWindow(n, [&](platform::sim::SimWindow& win) {
+                win.bounds.size.width = std::min(win.bounds.size.width, to.size.width);
+                win.bounds.size.height = std::min(win.bounds.size.height, to.size.height - 25);
+                win.bounds.origin.x = std::min(to.origin.x + (win.bounds.origin.x - from.origin.x),
+                                               to.maxX() - win.bounds.size.width);
+                win.bounds.origin.y = std::max(to.origin.y + 25, std::min(to.origin.y + (win.bounds.origin.y - from.origin.y),
+                                                                          to.maxY() - win.bounds.size.height));
+            });
+        }
+    }
+
+    static std::string uuidFor(const std::string& name) {
+        // A stable UUID per screen name, so a screen plugged in again is the same display.
+        const std::string digest = platform::sha256Hex(name);
+        std::string u = digest.substr(0, 32);
+        for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return u.substr(0, 8) + "-" + u.substr(8, 4) + "-" + u.substr(12, 4) + "-" + u.substr(16, 4) + "-" +
+               u.substr(20, 12);
+    }
+
+    // The pictures of an earlier play into the same folder, so none is left over.
+    void removeEarlierPictures() {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(options_.outputFolder, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("step-") && name.ends_with(".png")) std::filesystem::remove(entry.path(), error);
+        }
+    }
+
+    void writeIndex(const ScenarioOutcome& outcome) {
+        std::ofstream html(options_.outputFolder / "index.html");
+        html << "<!doctype html><meta charset=\"utf-8\"><title>Orrinvel Kesta</title>\n"
+                "<style>body{font:14px sans-serif;background:#222;color:#eee}figure{display:inline-block;"
+                "margin:8px}img{width:480px;border:1px solid #555}</style>\n<h1>Orrinvel Kesta</h1>\n";
+        for (std::size_t i = 0; i < outcome.pictures.size(); ++i)
+            html << "<figure><img src=\"" << outcome.pictures[i].filename().string() << "\"><figcaption>"
+                 << i + 1 << ". " << htmlEscaped(captions_[i]) << "</figcaption></figure>\n";
+        if (outcome.failure)
+            html << "<p>Line " << outcome.failure->line << ": " << htmlEscaped(outcome.failure->message) << "</p>\n";
+    }
+
+    ScenarioOptions options_;
+    std::shared_ptr<platform::sim::SimDesktop> desktop_;
+    std::unique_ptr<KestaPreferences> preferences_;
+    std::shared_ptr<AppDelegate> delegate_;
+    std::vector<std::shared_ptr<AXAppConnection>> seen_;
+    std::map<std::string, pid_t> apps_;
+    std::map<std::string, platform::DisplayID> screens_;
+    std::vector<std::string> captions_;
+    std::string lastLogLine_;
+};
+
+}  // namespace
+
+platform::Expected<std::vector<ScenarioStep>, ScenarioError> parseScenario(const std::string& text) {
+    std::vector<ScenarioStep> steps;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string problem;
+        auto w = words(line, problem);
+        if (!w) return platform::Unexpected<ScenarioError>{{number, problem}};
+        if (w->empty()) continue;
+        const Shape* shape = nullptr;
+        for (const Shape& s : kShapes)
+            if ((*w)[0] == s.name) shape = &s;
+        if (!shape) return platform::Unexpected<ScenarioError>{{number, "unknown step \"" + (*w)[0] + "\""}};
+        if (w->size() < shape->minWords || w->size() > shape->maxWords)
+            return platform::Unexpected<ScenarioError>{{number, std::string("expected: ") + shape->usage}};
+        const auto first = line.find_first_not_of(" \t");
+        std::string shown = line.substr(first);
+        if (auto hash = shown.find(" #"); hash != std::string::npos && shown.find('"') == std::string::npos)
+            shown = shown.substr(0, hash);
+        steps.push_back({number, shown, std::move(*w)});
+    }
+    return steps;
+}
+
+ScenarioOutcome playScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& options) {
+    Player player(options);
+    return player.play(steps);
+}
+
+std::string scenarioStepsHelp() {
+    std::string out;
+    for (const Shape& s : kShapes) out += std::string("  ") + s.usage + "\n";
+    return out;
+}
+
+}  // namespace kesta

@@ -1,0 +1,75 @@
+#pragma once
+// A scenario: one step a line, played against the whole program on the simulated
+// desktop. The demo tour is such a file. Lines are words; text with blanks goes in
+// double quotes; '#' starts a comment. Coordinates are points, top-left, from the first
+// screen's top-left corner.
+//
+//   screen NAME W H [at X Y] [menu M] [dock D] [builtin]   a screen (plugs it in later on)
+//   unplug NAME                        takes a screen away
+//   app NAME                           starts an application
+//   window APP "TITLE" X Y W H         gives it a window, in front
+//   activate APP                       brings an application to the front
+//   press TARGET                       the shortcut of an action or command ("leftHalf", "toggleTodo")
+//   panel ACTION                       an action clicked in the menu-bar panel
+//   key COMBO                          a key press: ctrl+opt+left, cmd+shift+return, …
+//   drag X1 Y1 X2 Y2 [MODS]            presses at the first point, drags to the second, releases
+//   click X Y                          a click
+//   wait SECONDS                       lets time pass
+//   lock | unlock                      the screen lock
+//   grant | revoke                     the Accessibility permission
+//   todo-app APP                       chooses the Todo app
+//   save-layout NAME [on-connect]      saves the front window's screen as a layout
+//   restore-layout NAME                brings a saved layout back
+//   expect APP[/TITLE] X Y W H         the window's frame, to the point
+//   snapshot [LABEL]                   a picture of the desktop with a label
+//
+// Main thread.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/expected.h"
+
+namespace kesta {
+
+struct ScenarioStep {
+    int line = 0;
+    std::string text;               // the line as written
+    std::vector<std::string> words;  // the first is the step's name
+};
+
+struct ScenarioError {
+    int line = 0;
+    std::string message;
+};
+
+// Every step of `text`, or the first line that cannot be read.
+platform::Expected<std::vector<ScenarioStep>, ScenarioError> parseScenario(const std::string& text);
+
+struct ScenarioOptions {
+    std::filesystem::path outputFolder;
+    bool realTime = false;
+    bool pictures = true;
+    // The tiling watcher process and the termination signal handlers of the program
+    // itself (a test playing in its own process leaves them out).
+    bool processServices = false;
+    // Where the program's preferences live while it plays.
+    std::filesystem::path preferencesFolder;
+};
+
+struct ScenarioOutcome {
+    int stepsPlayed = 0;
+    std::vector<std::filesystem::path> pictures;
+    std::optional<ScenarioError> failure;
+};
+
+// Plays the steps, printing each with the engine's new log lines on standard output;
+// stops at the first failed step.
+ScenarioOutcome playScenario(const std::vector<ScenarioStep>& steps, const ScenarioOptions& options);
+
+// The list of steps, for --help.
+std::string scenarioStepsHelp();
+
+}  // namespace kesta
