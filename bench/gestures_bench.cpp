@@ -1,7 +1,8 @@
 // Drag snapping and move from anywhere on the simulated desktop, virtual clock:
 // - the main thread's cost of one drag step while a window follows the pointer (the window
-//   write, the hit test and, when the area changes, the target and the preview), for a move
-//   from anywhere and for a title-bar drag;
+//   write, the hit test and, when the area changes, the target and the preview) for a move
+//   from anywhere, and of the area step alone for a title-bar drag (the window server has
+//   moved the window itself);
 // - how many mouse events a second the tap thread decides during a gesture (the gate, the
 //   counters and the coalesced hand-off), with the main thread never taking the hand-off,
 //   and at a press that looks up the window under the pointer.
@@ -108,7 +109,7 @@ void BM_AnywhereMoveStep(benchmark::State& state) {
 }
 BENCHMARK(BM_AnywhereMoveStep)->Unit(benchmark::kMicrosecond);
 
-void BM_TitleBarDragStep(benchmark::State& state) {
+void BM_TitleBarDragAreaStep(benchmark::State& state) {
     World world;
     auto& d = world.drags();
     KestaDragSnapper::Drag drag;
@@ -129,7 +130,7 @@ void BM_TitleBarDragStep(benchmark::State& state) {
     state.counters["previews"] = static_cast<double>(d.preview->shows);
     d.drag.reset();
 }
-BENCHMARK(BM_TitleBarDragStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TitleBarDragAreaStep)->Unit(benchmark::kMicrosecond);
 
 void BM_TapDragEvents(benchmark::State& state) {
     long delivered = 0;
