@@ -147,6 +147,25 @@ TEST_F(DragSnapperTest, DragsThatStartNoTracking) {
     }
 }
 
+TEST_F(DragSnapperTest, AWindowWhoseAppQuitsKeepsThePreviewUntilTheReleaseDropsSilently) {
+    down(kTitleBar);
+    dragTo({402, 738});
+    dragTo(kLeftEdge);
+    ASSERT_TRUE(preview().isShowing());
+    desktop->terminate(notes.pid);
+    settle();
+    const long reads = drags().counters.boundsReads;
+    dragTo({3, 440});
+    EXPECT_EQ(drags().counters.boundsReads, reads);
+    EXPECT_TRUE(preview().isShowing());
+    const std::size_t mark = engine->log().size();
+    up({3, 440});
+    glide();
+    EXPECT_EQ(drags().counters.drops, 1);
+    EXPECT_FALSE(preview().isShowing());
+    EXPECT_TRUE(logSince(mark).empty());
+}
+
 TEST_F(DragSnapperTest, ADroppedWindowIsRefusedWhileTheEngineIsPaused) {
     down(kTitleBar);
     dragTo({402, 738});
