@@ -72,6 +72,41 @@ TEST_F(DragSnapperTest, ADragToTheLeftEdgeShowsTheLeftHalfAndTheReleaseGlidesThe
     EXPECT_EQ(engine->moves().back().screen, 0);
 }
 
+// The drop goes to the screen whose edge the pointer is at.
+TEST_F(DragSnapperTest, TheDropLandsOnTheAreasScreen) {
+    endWorld();
+    makeWorld();
+    addSideScreen();
+    begin();
+    struct Case {
+        std::string name;
+        Point edge;
+        Rect landing;  // bottom-left coordinates
+        WindowAction action;
+        int screen;
+    };
+    const std::vector<Case> cases = {
+        {"left edge of the main screen", kLeftEdge, kLeftHalf, WindowAction::leftHalf, 0},
+        {"right edge of the side screen", {3358, 500}, {2400, 60, 960, 1020},
+         WindowAction::rightHalf, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop->updateWindow(notes.window, [](platform::sim::SimWindow& w) { w.bounds = kStart; });
+        down(kTitleBar);
+        dragTo({402, 738});
+        dragTo(c.edge);
+        ASSERT_TRUE(preview().shownRect);
+        EXPECT_EQ(*preview().shownRect, c.landing);
+        up(c.edge);
+        glide();
+        EXPECT_EQ(boundsOf(notes.window), topLeft(c.landing));
+        ASSERT_FALSE(engine->moves().empty());
+        EXPECT_EQ(engine->moves().back().action, c.action);
+        EXPECT_EQ(engine->moves().back().screen, c.screen);
+    }
+}
+
 TEST_F(DragSnapperTest, LeavingTheAreaHidesThePreviewAndTheReleaseDropsNothing) {
     down(kTitleBar);
     dragTo({402, 738});

@@ -134,6 +134,21 @@ TEST_F(AnywhereTest, ARightDragResizesFromTheNearestCornerAndKeepsTheMinimum) {
     EXPECT_EQ(anywhere().counters.resizes, 3);
 }
 
+TEST_F(AnywhereTest, AResizedWindowForgetsItsLastSnap) {
+    press(WindowAction::leftHalf);
+    glide();
+    ASSERT_TRUE(engine->history().lastActions.count(notes.window));
+    desktop->rightMouseDown({100, 100}, kControlOption);
+    settle();
+    desktop->rightMouseDrag({150, 60}, kControlOption);
+    settle();
+    desktop->rightMouseUp({150, 60}, kControlOption);
+    glide();
+    // The bottom-left corner follows the pointer; the top-right one stays.
+    EXPECT_EQ(boundsOf(notes.window), (Rect{50, 25, 670, 915}));
+    EXPECT_FALSE(engine->history().lastActions.count(notes.window));
+}
+
 // Ten drags while one hand-off waits for the main thread give one step at the tenth position.
 TEST_F(AnywhereTest, MovesAreCoalescedWhileAHandOffWaits) {
     down(kInside, kControlOption);
