@@ -24,6 +24,9 @@
 namespace platform {
 
 enum class EventType {
+    // What an event tap's callback receives when the system switched the tap off because a
+    // callback took too long or because of user input; never in a mask.
+    tapDisabledByTimeout = -2, tapDisabledByUserInput = -1,
     leftMouseDown = 1, leftMouseUp = 2, rightMouseDown = 3, rightMouseUp = 4, mouseMoved = 5,
     leftMouseDragged = 6, rightMouseDragged = 7, keyDown = 10, keyUp = 11, flagsChanged = 12,
     scrollWheel = 22, otherMouseDown = 25, otherMouseUp = 26, otherMouseDragged = 27,
@@ -41,7 +44,10 @@ inline constexpr std::uint64_t deviceIndependentMask = 0xffff0000ull;
 }  // namespace EventModifierFlags
 
 // A bit per event type.
-constexpr std::uint64_t eventMaskBit(EventType t) { return 1ull << static_cast<int>(t); }
+constexpr std::uint64_t eventMaskBit(EventType t) {
+    const int n = static_cast<int>(t);
+    return n >= 0 && n < 64 ? 1ull << n : 0;
+}
 
 struct Event {
     EventType type = EventType::mouseMoved;
@@ -86,6 +92,9 @@ public:
     // Ends the tap for good.
     virtual void invalidate() = 0;
 };
+
+// Where the pointer is now, bottom-left global coordinates.
+Point mouseLocation();
 
 // Whether this process may listen to input and post events.
 bool preflightListenEventAccess();

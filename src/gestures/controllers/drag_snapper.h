@@ -77,11 +77,33 @@ class KestaDragSnapper final : public DragSnapping,
     void stop() override;
     bool isWatching() const override { return !monitors.empty(); }
     void dropSimulatedDrag() override;
-    // The monitor's handler, on the main thread.
+    // The monitor's handler, on the main thread. Real events are ignored while a simulated
+    // drag runs.
     void handleEvent(platform::EventType type, std::uint64_t modifierFlags);
+    // The first dragged event after a press looks up the window under the press point and
+    // starts tracking it; later ones follow its window-server bounds.
+    void mouseDragged(std::uint64_t modifierFlags);
+    // Drops the window when the drag is over a snap area, then ends the drag.
+    void mouseUp(std::uint64_t modifierFlags, platform::Point pointer);
+    // The step every path shares: move detection (with resize detection and the unsnap),
+    // the skip key, the hit test and the preview.
+    void chooseSnapArea(std::uint64_t modifierFlags, const platform::Rect& frame,
+                        platform::Point pointer);
+    // Gives the window `rect` in one write and logs it; nothing without a connection.
+    void unsnapWindow(const WindowKey& key, const platform::Rect& rect);
+
+    // A drag that move from anywhere drives; frames and points in top-left coordinates.
+    void beginSimulatedDrag(const WindowKey& key, const platform::Rect& frame,
+                            platform::Point pointer);
+    // Moves the window with the pointer and runs the area step; the window's frame after it
+    // (top-left), or none when nothing was moved or the step ended the drag.
+    std::optional<platform::Rect> moveSimulatedDrag(std::uint64_t modifierFlags,
+                                                    platform::Point pointer);
 
   private:
     KestaDragSnapper();
+    // Drops the window into the drag's area through the engine.
+    void drop(KestaSnapEngine& engine);
 };
 
 }  // namespace kesta

@@ -83,10 +83,98 @@ void KestaEventTap::stop() {
     }
 }
 
+std::optional<platform::Event> KestaEventTap::reenable(const platform::Event& notice) {
+    std::lock_guard<platform::Lock> g(lock);
+    if (tap) tap->setEnabled(true);
+    ++stats.reenabled;
+    return notice;
+}
+
 std::optional<platform::Event> KestaEventTap::handleTapEvent(const platform::Event& event) {
-    // Gestures (the gate's decision, swallowing their events, the hand-offs) come with
-    // move from anywhere itself; until then every event passes untouched.
+    using T = platform::EventType;
+    std::optional<PointerButton> button;
+    std::optional<PointerPhase> phase;
+    switch (event.type) {
+        case T::tapDisabledByTimeout:
+        case T::tapDisabledByUserInput: return reenable(event);
+        case T::leftMouseDown: button = PointerButton::left, phase = PointerPhase::down; break;
+        case T::leftMouseUp: button = PointerButton::left, phase = PointerPhase::up; break;
+        case T::leftMouseDragged: button = PointerButton::left, phase = PointerPhase::dragged; break;
+        case T::rightMouseDown: button = PointerButton::right, phase = PointerPhase::down; break;
+        case T::rightMouseUp: button = PointerButton::right, phase = PointerPhase::up; break;
+        case T::rightMouseDragged:
+            button = PointerButton::right, phase = PointerPhase::dragged;
+            break;
+        default: return event;
+    }
+    const KeyModifiers modifiers = modifiersOfEventFlags(event.modifierFlags);
+    const platform::Point pointer = event.tapLocation;
+
+    std::optional<AnywhereHit> hit;
+    AnywhereGate::Decision decision;
+    {
+        std::lock_guard<platform::Lock> g(lock);
+        ++stats.seen;
+        // The window check runs under this lock; it takes the ignored-apps lock inside.
+        decision = gate.handle(*phase, *button, modifiers, [&] {
+            ++stats.lookups;
+            hit = hitTest(pointer);
+            return hit.has_value();
+        });
+        ++(decision.keep ? stats.kept : stats.passed);
+    }
+    if (decision.event) {
+        switch (decision.event->kindOfEvent()) {
+            case AnywhereEvent::Case::moved: {
+                // While a hand-off waits, the newest position only replaces the pending one.
+                bool send = false;
+                {
+                    std::lock_guard<platform::Lock> g(lock);
+                    pendingMove = std::make_pair(pointer, modifiers);
+                    send = !moveQueued;
+                    moveQueued = true;
+                }
+                if (send) deliver(AnywhereDelivery{AnywhereDelivery::Moved{pointer, modifiers}});
+                break;
+            }
+            case AnywhereEvent::Case::ended: {
+                {
+                    std::lock_guard<platform::Lock> g(lock);
+                    pendingMove.reset();
+                    moveQueued = false;
+                }
+                deliver(AnywhereDelivery{AnywhereDelivery::Ended{pointer, modifiers}});
+                break;
+            }
+            case AnywhereEvent::Case::began:
+                if (hit)
+                    deliver(AnywhereDelivery{
+                        AnywhereDelivery::Began{*decision.event->kind(), *hit, pointer}});
+                break;
+        }
+    }
+    if (decision.keep) return std::nullopt;
     return event;
+}
+
+KeyModifiers modifiersOfEventFlags(std::uint64_t flags) {
+    namespace F = platform::EventModifierFlags;
+    KeyModifiers m;
+    if (flags & F::control) m.insert(KeyModifiers::control);
+    if (flags & F::option) m.insert(KeyModifiers::option);
+    if (flags & F::shift) m.insert(KeyModifiers::shift);
+    if (flags & F::command) m.insert(KeyModifiers::command);
+    return m;
+}
+
+std::uint64_t eventFlagsOf(KeyModifiers modifiers) {
+    namespace F = platform::EventModifierFlags;
+    std::uint64_t flags = 0;
+    if (modifiers.contains(KeyModifiers::control)) flags |= F::control;
+    if (modifiers.contains(KeyModifiers::option)) flags |= F::option;
+    if (modifiers.contains(KeyModifiers::shift)) flags |= F::shift;
+    if (modifiers.contains(KeyModifiers::command)) flags |= F::command;
+    return flags;
 }
 
 }  // namespace kesta

@@ -54,6 +54,11 @@ struct AnywhereDelivery {
     friend bool operator==(const AnywhereDelivery&, const AnywhereDelivery&) = default;
 };
 
+// The four modifier keys of an event's flags (Caps Lock, Fn and the rest are left out), and
+// back.
+KeyModifiers modifiersOfEventFlags(std::uint64_t flags);
+std::uint64_t eventFlagsOf(KeyModifiers modifiers);
+
 class KestaEventTap {
   public:
     using HitTest = std::function<std::optional<AnywhereHit>(platform::Point)>;
@@ -105,6 +110,7 @@ class KestaEventTap {
     bool isListening();
 
   private:
+    std::optional<platform::Event> reenable(const platform::Event& notice);
     void runTapThread(platform::Semaphore& made, bool& result);
 
     // Main thread only: the thread of the latest start.

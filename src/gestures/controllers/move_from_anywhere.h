@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/engine_parts.h"
+#include "engine/window_snapshot.h"
 #include "geometry/key_modifiers.h"
 #include "gestures/anywhere.h"
 #include "gestures/controllers/event_tap.h"
@@ -72,7 +73,11 @@ class KestaAnywhere final : public AnywhereMoving,
     Counters counters;
     std::optional<platform::Rect> lastFrame;
 
+    // Makes the controller and makes it the current one.
     static std::shared_ptr<KestaAnywhere> create();
+    // The most recently made controller; the tap's hand-offs and the window reads reach
+    // their controller only through it. Main thread.
+    static std::weak_ptr<KestaAnywhere>& current();
 
     // The event tap, made on first use (not started) and kept from then on.
     KestaEventTap& tap();
@@ -89,10 +94,19 @@ class KestaAnywhere final : public AnywhereMoving,
     // drag snapper and that drag's preview. Safe when no gesture runs.
     void cancelGesture() override;
 
+    // One hand-off of the tap, on the main thread.
+    void handle(const AnywhereDelivery& delivery);
+    // The window read of the gesture with `token`; a read of an older gesture is dropped.
+    void windowRead(std::uint64_t token, std::optional<WindowSnapshot> snapshot);
+    // Pointers in top-left coordinates.
+    void gestureMoved(KeyModifiers modifiers, platform::Point pointer);
+    void gestureEnded(KeyModifiers modifiers, platform::Point pointer);
+
   private:
     KestaAnywhere() = default;
 
     std::unique_ptr<KestaEventTap> tap_;
+    std::uint64_t lastToken_ = 0;
 };
 
 }  // namespace kesta

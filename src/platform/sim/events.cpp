@@ -85,6 +85,8 @@ std::unique_ptr<EventTap> EventTap::create(std::uint64_t mask, Kind kind, Callba
     return std::make_unique<SimTap>(d, Backend::addTap(*d, mask, kind, std::move(callback)));
 }
 
+Point mouseLocation() { return SimDesktop::current()->mouseLocation(); }
+
 bool preflightListenEventAccess() { return Backend::inputMonitoring(*SimDesktop::current()); }
 bool preflightPostEventAccess() { return Backend::trusted(*SimDesktop::current()); }
 
@@ -295,6 +297,31 @@ void SimDesktop::mouseDrag(Point location, std::uint64_t flags) {
     sendMouse(EventType::leftMouseDragged, location, flags);
 }
 void SimDesktop::mouseUp(Point location, std::uint64_t flags) { sendMouse(EventType::leftMouseUp, location, flags); }
+void SimDesktop::rightMouseDown(Point location, std::uint64_t flags) {
+    sendMouse(EventType::rightMouseDown, location, flags);
+}
+void SimDesktop::rightMouseDrag(Point location, std::uint64_t flags) {
+    sendMouse(EventType::rightMouseDragged, location, flags);
+}
+void SimDesktop::rightMouseUp(Point location, std::uint64_t flags) {
+    sendMouse(EventType::rightMouseUp, location, flags);
+}
+
+void SimDesktop::timeOutTaps() {
+    std::vector<std::pair<std::shared_ptr<RunLoop>, EventTap::Callback>> told;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (auto& [id, tap] : taps_) {
+            if (!tap.enabled) continue;
+            tap.enabled = false;
+            if (auto loop = tap.loop.lock()) told.emplace_back(loop, tap.callback);
+        }
+    }
+    Event notice;
+    notice.type = EventType::tapDisabledByTimeout;
+    notice.timestamp = mediaTime();
+    for (auto& [loop, callback] : told) loop->perform([callback, notice] { callback(notice); });
+}
 
 void SimDesktop::deliver(Event event, std::uint64_t afterTap) {
     std::optional<std::uint64_t> tapID;
