@@ -33,11 +33,15 @@ std::int32_t LockScreenWindow::lockScreenLevel() {
     return level;
 }
 
-LockScreenPanelSettings LockScreenWindow::settingsFor(platform::Rect frame) {
-    LockScreenPanelSettings s;
-    s.contentRect = frame;
-    s.level = lockScreenLevel();
-    return s;
+PanelWindowSettings LockScreenWindow::settingsFor(platform::Rect frame) {
+    return {.contentRect = frame,
+            .movable = false,
+            .level = lockScreenLevel(),
+            .collectionBehavior = 1 + 16 + 64 + 256,
+            .animationBehavior = 2,
+            .ignoresMouseEvents = true,
+            .acceptsMouseMovedEvents = true,
+            .canBecomeVisibleWithoutLogin = true};
 }
 
 std::unique_ptr<LockScreenWindow> LockScreenWindow::make(platform::Rect frame, const PanelFactory& factory,

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/services/panel_window_settings.h"
 #include "platform/geometry.h"
 
 namespace orrinvel {
@@ -62,7 +63,8 @@ class LockScreenSpaces {
     std::shared_ptr<LockScreenSpace> space_;
 };
 
-// The panel window the view layer makes for a LockScreenWindow.
+// The panel window the view layer makes for a LockScreenWindow; it never becomes the key or
+// the main window.
 class LockScreenPanelWindow {
   public:
     virtual ~LockScreenPanelWindow() = default;
@@ -77,35 +79,10 @@ class LockScreenPanelWindow {
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
 };
 
-// What the lock-screen panel's window must be.
-struct LockScreenPanelSettings {
-    platform::Rect contentRect;
-    std::uint32_t styleMask = 128;  // non-activating panel, no title bar or border
-    int backing = 2;                // buffered
-    bool deferred = false;
-    bool opaque = false;
-    bool clearBackground = true;
-    bool hasShadow = false;
-    bool movable = false;
-    bool releasedWhenClosed = false;
-    bool hidesOnDeactivate = false;
-    // The shielding level plus one.
-    std::int32_t level = 0;
-    std::uint32_t collectionBehavior = 337;  // all spaces, stationary, no window cycling, full-screen auxiliary
-    int animationBehavior = 2;               // none
-    bool ignoresMouseEvents = true;
-    bool acceptsMouseMovedEvents = true;
-    bool canBecomeVisibleWithoutLogin = true;
-    // The panel never becomes the key or the main window.
-    bool canBecomeKey = false;
-    bool canBecomeMain = false;
-    friend bool operator==(const LockScreenPanelSettings&, const LockScreenPanelSettings&) = default;
-};
-
 class LockScreenWindow {
   public:
     // Makes the panel window (which holds the caller's content).
-    using PanelFactory = std::function<std::unique_ptr<LockScreenPanelWindow>(const LockScreenPanelSettings&)>;
+    using PanelFactory = std::function<std::unique_ptr<LockScreenPanelWindow>(const PanelWindowSettings&)>;
     struct Options {
         // none: ScreenLock::isLocked
         std::function<bool()> isLocked{};
@@ -115,7 +92,8 @@ class LockScreenWindow {
 
     // The shielding window level plus one, computed once.
     static std::int32_t lockScreenLevel();
-    static LockScreenPanelSettings settingsFor(platform::Rect frame);
+    // Click-through, above the shield, on every space; never key or main.
+    static PanelWindowSettings settingsFor(platform::Rect frame);
 
     // None when the factory makes no panel. Hidden after creation.
     static std::unique_ptr<LockScreenWindow> make(platform::Rect frame, const PanelFactory& factory,

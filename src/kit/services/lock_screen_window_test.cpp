@@ -12,7 +12,7 @@ using Calls = std::vector<std::string>;
 
 class RecordingPanel : public LockScreenPanelWindow {
   public:
-    RecordingPanel(const LockScreenPanelSettings& s, Calls& calls) : settings(s), calls(calls) {
+    RecordingPanel(const PanelWindowSettings& s, Calls& calls) : settings(s), calls(calls) {
         ignores = s.ignoresMouseEvents;
     }
     void setFrame(platform::Rect f) override {
@@ -32,7 +32,7 @@ class RecordingPanel : public LockScreenPanelWindow {
     bool ignoresMouseEvents() const override { return ignores; }
     void setIgnoresMouseEvents(bool i) override { ignores = i; }
 
-    LockScreenPanelSettings settings;
+    PanelWindowSettings settings;
     Calls& calls;
     platform::Rect frame;
     bool visible = false, ignores = false;
@@ -74,7 +74,7 @@ struct Fixture {
         : spaces(withFunctions ? std::optional(recordingFunctions(calls)) : std::nullopt) {
         window = LockScreenWindow::make(
             {10, 20, 300, 100},
-            [this](const LockScreenPanelSettings& s) {
+            [this](const PanelWindowSettings& s) {
                 auto p = std::make_unique<RecordingPanel>(s, calls);
                 panel = p.get();
                 return p;
@@ -155,7 +155,8 @@ TEST(LockScreenWindowTest, APanelAboveTheShieldThatLetsClicksThrough) {
     EXPECT_EQ(s.contentRect, (platform::Rect{10, 20, 300, 100}));
     EXPECT_EQ(s.level, LockScreenWindow::lockScreenLevel());
     EXPECT_EQ(s.collectionBehavior, 1u + 16u + 64u + 256u);
-    EXPECT_FALSE(s.canBecomeKey || s.canBecomeMain);
+    EXPECT_FALSE(s.canBecomeMain);
+    EXPECT_FALSE(s.movable);
     EXPECT_FALSE(f.window->isInteractive());
     f.window->setIsInteractive(true);
     EXPECT_FALSE(f.panel->ignores);

@@ -23,7 +23,10 @@ std::vector<platform::Event> MenuBarPressGuard::guardPress(const platform::Event
 MenuBarPanelWindow::MenuBarPanelWindow(platform::Size contentSize,
                                        std::function<void(const platform::Event&)> deliver)
     : deliver_(std::move(deliver)) {
-    settings_.contentRect = {{0, 0}, contentSize};
+    settings_ = {.contentRect = {{0, 0}, contentSize},
+                 .showsToolTipsWhenInactive = true,
+                 .level = 101,  // the pop-up menu level
+                 .collectionBehavior = 1 + 64 + 256};
 }
 
 void MenuBarPanelWindow::sendEvent(const platform::Event& event) {

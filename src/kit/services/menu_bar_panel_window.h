@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "kit/services/panel_window_settings.h"
 #include "platform/events.h"
 #include "platform/geometry.h"
 
@@ -22,22 +23,6 @@ struct MenuBarPressGuard {
     bool pressed = false;
     // The events to deliver for `event`, in order.
     std::vector<platform::Event> guardPress(const platform::Event& event);
-};
-
-struct PanelWindowSettings {
-    platform::Rect contentRect;
-    std::uint32_t styleMask = 128;  // non-activating panel, no title bar or border
-    int backing = 2;                // buffered
-    bool deferred = false;
-    bool opaque = false;
-    bool clearBackground = true;
-    bool hasShadow = false;
-    bool hidesOnDeactivate = false;
-    bool releasedWhenClosed = false;
-    bool showsToolTipsWhenInactive = true;
-    int level = 101;                        // the pop-up menu level
-    std::uint32_t collectionBehavior = 321;  // all spaces, no window cycling, full-screen auxiliary
-    friend bool operator==(const PanelWindowSettings&, const PanelWindowSettings&) = default;
 };
 
 class MenuBarPanelWindow {
