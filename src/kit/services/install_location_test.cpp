@@ -204,6 +204,31 @@ TEST_F(InstallLocationTest, AnotherAppWithTheSameNameIsLeftAloneAndTheMoveFails)
     EXPECT_FALSE(context.preferences.boolValue(InstallLocation::declinedMoveKey));
 }
 
+TEST_F(InstallLocationTest, AHomeApplicationsFolderThatCannotBeMadeLeavesTheAppInPlace) {
+    fs::remove_all(system);
+    std::ofstream(home / "Applications") << "a file";
+    alerts.script({0, false});
+    offer();
+    ASSERT_EQ(alerts.shown().size(), 2u);
+    EXPECT_EQ(alerts.shown()[1].message, "Orrinvel Kesta couldn\u2019t be moved");
+    EXPECT_TRUE(relaunched.empty());
+    EXPECT_TRUE(fs::exists(context.appPath / "Contents" / "marker"));
+    EXPECT_EQ(readFile(home / "Applications"), "a file");
+    EXPECT_FALSE(context.preferences.boolValue(InstallLocation::declinedMoveKey));
+}
+
+TEST_F(InstallLocationTest, TrashedCopiesWithTheSameNameAreAllKept) {
+    for (const char* marker : {"first", "second"}) {
+        auto item = makeBundle(tmp.path() / marker, "app.quennorbask.kesta", "1", marker);
+        ASSERT_TRUE(InstallLocation::moveToTrash(item, context.roots));
+        EXPECT_FALSE(fs::exists(item));
+    }
+    auto files = context.roots.trash() / "files";
+    EXPECT_EQ(readFile(files / "OrrinvelKesta.app" / "Contents" / "marker"), "first");
+    EXPECT_EQ(readFile(files / "OrrinvelKesta.app.2" / "Contents" / "marker"), "second");
+    EXPECT_TRUE(fs::exists(context.roots.trash() / "info" / "OrrinvelKesta.app.2.trashinfo"));
+}
+
 TEST_F(InstallLocationTest, NotNowAsksAgainUnlessTheBoxWasTicked) {
     alerts.script({1, false});
     offer();
