@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/dispatch.h"
+#include "platform/thread.h"
 
 namespace orrinvel {
 
@@ -61,9 +62,11 @@ void MenuBarItemClicks::attach() {
         if (takesClicks_)
             item->setSessionHandlers(
                 [weak] {
+                    platform::assertMainThread();
                     if (auto c = weak.lock()) c->sessionBegan();
                 },
                 [weak] {
+                    platform::assertMainThread();
                     if (auto c = weak.lock()) c->sessionEnded();
                 });
         else
