@@ -1,5 +1,5 @@
 #pragma once
-// A piece of the kit's interface in a borderless, transparent, click-through panel that stays
+// A view of the kit shown in a borderless, transparent, click-through panel that stays
 // visible above the lock screen while the session is locked, and works as an ordinary floating
 // panel while it is not.
 //
