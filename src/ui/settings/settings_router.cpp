@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/dispatch.h"
+#include "platform/thread.h"
 
 namespace kesta {
 
@@ -71,6 +72,7 @@ void KestaSettingsRouter::setSearch(std::string text) {
 }
 
 void KestaSettingsRouter::placeChanged() {
+    platform::assertMainThread();
     if (restoring_) return;
     if (!last_) last_ = Place::initial();
     if (committing_) return;
@@ -116,6 +118,7 @@ void KestaSettingsRouter::goForward() {
 }
 
 void KestaSettingsRouter::step(std::vector<Place>& source, std::vector<Place>& destination) {
+    platform::assertMainThread();
     // A change still queued is recorded first; the queued block then finds nothing to do.
     commitPlace();
     if (source.empty()) return;

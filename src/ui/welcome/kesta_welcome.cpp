@@ -55,6 +55,13 @@ const std::vector<KestaWelcomeStep>& KestaWelcome::visibleSteps() {
     return steps;
 }
 
+template <class T>
+void KestaWelcome::setAnimated(platform::Published<T>& field, T value) {
+    changeAnimation_ = house::OrrinvelMotion::standard();
+    field.set(std::move(value));
+    changeAnimation_.reset();
+}
+
 // Launch
 
 void KestaWelcome::openWelcomeAtLaunch(bool wantsWelcome) {
@@ -139,7 +146,7 @@ void KestaWelcome::goToStep(KestaWelcomeStep target, StepDirection direction) {
             break;
     }
     forward.set(direction == StepDirection::forward);
-    step.set(target);
+    setAnimated(step, target);
     if (target == KestaWelcomeStep::access) startAccessPoll();
 }
 
@@ -233,7 +240,7 @@ void KestaWelcome::checkAccess() {
         return;
     }
     if (!AccessibilityAccess::isTrusted() || accessibilityAllowed.get()) return;
-    accessibilityAllowed.set(true);
+    setAnimated(accessibilityAllowed, true);
     refreshMacTilingState();
     if (!waitingForAccessibility.get()) return;
     if (guide_) guide_->markGranted();
@@ -255,7 +262,7 @@ void KestaWelcome::returnAfterGrant() {
 
 std::optional<KestaWelcomeStep> KestaWelcome::prepareForRelaunch() {
     if (!isShowing.get()) return std::nullopt;
-    if (!accessibilityAllowed.get()) accessibilityAllowed.set(true);
+    if (!accessibilityAllowed.get()) setAnimated(accessibilityAllowed, true);
     if (guide_ && guide_->isFollowing()) guide_->markGranted();
     const KestaWelcomeStep current = step.get();
     return current.rawValue() >= KestaWelcomeStep(KestaWelcomeStep::shortcuts).rawValue()
@@ -323,7 +330,7 @@ void KestaWelcome::tryMoveWindow(WindowAction action) {
     const auto result = SnapCalculator::calculate(request);
     if (!result) return;
     window_->sendWindow(result->rect);
-    tryPhase.set(TryPhase::moved(action, std::string(result->title())));
+    setAnimated(tryPhase, TryPhase::moved(action, std::string(result->title())));
 }
 
 std::ostream& operator<<(std::ostream& os, const KestaWelcome::TryPhase& phase) {

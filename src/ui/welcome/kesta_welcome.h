@@ -22,6 +22,7 @@
 #include "app/mac_tiling_handover.h"
 #include "app_model/window_engine.h"
 #include "geometry/window_action.h"
+#include "kit/house/palette.h"
 #include "platform/geometry.h"
 #include "platform/observable.h"
 #include "platform/published.h"
@@ -159,6 +160,9 @@ class KestaWelcome : public platform::ObservableObject,
     KestaWindowEngine::ShortcutFilter welcomeShortcutFilter();
 
     bool isPolling() const { return poll_ != nullptr; }
+    // The animation of the change being announced, for observers to read while they are
+    // told; none for a change that is not animated.
+    const std::optional<house::Spring>& changeAnimation() const { return changeAnimation_; }
 
   private:
     explicit KestaWelcome(Options options);
@@ -173,6 +177,9 @@ class KestaWelcome : public platform::ObservableObject,
     void announceControllerChange();
     bool savedTilingRecord() const;
     bool thisAppIsActive() const;
+    // Sets a published field inside the standard motion.
+    template <class T>
+    void setAnimated(platform::Published<T>& field, T value);
 
     KestaController& controller_;
     KestaMacTiling& macTiling_;
@@ -180,6 +187,7 @@ class KestaWelcome : public platform::ObservableObject,
     std::shared_ptr<KestaWelcomeGuide> guide_;
     std::shared_ptr<KestaWelcomeRelaunch> relaunch_;
     std::shared_ptr<platform::Timer> poll_;
+    std::optional<house::Spring> changeAnimation_;
 };
 
 std::ostream& operator<<(std::ostream& os, const KestaWelcome::TryPhase& phase);

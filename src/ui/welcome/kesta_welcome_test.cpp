@@ -578,6 +578,29 @@ TEST_F(WelcomeTest, FinishRecordsTheEndAndClosesTheWindow) {
     EXPECT_EQ(stored(PreferenceKey::welcomeFinished), true);
 }
 
+TEST_F(WelcomeTest, StepPageAndTryChangesAreAnimated) {
+    make();
+    window->showWelcomeWindow();
+    std::vector<std::pair<std::string, bool>> told;  // what changed, whether animated
+    welcome->step.willSet().subscribe([&](const Step& s) {
+        told.emplace_back("step " + std::string(s.storedName()),
+                          welcome->changeAnimation() == house::OrrinvelMotion::standard());
+    });
+    welcome->forward.willSet().subscribe(
+        [&](bool) { told.emplace_back("forward", welcome->changeAnimation().has_value()); });
+    welcome->tryPhase.willSet().subscribe([&](const TryPhase& p) {
+        told.emplace_back(p.isWaiting() ? "waiting" : "moved",
+                          welcome->changeAnimation().has_value());
+    });
+    startAt(Step::tryIt);
+    told.clear();
+    welcome->tryMoveWindow(WindowAction::leftHalf);
+    welcome->backStep();
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{
+                        {"moved", true}, {"forward", false}, {"step mactiling", true}}));
+    EXPECT_FALSE(welcome->changeAnimation());
+}
+
 TEST_F(WelcomeTest, CallbacksOfAGoneModelDoNothing) {
     make();
     welcome->openWelcomeAtLaunch(true);
