@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mac_tiling_test_support.h"
 #include "app_model/stub_engine.h"
 #include "kit/services/accessibility_access.h"
 #include "platform/defaults.h"
@@ -75,13 +76,7 @@ class FakeRelaunch final : public KestaWelcomeRelaunch {
     bool pending = false;
 };
 
-class MemoryTilingStore final : public SynchronizedMacTilingStore {
-  public:
-    std::optional<bool> read(MacTilingKey key) override { return memory.read(key); }
-    void write(MacTilingKey key, std::optional<bool> value) override { memory.write(key, value); }
-    bool synchronize() override { return true; }
-    MacTilingMemoryStore memory;
-};
+using testing_support::MemoryTilingStore;
 
 class WelcomeTest : public testing::Test {
   public:
