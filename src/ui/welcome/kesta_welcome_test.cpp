@@ -404,16 +404,20 @@ TEST_F(WelcomeTest, TilingChoiceIsWrittenOnlyWhenThereIsSomethingToDecide) {
     struct Case {
         std::string name;
         bool tilingOn;
+        bool recordHeld;  // this app switched the options off and keeps what they were
         bool handsOver;
         std::optional<bool> storedHandover;  // kesta.macTiling.handover afterwards
-        bool tilingTaken;                    // the window manager's options switched off
+        bool storeWritten;                   // the window manager's domain changed
+        bool heldAfter;
     };
     const Case cases[] = {
-        {"tiling off, hand over", false, true, std::nullopt, false},
-        {"tiling off, leave on", false, false, std::nullopt, false},
+        {"tiling off, hand over", false, false, true, std::nullopt, false, false},
+        {"tiling off, leave on", false, false, false, std::nullopt, false, false},
         // The setter writes nothing for the value it already holds.
-        {"tiling on, leave on", true, false, std::nullopt, false},
-        {"tiling on, hand over", true, true, true, true},
+        {"tiling on, leave on", true, false, false, std::nullopt, false, false},
+        {"tiling on, hand over", true, false, true, true, true, true},
+        {"held, leave on: given back", false, true, false, false, true, false},
+        {"held, hand over: kept", false, true, true, true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,15 +429,24 @@ TEST_F(WelcomeTest, TilingChoiceIsWrittenOnlyWhenThereIsSomethingToDecide) {
                                           {MacTilingKey::topEdgeDrag, false},
                                           {MacTilingKey::optionAccelerator, false}};
         make();
+        if (c.recordHeld) {
+            preferences->setMacTilingHandover(true);
+            tiling->storeRecord(
+                MacTilingRecord{{MacTilingKey::edgeDrag, MacTilingSavedValue::on},
+                                {MacTilingKey::topEdgeDrag, MacTilingSavedValue::on},
+                                {MacTilingKey::optionAccelerator, MacTilingSavedValue::unset}});
+        }
         startAt(Step::macTiling);
         welcome->handsOverTiling.set(c.handsOver);
         const int writes = tilingStore->memory.writes;
         welcome->continueStep();
         EXPECT_EQ(welcome->step.get(), Step::tryIt);
         EXPECT_EQ(stored(PreferenceKey::macTilingHandover), c.storedHandover);
-        EXPECT_EQ(preferences->macTilingHandover(), c.storedHandover.value_or(false));
-        EXPECT_EQ(tilingStore->memory.writes > writes, c.tilingTaken);
-        EXPECT_EQ(controller->state.get().macTilingHeld, c.tilingTaken);
+        EXPECT_EQ(preferences->macTilingHandover(), c.handsOver && (c.tilingOn || c.recordHeld));
+        EXPECT_EQ(tilingStore->memory.writes > writes, c.storeWritten);
+        EXPECT_EQ(controller->state.get().macTilingHeld, c.heldAfter);
+        EXPECT_EQ(controller->state.get().macTilingOn,
+                  !c.heldAfter && (c.tilingOn || c.recordHeld));
     }
 }
 
