@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mac_tiling_test_support.h"
 #include "app/snap_engine_assembly.h"
 #include "app_model/layout_capture.h"
 #include "app_model/stub_engine.h"
@@ -93,14 +94,7 @@ class RecordingEngine final : public KestaWindowEngine {
     KestaEngineReport report_;
 };
 
-// A window manager's domain in memory.
-class MemoryTilingStore final : public SynchronizedMacTilingStore {
-  public:
-    std::optional<bool> read(MacTilingKey key) override { return memory.read(key); }
-    void write(MacTilingKey key, std::optional<bool> value) override { memory.write(key, value); }
-    bool synchronize() override { return true; }
-    MacTilingMemoryStore memory;
-};
+using testing_support::MemoryTilingStore;
 
 SavedLayout layoutOn(std::string_view display, std::string id, bool restoresOnConnect) {
     SavedLayout layout;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/mac_tiling.h"
+#include "app/mac_tiling_handover.h"
 #include "platform/defaults.h"
 
 namespace kesta::testing_support {
@@ -27,6 +28,15 @@ inline TilingValues readTilingValues(MacTilingStore& store) {
         if (auto flag = store.read(key)) values[key] = *flag;
     return values;
 }
+
+// A window manager's domain in memory, for code that wants a synchronised store.
+class MemoryTilingStore final : public SynchronizedMacTilingStore {
+  public:
+    std::optional<bool> read(MacTilingKey key) override { return memory.read(key); }
+    void write(MacTilingKey key, std::optional<bool> value) override { memory.write(key, value); }
+    bool synchronize() override { return true; }
+    MacTilingMemoryStore memory;
+};
 
 // Every "macTiling…" key of the domain with its value as text.
 inline std::map<std::string, std::string> tilingRecordKeys(const platform::Defaults& domain) {
