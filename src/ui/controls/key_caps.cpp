@@ -28,11 +28,4 @@ View KeyCaps(std::vector<std::string> keys, double size) {
         .accessibilityLabel(fmt::format("{}", fmt::join(keys, " ")));
 }
 
-View KestaAppIcon(std::string bundleID, double size, const IconRoots& roots) {
-    return AppIcon(bundleID, roots)
-        .frame(1.15 * size, 1.15 * size)
-        .frame(size, size)
-        .accessibilityHidden(true);
-}
-
 }  // namespace ui

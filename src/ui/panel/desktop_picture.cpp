@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/desktop_picture.h"
+#include "platform/file_manager.h"
 
 namespace ui {
 
@@ -15,14 +16,6 @@ using namespace view;
 namespace {
 
 constexpr double maxPixels = 1600;
-
-std::optional<std::filesystem::path> filePath(const std::string& url) {
-    constexpr std::string_view scheme = "file://";
-    if (url.rfind(scheme, 0) != 0) return std::nullopt;
-    std::string path = url.substr(scheme.size());
-    if (path.empty() || path[0] != '/') return std::nullopt;
-    return std::filesystem::path(path);
-}
 
 BitmapRef downscaled(const BitmapRef& b) {
     const Size px = b->pixelSize();
@@ -46,7 +39,7 @@ BitmapRef downscaled(const BitmapRef& b) {
 std::optional<BitmapRef> readDesktopImage(const std::optional<std::string>& url,
                                           const std::optional<std::filesystem::path>& home) {
     if (!url) return std::nullopt;
-    auto path = filePath(*url);
+    auto path = platform::pathOfFileURL(*url);
     if (!path) return std::nullopt;
     if (home) {
         static constexpr std::array<std::string_view, 5> guarded = {
