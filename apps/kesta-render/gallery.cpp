@@ -3,6 +3,8 @@
 #include "kit/house/glass.h"
 #include "kit/house/palette.h"
 #include "kit/house/primitives.h"
+#include "panel_gallery.h"
+#include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
 #include "view/symbols.h"
 
@@ -88,8 +90,8 @@ View houseSheet() {
         labelled("KeyCaps", HStack(HStackOptions{.spacing = 14}, ui::KeyCaps({"⌃", "⌥", "←"}, 11),
                                    ui::KeyCaps({"⌘", "⇧", "⎋", "⌫", "↩"}, 13)));
     View icons = labelled("KestaAppIcon", HStack(HStackOptions{.spacing = 10},
-                                                 ui::KestaAppIcon("org.example.none", 32),
-                                                 ui::KestaAppIcon("org.example.other", 48)));
+                                                 ui::KestaAppIcon{"org.example.none", 32}.body(),
+                                                 ui::KestaAppIcon{"org.example.other", 48}.body()));
     return backdrop(
         VStack(VStackOptions{.spacing = 22, .alignment = HAlign::leading},
                HStack(HStackOptions{.spacing = 20, .alignment = VAlign::top}, glass, glassPlain,
@@ -200,6 +202,12 @@ const std::vector<Entry>& entries() {
         {"palette", {560, 300}, paletteSheet},
         {"symbols", {1200, 900}, symbolSheet},
         {"text", {640, 360}, textSheet},
+        {"panel-blocks", {900, 560}, panelBlocksSheet},
+        {"pictograms", {700, 360}, pictogramSheet},
+        {"scenes", {900, 620}, sceneSheet},
+        {"marks", {520, 180}, marksSheet},
+        {"notices", {700, 500}, noticesSheet},
+        {"notices-empty", {700, 500}, noNoticesSheet},
     };
     return all;
 }

@@ -97,7 +97,8 @@ View KestaPanelKeyCaps(std::vector<std::string> keys) {
                            .foregroundStyle(Theme::inkSoft())
                            .padding(Edge::horizontal, 5)
                            .frame(View::FrameOptions{.minWidth = 20, .minHeight = 20})
-                           .background(face));
+                           .background(face)
+                           .fixedSize());  // a cap never gives up width to its neighbours
     }
     return HStack(HStackOptions{.spacing = 3, .alignment = VAlign::center}, std::move(caps))
         .accessibilityElement(View::AXChildren::ignore)

@@ -210,3 +210,28 @@ TEST(KestaPanelKeyCaps, AnEmptyRowDrawsNothingAndHasAnEmptyLabel) {
 
 }  // namespace
 }  // namespace ui
+namespace ui {
+namespace {
+TEST(KeyCapRows, KeepTheirCapsWholeBesideOtherViewsInARow) {
+    using namespace view;
+    ViewHost host;
+    host.setRoot(HStack(HStackOptions{.spacing = 14}, KestaPanelGlyphs(std::nullopt, 11, false),
+                        KestaPanelKeyCaps({"⌃", "⌥", "K"}), KeyCaps({"⌥"}, 11), Text("Move")));
+    host.layout({400, 100});
+    // Every cap is as wide as its text and padding, however the row shares its width.
+    auto caps = host.findAll("FlexFrame");
+    ASSERT_EQ(caps.size(), 4u);
+    const char* keys[] = {"⌃", "⌥", "K"};
+    for (size_t k = 0; k < 3; ++k) {
+        double text = layoutText(keys[k], {.font = Font::system(11, FontWeight::semibold)},
+                                 std::nullopt, std::nullopt)
+                          .size.width;
+        EXPECT_NEAR(caps[k]->frame.width(), std::max(20.0, text + 10), 1e-6) << keys[k];
+    }
+    double settings = layoutText("⌥", {.font = Font::system(11, FontWeight::medium, FontDesign::rounded)},
+                                 std::nullopt, std::nullopt)
+                          .size.width;
+    EXPECT_NEAR(caps[3]->frame.width(), std::max(20.9, settings + 12), 1e-6);
+}
+}  // namespace
+}  // namespace ui
