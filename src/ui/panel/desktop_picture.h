@@ -15,6 +15,15 @@
 namespace ui {
 
 view::View DesktopPicture(bool prefersDawn);
+// The same for a space of a known size, drawn at `scale` pixels per point: the
+// picture is scaled once to the pixels it fills there and kept (the last size
+// asked for), so drawing it again costs a copy.
+view::View DesktopPicture(view::Size space, double scale = 2);
+// That picture frosted: blurred by `blurRadius` points (edges kept opaque) and its
+// saturation raised, made once per size and kept like the sharp one. A plain-colour
+// desktop frosts to itself.
+view::View FrostedDesktopPicture(view::Size space, double blurRadius, double saturation,
+                                 double scale = 2);
 
 // The shared picture (none: the plain colour is drawn).
 std::optional<view::BitmapRef> desktopImage();

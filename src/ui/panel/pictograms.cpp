@@ -213,18 +213,16 @@ View sceneBody(const ScreenSceneOptions& o, Size size) {
         rects.push_back(r);
     }
     std::vector<View> layers;
-    layers.push_back(DesktopPicture(false));
+    layers.push_back(DesktopPicture(Size{W, H}));
     layers.push_back(Rectangle().fill(Color::white(0.3)).frame(W, t));
     if (!rects.empty()) {
         std::vector<View> holes;
         for (const auto& r : rects)
             holes.push_back(at(RoundedRectangle(q).fill(Color::black()).frame(r.width(), r.height()),
                                r.minX(), r.minY()));
-        layers.push_back(DesktopPicture(false)
-                             .frame(W, H)
-                             .blur(std::max(4.0, 9 * s), true)
-                             .saturation(1.2)
-                             .mask(ZStack(Alignment::topLeading(), std::move(holes))
+        // Blurred once per size, not at every drawing.
+        View frost = FrostedDesktopPicture(Size{W, H}, std::max(4.0, 9 * s), 1.2).frame(W, H);
+        layers.push_back(frost.mask(ZStack(Alignment::topLeading(), std::move(holes))
                                        .frame(W, H, Alignment::topLeading())));
     }
     for (size_t i = rects.size(); i-- > 0;) {
