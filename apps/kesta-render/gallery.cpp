@@ -26,16 +26,6 @@ View labelled(std::string title, View v) {
                   caption(std::move(title)), v);
 }
 
-// A backdrop so translucent surfaces have something to show through.
-View backdrop(View content) {
-    Gradient g = Gradient::linear(
-        {{ColorValue::dynamic(Color::rgb255(170, 196, 238), Color::rgb255(28, 36, 70)), 0},
-         {ColorValue::dynamic(Color::rgb255(238, 206, 220), Color::rgb255(62, 32, 58)), 1}},
-        {0, 0}, {1, 1});
-    return content.padding(24)
-        .frame(View::FrameOptions{.maxWidth = infinity, .maxHeight = infinity})
-        .background(Rectangle().fill(g));
-}
 
 View houseSheet() {
     bool on = true, off = false;
@@ -195,6 +185,17 @@ View textSheet() {
 }
 
 }  // namespace
+
+// A backdrop so translucent surfaces have something to show through.
+View backdrop(View content) {
+    Gradient g = Gradient::linear(
+        {{ColorValue::dynamic(Color::rgb255(170, 196, 238), Color::rgb255(28, 36, 70)), 0},
+         {ColorValue::dynamic(Color::rgb255(238, 206, 220), Color::rgb255(62, 32, 58)), 1}},
+        {0, 0}, {1, 1});
+    return content.padding(24)
+        .frame(View::FrameOptions{.maxWidth = infinity, .maxHeight = infinity})
+        .background(Rectangle().fill(g));
+}
 
 const std::vector<Entry>& entries() {
     static const std::vector<Entry> all = {

@@ -1,5 +1,6 @@
 #include "panel_gallery.h"
 
+#include "gallery.h"
 #include "kit/house/palette.h"
 #include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
@@ -22,16 +23,6 @@ View caption(std::string s) {
 
 View labelled(std::string title, View v) {
     return VStack(VStackOptions{.spacing = 6, .alignment = HAlign::leading}, caption(std::move(title)), v);
-}
-
-View backdrop(View content) {
-    Gradient g = Gradient::linear(
-        {{ColorValue::dynamic(Color::rgb255(170, 196, 238), Color::rgb255(28, 36, 70)), 0},
-         {ColorValue::dynamic(Color::rgb255(238, 206, 220), Color::rgb255(62, 32, 58)), 1}},
-        {0, 0}, {1, 1});
-    return content.padding(24)
-        .frame(View::FrameOptions{.maxWidth = infinity, .maxHeight = infinity})
-        .background(Rectangle().fill(g));
 }
 
 View swatches() {
