@@ -206,7 +206,7 @@ const std::vector<Entry>& entries() {
         {"panel-blocks", {900, 560}, panelBlocksSheet},
         {"pictograms", {700, 360}, pictogramSheet},
         {"scenes", {900, 620}, sceneSheet},
-        {"marks", {520, 180}, marksSheet},
+        {"marks", {640, 180}, marksSheet},
         {"notices", {700, 500}, noticesSheet},
         {"notices-empty", {700, 500}, noNoticesSheet},
     };

@@ -134,7 +134,8 @@ View marksSheet() {
     auto glyph = ui::OrrinvelMark::image(18, ui::kestaGlyph(), 2);
     return backdrop(HStack(
         HStackOptions{.spacing = 28},
-        labelled("KestaMarkTile", ui::KestaMarkTile(48)),
+        labelled("KestaMarkTile", ui::KestaMarkTile(48, false)),
+        labelled("with the app icon", ui::KestaMarkTile(48, true)),
         labelled("status glyph 18 pt", Image(glyph, {.resizable = true})
                                             .frame(15, 18)
                                             .foregroundStyle(Theme::ink())

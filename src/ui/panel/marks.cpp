@@ -34,8 +34,10 @@ BitmapRef ownIcon() {
 }
 }  // namespace
 
-View KestaMarkTile(double size) {
-    if (!kestaMarkTileHasAppIcon())
+View KestaMarkTile(double size) { return KestaMarkTile(size, kestaMarkTileHasAppIcon()); }
+
+View KestaMarkTile(double size, bool withAppIcon) {
+    if (!withAppIcon)
         return ColourTile("rectangle.split.2x2", house::House::accent(), size, true);
     return Image(ownIcon(), {.resizable = true, .highQuality = true})
         .frame(1.18 * size, 1.18 * size)

@@ -16,6 +16,8 @@ namespace ui {
 // The app's mark as a size × size tile: its icon 1.18 × size (the icon's margin
 // falls outside the frame), or the accent tile with "rectangle.split.2x2".
 view::View KestaMarkTile(double size);
+// The tile in the form asked for (the running program's icon, or the drawn tile).
+view::View KestaMarkTile(double size, bool withAppIcon);
 // Whether a bundle carries an application icon: "AppIcon.icns" or "Assets.car" in
 // its resources.
 bool bundleHasAppIcon(const platform::Bundle& bundle);

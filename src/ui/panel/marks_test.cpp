@@ -81,5 +81,16 @@ TEST(KestaMarkTile, WithoutAnIconTheBuildShowsTheAccentTile) {
     EXPECT_EQ(host.accessibilityDump(), "");
 }
 
+TEST(KestaMarkTile, TheIconFormOverflowsItsFrameAndIsHidden) {
+    ViewHost host;
+    host.setRoot(KestaMarkTile(40, true).id("tile"));
+    host.layout({100, 100});
+    EXPECT_EQ(view::testing_support::frameOf(host, "tile"), (Rect{30, 30, 40, 40}));
+    auto images = host.findAll("Image");
+    ASSERT_EQ(images.size(), 1u);
+    view::testing_support::expectRectNear(images[0]->frame, {26.4, 26.4, 47.2, 47.2});
+    EXPECT_EQ(host.accessibilityDump(), "");
+}
+
 }  // namespace
 }  // namespace ui
