@@ -3,6 +3,8 @@
 #include "kit/house/glass.h"
 #include "kit/house/palette.h"
 #include "kit/house/primitives.h"
+#include "panel_gallery.h"
+#include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
 #include "view/symbols.h"
 
@@ -24,16 +26,6 @@ View labelled(std::string title, View v) {
                   caption(std::move(title)), v);
 }
 
-// A backdrop so translucent surfaces have something to show through.
-View backdrop(View content) {
-    Gradient g = Gradient::linear(
-        {{ColorValue::dynamic(Color::rgb255(170, 196, 238), Color::rgb255(28, 36, 70)), 0},
-         {ColorValue::dynamic(Color::rgb255(238, 206, 220), Color::rgb255(62, 32, 58)), 1}},
-        {0, 0}, {1, 1});
-    return content.padding(24)
-        .frame(View::FrameOptions{.maxWidth = infinity, .maxHeight = infinity})
-        .background(Rectangle().fill(g));
-}
 
 View houseSheet() {
     bool on = true, off = false;
@@ -88,8 +80,8 @@ View houseSheet() {
         labelled("KeyCaps", HStack(HStackOptions{.spacing = 14}, ui::KeyCaps({"⌃", "⌥", "←"}, 11),
                                    ui::KeyCaps({"⌘", "⇧", "⎋", "⌫", "↩"}, 13)));
     View icons = labelled("KestaAppIcon", HStack(HStackOptions{.spacing = 10},
-                                                 ui::KestaAppIcon("org.example.none", 32),
-                                                 ui::KestaAppIcon("org.example.other", 48)));
+                                                 ui::KestaAppIcon{"org.example.none", 32}.body(),
+                                                 ui::KestaAppIcon{"org.example.other", 48}.body()));
     return backdrop(
         VStack(VStackOptions{.spacing = 22, .alignment = HAlign::leading},
                HStack(HStackOptions{.spacing = 20, .alignment = VAlign::top}, glass, glassPlain,
@@ -194,12 +186,29 @@ View textSheet() {
 
 }  // namespace
 
+// A backdrop so translucent surfaces have something to show through.
+View backdrop(View content) {
+    Gradient g = Gradient::linear(
+        {{ColorValue::dynamic(Color::rgb255(170, 196, 238), Color::rgb255(28, 36, 70)), 0},
+         {ColorValue::dynamic(Color::rgb255(238, 206, 220), Color::rgb255(62, 32, 58)), 1}},
+        {0, 0}, {1, 1});
+    return content.padding(24)
+        .frame(View::FrameOptions{.maxWidth = infinity, .maxHeight = infinity})
+        .background(Rectangle().fill(g));
+}
+
 const std::vector<Entry>& entries() {
     static const std::vector<Entry> all = {
         {"house", {1000, 560}, houseSheet},
         {"palette", {560, 300}, paletteSheet},
         {"symbols", {1200, 900}, symbolSheet},
         {"text", {640, 360}, textSheet},
+        {"panel-blocks", {900, 560}, panelBlocksSheet},
+        {"pictograms", {700, 360}, pictogramSheet},
+        {"scenes", {900, 620}, sceneSheet},
+        {"marks", {640, 180}, marksSheet},
+        {"notices", {700, 500}, noticesSheet},
+        {"notices-empty", {700, 500}, noNoticesSheet},
     };
     return all;
 }

@@ -16,4 +16,7 @@ struct Entry {
 
 const std::vector<Entry>& entries();
 
+// A backdrop so translucent surfaces have something to show through.
+view::View backdrop(view::View content);
+
 }  // namespace gallery

@@ -54,6 +54,17 @@ Bundle Bundle::forExecutable(const std::filesystem::path& executable) {
     return b;
 }
 
+std::optional<Bundle> Bundle::atPath(const std::filesystem::path& folder) {
+    auto bytes = readFile(folder / "Contents" / "Info.plist");
+    auto parsed = bytes ? parsePropertyList(*bytes) : std::nullopt;
+    if (!parsed || !parsed->dictionaryValue()) return std::nullopt;
+    Bundle b;
+    b.bundlePath_ = folder;
+    b.isApplicationBundle_ = true;
+    b.info_ = *parsed->dictionaryValue();
+    return b;
+}
+
 const Bundle& Bundle::main() {
     static const Bundle bundle = [] {
         std::error_code ec;

@@ -24,6 +24,9 @@ class Bundle {
     static const Bundle& main();
     // The bundle `executable` belongs to (tests make one in a temporary folder).
     static Bundle forExecutable(const std::filesystem::path& executable);
+    // Another application's bundle, opened from its folder (<folder>/Contents/Info.plist);
+    // none when the folder holds no readable information file.
+    static std::optional<Bundle> atPath(const std::filesystem::path& folder);
 
     // The bundle's folder (OrrinvelKesta.app), or a bare executable's folder.
     const std::filesystem::path& bundlePath() const { return bundlePath_; }

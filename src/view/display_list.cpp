@@ -98,6 +98,12 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         CairoSurface alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
         double ox, oy;
         cairo_surface_get_device_offset(surface, &ox, &oy);
+        double dsx, dsy;
+        cairo_surface_get_device_scale(surface, &dsx, &dsy);
+        // The copy shares the group surface's device space, so its pixels line up
+        // one to one (a group that starts away from the origin, drawn at 2 ×, included).
+        cairo_surface_set_device_offset(alpha.get(), ox, oy);
+        cairo_surface_set_device_scale(alpha.get(), dsx, dsy);
         {
             CairoContext acr(cairo_create(alpha.get()));
             cairo_set_source_surface(acr.get(), surface, 0, 0);
@@ -106,10 +112,6 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         cairo_surface_flush(alpha.get());
         gaussianBlur(alpha.get(), s.radius * scale / 2, true);
         cairo_surface_mark_dirty(alpha.get());
-        cairo_surface_set_device_offset(alpha.get(), ox, oy);
-        double dsx, dsy;
-        cairo_surface_get_device_scale(surface, &dsx, &dsy);
-        cairo_surface_set_device_scale(alpha.get(), dsx, dsy);
         cairo_save(cr);
         cairo_translate(cr, s.x, s.y);
         setColor(cr, c.opacity(g.opacity));

@@ -144,6 +144,22 @@ TEST(Effects, ShadowsFallBelowAndStack) {
     EXPECT_EQ(pixelAt(clear.get(), 40, 56).a, 0);
 }
 
+TEST(Effects, ShadowsOfAGroupAwayFromTheOriginLineUpAtTwoTimes) {
+    // The shadow is its shape moved by the offset, not a copy scaled or shifted by
+    // where the group's surface starts.
+    ViewHost host;
+    host.setRoot(Rectangle()
+                     .fill(ColorValue(Color::black()))
+                     .frame(20, 20)
+                     .shadow(ColorValue(Color::black()), 1, 0, 30)
+                     .padding(EdgeInsets{60, 60, 0, 0})
+                     .frame(160, 160, Alignment::topLeading()));
+    CairoSurface s = host.render({160, 160}, 2);
+    EXPECT_GT(pixelAt(s.get(), 2 * 70, 2 * 100).a, 200);  // under the shape, 30 points down
+    EXPECT_EQ(pixelAt(s.get(), 2 * 70, 2 * 125).a, 0);    // not past it
+    EXPECT_EQ(pixelAt(s.get(), 2 * 40, 2 * 45).a, 0);     // nothing nearer the origin
+}
+
 TEST(Effects, OpacityGroupsCompositeOnce) {
     View pair =
         ZStack(Alignment::center(), Rectangle().fill(ColorValue(Color::black())).frame(20, 20),

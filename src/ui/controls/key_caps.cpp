@@ -21,18 +21,12 @@ View KeyCaps(std::vector<std::string> keys, double size) {
                 .frame(View::FrameOptions{.minWidth = 1.9 * size, .minHeight = 1.9 * size})
                 .background(
                     house::HouseModule(Shape::roundedRectangle(size / 2, CornerStyle::continuous),
-                                       false, false, false)));
+                                       false, false, false))
+                .fixedSize());  // a cap never gives up width to its neighbours
     }
     return HStack(HStackOptions{.spacing = 3, .alignment = VAlign::center}, std::move(caps))
         .accessibilityElement(View::AXChildren::ignore)
         .accessibilityLabel(fmt::format("{}", fmt::join(keys, " ")));
-}
-
-View KestaAppIcon(std::string bundleID, double size, const IconRoots& roots) {
-    return AppIcon(bundleID, roots)
-        .frame(1.15 * size, 1.15 * size)
-        .frame(size, size)
-        .accessibilityHidden(true);
 }
 
 }  // namespace ui

@@ -1,5 +1,4 @@
-// Key caps and application icons: minimum cap frames, the one accessibility
-// element of a row of caps, and the icon reaching past its frame.
+// Key caps: minimum cap frames and the one accessibility element of a row of caps.
 #include <gtest/gtest.h>
 
 #include "platform/test_support.h"
@@ -51,20 +50,6 @@ TEST(KeyCaps, AccessibilityReadsOneElementOfTheKeysJoinedByBlanks) {
     host.setRoot(KeyCaps({"⌃", "⌥", "←"}, 11));
     host.layout({300, 60});
     EXPECT_EQ(host.accessibilityDump(), "group \"⌃ ⌥ ←\"\n");
-}
-
-TEST(KestaAppIcon, DrawsPastItsFrameAndIsHiddenFromAccessibility) {
-    platform::testing_support::TemporaryFolder dir;
-    resetApplicationIconCache();
-    ViewHost host;
-    host.setRoot(KestaAppIcon("org.example.NotInstalled", 40, IconRoots{{dir.path()}}).id("icon"));
-    host.layout({100, 100});
-    EXPECT_EQ(testing_support::frameOf(host, "icon"), (Rect{30, 30, 40, 40}));
-    auto images = host.findAll("Image");
-    ASSERT_EQ(images.size(), 1u);
-    testing_support::expectRectNear(images[0]->frame, {27, 27, 46, 46});
-    EXPECT_EQ(host.accessibilityDump(), "");
-    resetApplicationIconCache();
 }
 
 }  // namespace

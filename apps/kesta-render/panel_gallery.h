@@ -1,0 +1,15 @@
+#pragma once
+// The menu-bar panel's views for kesta-render.
+
+#include "view/view.h"
+
+namespace gallery {
+
+view::View panelBlocksSheet();
+view::View pictogramSheet();
+view::View sceneSheet();
+view::View marksSheet();
+view::View noticesSheet();
+view::View noNoticesSheet();
+
+}  // namespace gallery

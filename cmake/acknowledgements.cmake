@@ -1,0 +1,76 @@
+# Puts the licence notices of the libraries the program links into a bundle's
+# Contents/Resources/Acknowledgements/ as UTF-8 .txt files: Debian's copyright
+# text of each package, named after the package, and the program's own notices.
+#
+#   cmake -DOUT=<folder> -DPACKAGES="a;b" -DEXTRA="<file>;<file>" [-DDOC_ROOT=/usr/share/doc]
+#         -P acknowledgements.cmake
+#
+# A package without a copyright file, or whose file is not UTF-8, is left out with
+# a warning; the folder keeps only what this run wrote.
+
+if(NOT DEFINED DOC_ROOT)
+    set(DOC_ROOT /usr/share/doc)
+endif()
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+
+function(kesta_is_utf8 file result)
+    file(READ "${file}" hex HEX)
+    # Valid UTF-8, checked byte by byte: lead bytes and their continuation bytes.
+    string(LENGTH "${hex}" n)
+    set(i 0)
+    set(ok TRUE)
+    while(i LESS n)
+        string(SUBSTRING "${hex}" ${i} 2 b)
+        math(EXPR v "0x${b}")
+        math(EXPR i "${i} + 2")
+        if(v LESS 128)
+            continue()
+        elseif(v GREATER_EQUAL 194 AND v LESS 224)
+            set(more 1)
+        elseif(v GREATER_EQUAL 224 AND v LESS 240)
+            set(more 2)
+        elseif(v GREATER_EQUAL 240 AND v LESS 245)
+            set(more 3)
+        else()
+            set(ok FALSE)
+            break()
+        endif()
+        foreach(k RANGE 1 ${more})
+            if(NOT i LESS n)
+                set(ok FALSE)
+                break()
+            endif()
+            string(SUBSTRING "${hex}" ${i} 2 c)
+            math(EXPR cv "0x${c}")
+            math(EXPR i "${i} + 2")
+            if(cv LESS 128 OR cv GREATER_EQUAL 192)
+                set(ok FALSE)
+                break()
+            endif()
+        endforeach()
+        if(NOT ok)
+            break()
+        endif()
+    endwhile()
+    set(${result} ${ok} PARENT_SCOPE)
+endfunction()
+
+foreach(pkg IN LISTS PACKAGES)
+    set(src "${DOC_ROOT}/${pkg}/copyright")
+    if(NOT EXISTS "${src}")
+        message(WARNING "No licence notice for ${pkg} (${src})")
+        continue()
+    endif()
+    kesta_is_utf8("${src}" utf8)
+    if(NOT utf8)
+        message(WARNING "The licence notice of ${pkg} is not UTF-8; left out")
+        continue()
+    endif()
+    configure_file("${src}" "${OUT}/${pkg}.txt" COPYONLY)
+endforeach()
+
+foreach(extra IN LISTS EXTRA)
+    get_filename_component(name "${extra}" NAME)
+    configure_file("${extra}" "${OUT}/${name}" COPYONLY)
+endforeach()
