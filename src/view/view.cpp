@@ -1280,25 +1280,72 @@ void Element::clearLayout() {
     layoutValid_ = false;
 }
 
+namespace {
+std::uint64_t nextSerial() {
+    static std::uint64_t next = 1;  // elements are made on the main thread only
+    return next++;
+}
+}  // namespace
+
+Element::Element() : serial(nextSerial()) {}
+
+Element::~Element() {
+    if (state) state->detach();
+}
+
+void Element::invalidate() {
+    dirty_ = true;
+    clearLayout();
+    for (Element* p = parent; p; p = p->parent) {
+        p->childDirty_ = true;
+        p->clearLayout();
+    }
+    if (counters && !counters->updateRequested) {
+        counters->updateRequested = true;
+        if (counters->requestUpdate) counters->requestUpdate();
+    }
+}
+
 bool Element::update(const View& v, const Environment& env) {
     const Node* old = view.node();
     bool envSame = environment.sameForBuilding(env);
     environment.appearance = env.appearance;
-    if (old && envSame) {
-        // The same value, or a component with the same inputs: nothing to rebuild.
-        // The appearance is not compared: drawing resolves it.
-        if (old == v.node()) return false;
-        if (old->isComponent() && old->sameInputs(*v.node())) {
+    if (old && envSame && !dirty_) {
+        // The same value, or a component with the same inputs: nothing to rebuild
+        // but the children that asked for it. The appearance is not compared:
+        // drawing resolves it.
+        bool same = old == v.node();
+        if (!same && old->isComponent() && old->sameInputs(*v.node())) {
             view = v;
-            return false;
+            same = true;
         }
+        if (same) {
+            bool changed = false;
+            if (childDirty_) {
+                childDirty_ = false;
+                for (auto& c : children)
+                    if (c->dirty_ || c->childDirty_) {
+                        View cv = c->view;
+                        Environment ce = c->environment;
+                        changed = c->update(cv, ce) || changed;
+                    }
+            }
+            return changed;
+        }
+    }
+    dirty_ = false;
+    childDirty_ = false;
+    if (state && old && old->typeName() != v.node()->typeName()) {
+        // Another kind of view in the same place starts without the old one's state.
+        state->detach();
+        state.reset();
     }
     view = v;
     environment = env;
     local.reset();
     clearLayout();
     if (node().isComponent() && counters) ++counters->rebuilds;
-    auto views = node().childViews(env);
+    auto views = node().childViews(env, *this);
     Environment inner = env;
     node().adjustEnvironment(inner);
     std::vector<std::unique_ptr<Element>> next;
@@ -1326,6 +1373,7 @@ bool Element::update(const View& v, const Environment& env) {
             el = std::make_unique<Element>();
             el->counters = counters;
         }
+        el->parent = this;
         el->update(views[i], inner);
         next.push_back(std::move(el));
     }

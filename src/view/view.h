@@ -13,6 +13,7 @@
 // Views are built and laid out on the main thread.
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -190,6 +191,10 @@ class Node {
 
     // The views this node contains, built for its environment.
     virtual std::vector<View> childViews(const Environment&) const { return {}; }
+    // The same for nodes that keep state in their element (see ElementState).
+    virtual std::vector<View> childViews(const Environment& env, Element&) const {
+        return childViews(env);
+    }
     // The environment the children see.
     virtual void adjustEnvironment(Environment&) const {}
     // Components build their children in a body and may be skipped when their
@@ -221,9 +226,22 @@ class Node {
     virtual const Element* hitTest(const Element& e, Point p) const;
 };
 
+// What a node keeps in its element across rebuilds, for as long as the element's
+// identity lasts (view-local state, observers, lifecycle hooks). `detach` runs
+// when the element goes away; the state itself may live on in closures.
+struct ElementState {
+    virtual ~ElementState() = default;
+    virtual void detach() {}
+};
+
 // An element of the retained tree: one laid-out node.
 class Element {
   public:
+    Element();
+    ~Element();
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+
     View view;
     Environment environment;
     std::vector<std::unique_ptr<Element>> children;
@@ -242,11 +260,24 @@ class Element {
 
     // Rebuilds this element from `v` in `env`; true when anything changed.
     bool update(const View& v, const Environment& env);
-    // Counts component bodies evaluated through this tree.
+    // Marks this element for rebuilding at the tree's next update and its
+    // ancestors for a new layout; the tree is told once until it updates.
+    void invalidate();
+    bool isDirty() const { return dirty_; }
+
+    // What the whole tree shares: counters, hooks to run after an update and how
+    // it asks to be updated.
     struct Counters {
         long rebuilds = 0;
+        std::vector<std::function<void()>> pending;  // run after the update, in order
+        std::function<void()> requestUpdate;
+        bool updateRequested = false;
     };
     Counters* counters = nullptr;
+    Element* parent = nullptr;
+    std::shared_ptr<ElementState> state;
+    // Unique for the life of the program: tells elements apart across rebuilds.
+    const std::uint64_t serial;
 
   private:
     struct CacheEntry {
@@ -255,6 +286,8 @@ class Element {
     };
     std::vector<CacheEntry> cache_;
     bool layoutValid_ = false;
+    bool dirty_ = false;
+    bool childDirty_ = false;
 };
 
 // Views built from inputs: the body runs only when the inputs (compared with ==)
