@@ -1,5 +1,7 @@
 #include "view/state.h"
 
+#include "platform/run_loop.h"
+
 namespace view {
 
 namespace {
@@ -81,7 +83,55 @@ class LifecycleNode : public Node {
     LifecycleHooks hooks_;
 };
 
+struct Subscription : ElementState {
+    platform::NotificationCenter* center = nullptr;
+    platform::NotificationToken token;
+    std::string name;
+    std::shared_ptr<std::function<void(const platform::Notification&)>> handler;
+    void detach() override {
+        if (center) center->removeObserver(token);
+        center = nullptr;
+    }
+};
+
+class ReceiveNode : public Node {
+  public:
+    ReceiveNode(View child, platform::NotificationCenter& center, std::string name,
+                std::function<void(const platform::Notification&)> handler)
+        : child_(std::move(child)), center_(&center), name_(std::move(name)), handler_(std::move(handler)) {}
+    std::string_view typeName() const override { return "OnReceive"; }
+    std::vector<View> childViews(const Environment&, Element& e) const override {
+        auto sub = std::dynamic_pointer_cast<Subscription>(e.state);
+        if (!sub || sub->center != center_ || sub->name != name_) {
+            if (sub) sub->detach();
+            sub = std::make_shared<Subscription>();
+            sub->center = center_;
+            sub->name = name_;
+            sub->handler = std::make_shared<std::function<void(const platform::Notification&)>>();
+            std::weak_ptr<std::function<void(const platform::Notification&)>> weak = sub->handler;
+            sub->token = center_->addObserver(name_, std::nullopt, platform::RunLoop::main(),
+                                              [weak](const platform::Notification& n) {
+                                                  if (auto h = weak.lock(); h && *h) (*h)(n);
+                                              });
+            e.state = sub;
+        }
+        *sub->handler = handler_;
+        return {child_};
+    }
+
+  private:
+    View child_;
+    platform::NotificationCenter* center_;
+    std::string name_;
+    std::function<void(const platform::Notification&)> handler_;
+};
+
 }  // namespace
+
+View onReceive(View content, platform::NotificationCenter& center, std::string name,
+               std::function<void(const platform::Notification&)> handler) {
+    return View(std::make_shared<ReceiveNode>(std::move(content), center, std::move(name), std::move(handler)));
+}
 
 View Observing(std::string name, std::vector<platform::ObservableObject*> objects,
                std::function<View(const Environment&)> body) {

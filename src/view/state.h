@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/notifications.h"
 #include "platform/observable.h"
 #include "view/binding.h"
 #include "view/view.h"
@@ -130,5 +131,10 @@ inline View onDisappear(View content, std::function<void()> f) {
 inline View onSizeChange(View content, std::function<void(Size)> f) {
     return withLifecycle(std::move(content), {.onSizeChange = std::move(f)});
 }
+
+// Hears the centre's notifications of `name` on the main run loop while the view
+// is on screen; the subscription ends with it.
+View onReceive(View content, platform::NotificationCenter& center, std::string name,
+               std::function<void(const platform::Notification&)> handler);
 
 }  // namespace view

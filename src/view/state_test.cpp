@@ -97,6 +97,23 @@ TEST(State, ObservedObjectRebuildsOnTheMainLoopAndStopsWithTheView) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST(State, NotificationSubscriptionEndsWithTheView) {
+    platform::NotificationCenter center;
+    std::vector<std::string> heard;
+    ViewHost host;
+    host.setRoot(onReceive(Text("x"), center, "Tick", [&](const platform::Notification& n) {
+        heard.push_back(n.object.value_or("-"));
+    }));
+    center.post("Tick", std::string("one"));
+    center.post("Other", std::string("no"));
+    platform::RunLoop::main().runUntilIdle();
+    host.setRoot(Text("y"));
+    center.post("Tick", std::string("two"));
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<std::string>{"one"}));
+    EXPECT_EQ(center.observerCount(), 0u);
+}
+
 TEST(State, BindingsWriteThroughAndComputeViews) {
     int stored = 3;
     Binding<int> base = Binding<int>::of(stored);
