@@ -1,5 +1,11 @@
 #include "view/host.h"
 #include "view/format.h"
+#include "view/animation.h"
+
+#include <algorithm>
+
+#include "platform/display_link.h"
+#include "platform/screens.h"
 
 #include "platform/events.h"
 #include "platform/run_loop.h"
@@ -36,7 +42,48 @@ void formatAX(const AXNode& n, int depth, std::string& out) {
     for (const auto& c : n.children) formatAX(c, depth + 1, out);
 }
 
+// Ticks the hosts that animate, once per frame of the main screen.
+class AnimationDriver {
+  public:
+    static AnimationDriver& shared() {
+        static AnimationDriver driver;
+        return driver;
+    }
+    // False when no screen shows frames: the caller finishes its animations.
+    bool add(ViewHost* host) {
+        if (std::find(hosts_.begin(), hosts_.end(), host) != hosts_.end()) return true;
+        if (!link_) {
+            auto screen = platform::mainScreen();
+            if (!screen) return false;
+            link_ = platform::displayLink(*screen, [this](platform::DisplayLink& l) { tick(l.timestamp()); });
+            link_->add(platform::RunLoop::main());
+        }
+        hosts_.push_back(host);
+        return true;
+    }
+    void remove(ViewHost* host) {
+        std::erase(hosts_, host);
+        if (hosts_.empty() && link_) {
+            link_->invalidate();
+            link_.reset();
+        }
+    }
+
+  private:
+    void tick(double now) {
+        auto hosts = hosts_;
+        for (ViewHost* h : hosts)
+            if (std::find(hosts_.begin(), hosts_.end(), h) != hosts_.end()) h->advanceAnimations(now);
+    }
+    std::vector<ViewHost*> hosts_;
+    std::shared_ptr<platform::DisplayLink> link_;
+};
+
 }  // namespace
+
+namespace detail {
+extern std::optional<double> gFrameTime;
+}
 
 std::string formatAXTree(const std::vector<AXNode>& nodes) {
     std::string out;
@@ -55,33 +102,52 @@ ViewHost::ViewHost() : self_(std::make_shared<ViewHost*>(this)) {
 }
 
 ViewHost::~ViewHost() {
+    AnimationDriver::shared().remove(this);
     *self_ = nullptr;
     self_.reset();
 }
 
 void ViewHost::setRoot(View root) {
     view_ = std::move(root);
-    root_.update(view_, env_);
-    flush();
+    update();
 }
 
 void ViewHost::setEnvironment(Environment env) {
     appearance_ = env.appearance;
     env_ = std::move(env);
-    root_.update(view_, env_);
-    flush();
+    update();
 }
 
 void ViewHost::update() {
     counters_.updateRequested = false;
-    bool changed = root_.view.node() && root_.update(view_, env_);
-    if (changed && onChange_) onChange_();
+    std::optional<Animation> a = counters_.animation;
+    if (inTransaction()) a = currentTransaction();
+    counters_.animation.reset();
+    {
+        ActiveAnimationScope scope(a);
+        bool changed = root_.view.node() && root_.update(view_, env_);
+        if (layoutSize_) layout(*layoutSize_);
+        if (changed && onChange_) onChange_();
+    }
     flush();
+}
+
+void ViewHost::startAnimating() {
+    if (!root_.isAnimating()) return;
+    if (!AnimationDriver::shared().add(this)) advanceAnimations(infinity);
+}
+
+void ViewHost::advanceAnimations(double now) {
+    detail::gFrameTime = now;
+    bool running = root_.advanceAnimations(now);
+    detail::gFrameTime.reset();
+    if (!running) AnimationDriver::shared().remove(this);
+    if (onChange_) onChange_();
 }
 
 void ViewHost::flush() {
     counters_.updateRequested = false;
-    if (layoutSize_) layout(*layoutSize_);
+    startAnimating();
     syncFocusFromBindings();
     // Hooks may change state again; those changes wait for the next update.
     auto pending = std::move(counters_.pending);

@@ -47,6 +47,12 @@ class ViewHost {
     // Told after every update that changed something (a window redraws).
     void setOnChange(std::function<void()> f) { onChange_ = std::move(f); }
 
+    // Animation (see animation.h): moves every running animation to `now` (media
+    // time) and tells the change callback; the display link of the main screen
+    // does this once per frame while anything animates.
+    void advanceAnimations(double now);
+    bool isAnimating() const { return root_.isAnimating(); }
+
     // Input (see input.h); true when a handler took the event.
     bool handlePointer(const PointerEvent& event);
     bool handleKey(const KeyPress& key);
@@ -95,6 +101,7 @@ class ViewHost {
     void setFocus(const Element* e);
     void syncFocusFromBindings();
     void flush();
+    void startAnimating();
 
     Element::Counters counters_;  // outlives the elements, whose last hooks it takes
     Element root_;

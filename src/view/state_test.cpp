@@ -79,10 +79,10 @@ TEST(State, ObservedObjectRebuildsOnTheMainLoopAndStopsWithTheView) {
     Model model;
     ViewHost host;
     int changes = 0;
-    host.setOnChange([&] { ++changes; });
     host.setRoot(Observing("Readout", {&model}, [&model](const Environment&) {
         return Text("v=" + std::to_string(model.value.get()));
     }));
+    host.setOnChange([&] { ++changes; });
     EXPECT_EQ(model.observerCount(), 1u);
     model.value.set(5);
     // Observers are told before the change: the view rebuilds later, on the loop.
@@ -94,7 +94,7 @@ TEST(State, ObservedObjectRebuildsOnTheMainLoopAndStopsWithTheView) {
     EXPECT_EQ(model.observerCount(), 0u);
     model.value.set(6);  // nothing left to tell
     platform::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes, 2);  // the new root only
 }
 
 TEST(State, NotificationSubscriptionEndsWithTheView) {

@@ -1,4 +1,5 @@
 #include "view/view.h"
+#include "view/animation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -197,10 +198,15 @@ class ColorNode : public FillingLeaf {
   public:
     explicit ColorNode(ColorValue c) : color_(c) {}
     std::string_view typeName() const override { return "Color"; }
+    void noteAnimatableValues(Element& e) const override {
+        e.noteColor("fill", color_.resolve(e.environment.appearance));
+    }
     void drawBefore(DisplayList& list, const Element& e) const override {
         Path p;
         p.addRect(e.frame);
-        list.add(op::Fill{p, color_, e.frame});
+        Color model = color_.resolve(e.environment.appearance);
+        Color shown = e.shownColor("fill", model);
+        list.add(op::Fill{p, shown == model ? color_ : ColorValue(shown), e.frame});
     }
 
   private:
@@ -230,8 +236,16 @@ class ShapeNode : public FillingLeaf {
         }
         return "Shape";
     }
+    void noteAnimatableValues(Element& e) const override {
+        Paint paint = paint_ ? *paint_ : Paint(e.environment.foreground);
+        if (auto* c = std::get_if<ColorValue>(&paint)) e.noteColor("fill", c->resolve(e.environment.appearance));
+    }
     void drawBefore(DisplayList& list, const Element& e) const override {
         Paint paint = paint_ ? *paint_ : Paint(e.environment.foreground);
+        if (auto* c = std::get_if<ColorValue>(&paint)) {
+            Color model = c->resolve(e.environment.appearance);
+            if (Color shown = e.shownColor("fill", model); shown != model) paint = ColorValue(shown);
+        }
         cairo_operator_t mode =
             e.environment.destinationOut ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER;
         switch (how_) {
@@ -849,9 +863,13 @@ class GroupNode : public SingleChild {
     GroupNode(View child, op::BeginGroup g, std::string name)
         : SingleChild(std::move(child)), g_(std::move(g)), name_(std::move(name)) {}
     std::string_view typeName() const override { return name_; }
+    void noteAnimatableValues(Element& e) const override {
+        if (name_ == "Opacity") e.noteScalar("opacity", g_.opacity);
+    }
     void drawBefore(DisplayList& list, const Element& e) const override {
         op::BeginGroup g = g_;
         g.bounds = e.frame;
+        g.opacity = e.shownScalar("opacity", g_.opacity);
         list.add(g);
     }
     void drawAfter(DisplayList& list, const Element&) const override { list.add(op::EndGroup{}); }
@@ -1268,11 +1286,94 @@ Size Element::measure(Proposal p) {
 }
 
 void Element::place(Rect r) {
-    if (layoutValid_ && placed && frame == r) return;
-    frame = r;
+    if (layoutValid_ && placed && target_ == r) return;
+    const Animation* a = activeAnimation();
+    if (a && placed && target_ != r && !environment.reduceMotion) {
+        if (!presentation) presentation = std::make_unique<Presentation>();
+        presentation->frame = Track<Rect>{frame, r, animationTime(), *a};
+    } else {
+        frame = r;
+        if (presentation) presentation->frame.reset();
+    }
+    target_ = r;
     placed = true;
-    node().placeChildren(r, *this);
+    if (auto own = node().animationForChildren(*this, true)) {
+        ActiveAnimationScope scope(own);
+        node().placeChildren(r, *this);
+    } else {
+        node().placeChildren(r, *this);
+    }
     layoutValid_ = true;
+}
+
+bool Element::isAnimating() const {
+    if (presentation &&
+        (presentation->frame || !presentation->scalars.empty() || !presentation->colors.empty()))
+        return true;
+    for (const auto& c : children)
+        if (c->isAnimating()) return true;
+    return false;
+}
+
+bool Element::advanceAnimations(double now) {
+    bool running = false;
+    if (presentation) {
+        Presentation& p = *presentation;
+        if (p.frame) {
+            frame = p.frame->at(now);
+            if (p.frame->curve.isFinished(now - p.frame->start)) {
+                frame = p.frame->to;
+                p.frame.reset();
+            } else {
+                running = true;
+            }
+        }
+        std::erase_if(p.scalars, [&](const auto& kv) { return kv.second.curve.isFinished(now - kv.second.start); });
+        std::erase_if(p.colors, [&](const auto& kv) { return kv.second.curve.isFinished(now - kv.second.start); });
+        running = running || !p.scalars.empty() || !p.colors.empty();
+    }
+    for (auto& c : children) running = c->advanceAnimations(now) || running;
+    return running;
+}
+
+void Element::noteScalar(std::string_view name, double value) {
+    if (!presentation) presentation = std::make_unique<Presentation>();
+    Presentation& p = *presentation;
+    auto last = p.lastScalar.find(name);
+    const Animation* a = activeAnimation();
+    if (last != p.lastScalar.end() && last->second != value && a && !environment.reduceMotion) {
+        double shown = shownScalar(name, last->second);
+        p.scalars.insert_or_assign(std::string(name), Track<double>{shown, value, animationTime(), *a});
+    } else if (last != p.lastScalar.end() && last->second != value) {
+        if (auto it = p.scalars.find(name); it != p.scalars.end()) p.scalars.erase(it);
+    }
+    p.lastScalar.insert_or_assign(std::string(name), value);
+}
+
+void Element::noteColor(std::string_view name, Color value) {
+    if (!presentation) presentation = std::make_unique<Presentation>();
+    Presentation& p = *presentation;
+    auto last = p.lastColor.find(name);
+    const Animation* a = activeAnimation();
+    if (last != p.lastColor.end() && last->second != value && a && !environment.reduceMotion) {
+        Color shown = shownColor(name, last->second);
+        p.colors.insert_or_assign(std::string(name), Track<Color>{shown, value, animationTime(), *a});
+    } else if (last != p.lastColor.end() && last->second != value) {
+        if (auto it = p.colors.find(name); it != p.colors.end()) p.colors.erase(it);
+    }
+    p.lastColor.insert_or_assign(std::string(name), value);
+}
+
+double Element::shownScalar(std::string_view name, double model) const {
+    if (!presentation) return model;
+    auto it = presentation->scalars.find(name);
+    return it == presentation->scalars.end() ? model : it->second.at(animationTime());
+}
+
+Color Element::shownColor(std::string_view name, Color model) const {
+    if (!presentation) return model;
+    auto it = presentation->colors.find(name);
+    return it == presentation->colors.end() ? model : it->second.at(animationTime());
 }
 
 void Element::clearLayout() {
@@ -1294,6 +1395,7 @@ Element::~Element() {
 }
 
 void Element::invalidate() {
+    if (counters && inTransaction()) counters->animation = currentTransaction();
     dirty_ = true;
     clearLayout();
     for (Element* p = parent; p; p = p->parent) {
@@ -1346,6 +1448,9 @@ bool Element::update(const View& v, const Environment& env) {
     clearLayout();
     if (node().isComponent() && counters) ++counters->rebuilds;
     auto views = node().childViews(env, *this);
+    node().noteAnimatableValues(*this);
+    std::optional<ActiveAnimationScope> scope;
+    if (auto own = node().animationForChildren(*this, false)) scope.emplace(own);
     Environment inner = env;
     node().adjustEnvironment(inner);
     std::vector<std::unique_ptr<Element>> next;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "view/environment.h"
 #include "view/image.h"
 #include "view/path.h"
+#include "view/timing.h"
 
 namespace view {
 
@@ -211,6 +213,14 @@ class Node {
     virtual std::optional<double> firstBaseline(Element& e, Size size) const;
     virtual double layoutPriority(const Element& e) const;
     virtual bool isSpacer() const { return false; }
+    // An animation for the changes of the children (implicit animation); `consume`
+    // when the layout that uses it runs.
+    virtual std::optional<Animation> animationForChildren(Element&, bool /*consume*/) const {
+        return std::nullopt;
+    }
+    // Records the animatable values of this node in its element (noteScalar,
+    // noteColor), after the element is rebuilt.
+    virtual void noteAnimatableValues(Element&) const {}
 
     virtual void drawBefore(DisplayList&, const Element&) const {}
     virtual void drawAfter(DisplayList&, const Element&) const {}
@@ -272,10 +282,33 @@ class Element {
         std::vector<std::function<void()>> pending;  // run after the update, in order
         std::function<void()> requestUpdate;
         bool updateRequested = false;
+        // The transaction a change was made in: the update animates with it.
+        std::optional<Animation> animation;
     };
     Counters* counters = nullptr;
     Element* parent = nullptr;
     std::shared_ptr<ElementState> state;
+
+    // Animation: `frame` is what the element shows; the frame layout gave it is
+    // targetFrame(). Tracks move the shown values to the model's.
+    struct Presentation {
+        std::optional<Track<Rect>> frame;
+        std::map<std::string, Track<double>, std::less<>> scalars;
+        std::map<std::string, Track<Color>, std::less<>> colors;
+        std::map<std::string, double, std::less<>> lastScalar;
+        std::map<std::string, Color, std::less<>> lastColor;
+    };
+    std::unique_ptr<Presentation> presentation;
+    Rect targetFrame() const { return target_; }
+    // Moves this subtree's animations to `now`; true while any still runs.
+    bool advanceAnimations(double now);
+    bool isAnimating() const;
+    // Records a model value; under an active animation a change starts a track
+    // from what is shown now. The shown value, for drawing.
+    void noteScalar(std::string_view name, double value);
+    void noteColor(std::string_view name, Color value);
+    double shownScalar(std::string_view name, double model) const;
+    Color shownColor(std::string_view name, Color model) const;
     // Unique for the life of the program: tells elements apart across rebuilds.
     const std::uint64_t serial;
 
@@ -286,6 +319,7 @@ class Element {
     };
     std::vector<CacheEntry> cache_;
     bool layoutValid_ = false;
+    Rect target_;
     bool dirty_ = false;
     bool childDirty_ = false;
 };
