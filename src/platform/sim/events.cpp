@@ -225,9 +225,10 @@ Point SimDesktop::mouseLocation() const {
     return mouse_;
 }
 
-void SimDesktop::pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags) {
+void SimDesktop::pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags, std::string characters) {
     Event e;
     e.type = EventType::keyDown;
+    e.characters = std::move(characters);
     e.keyCode = keyCode;
     e.modifierFlags = modifierFlags;
     e.timestamp = mediaTime();
@@ -246,7 +247,10 @@ void SimDesktop::sendMouse(EventType type, Point location, std::uint64_t flags) 
     e.location = location;
     e.modifierFlags = flags;
     e.timestamp = mediaTime();
-    e.clickCount = type == EventType::leftMouseDown || type == EventType::leftMouseUp ? 1 : 0;
+    e.clickCount = type == EventType::leftMouseDown || type == EventType::leftMouseUp ||
+                           type == EventType::rightMouseDown || type == EventType::rightMouseUp
+                       ? 1
+                       : 0;
     {
         std::lock_guard<std::mutex> g(mutex_);
         const double height = screens_.empty() ? 0 : screens_.front().frame.maxY();
@@ -262,6 +266,13 @@ void SimDesktop::mouseDrag(Point location, std::uint64_t flags) {
     sendMouse(EventType::leftMouseDragged, location, flags);
 }
 void SimDesktop::mouseUp(Point location, std::uint64_t flags) { sendMouse(EventType::leftMouseUp, location, flags); }
+
+void SimDesktop::rightMouseDown(Point location, std::uint64_t flags) {
+    sendMouse(EventType::rightMouseDown, location, flags);
+}
+void SimDesktop::rightMouseUp(Point location, std::uint64_t flags) {
+    sendMouse(EventType::rightMouseUp, location, flags);
+}
 
 void SimDesktop::deliver(Event event, std::uint64_t afterTap) {
     std::optional<std::uint64_t> tapID;
@@ -347,7 +358,8 @@ void SimDesktop::dispatch(const Event& event) {
         }
         if (!handled) {
             if (isKeyEvent(event.type)) {
-                if (front_) delivery.pid = *front_;
+                if (keyWindow_ && windows_.count(*keyWindow_)) delivery.pid = windows_.at(*keyWindow_).window.pid;
+                else if (front_) delivery.pid = *front_;
             } else {
                 auto under = windowAtLocked(event.tapLocation);
                 if (event.type == EventType::leftMouseDown) {

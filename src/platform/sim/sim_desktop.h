@@ -169,6 +169,11 @@ public:
     void raiseWindow(WindowID window);
     // Window numbers of the window-server order (front-most first).
     std::vector<WindowID> windowOrder() const;
+    // The window that takes key input: key events go to its application, even
+    // while another is in front (a panel that does not activate its application).
+    // Activating another application, or closing the window, clears it.
+    void setKeyWindow(std::optional<WindowID> window);
+    std::optional<WindowID> keyWindow() const;
 
     // Accessibility trust; a change posts "com.apple.accessibility.api".
     void setTrusted(bool trusted);
@@ -204,11 +209,13 @@ public:
 
     // Input. Events flow through the taps, then hot keys (key presses), then to the front
     // application or the window under the pointer.
-    void pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags = 0);
+    void pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags = 0, std::string characters = {});
     void mouseMove(Point location);
     void mouseDown(Point location, std::uint64_t modifierFlags = 0);
     void mouseDrag(Point location, std::uint64_t modifierFlags = 0);
     void mouseUp(Point location, std::uint64_t modifierFlags = 0);
+    void rightMouseDown(Point location, std::uint64_t modifierFlags = 0);
+    void rightMouseUp(Point location, std::uint64_t modifierFlags = 0);
     Point mouseLocation() const;
     // Marks a combination (hot-key modifier mask) as held by another application.
     void holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner);
@@ -319,6 +326,7 @@ private:
     std::optional<WindowID> dragWindow_;  // the window whose title bar the pointer holds
     Point dragLast_;
     std::vector<InputDelivery> deliveries_;
+    std::optional<WindowID> keyWindow_;
 };
 
 }  // namespace platform::sim
