@@ -419,6 +419,17 @@ bool ViewHost::handleText(const std::string& text) {
     return taken;
 }
 
+bool ViewHost::sendAction(std::string_view action) {
+    std::vector<InputHandlers> up;
+    for (const Element* e = focusedElement(); e; e = e->parent)
+        if (const InputHandlers* h = inputHandlers(*e); h && h->action && e->environment.isEnabled) up.push_back(*h);
+    bool done = false;
+    for (const auto& h : up)
+        if ((done = h.action(action))) break;
+    update();
+    return done;
+}
+
 const Element* ViewHost::focusedElement() const {
     return focus_ ? findSerial(focus_->serial) : nullptr;
 }

@@ -57,6 +57,8 @@ class ViewHost {
     bool handlePointer(const PointerEvent& event);
     bool handleKey(const KeyPress& key);
     bool handleText(const std::string& text);
+    // Sends an action from the focused view up its ancestors; true when one did it.
+    bool sendAction(std::string_view action);
     // The focused element, or null; focus moves by clicks and focus bindings.
     const Element* focusedElement() const;
     void clearFocus();

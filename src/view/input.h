@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "view/binding.h"
 #include "view/view.h"
@@ -60,6 +61,9 @@ struct InputHandlers {
     std::function<bool(double dx, double dy)> scroll;  // true: taken
     std::function<bool(const KeyPress&)> keyDown;      // true: taken
     std::function<bool(const std::string&)> textInput;  // true: taken
+    // An action sent down the responder chain (the Edit menu's "undo", "copy", …);
+    // true: performed.
+    std::function<bool(std::string_view)> action;
     // A view that can be focused: a click in it focuses it; the binding says and
     // sets whether it is focused.
     std::optional<Binding<bool>> focus;

@@ -72,12 +72,10 @@ class StatefulNode : public Node {
     StatefulNode(std::string name, S initial, Body body)
         : name_(std::move(name)), initial_(std::move(initial)), body_(std::move(body)) {}
     std::string_view typeName() const override { return name_; }
-    // The body runs again only for a change of state or of the environment.
+    // The body runs again for a change of state, of the environment, or when the
+    // parent replaces the view (its captures may have changed); the state stays.
     bool isComponent() const override { return true; }
-    bool sameInputs(const Node& other) const override {
-        auto* o = dynamic_cast<const StatefulNode<S>*>(&other);
-        return o && o->name_ == name_;
-    }
+    bool sameInputs(const Node&) const override { return false; }
     std::vector<View> childViews(const Environment& env, Element& e) const override {
         auto box = std::dynamic_pointer_cast<typename State<S>::Box>(e.state);
         State<S> state;
@@ -98,10 +96,9 @@ class StatefulNode : public Node {
 };
 
 // A view with state of its own, made from `initial` when the element first
-// appears and kept while its identity lasts. The body runs when the state or
-// the environment changes; replacing the view with another of the same name
-// keeps the state and the built body (capture nothing that changes: put it in
-// the state or in an observed object).
+// appears and kept while its identity lasts (its place and name, or its id). The
+// body runs when the state or the environment changes, and when the parent
+// rebuilds it.
 template <typename S, typename Fn>
 View StatefulView(std::string name, S initial, Fn body) {
     return View(std::make_shared<StatefulNode<S>>(std::move(name), std::move(initial),

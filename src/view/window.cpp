@@ -535,6 +535,11 @@ std::optional<std::vector<std::string>> Application::runOpenPanel(const OpenPane
     return a;
 }
 
+bool Application::sendAction(std::string_view action) {
+    Window* target = key_ && key_->sheet_ ? key_->sheet_ : key_;
+    return target && target->host().sendAction(action);
+}
+
 double Application::menuBarHeight() const {
     auto s = platform::screens();
     if (s.empty()) return 24;

@@ -276,6 +276,10 @@ class Application {
     std::optional<std::vector<std::string>> runOpenPanel(const OpenPanelRequest& request);
     const std::vector<Alert>& shownAlerts() const { return alerts_; }
 
+    // Sends an action ("undo", "copy", …) to the key window's focused view and up
+    // its ancestors; what the Edit menu's items do.
+    bool sendAction(std::string_view action);
+
     const std::vector<Window*>& windows() const { return windows_; }
     Window* keyWindow() const { return key_; }
     Window* mainWindow() const { return main_; }
