@@ -1031,6 +1031,7 @@ class GeometryNode : public Node {
             e.children[0]->counters = e.counters;
         }
         Environment env = e.environment;
+        e.children[0]->parent = &e;
         e.children[0]->update(fn_(f.size), env);
         Size s = e.children[0]->measure(Proposal::of(f.size));
         e.children[0]->place({f.minX(), f.minY(), s.width, s.height});

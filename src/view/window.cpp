@@ -420,6 +420,7 @@ void Application::reset() {
     a.terminated_ = false;
     a.key_ = a.main_ = a.pressed_ = a.hovered_ = nullptr;
     a.monitor_.reset();
+    a.globalMonitor_.reset();
     a.alertAnswers_.clear();
     a.openAnswers_.clear();
     a.alerts_.clear();
@@ -505,6 +506,7 @@ bool Application::terminate() {
     if (delegate.willTerminate) delegate.willTerminate();
     terminated_ = true;
     monitor_.reset();
+    globalMonitor_.reset();
     return true;
 }
 
@@ -576,6 +578,17 @@ void Application::ensureMonitor() {
         route(e);
         return e;
     });
+    // The pointer moving over another application's window, or over nothing,
+    // leaves ours.
+    globalMonitor_ = platform::addGlobalMonitor(
+        platform::eventMaskBit(EventType::mouseMoved) | platform::eventMaskBit(EventType::leftMouseDown),
+        [this](const platform::Event&) {
+            if (hovered_) {
+                Window* h = hovered_;
+                hovered_ = nullptr;
+                h->handlePointer({.kind = PointerEvent::Kind::exit});
+            }
+        });
 }
 
 Window* Application::windowAt(Point tl) const {

@@ -318,6 +318,7 @@ class Application {
     Window* pressed_ = nullptr;  // holds the press until the release
     Window* hovered_ = nullptr;
     std::unique_ptr<platform::EventMonitor> monitor_;
+    std::unique_ptr<platform::EventMonitor> globalMonitor_;
     std::vector<int> alertAnswers_;
     std::vector<std::optional<std::vector<std::string>>> openAnswers_;
     std::vector<Alert> alerts_;
