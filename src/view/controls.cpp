@@ -80,17 +80,20 @@ View Button(View label, std::function<void()> action, ButtonOptions o) {
 
 View Switch(std::string title, Binding<bool> isOn) {
     bool on = isOn();
-    View knob = Circle()
-                    .fill(ColorValue(Color::white()))
-                    .shadow(ColorValue(Color::black(0.3)), 1, 0, 0.5)
-                    .frame(18, 18)
-                    .padding(2);
-    View track = ZStack(on ? Alignment::trailing() : Alignment::leading(),
-                        Capsule().fill(on ? ColorValue(Color::rgb255(10, 132, 255))
-                                          : ColorValue::dynamic(Color::gray(0.85), Color::gray(0.35))),
-                        knob)
-                     .frame(38, 22)
-                     .contentShape(Shape::capsule());
+    View track = Component("SwitchTrack", on, [](const bool& on, const Environment& env) {
+        View knob = Circle()
+                        .fill(ColorValue(Color::white()))
+                        .shadow(ColorValue(Color::black(0.3)), 1, 0, 0.5)
+                        .frame(18, 18)
+                        .padding(2);
+        return ZStack(on ? Alignment::trailing() : Alignment::leading(),
+                      Capsule().fill(on ? ColorValue(Color::rgb255(10, 132, 255))
+                                        : ColorValue::dynamic(Color::gray(0.85), Color::gray(0.35))),
+                      knob)
+            .frame(38, 22)
+            .contentShape(Shape::capsule())
+            .opacity(env.isEnabled ? 1.0 : 0.5);
+    });
     View v = withInput(animation(track, Animation::spring(0.25), on), {.tap = [isOn] {
                            withAnimation(Animation::spring(0.25), [&] { isOn = !isOn(); });
                        }});
