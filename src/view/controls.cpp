@@ -371,14 +371,14 @@ View TextField(std::string name, Binding<std::string> text, TextFieldOptions o) 
             const TextEditor& ed = m->editor;
             bool focused = o.focus ? (*o.focus)() : m->focused;
             const bool empty = ed.text().empty();
-            View shown = empty ? Text(o.placeholder.empty() ? " " : o.placeholder).foregroundStyle(ColorValue(Color::black(0.3)))
+            View shown = empty ? Text(o.placeholder.empty() ? " " : o.placeholder).foregroundStyle(ColorValue::dynamic(Color::black(0.3), Color::white(0.3)))
                                : Text(ed.text());
             std::vector<View> layers;
             if (focused && ed.hasSelection()) {
                 double x0 = textWidth(ed.text().substr(0, ed.selectionStart()), env);
                 double x1 = textWidth(ed.text().substr(0, ed.selectionEnd()), env);
                 layers.push_back(Rectangle()
-                                     .fill(ColorValue(Color::rgb255(179, 215, 255)))
+                                     .fill(ColorValue::dynamic(Color::rgb255(179, 215, 255), Color::rgb255(38, 79, 120)))
                                      .frame({.width = x1 - x0})
                                      .offset(x0, 0)
                                      .id("selection"));
@@ -386,7 +386,7 @@ View TextField(std::string name, Binding<std::string> text, TextFieldOptions o) 
             layers.push_back(shown.lineLimit(1).id("text"));
             if (focused && !ed.hasSelection())
                 layers.push_back(Rectangle()
-                                     .fill(ColorValue(Color::black(0.85)))
+                                     .fill(ColorValue::dynamic(Color::black(0.85), Color::white(0.9)))
                                      .frame(1, 16)
                                      .offset(textWidth(ed.text().substr(0, ed.caret()), env), 0)
                                      .id("caret"));
