@@ -167,6 +167,10 @@ void ViewHost::layout(Size size) {
     Size fit = root_.measure(Proposal::of(area.size));
     root_.place({area.minX() + (area.width() - fit.width) / 2,
                  area.minY() + (area.height() - fit.height) / 2, fit.width, fit.height});
+    // Size hooks that came due; their changes wait for the next update.
+    auto pending = std::move(counters_.pending);
+    counters_.pending.clear();
+    for (auto& f : pending) f();
 }
 
 DisplayList ViewHost::displayList() const {

@@ -1162,12 +1162,13 @@ class ScrollNode : public SingleChild {
         return l && l->contentHeight > height + 0.5;
     }
     void drawBefore(DisplayList& list, const Element& e) const override {
+        if (!o_.clipsContent) return;
         Path p;
         p.addRect(e.frame);
         list.add(op::PushClip{p});
     }
     void drawAfter(DisplayList& list, const Element& e) const override {
-        list.add(op::PopClip{});
+        if (o_.clipsContent) list.add(op::PopClip{});
         if (!o_.showsIndicators || !scrolls(e, e.frame.height())) return;
         const auto& l = std::any_cast<const ScrollLocal&>(e.local);
         double h = e.frame.height();

@@ -462,6 +462,7 @@ struct ScrollOptions {
     bool showsIndicators = true;
     EdgeInsets contentMargins;
     double offset = 0;  // how far the content is scrolled, in points from the top
+    bool clipsContent = true;  // false: the content draws past the view's edges
 };
 View ScrollView(ScrollOptions options, View content);
 
