@@ -7,6 +7,8 @@
 #include "platform/run_loop.h"
 #include "platform/screens.h"
 #include "platform/sim/sim_desktop.h"
+#include "view/controls.h"
+#include "view/state.h"
 #include "view/symbols.h"
 
 namespace view {
@@ -414,6 +416,9 @@ Application& Application::shared() {
 
 void Application::reset() {
     Application& a = shared();
+    a.menu_.reset();
+    a.tooltip_.reset();
+    a.tooltipTimer_.reset();
     a.delegate = {};
     a.mainMenu = {};
     a.policy_ = platform::ActivationPolicy::regular;
@@ -421,6 +426,7 @@ void Application::reset() {
     a.key_ = a.main_ = a.pressed_ = a.hovered_ = nullptr;
     a.monitor_.reset();
     a.globalMonitor_.reset();
+    a.clickAwayMonitor_.reset();
     a.alertAnswers_.clear();
     a.openAnswers_.clear();
     a.alerts_.clear();
@@ -589,6 +595,9 @@ void Application::ensureMonitor() {
                 h->handlePointer({.kind = PointerEvent::Kind::exit});
             }
         });
+    clickAwayMonitor_ = platform::addGlobalMonitor(platform::eventMaskBit(EventType::leftMouseDown) |
+                                                       platform::eventMaskBit(EventType::rightMouseDown),
+                                                   [this](const platform::Event&) { closeMenu(); });
 }
 
 Window* Application::windowAt(Point tl) const {
@@ -637,6 +646,7 @@ void Application::route(const platform::Event& e) {
             break;
         case EventType::leftMouseDown:
             pressed_ = under;
+            if (menu_ && under != menu_->window.get()) closeMenu();
             if (!under) break;
             if (StatusItem* s = statusItemOf(under)) {
                 s->pressed_ = true;
@@ -684,6 +694,151 @@ void Application::route(const platform::Event& e) {
         default:
             break;
     }
+}
+
+View menuView(const Menu& menu, std::function<void(const MenuItem&)> choose) {
+    std::vector<View> rows;
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+        const MenuItem& item = menu.items[i];
+        switch (item.kind) {
+            case MenuItem::Kind::divider:
+                rows.push_back(Rectangle()
+                                   .fill(ColorValue::dynamic(Color::black(0.1), Color::white(0.15)))
+                                   .frame({.height = 1, .maxWidth = infinity})
+                                   .padding(EdgeInsets{5, 10, 5, 10}));
+                break;
+            case MenuItem::Kind::header:
+                rows.push_back(Text(item.title)
+                                   .font(Font::system(11, FontWeight::semibold))
+                                   .foregroundStyle(ColorValue::dynamic(Color::black(0.45), Color::white(0.45)))
+                                   .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                                   .padding(EdgeInsets{4, 22, 2, 12}));
+                break;
+            case MenuItem::Kind::action: {
+                MenuItem copy = item;
+                rows.push_back(StatefulView<bool>("MenuRow", false, [copy, choose](State<bool> hot, const Environment&) {
+                    bool lit = hot() && copy.enabled;
+                    ColorValue ink = !copy.enabled ? ColorValue::dynamic(Color::black(0.3), Color::white(0.3))
+                                     : lit         ? ColorValue(Color::white())
+                                                   : ColorValue::dynamic(Color::black(0.85), Color::white(0.9));
+                    std::vector<View> parts;
+                    parts.push_back(copy.checked ? View(Symbol("checkmark", {.pointSize = 11, .weight = FontWeight::semibold})
+                                                            .frame(12, 12))
+                                                 : View(Spacer().frame(12, 12)));
+                    parts.push_back(Text(copy.title));
+                    parts.push_back(Spacer(16));
+                    if (!copy.keyEquivalent.empty()) {
+                        std::string key;
+                        using namespace platform::EventModifierFlags;
+                        if (copy.keyModifiers & control) key += "⌃";
+                        if (copy.keyModifiers & option) key += "⌥";
+                        if (copy.keyModifiers & shift) key += "⇧";
+                        if (copy.keyModifiers & command) key += "⌘";
+                        for (char c : copy.keyEquivalent) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                        parts.push_back(Text(key));
+                    }
+                    if (!copy.submenu.empty()) parts.push_back(Symbol("chevron.right", {.pointSize = 10}));
+                    View row = HStack({.spacing = 6}, parts)
+                                   .foregroundStyle(ink)
+                                   .padding(EdgeInsets{3, 8, 3, 12})
+                                   .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                                   .background(lit ? View(RoundedRectangle(4).fill(ColorValue(Color::rgb255(10, 132, 255))))
+                                                   : EmptyView())
+                                   .padding(Edge::horizontal, 5)
+                                   .contentShape(Shape::rectangle());
+                    return withInput(row, {.hover = [hot](bool in) { hot.set(in); },
+                                           .tap = [copy, choose] {
+                                               if (copy.enabled && choose) choose(copy);
+                                           }})
+                        .accessibilityElement(View::AXChildren::ignore)
+                        .accessibilityLabel(copy.title)
+                        .accessibilityAddTraits(copy.checked ? "selected" : "menuItem");
+                }).id("item:" + std::to_string(i)));
+                break;
+            }
+        }
+    }
+    return VStack({.spacing = 0, .alignment = HAlign::leading}, rows)
+        .padding(EdgeInsets{5, 0, 5, 0})
+        .fixedSize()
+        .background(RoundedRectangle(7).fill(ColorValue::dynamic(Color::gray(0.97), Color::gray(0.2))))
+        .overlay(RoundedRectangle(7).strokeBorder(ColorValue(Color::black(0.15)), 0.5).allowsHitTesting(false));
+}
+
+void Application::popUpMenu(Menu menu, std::optional<Point> topLeft) {
+    closeMenu();
+    Point at = topLeft.value_or(SimDesktop::current()->mouseLocation());
+    auto open = std::make_unique<OpenMenu>();
+    open->menu = std::move(menu);
+    open->window = std::make_unique<Window>(Window::Options{
+        .frame = {at.x, at.y - 10, 10, 10}, .styleMask = StyleMask::borderless | StyleMask::nonactivatingPanel, .isPanel = true});
+    open->window->setLevel(platform::windowLevelForKey(platform::WindowLevelKey::popUpMenu));
+    open->window->setCanBecomeKey(false);
+    open->window->setSizesToFitContent(true);
+    open->window->setContent(menuView(open->menu, [this](const MenuItem& item) {
+        auto action = item.action;
+        // Closing first: the action may open another menu.
+        platform::RunLoop::main().perform([this, action] {
+            closeMenu();
+            if (action) action();
+        });
+    }));
+    open->window->orderFront();
+    menu_ = std::move(open);
+}
+
+void Application::closeMenu() {
+    if (!menu_) return;
+    auto gone = std::move(menu_);
+    if (pressed_ == gone->window.get()) pressed_ = nullptr;
+}
+
+void Application::hoverTooltip(std::string text, bool entered) {
+    if (!entered) {
+        if (text != tooltipText_) return;
+        tooltipText_.clear();
+        if (tooltipTimer_) tooltipTimer_->invalidate();
+        tooltipTimer_.reset();
+        tooltip_.reset();
+        return;
+    }
+    tooltipText_ = text;
+    tooltip_.reset();
+    if (tooltipTimer_) tooltipTimer_->invalidate();
+    tooltipTimer_ = platform::RunLoop::main().addTimer(platform::mediaTime() + 0.5, 0, [this, text](platform::Timer&) {
+        if (tooltipText_ != text) return;
+        Point at = SimDesktop::current()->mouseLocation();
+        tooltip_ = std::make_unique<Window>(Window::Options{
+            .frame = {at.x, at.y - 22 - 30, 10, 10}, .styleMask = StyleMask::borderless, .isPanel = true});
+        tooltip_->setLevel(platform::windowLevelForKey(platform::WindowLevelKey::popUpMenu));
+        tooltip_->setCanBecomeKey(false);
+        tooltip_->setIgnoresMouseEvents(true);
+        tooltip_->setSizesToFitContent(true);
+        tooltip_->setContent(Text(text)
+                                 .font(Font::system(11))
+                                 .padding(EdgeInsets{3, 6, 3, 6})
+                                 .background(Rectangle().fill(ColorValue::dynamic(Color::gray(0.98), Color::gray(0.25))))
+                                 .overlay(Rectangle().strokeBorder(ColorValue(Color::black(0.2)), 0.5)));
+        tooltip_->orderFront();
+    });
+}
+
+std::optional<std::string> Application::tooltip() const {
+    if (!tooltip_) return std::nullopt;
+    return tooltipText_;
+}
+
+View contextMenu(View content, Menu menu) {
+    return withInput(std::move(content), {.secondaryClick = [menu](Point) { Application::shared().popUpMenu(menu); }});
+}
+
+View help(View content, std::string text) {
+    return withInput(std::move(content).accessibilityHint(text),
+                     {.hover = [text](bool in) { Application::shared().hoverTooltip(text, in); }});
+}
+
+View MenuButton(View label, Menu menu) {
+    return Button(std::move(label), [menu] { Application::shared().popUpMenu(menu); }, {.style = plainButtonStyle()});
 }
 
 void Application::compositeWindows(cairo_t* cr, Rect screenFrame, double scale, std::int32_t minLevel,

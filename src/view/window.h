@@ -280,6 +280,20 @@ class Application {
     // its ancestors; what the Edit menu's items do.
     bool sendAction(std::string_view action);
 
+    // Menus: opens `menu` in a window at the pop-up menu level with its top-left
+    // corner at `topLeft` (bottom-left global coordinates; none: the pointer).
+    // A click on an item runs it and closes the menu; a click elsewhere closes it.
+    void popUpMenu(Menu menu, std::optional<Point> topLeft = std::nullopt);
+    const Menu* openMenu() const { return menu_ ? &menu_->menu : nullptr; }
+    Window* menuWindow() const { return menu_ ? menu_->window.get() : nullptr; }
+    void closeMenu();
+
+    // Tooltips: the text shown after the pointer rests 0.5 s on a view that has
+    // one, until it leaves; none while none shows.
+    void hoverTooltip(std::string text, bool entered);
+    std::optional<std::string> tooltip() const;
+    Window* tooltipWindow() const { return tooltip_.get(); }
+
     const std::vector<Window*>& windows() const { return windows_; }
     Window* keyWindow() const { return key_; }
     Window* mainWindow() const { return main_; }
@@ -319,12 +333,31 @@ class Application {
     Window* hovered_ = nullptr;
     std::unique_ptr<platform::EventMonitor> monitor_;
     std::unique_ptr<platform::EventMonitor> globalMonitor_;
+    std::unique_ptr<platform::EventMonitor> clickAwayMonitor_;
     std::vector<int> alertAnswers_;
     std::vector<std::optional<std::vector<std::string>>> openAnswers_;
     std::vector<Alert> alerts_;
     std::map<std::string, bool> statusVisibility_;
+    struct OpenMenu {
+        Menu menu;
+        std::unique_ptr<Window> window;
+    };
+    std::unique_ptr<OpenMenu> menu_;
+    std::unique_ptr<Window> tooltip_;
+    std::string tooltipText_;
+    std::shared_ptr<platform::Timer> tooltipTimer_;
     bool active_ = false;
 };
+
+// A view that opens `menu` at the pointer on a right click.
+View contextMenu(View content, Menu menu);
+// A view that shows `text` as a tooltip when the pointer rests on it.
+View help(View content, std::string text);
+// A button that opens `menu` below the pointer (a pull-down menu).
+View MenuButton(View label, Menu menu);
+// The view of a menu: one row per item (check mark, title, key equivalent),
+// dividers and section headers.
+View menuView(const Menu& menu, std::function<void(const MenuItem&)> choose);
 
 // Where autosaved window frames and status item visibility live for this process.
 std::map<std::string, Rect>& windowFrameAutosaves();

@@ -310,3 +310,69 @@ TEST_F(WindowTest, DesktopPictureShowsThePanelUnderTheStatusItem) {
 
 }  // namespace
 }  // namespace view
+
+namespace view {
+namespace {
+
+TEST_F(WindowTest, ContextMenuOpensAtThePointerAndRunsTheChosenItem) {
+    std::vector<std::string> log;
+    Menu menu{.items = {MenuItem::header("Layout"),
+                        {.title = "Halves", .checked = true, .action = [&] { log.push_back("halves"); }},
+                        {.title = "Thirds", .action = [&] { log.push_back("thirds"); }},
+                        MenuItem::divider(),
+                        {.title = "Forget", .enabled = false, .action = [&] { log.push_back("forget"); }}}};
+    Window w({.frame = {100, 100, 200, 200}, .styleMask = StyleMask::borderless});
+    w.setContent(contextMenu(ColorFill(ColorValue(Color::white())), menu));
+    w.orderFront();
+    desktop->rightMouseDown({150, 150});
+    desktop->rightMouseUp({150, 150});
+    run();
+    auto& app = Application::shared();
+    ASSERT_NE(app.menuWindow(), nullptr);
+    Rect mf = app.menuWindow()->frame();
+    EXPECT_EQ(mf.minX(), 150);
+    EXPECT_EQ(mf.maxY(), 150);  // hangs from the pointer
+    std::string ax = app.menuWindow()->host().accessibilityDump();
+    EXPECT_NE(ax.find("\"Halves\" traits=[selected]"), std::string::npos) << ax;
+    // Click the disabled row: nothing, the menu stays; then "Thirds".
+    auto clickRow = [&](const std::string& id) {
+        const Element* row = app.menuWindow()->host().find(id);
+        ASSERT_NE(row, nullptr);
+        Rect f = row->frame;
+        Point p{mf.minX() + f.midX(), mf.maxY() - f.midY()};
+        desktop->mouseMove(p);
+        click(p);
+    };
+    clickRow("item:4");
+    EXPECT_TRUE(log.empty());
+    ASSERT_NE(app.menuWindow(), nullptr);
+    clickRow("item:2");
+    EXPECT_EQ(log, (std::vector<std::string>{"thirds"}));
+    EXPECT_EQ(app.menuWindow(), nullptr);
+    // A click elsewhere closes a menu without choosing.
+    app.popUpMenu(menu, Point{400, 400});
+    click({700, 100});
+    EXPECT_EQ(app.menuWindow(), nullptr);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(WindowTest, TooltipShowsAfterTheRestAndGoesWithThePointer) {
+    Window w({.frame = {100, 100, 200, 200}, .styleMask = StyleMask::borderless});
+    w.setContent(help(ColorFill(ColorValue(Color::white())), "Snap to the left half"));
+    w.orderFront();
+    auto& app = Application::shared();
+    desktop->mouseMove({150, 150});
+    run();
+    platform::RunLoop::main().advance(0.4);
+    EXPECT_EQ(app.tooltip(), std::nullopt);
+    platform::RunLoop::main().advance(0.2);
+    EXPECT_EQ(app.tooltip(), "Snap to the left half");
+    ASSERT_NE(app.tooltipWindow(), nullptr);
+    EXPECT_TRUE(app.tooltipWindow()->isVisible());
+    desktop->mouseMove({600, 500});
+    run();
+    EXPECT_EQ(app.tooltip(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace view
