@@ -192,7 +192,33 @@ class AnimationNode : public Node {
     std::string key_;
 };
 
+class TransitionNode : public Node {
+  public:
+    TransitionNode(View child, Transition t) : child_(std::move(child)), t_(t) {}
+    std::string_view typeName() const override { return "Transition"; }
+    std::vector<View> childViews(const Environment&) const override { return {child_}; }
+    const Transition* transition() const override { return &t_; }
+    void draw(DisplayList& list, const Element& e) const override {
+        double o = e.shownScalar("transition", 1);
+        if (o >= 1) return Node::draw(list, e);
+        op::BeginGroup g;
+        g.bounds = e.frame;
+        g.opacity = o;
+        list.add(g);
+        Node::draw(list, e);
+        list.add(op::EndGroup{});
+    }
+
+  private:
+    View child_;
+    Transition t_;
+};
+
 }  // namespace
+
+View transition(View content, Transition t) {
+    return View(std::make_shared<TransitionNode>(std::move(content), t));
+}
 
 View animation(View content, Animation a, std::string key) {
     return View(std::make_shared<AnimationNode>(std::move(content), a, std::move(key)));

@@ -43,6 +43,10 @@ inline View animation(View content, Animation a, bool key) {
     return animation(std::move(content), a, std::string(key ? "1" : "0"));
 }
 
+// How this view comes and goes when a change under an animation inserts or
+// removes it (the removed view stays drawn, untouchable, until it has left).
+View transition(View content, Transition t);
+
 // --- what elements present; used by nodes that draw animated values ---
 
 // The animation that applies to layouts and property changes happening now (while

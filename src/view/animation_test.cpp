@@ -199,3 +199,61 @@ TEST_F(AnimationTest, ChangesShowAtOnceWithoutAnimation) {
 
 }  // namespace
 }  // namespace view
+
+namespace view {
+namespace {
+
+TEST_F(AnimationTest, InsertedAndRemovedViewsRunTheirTransitions) {
+    Transition t = Transition::asymmetric({.opacity = true, .dy = 20, .animation = Animation::linear(1)},
+                                          {.opacity = true, .animation = Animation::linear(0.5).delay(0.25)});
+    auto build = [&](bool shown) {
+        std::vector<View> items{ColorFill(ColorValue(Color::black())).frame(40, 40).id("base")};
+        if (shown) items.push_back(transition(ColorFill(ColorValue(Color::black())).frame(40, 40), t).id("extra"));
+        return HStack({.spacing = 0}, items);
+    };
+    ViewHost host;
+    host.setRoot(build(false));
+    host.layout({80, 40});
+    const double start = platform::mediaTime();
+    withAnimation(Animation::spring(0.3), [&] { host.setRoot(build(true)); });
+    const Element* extra = host.find("extra");
+    ASSERT_NE(extra, nullptr);
+    for (int i = 0; i < 30; ++i) step();
+    double p = platform::mediaTime() - start;  // linear: the share is the time
+    EXPECT_NEAR(extra->frame.minY(), 20 * (1 - p), 1e-6);
+    EXPECT_NEAR(extra->shownScalar("transition", 1), p, 1e-6);
+    for (int i = 0; i < 40; ++i) step();
+    EXPECT_EQ(extra->frame.minY(), 0);
+    EXPECT_FALSE(host.isAnimating());
+    // Removal: it stays drawn, fading after its delay, and takes no hits.
+    withAnimation(Animation::spring(0.3), [&] { host.setRoot(build(false)); });
+    EXPECT_EQ(host.find("extra"), nullptr);
+    EXPECT_TRUE(host.isAnimating());
+    EXPECT_EQ(host.hitTest({60, 20}), nullptr);
+    CairoSurface s = host.render({80, 40}, 1);
+    EXPECT_EQ(testing_support::pixelAt(s.get(), 60, 20).a, 255);  // the delay: not yet fading
+    for (int i = 0; i < 30; ++i) step();  // 0.5 s: half way through the fade
+    s = host.render({80, 40}, 1);
+    EXPECT_NEAR(testing_support::pixelAt(s.get(), 60, 20).a, 255 * 0.5, 12);
+    for (int i = 0; i < 20; ++i) step();
+    EXPECT_FALSE(host.isAnimating());
+    s = host.render({80, 40}, 1);
+    EXPECT_EQ(testing_support::pixelAt(s.get(), 60, 20).a, 0);
+}
+
+TEST_F(AnimationTest, WithoutAnimationViewsComeAndGoAtOnce) {
+    ViewHost host;
+    auto build = [](bool shown) {
+        return shown ? transition(ColorFill(ColorValue(Color::black())).frame(40, 40), Transition::opacity()).id("x")
+                     : EmptyView();
+    };
+    host.setRoot(ZStack(Alignment::center(), build(false)));
+    host.layout({40, 40});
+    host.setRoot(ZStack(Alignment::center(), build(true)));
+    EXPECT_FALSE(host.isAnimating());
+    host.setRoot(ZStack(Alignment::center(), build(false)));
+    EXPECT_FALSE(host.isAnimating());
+}
+
+}  // namespace
+}  // namespace view

@@ -2,6 +2,8 @@
 // Timing curves of animations and the interpolation of animated values. Pure
 // values: every time is passed in.
 
+#include <optional>
+
 #include "platform/geometry.h"
 #include "view/color.h"
 
@@ -53,6 +55,22 @@ struct Track {
     double start = 0;
     Animation curve;
     T at(double now) const { return lerp(from, to, curve.progress(now - start)); }
+};
+
+// How a view comes and goes when it is inserted or removed under an animation:
+// fading, moving by an offset, each side with its own curve (none: the change's).
+struct Transition {
+    struct Effect {
+        bool opacity = true;
+        double dx = 0;
+        double dy = 0;
+        std::optional<Animation> animation;
+    };
+    Effect insertion;
+    Effect removal;
+    static Transition opacity() { return {}; }
+    static Transition move(double dx, double dy) { return {{false, dx, dy, {}}, {false, dx, dy, {}}}; }
+    static Transition asymmetric(Effect insertion, Effect removal) { return {insertion, removal}; }
 };
 
 }  // namespace view

@@ -1267,6 +1267,7 @@ std::vector<AXNode> Node::accessibility(const Element& e) const {
 void Node::draw(DisplayList& list, const Element& e) const {
     drawBefore(list, e);
     for (const auto& c : e.children) c->node().draw(list, *c);
+    for (const auto& g : e.ghosts) g->node().draw(list, *g);
     drawAfter(list, e);
 }
 
@@ -1298,6 +1299,7 @@ void Element::place(Rect r) {
         if (presentation) presentation->frame.reset();
     }
     target_ = r;
+    const bool first = !placed;
     placed = true;
     if (auto own = node().animationForChildren(*this, true)) {
         ActiveAnimationScope scope(own);
@@ -1306,9 +1308,44 @@ void Element::place(Rect r) {
         node().placeChildren(r, *this);
     }
     layoutValid_ = true;
+    if (first && inserting_) {
+        auto [effect, curve] = *inserting_;
+        inserting_.reset();
+        startTransition(effect, curve, true);
+    }
+}
+
+namespace {
+// The element of the transition node in a chain of single children, or null.
+Element* transitionElement(Element* e) {
+    for (; e; e = e->children.size() == 1 ? e->child(0) : nullptr)
+        if (e->node().transition()) return e;
+    return nullptr;
+}
+void moveSubtree(Element& e, double dx, double dy, double now, const Animation& a, bool in) {
+    if (!e.presentation) e.presentation = std::make_unique<Element::Presentation>();
+    Rect at = e.frame;
+    Rect away = at.offsetBy(dx, dy);
+    e.presentation->frame = Track<Rect>{in ? away : at, in ? at : away, now, a};
+    e.frame = in ? away : at;
+    for (auto& c : e.children) moveSubtree(*c, dx, dy, now, a, in);
+}
+}  // namespace
+
+void Element::startTransition(const Transition::Effect& effect, const Animation& a, bool insertion) {
+    Element* t = transitionElement(this);
+    if (!t) return;
+    const double now = animationTime();
+    if (effect.opacity) {
+        if (!t->presentation) t->presentation = std::make_unique<Presentation>();
+        t->presentation->scalars.insert_or_assign("transition",
+                                                  Track<double>{insertion ? 0.0 : 1.0, insertion ? 1.0 : 0.0, now, a});
+    }
+    if (effect.dx != 0 || effect.dy != 0) moveSubtree(*this, effect.dx, effect.dy, now, a, insertion);
 }
 
 bool Element::isAnimating() const {
+    if (!ghosts.empty()) return true;
     if (presentation &&
         (presentation->frame || !presentation->scalars.empty() || !presentation->colors.empty()))
         return true;
@@ -1335,7 +1372,8 @@ bool Element::advanceAnimations(double now) {
         running = running || !p.scalars.empty() || !p.colors.empty();
     }
     for (auto& c : children) running = c->advanceAnimations(now) || running;
-    return running;
+    std::erase_if(ghosts, [now](const std::unique_ptr<Element>& g) { return !g->advanceAnimations(now); });
+    return running || !ghosts.empty();
 }
 
 void Element::noteScalar(std::string_view name, double value) {
@@ -1476,13 +1514,31 @@ bool Element::update(const View& v, const Environment& env) {
                 prev.typeName() == now.typeName() && ((!a && !b) || (a && b && *a == *b));
             if (sameKind) el = std::move(children[i]);
         }
+        const bool fresh = !el;
         if (!el) {
             el = std::make_unique<Element>();
             el->counters = counters;
         }
         el->parent = this;
         el->update(views[i], inner);
+        if (fresh && activeAnimation() && !inner.reduceMotion)
+            if (Element* t = transitionElement(el.get())) {
+                const Transition::Effect& in = t->node().transition()->insertion;
+                // The outermost new element runs the insertion for the whole chain.
+                for (Element* c = el.get(); c; c = c->children.size() == 1 ? c->child(0) : nullptr)
+                    c->inserting_.reset();
+                el->inserting_ = std::pair{in, in.animation.value_or(*activeAnimation())};
+            }
         next.push_back(std::move(el));
+    }
+    // Children that leave under an animation stay as ghosts while their removal runs.
+    for (auto& old : children) {
+        if (!old || !old->placed || !activeAnimation() || inner.reduceMotion) continue;
+        Element* t = transitionElement(old.get());
+        if (!t) continue;
+        const Transition::Effect& out = t->node().transition()->removal;
+        old->startTransition(out, out.animation.value_or(*activeAnimation()), false);
+        ghosts.push_back(std::move(old));
     }
     children = std::move(next);
     return true;

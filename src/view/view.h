@@ -218,6 +218,8 @@ class Node {
     virtual std::optional<Animation> animationForChildren(Element&, bool /*consume*/) const {
         return std::nullopt;
     }
+    // How this view comes and goes (see transition() in animation.h).
+    virtual const Transition* transition() const { return nullptr; }
     // Records the animatable values of this node in its element (noteScalar,
     // noteColor), after the element is rebuilt.
     virtual void noteAnimatableValues(Element&) const {}
@@ -299,6 +301,9 @@ class Element {
         std::map<std::string, Color, std::less<>> lastColor;
     };
     std::unique_ptr<Presentation> presentation;
+    // Removed children still leaving under their removal transition; drawn after
+    // the children, never hit.
+    std::vector<std::unique_ptr<Element>> ghosts;
     Rect targetFrame() const { return target_; }
     // Moves this subtree's animations to `now`; true while any still runs.
     bool advanceAnimations(double now);
@@ -320,6 +325,8 @@ class Element {
     std::vector<CacheEntry> cache_;
     bool layoutValid_ = false;
     Rect target_;
+    std::optional<std::pair<Transition::Effect, Animation>> inserting_;
+    void startTransition(const Transition::Effect& effect, const Animation& a, bool insertion);
     bool dirty_ = false;
     bool childDirty_ = false;
 };
