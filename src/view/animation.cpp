@@ -220,6 +220,23 @@ View transition(View content, Transition t) {
     return View(std::make_shared<TransitionNode>(std::move(content), t));
 }
 
+View contentTransition(View content, std::string key, ContentTransition kind) {
+    Transition t;
+    switch (kind) {
+        case ContentTransition::crossFade:
+            t = Transition::opacity();
+            break;
+        case ContentTransition::numericRoll:
+            t = Transition::asymmetric({.opacity = true, .dy = 8}, {.opacity = true, .dy = -8});
+            break;
+        case ContentTransition::symbolReplace:
+            t = Transition::asymmetric({.opacity = true, .animation = Animation::easeOut(0.15)},
+                                       {.opacity = true, .animation = Animation::easeIn(0.1)});
+            break;
+    }
+    return ZStack(Alignment::center(), transition(std::move(content), t).id(std::move(key)));
+}
+
 View animation(View content, Animation a, std::string key) {
     return View(std::make_shared<AnimationNode>(std::move(content), a, std::move(key)));
 }

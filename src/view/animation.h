@@ -47,6 +47,12 @@ inline View animation(View content, Animation a, bool key) {
 // removes it (the removed view stays drawn, untouchable, until it has left).
 View transition(View content, Transition t);
 
+// A change of content keyed by `key`: under an animation the old content leaves
+// while the new one comes (cross-fade: both fade; numeric roll: the new one rolls
+// in from below, the old one up and out; symbol replace: a quick fade).
+enum class ContentTransition { crossFade, numericRoll, symbolReplace };
+View contentTransition(View content, std::string key, ContentTransition kind = ContentTransition::crossFade);
+
 // --- what elements present; used by nodes that draw animated values ---
 
 // The animation that applies to layouts and property changes happening now (while

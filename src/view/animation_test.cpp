@@ -257,3 +257,30 @@ TEST_F(AnimationTest, WithoutAnimationViewsComeAndGoAtOnce) {
 
 }  // namespace
 }  // namespace view
+
+namespace view {
+namespace {
+
+TEST_F(AnimationTest, ContentCrossFadesBetweenKeys) {
+    auto build = [](std::string s) { return contentTransition(Text(s), s); };
+    ViewHost host;
+    host.setRoot(build("Off"));
+    host.layout({60, 20});
+    withAnimation(Animation::linear(0.5), [&] { host.setRoot(build("On")); });
+    // Both texts are drawn while they cross; the old one is a ghost.
+    auto texts = [&] {
+        DisplayList list = host.displayList();
+        std::string out;
+        for (const auto& o : list.ops())
+            if (std::holds_alternative<op::Text>(o)) out += "T";
+        return out;
+    };
+    EXPECT_EQ(texts(), "TT");
+    EXPECT_EQ(host.find("Off"), nullptr);
+    ASSERT_NE(host.find("On"), nullptr);
+    for (int i = 0; i < 40; ++i) step();
+    EXPECT_EQ(texts(), "T");
+}
+
+}  // namespace
+}  // namespace view

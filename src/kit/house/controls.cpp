@@ -192,7 +192,7 @@ View PopupPill(Binding<std::string> selection, std::vector<PopupOption> options,
                 break;
             }
         Shape capsule = Shape::capsule(CornerStyle::continuous);
-        View row = HStack({.spacing = 7}, Text(title).font(Font::system(13)),
+        View row = HStack({.spacing = 7}, contentTransition(Text(title).font(Font::system(13)), "title:" + title),
                           Symbol("chevron.up.chevron.down", {.pointSize = 9, .weight = FontWeight::bold})
                               .foregroundStyle(House::inkSoft()))
                        .foregroundStyle(House::ink())
@@ -224,7 +224,11 @@ View HouseTile(std::string title, std::string symbol, std::optional<std::string>
                         .background(Circle().fill(on ? House::accent() : House::hairline()));
         View text = VStack({.spacing = 1, .alignment = HAlign::leading},
                            Text(title).font(Font::system(13, FontWeight::semibold)).lineLimit(2),
-                           Text(tileStatus(on, detail)).font(Font::system(12)).foregroundStyle(House::inkSoft()).lineLimit(2))
+                           contentTransition(Text(tileStatus(on, detail))
+                                                 .font(Font::system(12))
+                                                 .foregroundStyle(House::inkSoft())
+                                                 .lineLimit(2),
+                                             on ? "on" : "off"))
                         .frame({.maxWidth = infinity, .alignment = Alignment::leading()});
         Shape shape = Shape::roundedRectangle(21, CornerStyle::continuous);
         View tile = HStack({.spacing = 12}, icon, text)
