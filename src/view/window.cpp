@@ -574,6 +574,14 @@ void Application::layoutStatusItems() {
 
 void Application::ensureMonitor() {
     if (monitor_ || terminated_) return;
+    // The desktop's pictures draw our windows as we do; the scale is what the
+    // picture's own transformation gives a point.
+    SimDesktop::current()->setWindowPainter([this](void* context, platform::WindowID n) {
+        auto* cr = static_cast<cairo_t*>(context);
+        double sx = 1, sy = 0;
+        cairo_user_to_device_distance(cr, &sx, &sy);
+        return paintWindow(cr, n, std::max(1.0, std::hypot(sx, sy)));
+    });
     using platform::EventType;
     std::uint64_t mask = 0;
     for (EventType t : {EventType::leftMouseDown, EventType::leftMouseUp, EventType::rightMouseDown,
@@ -841,25 +849,34 @@ View MenuButton(View label, Menu menu) {
     return Button(std::move(label), [menu] { Application::shared().popUpMenu(menu); }, {.style = plainButtonStyle()});
 }
 
+bool Application::paintWindow(cairo_t* cr, platform::WindowID n, double scale) {
+    for (Window* w : windows_) {
+        if (w->number_ != n || n == 0) continue;
+        auto sw = SimDesktop::current()->window(n);
+        if (!sw || !sw->onScreen || w->alpha_ <= 0) return false;
+        Rect b = toTopLeft(w->frame_);
+        CairoSurface s = w->render(scale);
+        cairo_save(cr);
+        cairo_set_source_surface(cr, s.get(), b.minX(), b.minY());
+        cairo_paint_with_alpha(cr, w->alpha_);
+        cairo_restore(cr);
+        return true;
+    }
+    return false;
+}
+
 void Application::compositeWindows(cairo_t* cr, Rect screenFrame, double scale, std::int32_t minLevel,
                                    std::int32_t maxLevel) {
-    auto desktop = SimDesktop::current();
-    auto order = desktop->windowOrder();
+    auto order = SimDesktop::current()->windowOrder();
     Rect screenTL = toTopLeft(screenFrame);
+    cairo_save(cr);
+    cairo_translate(cr, -screenTL.minX(), -screenTL.minY());
     for (auto it = order.rbegin(); it != order.rend(); ++it)
-        for (Window* w : windows_) {
-            if (w->number_ != *it || w->alpha_ <= 0) continue;
-            if (w->level_ < minLevel || w->level_ > maxLevel) continue;
-            auto sw = desktop->window(w->number_);
-            if (!sw || !sw->onScreen) continue;
-            Rect b = toTopLeft(w->frame_);
-            if (!b.intersects(screenTL)) continue;
-            CairoSurface s = w->render(scale);
-            cairo_save(cr);
-            cairo_set_source_surface(cr, s.get(), b.minX() - screenTL.minX(), b.minY() - screenTL.minY());
-            cairo_paint_with_alpha(cr, w->alpha_);
-            cairo_restore(cr);
-        }
+        for (Window* w : windows_)
+            if (w->number_ == *it && w->level_ >= minLevel && w->level_ <= maxLevel &&
+                toTopLeft(w->frame_).intersects(screenTL))
+                paintWindow(cr, *it, scale);
+    cairo_restore(cr);
 }
 
 }  // namespace view

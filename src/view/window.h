@@ -308,6 +308,12 @@ class Application {
     // order, each at its alpha; a painter of the desktop calls this after it has
     // drawn the screen, or once per level band to interleave with other windows
     // (`minLevel`…`maxLevel`).
+    // Draws one of this program's windows at its bounds into `cr`, whose user space
+    // is in points in the window server's top-left global coordinates (`scale`:
+    // the pixels per point of the target); false when the window is not ours or
+    // not shown. The desktop's painter reaches it through the desktop's window
+    // painter hook, which the first window installs.
+    bool paintWindow(cairo_t* cr, platform::WindowID window, double scale);
     void compositeWindows(cairo_t* cr, Rect screenFrame, double scale,
                           std::int32_t minLevel = INT32_MIN, std::int32_t maxLevel = INT32_MAX);
 

@@ -376,3 +376,26 @@ TEST_F(WindowTest, TooltipShowsAfterTheRestAndGoesWithThePointer) {
 
 }  // namespace
 }  // namespace view
+
+namespace view {
+namespace {
+
+TEST_F(WindowTest, TheDesktopsPainterDrawsOurWindowsThroughItsHook) {
+    Window w({.frame = {100, 400, 50, 40}, .styleMask = StyleMask::borderless});
+    w.setContent(ColorFill(ColorValue(Color::rgb255(0, 160, 0))));
+    w.orderFront();
+    // A picture at half a pixel per point, as a painter of the desktop makes it.
+    CairoSurface pic(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300));
+    CairoContext cr(cairo_create(pic.get()));
+    cairo_scale(cr.get(), 0.5, 0.5);
+    EXPECT_TRUE(desktop->paintWindow(cr.get(), w.windowNumber()));
+    EXPECT_FALSE(desktop->paintWindow(cr.get(), 9999));  // not ours
+    // Top-left global (100, 160) to (150, 200): pixels (50, 80) to (75, 100).
+    EXPECT_EQ(testing_support::pixelAt(pic.get(), 60, 90).g, 160);
+    EXPECT_EQ(testing_support::pixelAt(pic.get(), 80, 90).a, 0);
+    w.orderOut();
+    EXPECT_FALSE(desktop->paintWindow(cr.get(), w.windowNumber()));
+}
+
+}  // namespace
+}  // namespace view

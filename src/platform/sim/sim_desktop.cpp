@@ -234,6 +234,20 @@ std::optional<WindowID> SimDesktop::keyWindow() const {
     return keyWindow_;
 }
 
+void SimDesktop::setWindowPainter(WindowPainter painter) {
+    std::lock_guard<std::mutex> g(mutex_);
+    windowPainter_ = std::move(painter);
+}
+
+bool SimDesktop::paintWindow(void* cr, WindowID window) const {
+    WindowPainter painter;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        painter = windowPainter_;
+    }
+    return painter && painter(cr, window);
+}
+
 void SimDesktop::updateApp(pid_t pid, const std::function<void(SimApp&)>& change) {
     std::lock_guard<std::mutex> g(mutex_);
     if (auto* a = findApp(pid)) {

@@ -175,6 +175,15 @@ public:
     void setKeyWindow(std::optional<WindowID> window);
     std::optional<WindowID> keyWindow() const;
 
+    // How a window of this program draws itself in a picture of the desktop: the
+    // painter hands a cairo_t* whose user space is in points, in the window server's
+    // top-left global coordinates, and the window's number; the hook draws the
+    // window at its bounds and answers true, or false for a window it does not
+    // draw (the painter then draws it its own way). Set by the application layer.
+    using WindowPainter = std::function<bool(void* cairoContext, WindowID window)>;
+    void setWindowPainter(WindowPainter painter);
+    bool paintWindow(void* cairoContext, WindowID window) const;
+
     // Accessibility trust; a change posts "com.apple.accessibility.api".
     void setTrusted(bool trusted);
     bool isTrusted() const;
@@ -327,6 +336,7 @@ private:
     Point dragLast_;
     std::vector<InputDelivery> deliveries_;
     std::optional<WindowID> keyWindow_;
+    WindowPainter windowPainter_;
 };
 
 }  // namespace platform::sim
