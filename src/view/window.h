@@ -294,6 +294,9 @@ class Application {
     std::optional<std::string> tooltip() const;
     Window* tooltipWindow() const { return tooltip_.get(); }
 
+    // Routes one event bound for this program, as the desktop's local monitor does.
+    void handleEvent(const platform::Event& e) { route(e); }
+
     const std::vector<Window*>& windows() const { return windows_; }
     Window* keyWindow() const { return key_; }
     Window* mainWindow() const { return main_; }

@@ -28,6 +28,12 @@ class WindowTest : public testing::Test {
         desktop->activate(other);
     }
     void run() { platform::RunLoop::main().runUntilIdle(); }
+    // A right click handed to this program (bottom-left global coordinates).
+    void rightClick(Point p) {
+        for (auto type : {platform::EventType::rightMouseDown, platform::EventType::rightMouseUp})
+            Application::shared().handleEvent({.type = type, .location = p, .tapLocation = {p.x, 600 - p.y}});
+        run();
+    }
     // Bottom-left global to the desktop's pointer (also bottom-left).
     void click(Point p) {
         desktop->mouseDown(p);
@@ -248,9 +254,7 @@ TEST_F(WindowTest, StatusItemSitsInTheMenuBarAndTakesBothButtons) {
     StatusItem second(StatusItem::squareLength);
     EXPECT_EQ(second.buttonWindowFrame()->maxX(), 800 - 10 - 24 - 4);  // to the left of the first
     click({778, 588});
-    desktop->rightMouseDown({778, 588});
-    desktop->rightMouseUp({778, 588});
-    run();
+    rightClick({778, 588});
     EXPECT_EQ(log, (std::vector<std::string>{"left", "right"}));
     EXPECT_FALSE(Application::shared().isActive());  // clicking it does not activate
     // The user removes it; the autosave name remembers.
@@ -324,9 +328,8 @@ TEST_F(WindowTest, ContextMenuOpensAtThePointerAndRunsTheChosenItem) {
     Window w({.frame = {100, 100, 200, 200}, .styleMask = StyleMask::borderless});
     w.setContent(contextMenu(ColorFill(ColorValue(Color::white())), menu));
     w.orderFront();
-    desktop->rightMouseDown({150, 150});
-    desktop->rightMouseUp({150, 150});
-    run();
+    desktop->mouseMove({150, 150});
+    rightClick({150, 150});
     auto& app = Application::shared();
     ASSERT_NE(app.menuWindow(), nullptr);
     Rect mf = app.menuWindow()->frame();

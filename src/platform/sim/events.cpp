@@ -247,10 +247,7 @@ void SimDesktop::sendMouse(EventType type, Point location, std::uint64_t flags) 
     e.location = location;
     e.modifierFlags = flags;
     e.timestamp = mediaTime();
-    e.clickCount = type == EventType::leftMouseDown || type == EventType::leftMouseUp ||
-                           type == EventType::rightMouseDown || type == EventType::rightMouseUp
-                       ? 1
-                       : 0;
+    e.clickCount = type == EventType::leftMouseDown || type == EventType::leftMouseUp ? 1 : 0;
     {
         std::lock_guard<std::mutex> g(mutex_);
         const double height = screens_.empty() ? 0 : screens_.front().frame.maxY();
@@ -266,13 +263,6 @@ void SimDesktop::mouseDrag(Point location, std::uint64_t flags) {
     sendMouse(EventType::leftMouseDragged, location, flags);
 }
 void SimDesktop::mouseUp(Point location, std::uint64_t flags) { sendMouse(EventType::leftMouseUp, location, flags); }
-
-void SimDesktop::rightMouseDown(Point location, std::uint64_t flags) {
-    sendMouse(EventType::rightMouseDown, location, flags);
-}
-void SimDesktop::rightMouseUp(Point location, std::uint64_t flags) {
-    sendMouse(EventType::rightMouseUp, location, flags);
-}
 
 void SimDesktop::deliver(Event event, std::uint64_t afterTap) {
     std::optional<std::uint64_t> tapID;

@@ -223,8 +223,6 @@ public:
     void mouseDown(Point location, std::uint64_t modifierFlags = 0);
     void mouseDrag(Point location, std::uint64_t modifierFlags = 0);
     void mouseUp(Point location, std::uint64_t modifierFlags = 0);
-    void rightMouseDown(Point location, std::uint64_t modifierFlags = 0);
-    void rightMouseUp(Point location, std::uint64_t modifierFlags = 0);
     Point mouseLocation() const;
     // Marks a combination (hot-key modifier mask) as held by another application.
     void holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner);
