@@ -402,3 +402,50 @@ TEST_F(WindowTest, TheDesktopsPainterDrawsOurWindowsThroughItsHook) {
 
 }  // namespace
 }  // namespace view
+
+namespace view {
+namespace {
+
+TEST_F(WindowTest, PolicyHidingSheetsAndWindowsThatIgnoreTheMouse) {
+    auto& app = Application::shared();
+    std::vector<std::string> log;
+    app.delegate.didHide = [&] { log.push_back("hid"); };
+    app.delegate.didUnhide = [&] { log.push_back("unhid"); };
+    app.setActivationPolicy(platform::ActivationPolicy::accessory);
+    EXPECT_EQ(desktop->app(desktop->ownPid())->activationPolicy, platform::ActivationPolicy::accessory);
+
+    int backTaps = 0, frontTaps = 0;
+    Window back({.frame = {100, 100, 200, 200}, .styleMask = StyleMask::borderless});
+    back.setContent(onTapGesture(ColorFill(ColorValue(Color::white())), [&] { ++backTaps; }));
+    back.orderFront();
+    Window overlay({.frame = {100, 100, 200, 200}, .styleMask = StyleMask::borderless});
+    overlay.setContent(onTapGesture(ColorFill(ColorValue(Color::black())), [&] { ++frontTaps; }));
+    overlay.setIgnoresMouseEvents(true);
+    overlay.orderFront();
+    click({150, 150});  // through the overlay to the window behind
+    EXPECT_EQ(backTaps, 1);
+    EXPECT_EQ(frontTaps, 0);
+
+    // A sheet takes the window's input while it is attached.
+    Window sheet({.frame = {0, 0, 120, 60}, .styleMask = StyleMask::borderless});
+    back.beginSheet(sheet);
+    EXPECT_EQ(sheet.frame().maxY(), back.contentRect().maxY());
+    EXPECT_EQ(sheet.frame().midX(), back.frame().midX());
+    EXPECT_TRUE(sheet.isKey());
+    click({110, 110});  // on the window, outside the sheet
+    EXPECT_EQ(backTaps, 1);
+    back.endSheet();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_TRUE(back.isKey());
+
+    app.hide();
+    EXPECT_TRUE(app.isHidden());
+    EXPECT_FALSE(desktop->window(back.windowNumber())->onScreen);
+    app.hide();  // once
+    app.unhide();
+    EXPECT_TRUE(desktop->window(back.windowNumber())->onScreen);
+    EXPECT_EQ(log, (std::vector<std::string>{"hid", "unhid"}));
+}
+
+}  // namespace
+}  // namespace view
