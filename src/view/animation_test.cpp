@@ -168,6 +168,23 @@ TEST_F(AnimationTest, ColoursInterpolateInAnimatedChanges) {
     EXPECT_NEAR(testing_support::pixelAt(s.get(), 5, 5).r, expected, 2);
 }
 
+TEST_F(AnimationTest, ShadowColoursInterpolate) {
+    auto build = [](double alpha) {
+        return ColorFill(ColorValue(Color::white())).frame(10, 10).shadow(ColorValue(Color::black(alpha)), 4).id("s");
+    };
+    ViewHost host;
+    host.setRoot(build(0));
+    host.layout({20, 20});
+    withAnimation(Animation::linear(1), [&] { host.setRoot(build(0.8)); });
+    const double start = platform::mediaTime();
+    for (int i = 0; i < 15; ++i) step();
+    const Element* shadow = host.find("s");
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_NEAR(shadow->shownColor("shadow0", Color::black(0.8)).alpha, 0.8 * (platform::mediaTime() - start), 1e-6);
+    for (int i = 0; i < 60; ++i) step();
+    EXPECT_EQ(shadow->shownColor("shadow0", Color::black(0.8)).alpha, 0.8);
+}
+
 TEST_F(AnimationTest, ChangesShowAtOnceWithoutAnimation) {
     struct Case {
         const char* name;

@@ -865,11 +865,18 @@ class GroupNode : public SingleChild {
     std::string_view typeName() const override { return name_; }
     void noteAnimatableValues(Element& e) const override {
         if (name_ == "Opacity") e.noteScalar("opacity", g_.opacity);
+        for (size_t i = 0; i < g_.shadows.size(); ++i)
+            e.noteColor("shadow" + std::to_string(i), g_.shadows[i].color.resolve(e.environment.appearance));
     }
     void drawBefore(DisplayList& list, const Element& e) const override {
         op::BeginGroup g = g_;
         g.bounds = e.frame;
         g.opacity = e.shownScalar("opacity", g_.opacity);
+        for (size_t i = 0; i < g.shadows.size(); ++i) {
+            Color model = g.shadows[i].color.resolve(e.environment.appearance);
+            if (Color shown = e.shownColor("shadow" + std::to_string(i), model); shown != model)
+                g.shadows[i].color = ColorValue(shown);
+        }
         list.add(g);
     }
     void drawAfter(DisplayList& list, const Element&) const override { list.add(op::EndGroup{}); }
