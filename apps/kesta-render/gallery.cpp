@@ -1,11 +1,14 @@
 #include "gallery.h"
 
+#include "kit/house/controls.h"
 #include "kit/house/glass.h"
 #include "kit/house/palette.h"
 #include "kit/house/primitives.h"
 #include "panel_gallery.h"
 #include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
+#include "view/controls.h"
+#include "view/state.h"
 #include "view/symbols.h"
 
 namespace gallery {
@@ -184,6 +187,62 @@ View textSheet() {
             Rectangle().fill(ColorValue::dynamic(Color::white(), Color::rgb255(28, 28, 32))));
 }
 
+// A button style drawn in one state, reading the environment it is placed in.
+View styled(ButtonStyle style, std::string title, bool pressed, bool hovering, bool enabled = true) {
+    View v = StatefulView<int>("Styled", 0, [=](State<int>, const Environment& env) {
+        return style({Text(title), pressed, hovering}, env);
+    });
+    return v.disabled(!enabled);
+}
+
+View stateRow(std::string title, ButtonStyle style, std::string label) {
+    return labelled(std::move(title),
+                    HStack(HStackOptions{.spacing = 14}, styled(style, label, false, false),
+                           styled(style, label, false, true), styled(style, label, true, true),
+                           styled(style, label, false, false, false)));
+}
+
+View controlsSheet() {
+    static bool on = true, off = false;
+    static std::string segment = "both", size = "m", empty, filled = "Main display";
+    View pills = VStack(VStackOptions{.spacing = 14, .alignment = HAlign::leading},
+                        stateRow("Pill, prominent: rest · hover · pressed · disabled",
+                                 PillButtonStyle::make(true).style(), "Done"),
+                        stateRow("Pill, quiet", PillButtonStyle{.prominent = false}.style(), "Reset Layouts"),
+                        stateRow("Bordered", borderedButtonStyle(false), "Cancel"),
+                        stateRow("Bordered, prominent", borderedButtonStyle(true), "Save"));
+    View switches = labelled("Switch · HouseSwitch",
+                             HStack(HStackOptions{.spacing = 12}, Switch("On", Binding<bool>::of(on)),
+                                    Switch("Off", Binding<bool>::of(off)),
+                                    HouseSwitchControl({"On", Binding<bool>::of(on), 40, 24}),
+                                    HouseSwitchControl({"Off", Binding<bool>::of(off), 40, 24}),
+                                    Switch("Disabled", Binding<bool>::of(on)).disabled()));
+    View fields = labelled(
+        "TextField: placeholder · text · focused",
+        HStack(HStackOptions{.spacing = 12},
+               TextField("a", Binding<std::string>::of(empty), {.placeholder = "Layout name"}),
+               TextField("b", Binding<std::string>::of(filled), {.placeholder = "Layout name"}),
+               TextField("c", Binding<std::string>::of(filled),
+                         {.placeholder = "Layout name", .focus = Binding<bool>::constant(true)})));
+    View segmented = labelled(
+        "HouseSegmented · PopupPill",
+        HStack(HStackOptions{.spacing = 16},
+               HouseSegmented(Binding<std::string>::of(segment),
+                              {{"left", "Left", std::string("arrow.left")}, {"both", "Both", {}},
+                               {"right", "Right", std::string("arrow.right")}})
+                   .frame(View::FrameOptions{.width = 320}),
+               PopupPill(Binding<std::string>::of(size), {{"s", "Small"}, {"m", "Medium"}, {"l", "Large"}}, {})));
+    View tiles = labelled("HouseTile",
+                          HStack(HStackOptions{.spacing = 14},
+                                 HouseTile("Snapping", "square.grid.2x2.fill", std::string("All displays"),
+                                           Binding<bool>::of(on))
+                                     .frame(View::FrameOptions{.width = 220}),
+                                 HouseTile("Edge drags", "arrow.left.and.right", std::nullopt, Binding<bool>::of(off))
+                                     .frame(View::FrameOptions{.width = 220})));
+    return backdrop(VStack(VStackOptions{.spacing = 22, .alignment = HAlign::leading}, pills, switches, fields,
+                           segmented, tiles));
+}
+
 }  // namespace
 
 // A backdrop so translucent surfaces have something to show through.
@@ -209,6 +268,7 @@ const std::vector<Entry>& entries() {
         {"marks", {640, 180}, marksSheet},
         {"notices", {700, 500}, noticesSheet},
         {"notices-empty", {700, 500}, noNoticesSheet},
+        {"controls", {900, 720}, controlsSheet},
     };
     return all;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "platform/geometry.h"
 #include "platform/run_loop.h"
@@ -57,6 +58,7 @@ struct Event {
     std::uint16_t keyCode = 0;
     int clickCount = 0;
     double timestamp = 0;  // media time
+    std::string characters;  // what a key event types, if anything
     friend bool operator==(const Event&, const Event&) = default;
 };
 

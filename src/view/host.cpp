@@ -1,5 +1,14 @@
 #include "view/host.h"
 #include "view/format.h"
+#include "view/animation.h"
+
+#include <algorithm>
+
+#include "platform/display_link.h"
+#include "platform/screens.h"
+
+#include "platform/events.h"
+#include "platform/run_loop.h"
 
 #include <cmath>
 #include <functional>
@@ -33,7 +42,48 @@ void formatAX(const AXNode& n, int depth, std::string& out) {
     for (const auto& c : n.children) formatAX(c, depth + 1, out);
 }
 
+// Ticks the hosts that animate, once per frame of the main screen.
+class AnimationDriver {
+  public:
+    static AnimationDriver& shared() {
+        static AnimationDriver driver;
+        return driver;
+    }
+    // False when no screen shows frames: the caller finishes its animations.
+    bool add(ViewHost* host) {
+        if (std::find(hosts_.begin(), hosts_.end(), host) != hosts_.end()) return true;
+        if (!link_) {
+            auto screen = platform::mainScreen();
+            if (!screen) return false;
+            link_ = platform::displayLink(*screen, [this](platform::DisplayLink& l) { tick(l.timestamp()); });
+            link_->add(platform::RunLoop::main());
+        }
+        hosts_.push_back(host);
+        return true;
+    }
+    void remove(ViewHost* host) {
+        std::erase(hosts_, host);
+        if (hosts_.empty() && link_) {
+            link_->invalidate();
+            link_.reset();
+        }
+    }
+
+  private:
+    void tick(double now) {
+        auto hosts = hosts_;
+        for (ViewHost* h : hosts)
+            if (std::find(hosts_.begin(), hosts_.end(), h) != hosts_.end()) h->advanceAnimations(now);
+    }
+    std::vector<ViewHost*> hosts_;
+    std::shared_ptr<platform::DisplayLink> link_;
+};
+
 }  // namespace
+
+namespace detail {
+extern std::optional<double> gFrameTime;
+}
 
 std::string formatAXTree(const std::vector<AXNode>& nodes) {
     std::string out;
@@ -41,19 +91,68 @@ std::string formatAXTree(const std::vector<AXNode>& nodes) {
     return out;
 }
 
-ViewHost::ViewHost() {
+ViewHost::ViewHost() : self_(std::make_shared<ViewHost*>(this)) {
     root_.counters = &counters_;
+    std::weak_ptr<ViewHost*> weak = self_;
+    counters_.requestUpdate = [weak] {
+        platform::RunLoop::main().perform([weak] {
+            if (auto host = weak.lock()) (*host)->update();
+        });
+    };
+}
+
+ViewHost::~ViewHost() {
+    AnimationDriver::shared().remove(this);
+    *self_ = nullptr;
+    self_.reset();
 }
 
 void ViewHost::setRoot(View root) {
     view_ = std::move(root);
-    root_.update(view_, env_);
+    update();
 }
 
 void ViewHost::setEnvironment(Environment env) {
     appearance_ = env.appearance;
     env_ = std::move(env);
-    root_.update(view_, env_);
+    update();
+}
+
+void ViewHost::update() {
+    counters_.updateRequested = false;
+    std::optional<Animation> a = counters_.animation;
+    if (inTransaction()) a = currentTransaction();
+    counters_.animation.reset();
+    {
+        ActiveAnimationScope scope(a);
+        bool changed = root_.view.node() && root_.update(view_, env_);
+        if (layoutSize_) layout(*layoutSize_);
+        if (changed && onChange_) onChange_();
+    }
+    flush();
+}
+
+void ViewHost::startAnimating() {
+    if (!root_.isAnimating()) return;
+    if (!AnimationDriver::shared().add(this)) advanceAnimations(infinity);
+}
+
+void ViewHost::advanceAnimations(double now) {
+    detail::gFrameTime = now;
+    bool running = root_.advanceAnimations(now);
+    detail::gFrameTime.reset();
+    if (!running) AnimationDriver::shared().remove(this);
+    if (onChange_) onChange_();
+}
+
+void ViewHost::flush() {
+    counters_.updateRequested = false;
+    startAnimating();
+    syncFocusFromBindings();
+    // Hooks may change state again; those changes wait for the next update.
+    auto pending = std::move(counters_.pending);
+    counters_.pending.clear();
+    for (auto& f : pending) f();
 }
 
 Size ViewHost::fittingSize(Proposal p) {
@@ -61,12 +160,17 @@ Size ViewHost::fittingSize(Proposal p) {
 }
 
 void ViewHost::layout(Size size) {
+    layoutSize_ = size;
     const EdgeInsets& s = env_.safeArea;
     Rect area{s.leading, s.top, std::max(0.0, size.width - s.leading - s.trailing),
               std::max(0.0, size.height - s.top - s.bottom)};
     Size fit = root_.measure(Proposal::of(area.size));
     root_.place({area.minX() + (area.width() - fit.width) / 2,
                  area.minY() + (area.height() - fit.height) / 2, fit.width, fit.height});
+    // Size hooks that came due; their changes wait for the next update.
+    auto pending = std::move(counters_.pending);
+    counters_.pending.clear();
+    for (auto& f : pending) f();
 }
 
 DisplayList ViewHost::displayList() const {
@@ -138,6 +242,241 @@ std::vector<const Element*> ViewHost::findAll(std::string_view type) const {
 
 const Element* ViewHost::hitTest(Point p) const {
     return root_.view.node() ? root_.node().hitTest(root_, p) : nullptr;
+}
+
+// ---- input ----
+
+const Element* ViewHost::findSerial(std::uint64_t serial) const {
+    std::function<const Element*(const Element&)> walk = [&](const Element& e) -> const Element* {
+        if (e.serial == serial) return &e;
+        for (const auto& c : e.children)
+            if (const Element* f = walk(*c)) return f;
+        return nullptr;
+    };
+    return root_.view.node() ? walk(root_) : nullptr;
+}
+
+std::vector<const Element*> ViewHost::chainAt(Point p) const {
+    std::vector<const Element*> chain;
+    for (const Element* e = hitTest(p); e; e = e->parent)
+        if (inputHandlers(*e)) chain.push_back(e);
+    return chain;
+}
+
+Point ViewHost::localPoint(std::uint64_t serial, Point p) const {
+    const Element* e = findSerial(serial);
+    if (!e) return p;
+    return {p.x - e->frame.minX(), p.y - e->frame.minY()};
+}
+
+void ViewHost::updateHover(const std::vector<const Element*>& chain, Point p) {
+    std::vector<Tracked> now;
+    for (const Element* e : chain) {
+        const InputHandlers* h = inputHandlers(*e);
+        if (h->hover || h->continuousHover) now.push_back({e->serial, *h});
+    }
+    auto contains = [](const std::vector<Tracked>& v, std::uint64_t s) {
+        for (const auto& t : v)
+            if (t.serial == s) return true;
+        return false;
+    };
+    std::vector<Tracked> before = std::move(hovered_);
+    hovered_ = now;
+    for (const auto& t : before)
+        if (!contains(now, t.serial)) {
+            if (t.handlers.hover) t.handlers.hover(false);
+            if (t.handlers.continuousHover) t.handlers.continuousHover(std::nullopt);
+        }
+    for (const auto& t : now) {
+        if (!contains(before, t.serial) && t.handlers.hover) t.handlers.hover(true);
+        if (t.handlers.continuousHover) t.handlers.continuousHover(localPoint(t.serial, p));
+    }
+}
+
+bool ViewHost::handlePointer(const PointerEvent& ev) {
+    using K = PointerEvent::Kind;
+    bool taken = false;
+    std::vector<const Element*> chain;
+    if (ev.kind != K::exit) chain = chainAt(ev.location);
+    auto enabled = [](const Element* e) { return e->environment.isEnabled; };
+    switch (ev.kind) {
+        case K::exit:
+            updateHover({}, ev.location);
+            break;
+        case K::move:
+            updateHover(chain, ev.location);
+            taken = !hovered_.empty();
+            break;
+        case K::down: {
+            updateHover(chain, ev.location);
+            press_.reset();
+            const Element* focusTarget = nullptr;
+            for (const Element* e : chain) {
+                const InputHandlers* h = inputHandlers(*e);
+                if (!focusTarget && h->focus && enabled(e)) focusTarget = e;
+                if (!press_ && (h->press || h->tap || h->drag) && enabled(e))
+                    press_ = Press{{e->serial, *h}, ev.location};
+            }
+            setFocus(focusTarget);
+            if (press_ && press_->target.handlers.press) press_->target.handlers.press(true);
+            taken = press_.has_value() || focusTarget;
+            break;
+        }
+        case K::drag: {
+            updateHover(chain, ev.location);
+            if (!press_) break;
+            taken = true;
+            const InputHandlers& h = press_->target.handlers;
+            bool inside = false;
+            for (const Element* e : chain) inside = inside || e->serial == press_->target.serial;
+            if (inside != press_->inside) {
+                press_->inside = inside;
+                if (h.press) h.press(inside);
+            }
+            if (h.drag) {
+                Point s = localPoint(press_->target.serial, press_->start);
+                Point l = localPoint(press_->target.serial, ev.location);
+                if (!press_->dragging &&
+                    std::hypot(l.x - s.x, l.y - s.y) >= h.drag->minimumDistance)
+                    press_->dragging = true;
+                if (press_->dragging && h.drag->onChanged) h.drag->onChanged({s, l});
+            }
+            break;
+        }
+        case K::up: {
+            updateHover(chain, ev.location);
+            if (!press_) break;
+            taken = true;
+            Press p = std::move(*press_);
+            press_.reset();
+            const InputHandlers& h = p.target.handlers;
+            bool inside = false;
+            for (const Element* e : chain) inside = inside || e->serial == p.target.serial;
+            if (h.press && p.inside) h.press(false);
+            if (p.dragging) {
+                Point s = localPoint(p.target.serial, p.start);
+                Point l = localPoint(p.target.serial, ev.location);
+                if (h.drag->onEnded) h.drag->onEnded({s, l});
+            } else if (inside && h.tap) {
+                h.tap();
+            }
+            break;
+        }
+        case K::rightDown:
+            for (const Element* e : chain)
+                if (const InputHandlers* h = inputHandlers(*e); h->secondaryClick && enabled(e)) {
+                    h->secondaryClick(localPoint(e->serial, ev.location));
+                    taken = true;
+                    break;
+                }
+            break;
+        case K::rightUp:
+            break;
+        case K::scroll:
+            for (const Element* e : chain)
+                if (const InputHandlers* h = inputHandlers(*e); h->scroll && h->scroll(ev.scrollX, ev.scrollY)) {
+                    taken = true;
+                    break;
+                }
+            break;
+    }
+    update();
+    return taken;
+}
+
+bool ViewHost::handleKey(const KeyPress& key) {
+    using namespace platform::EventModifierFlags;
+    const bool types = !key.characters.empty() && static_cast<unsigned char>(key.characters[0]) >= 0x20 &&
+                       key.characters[0] != 0x7f && (key.modifiers & (command | control)) == 0;
+    // Each view from the focused one up sees the key, then the text it types.
+    auto offer = [&](const InputHandlers& h) {
+        if (h.keyDown && h.keyDown(key)) return true;
+        return types && h.textInput && h.textInput(key.characters);
+    };
+    bool taken = false;
+    if (const Element* f = focusedElement()) {
+        std::vector<InputHandlers> up;
+        for (const Element* e = f; e; e = e->parent)
+            if (const InputHandlers* h = inputHandlers(*e); h && e->environment.isEnabled) up.push_back(*h);
+        for (const auto& h : up)
+            if ((taken = offer(h))) break;
+    } else if (root_.view.node()) {
+        std::vector<InputHandlers> all;
+        std::function<void(const Element&)> walk = [&](const Element& e) {
+            if (const InputHandlers* h = inputHandlers(e); h && h->keyDown && e.environment.isEnabled)
+                all.push_back(*h);
+            for (const auto& c : e.children) walk(*c);
+        };
+        walk(root_);
+        for (const auto& h : all)
+            if ((taken = h.keyDown(key))) break;
+    }
+    update();
+    return taken;
+}
+
+bool ViewHost::handleText(const std::string& text) {
+    bool taken = false;
+    for (const Element* e = focusedElement(); e && !taken; e = e->parent)
+        if (const InputHandlers* h = inputHandlers(*e); h && h->textInput && e->environment.isEnabled)
+            taken = h->textInput(text);
+    return taken;
+}
+
+bool ViewHost::sendAction(std::string_view action) {
+    std::vector<InputHandlers> up;
+    for (const Element* e = focusedElement(); e; e = e->parent)
+        if (const InputHandlers* h = inputHandlers(*e); h && h->action && e->environment.isEnabled) up.push_back(*h);
+    bool done = false;
+    for (const auto& h : up)
+        if ((done = h.action(action))) break;
+    update();
+    return done;
+}
+
+const Element* ViewHost::focusedElement() const {
+    return focus_ ? findSerial(focus_->serial) : nullptr;
+}
+
+void ViewHost::clearFocus() {
+    setFocus(nullptr);
+}
+
+void ViewHost::setFocus(const Element* e) {
+    if (focus_ && e && focus_->serial == e->serial) return;
+    std::optional<Tracked> old = std::move(focus_);
+    focus_.reset();
+    if (e) focus_ = Tracked{e->serial, *inputHandlers(*e)};
+    if (old && old->handlers.focus) *old->handlers.focus = false;
+    if (focus_ && focus_->handlers.focus) *focus_->handlers.focus = true;
+}
+
+void ViewHost::syncFocusFromBindings() {
+    if (!root_.view.node()) return;
+    // A focus binding that reads true takes the focus; the focused view whose
+    // binding reads false (or that went away) gives it up.
+    const Element* wants = nullptr;
+    std::function<void(const Element&)> walk = [&](const Element& e) {
+        if (const InputHandlers* h = inputHandlers(e); h && h->focus && (*h->focus)()) {
+            bool current = focus_ && e.serial == focus_->serial;
+            if (!wants || !current) wants = &e;
+        }
+        for (const auto& c : e.children) walk(*c);
+    };
+    walk(root_);
+    if (wants) {
+        if (!focus_ || focus_->serial != wants->serial) {
+            std::optional<Tracked> old = std::move(focus_);
+            focus_ = Tracked{wants->serial, *inputHandlers(*wants)};
+            if (old && old->handlers.focus) *old->handlers.focus = false;
+        } else {
+            focus_->handlers = *inputHandlers(*wants);
+        }
+    } else if (focus_) {
+        const Element* f = findSerial(focus_->serial);
+        if (!f || (focus_->handlers.focus && !(*focus_->handlers.focus)())) focus_.reset();
+        else focus_->handlers = *inputHandlers(*f);
+    }
 }
 
 }  // namespace view

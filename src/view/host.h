@@ -4,11 +4,16 @@
 // list, renders offscreen to a Cairo image or a PNG file, and dumps the laid-out
 // tree and the accessibility tree as text. Main thread only.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "view/input.h"
 #include "view/view.h"
 
 namespace view {
@@ -16,6 +21,9 @@ namespace view {
 class ViewHost {
   public:
     ViewHost();
+    ~ViewHost();
+    ViewHost(const ViewHost&) = delete;
+    ViewHost& operator=(const ViewHost&) = delete;
 
     // Replaces the root view; only subtrees whose inputs changed are rebuilt.
     void setRoot(View root);
@@ -31,6 +39,29 @@ class ViewHost {
     // Lays the root out in a window of `size`: it is proposed the size less the
     // safe areas and centred in it.
     void layout(Size size);
+
+    // Rebuilds the views whose state or observed objects changed, lays out again
+    // at the last size and then runs the lifecycle hooks that came due. A change
+    // asks for this on the main run loop; events delivered here do it at once.
+    void update();
+    // Told after every update that changed something (a window redraws).
+    void setOnChange(std::function<void()> f) { onChange_ = std::move(f); }
+
+    // Animation (see animation.h): moves every running animation to `now` (media
+    // time) and tells the change callback; the display link of the main screen
+    // does this once per frame while anything animates.
+    void advanceAnimations(double now);
+    bool isAnimating() const { return root_.isAnimating(); }
+
+    // Input (see input.h); true when a handler took the event.
+    bool handlePointer(const PointerEvent& event);
+    bool handleKey(const KeyPress& key);
+    bool handleText(const std::string& text);
+    // Sends an action from the focused view up its ancestors; true when one did it.
+    bool sendAction(std::string_view action);
+    // The focused element, or null; focus moves by clicks and focus bindings.
+    const Element* focusedElement() const;
+    void clearFocus();
 
     DisplayList displayList() const;
     // Lays out for `size` and renders at `scale` pixels per point. The host keeps
@@ -55,8 +86,33 @@ class ViewHost {
     const Element& root() const { return root_; }
 
   private:
+    struct Tracked {
+        std::uint64_t serial = 0;
+        InputHandlers handlers;
+    };
+    struct Press {
+        Tracked target;
+        Point start;  // host coordinates
+        bool inside = true;
+        bool dragging = false;
+    };
+    const Element* findSerial(std::uint64_t serial) const;
+    std::vector<const Element*> chainAt(Point p) const;
+    Point localPoint(std::uint64_t serial, Point p) const;
+    void updateHover(const std::vector<const Element*>& chain, Point p);
+    void setFocus(const Element* e);
+    void syncFocusFromBindings();
+    void flush();
+    void startAnimating();
+
+    Element::Counters counters_;  // outlives the elements, whose last hooks it takes
     Element root_;
-    Element::Counters counters_;
+    std::function<void()> onChange_;
+    std::shared_ptr<ViewHost*> self_;  // reset when the host goes: queued updates find it gone
+    std::optional<Size> layoutSize_;
+    std::vector<Tracked> hovered_;
+    std::optional<Press> press_;
+    std::optional<Tracked> focus_;
     Environment env_;
     View view_;
     Appearance appearance_ = Appearance::light;

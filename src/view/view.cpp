@@ -1,4 +1,5 @@
 #include "view/view.h"
+#include "view/animation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -197,10 +198,15 @@ class ColorNode : public FillingLeaf {
   public:
     explicit ColorNode(ColorValue c) : color_(c) {}
     std::string_view typeName() const override { return "Color"; }
+    void noteAnimatableValues(Element& e) const override {
+        e.noteColor("fill", color_.resolve(e.environment.appearance));
+    }
     void drawBefore(DisplayList& list, const Element& e) const override {
         Path p;
         p.addRect(e.frame);
-        list.add(op::Fill{p, color_, e.frame});
+        Color model = color_.resolve(e.environment.appearance);
+        Color shown = e.shownColor("fill", model);
+        list.add(op::Fill{p, shown == model ? color_ : ColorValue(shown), e.frame});
     }
 
   private:
@@ -230,8 +236,16 @@ class ShapeNode : public FillingLeaf {
         }
         return "Shape";
     }
+    void noteAnimatableValues(Element& e) const override {
+        Paint paint = paint_ ? *paint_ : Paint(e.environment.foreground);
+        if (auto* c = std::get_if<ColorValue>(&paint)) e.noteColor("fill", c->resolve(e.environment.appearance));
+    }
     void drawBefore(DisplayList& list, const Element& e) const override {
         Paint paint = paint_ ? *paint_ : Paint(e.environment.foreground);
+        if (auto* c = std::get_if<ColorValue>(&paint)) {
+            Color model = c->resolve(e.environment.appearance);
+            if (Color shown = e.shownColor("fill", model); shown != model) paint = ColorValue(shown);
+        }
         cairo_operator_t mode =
             e.environment.destinationOut ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER;
         switch (how_) {
@@ -849,9 +863,20 @@ class GroupNode : public SingleChild {
     GroupNode(View child, op::BeginGroup g, std::string name)
         : SingleChild(std::move(child)), g_(std::move(g)), name_(std::move(name)) {}
     std::string_view typeName() const override { return name_; }
+    void noteAnimatableValues(Element& e) const override {
+        if (name_ == "Opacity") e.noteScalar("opacity", g_.opacity);
+        for (size_t i = 0; i < g_.shadows.size(); ++i)
+            e.noteColor("shadow" + std::to_string(i), g_.shadows[i].color.resolve(e.environment.appearance));
+    }
     void drawBefore(DisplayList& list, const Element& e) const override {
         op::BeginGroup g = g_;
         g.bounds = e.frame;
+        g.opacity = e.shownScalar("opacity", g_.opacity);
+        for (size_t i = 0; i < g.shadows.size(); ++i) {
+            Color model = g.shadows[i].color.resolve(e.environment.appearance);
+            if (Color shown = e.shownColor("shadow" + std::to_string(i), model); shown != model)
+                g.shadows[i].color = ColorValue(shown);
+        }
         list.add(g);
     }
     void drawAfter(DisplayList& list, const Element&) const override { list.add(op::EndGroup{}); }
@@ -1013,6 +1038,7 @@ class GeometryNode : public Node {
             e.children[0]->counters = e.counters;
         }
         Environment env = e.environment;
+        e.children[0]->parent = &e;
         e.children[0]->update(fn_(f.size), env);
         Size s = e.children[0]->measure(Proposal::of(f.size));
         e.children[0]->place({f.minX(), f.minY(), s.width, s.height});
@@ -1143,12 +1169,13 @@ class ScrollNode : public SingleChild {
         return l && l->contentHeight > height + 0.5;
     }
     void drawBefore(DisplayList& list, const Element& e) const override {
+        if (!o_.clipsContent) return;
         Path p;
         p.addRect(e.frame);
         list.add(op::PushClip{p});
     }
     void drawAfter(DisplayList& list, const Element& e) const override {
-        list.add(op::PopClip{});
+        if (o_.clipsContent) list.add(op::PopClip{});
         if (!o_.showsIndicators || !scrolls(e, e.frame.height())) return;
         const auto& l = std::any_cast<const ScrollLocal&>(e.local);
         double h = e.frame.height();
@@ -1247,6 +1274,7 @@ std::vector<AXNode> Node::accessibility(const Element& e) const {
 void Node::draw(DisplayList& list, const Element& e) const {
     drawBefore(list, e);
     for (const auto& c : e.children) c->node().draw(list, *c);
+    for (const auto& g : e.ghosts) g->node().draw(list, *g);
     drawAfter(list, e);
 }
 
@@ -1268,11 +1296,131 @@ Size Element::measure(Proposal p) {
 }
 
 void Element::place(Rect r) {
-    if (layoutValid_ && placed && frame == r) return;
-    frame = r;
+    if (layoutValid_ && placed && target_ == r) return;
+    const Animation* a = activeAnimation();
+    if (a && placed && target_ != r && !environment.reduceMotion) {
+        if (!presentation) presentation = std::make_unique<Presentation>();
+        presentation->frame = Track<Rect>{frame, r, animationTime(), *a};
+    } else {
+        frame = r;
+        if (presentation) presentation->frame.reset();
+    }
+    target_ = r;
+    const bool first = !placed;
     placed = true;
-    node().placeChildren(r, *this);
+    if (auto own = node().animationForChildren(*this, true)) {
+        ActiveAnimationScope scope(own);
+        node().placeChildren(r, *this);
+    } else {
+        node().placeChildren(r, *this);
+    }
     layoutValid_ = true;
+    if (first && inserting_) {
+        auto [effect, curve] = *inserting_;
+        inserting_.reset();
+        startTransition(effect, curve, true);
+    }
+}
+
+namespace {
+// The element of the transition node in a chain of single children, or null.
+Element* transitionElement(Element* e) {
+    for (; e; e = e->children.size() == 1 ? e->child(0) : nullptr)
+        if (e->node().transition()) return e;
+    return nullptr;
+}
+void moveSubtree(Element& e, double dx, double dy, double now, const Animation& a, bool in) {
+    if (!e.presentation) e.presentation = std::make_unique<Element::Presentation>();
+    Rect at = e.frame;
+    Rect away = at.offsetBy(dx, dy);
+    e.presentation->frame = Track<Rect>{in ? away : at, in ? at : away, now, a};
+    e.frame = in ? away : at;
+    for (auto& c : e.children) moveSubtree(*c, dx, dy, now, a, in);
+}
+}  // namespace
+
+void Element::startTransition(const Transition::Effect& effect, const Animation& a, bool insertion) {
+    Element* t = transitionElement(this);
+    if (!t) return;
+    const double now = animationTime();
+    if (effect.opacity) {
+        if (!t->presentation) t->presentation = std::make_unique<Presentation>();
+        t->presentation->scalars.insert_or_assign("transition",
+                                                  Track<double>{insertion ? 0.0 : 1.0, insertion ? 1.0 : 0.0, now, a});
+    }
+    if (effect.dx != 0 || effect.dy != 0) moveSubtree(*this, effect.dx, effect.dy, now, a, insertion);
+}
+
+bool Element::isAnimating() const {
+    if (!ghosts.empty()) return true;
+    if (presentation &&
+        (presentation->frame || !presentation->scalars.empty() || !presentation->colors.empty()))
+        return true;
+    for (const auto& c : children)
+        if (c->isAnimating()) return true;
+    return false;
+}
+
+bool Element::advanceAnimations(double now) {
+    bool running = false;
+    if (presentation) {
+        Presentation& p = *presentation;
+        if (p.frame) {
+            frame = p.frame->at(now);
+            if (p.frame->curve.isFinished(now - p.frame->start)) {
+                frame = p.frame->to;
+                p.frame.reset();
+            } else {
+                running = true;
+            }
+        }
+        std::erase_if(p.scalars, [&](const auto& kv) { return kv.second.curve.isFinished(now - kv.second.start); });
+        std::erase_if(p.colors, [&](const auto& kv) { return kv.second.curve.isFinished(now - kv.second.start); });
+        running = running || !p.scalars.empty() || !p.colors.empty();
+    }
+    for (auto& c : children) running = c->advanceAnimations(now) || running;
+    std::erase_if(ghosts, [now](const std::unique_ptr<Element>& g) { return !g->advanceAnimations(now); });
+    return running || !ghosts.empty();
+}
+
+void Element::noteScalar(std::string_view name, double value) {
+    if (!presentation) presentation = std::make_unique<Presentation>();
+    Presentation& p = *presentation;
+    auto last = p.lastScalar.find(name);
+    const Animation* a = activeAnimation();
+    if (last != p.lastScalar.end() && last->second != value && a && !environment.reduceMotion) {
+        double shown = shownScalar(name, last->second);
+        p.scalars.insert_or_assign(std::string(name), Track<double>{shown, value, animationTime(), *a});
+    } else if (last != p.lastScalar.end() && last->second != value) {
+        if (auto it = p.scalars.find(name); it != p.scalars.end()) p.scalars.erase(it);
+    }
+    p.lastScalar.insert_or_assign(std::string(name), value);
+}
+
+void Element::noteColor(std::string_view name, Color value) {
+    if (!presentation) presentation = std::make_unique<Presentation>();
+    Presentation& p = *presentation;
+    auto last = p.lastColor.find(name);
+    const Animation* a = activeAnimation();
+    if (last != p.lastColor.end() && last->second != value && a && !environment.reduceMotion) {
+        Color shown = shownColor(name, last->second);
+        p.colors.insert_or_assign(std::string(name), Track<Color>{shown, value, animationTime(), *a});
+    } else if (last != p.lastColor.end() && last->second != value) {
+        if (auto it = p.colors.find(name); it != p.colors.end()) p.colors.erase(it);
+    }
+    p.lastColor.insert_or_assign(std::string(name), value);
+}
+
+double Element::shownScalar(std::string_view name, double model) const {
+    if (!presentation) return model;
+    auto it = presentation->scalars.find(name);
+    return it == presentation->scalars.end() ? model : it->second.at(animationTime());
+}
+
+Color Element::shownColor(std::string_view name, Color model) const {
+    if (!presentation) return model;
+    auto it = presentation->colors.find(name);
+    return it == presentation->colors.end() ? model : it->second.at(animationTime());
 }
 
 void Element::clearLayout() {
@@ -1280,25 +1428,76 @@ void Element::clearLayout() {
     layoutValid_ = false;
 }
 
+namespace {
+std::uint64_t nextSerial() {
+    static std::uint64_t next = 1;  // elements are made on the main thread only
+    return next++;
+}
+}  // namespace
+
+Element::Element() : serial(nextSerial()) {}
+
+Element::~Element() {
+    if (state) state->detach();
+}
+
+void Element::invalidate() {
+    if (counters && inTransaction()) counters->animation = currentTransaction();
+    dirty_ = true;
+    clearLayout();
+    for (Element* p = parent; p; p = p->parent) {
+        p->childDirty_ = true;
+        p->clearLayout();
+    }
+    if (counters && !counters->updateRequested) {
+        counters->updateRequested = true;
+        if (counters->requestUpdate) counters->requestUpdate();
+    }
+}
+
 bool Element::update(const View& v, const Environment& env) {
     const Node* old = view.node();
     bool envSame = environment.sameForBuilding(env);
     environment.appearance = env.appearance;
-    if (old && envSame) {
-        // The same value, or a component with the same inputs: nothing to rebuild.
-        // The appearance is not compared: drawing resolves it.
-        if (old == v.node()) return false;
-        if (old->isComponent() && old->sameInputs(*v.node())) {
+    if (old && envSame && !dirty_) {
+        // The same value, or a component with the same inputs: nothing to rebuild
+        // but the children that asked for it. The appearance is not compared:
+        // drawing resolves it.
+        bool same = old == v.node();
+        if (!same && old->isComponent() && old->sameInputs(*v.node())) {
             view = v;
-            return false;
+            same = true;
         }
+        if (same) {
+            bool changed = false;
+            if (childDirty_) {
+                childDirty_ = false;
+                for (auto& c : children)
+                    if (c->dirty_ || c->childDirty_) {
+                        View cv = c->view;
+                        Environment ce = c->environment;
+                        changed = c->update(cv, ce) || changed;
+                    }
+            }
+            return changed;
+        }
+    }
+    dirty_ = false;
+    childDirty_ = false;
+    if (state && old && old->typeName() != v.node()->typeName()) {
+        // Another kind of view in the same place starts without the old one's state.
+        state->detach();
+        state.reset();
     }
     view = v;
     environment = env;
     local.reset();
     clearLayout();
     if (node().isComponent() && counters) ++counters->rebuilds;
-    auto views = node().childViews(env);
+    auto views = node().childViews(env, *this);
+    node().noteAnimatableValues(*this);
+    std::optional<ActiveAnimationScope> scope;
+    if (auto own = node().animationForChildren(*this, false)) scope.emplace(own);
     Environment inner = env;
     node().adjustEnvironment(inner);
     std::vector<std::unique_ptr<Element>> next;
@@ -1322,12 +1521,31 @@ bool Element::update(const View& v, const Environment& env) {
                 prev.typeName() == now.typeName() && ((!a && !b) || (a && b && *a == *b));
             if (sameKind) el = std::move(children[i]);
         }
+        const bool fresh = !el;
         if (!el) {
             el = std::make_unique<Element>();
             el->counters = counters;
         }
+        el->parent = this;
         el->update(views[i], inner);
+        if (fresh && activeAnimation() && !inner.reduceMotion)
+            if (Element* t = transitionElement(el.get())) {
+                const Transition::Effect& in = t->node().transition()->insertion;
+                // The outermost new element runs the insertion for the whole chain.
+                for (Element* c = el.get(); c; c = c->children.size() == 1 ? c->child(0) : nullptr)
+                    c->inserting_.reset();
+                el->inserting_ = std::pair{in, in.animation.value_or(*activeAnimation())};
+            }
         next.push_back(std::move(el));
+    }
+    // Children that leave under an animation stay as ghosts while their removal runs.
+    for (auto& old : children) {
+        if (!old || !old->placed || !activeAnimation() || inner.reduceMotion) continue;
+        Element* t = transitionElement(old.get());
+        if (!t) continue;
+        const Transition::Effect& out = t->node().transition()->removal;
+        old->startTransition(out, out.animation.value_or(*activeAnimation()), false);
+        ghosts.push_back(std::move(old));
     }
     children = std::move(next);
     return true;

@@ -13,8 +13,10 @@
 // Views are built and laid out on the main thread.
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -27,6 +29,7 @@
 #include "view/environment.h"
 #include "view/image.h"
 #include "view/path.h"
+#include "view/timing.h"
 
 namespace view {
 
@@ -190,6 +193,10 @@ class Node {
 
     // The views this node contains, built for its environment.
     virtual std::vector<View> childViews(const Environment&) const { return {}; }
+    // The same for nodes that keep state in their element (see ElementState).
+    virtual std::vector<View> childViews(const Environment& env, Element&) const {
+        return childViews(env);
+    }
     // The environment the children see.
     virtual void adjustEnvironment(Environment&) const {}
     // Components build their children in a body and may be skipped when their
@@ -206,6 +213,16 @@ class Node {
     virtual std::optional<double> firstBaseline(Element& e, Size size) const;
     virtual double layoutPriority(const Element& e) const;
     virtual bool isSpacer() const { return false; }
+    // An animation for the changes of the children (implicit animation); `consume`
+    // when the layout that uses it runs.
+    virtual std::optional<Animation> animationForChildren(Element&, bool /*consume*/) const {
+        return std::nullopt;
+    }
+    // How this view comes and goes (see transition() in animation.h).
+    virtual const Transition* transition() const { return nullptr; }
+    // Records the animatable values of this node in its element (noteScalar,
+    // noteColor), after the element is rebuilt.
+    virtual void noteAnimatableValues(Element&) const {}
 
     virtual void drawBefore(DisplayList&, const Element&) const {}
     virtual void drawAfter(DisplayList&, const Element&) const {}
@@ -221,9 +238,22 @@ class Node {
     virtual const Element* hitTest(const Element& e, Point p) const;
 };
 
+// What a node keeps in its element across rebuilds, for as long as the element's
+// identity lasts (view-local state, observers, lifecycle hooks). `detach` runs
+// when the element goes away; the state itself may live on in closures.
+struct ElementState {
+    virtual ~ElementState() = default;
+    virtual void detach() {}
+};
+
 // An element of the retained tree: one laid-out node.
 class Element {
   public:
+    Element();
+    ~Element();
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+
     View view;
     Environment environment;
     std::vector<std::unique_ptr<Element>> children;
@@ -242,11 +272,50 @@ class Element {
 
     // Rebuilds this element from `v` in `env`; true when anything changed.
     bool update(const View& v, const Environment& env);
-    // Counts component bodies evaluated through this tree.
+    // Marks this element for rebuilding at the tree's next update and its
+    // ancestors for a new layout; the tree is told once until it updates.
+    void invalidate();
+    bool isDirty() const { return dirty_; }
+
+    // What the whole tree shares: counters, hooks to run after an update and how
+    // it asks to be updated.
     struct Counters {
         long rebuilds = 0;
+        std::vector<std::function<void()>> pending;  // run after the update, in order
+        std::function<void()> requestUpdate;
+        bool updateRequested = false;
+        // The transaction a change was made in: the update animates with it.
+        std::optional<Animation> animation;
     };
     Counters* counters = nullptr;
+    Element* parent = nullptr;
+    std::shared_ptr<ElementState> state;
+
+    // Animation: `frame` is what the element shows; the frame layout gave it is
+    // targetFrame(). Tracks move the shown values to the model's.
+    struct Presentation {
+        std::optional<Track<Rect>> frame;
+        std::map<std::string, Track<double>, std::less<>> scalars;
+        std::map<std::string, Track<Color>, std::less<>> colors;
+        std::map<std::string, double, std::less<>> lastScalar;
+        std::map<std::string, Color, std::less<>> lastColor;
+    };
+    std::unique_ptr<Presentation> presentation;
+    // Removed children still leaving under their removal transition; drawn after
+    // the children, never hit.
+    std::vector<std::unique_ptr<Element>> ghosts;
+    Rect targetFrame() const { return target_; }
+    // Moves this subtree's animations to `now`; true while any still runs.
+    bool advanceAnimations(double now);
+    bool isAnimating() const;
+    // Records a model value; under an active animation a change starts a track
+    // from what is shown now. The shown value, for drawing.
+    void noteScalar(std::string_view name, double value);
+    void noteColor(std::string_view name, Color value);
+    double shownScalar(std::string_view name, double model) const;
+    Color shownColor(std::string_view name, Color model) const;
+    // Unique for the life of the program: tells elements apart across rebuilds.
+    const std::uint64_t serial;
 
   private:
     struct CacheEntry {
@@ -255,6 +324,11 @@ class Element {
     };
     std::vector<CacheEntry> cache_;
     bool layoutValid_ = false;
+    Rect target_;
+    std::optional<std::pair<Transition::Effect, Animation>> inserting_;
+    void startTransition(const Transition::Effect& effect, const Animation& a, bool insertion);
+    bool dirty_ = false;
+    bool childDirty_ = false;
 };
 
 // Views built from inputs: the body runs only when the inputs (compared with ==)
@@ -395,6 +469,7 @@ struct ScrollOptions {
     bool showsIndicators = true;
     EdgeInsets contentMargins;
     double offset = 0;  // how far the content is scrolled, in points from the top
+    bool clipsContent = true;  // false: the content draws past the view's edges
 };
 View ScrollView(ScrollOptions options, View content);
 

@@ -260,9 +260,10 @@ Point SimDesktop::mouseLocation() const {
     return mouse_;
 }
 
-void SimDesktop::pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags) {
+void SimDesktop::pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags, std::string characters) {
     Event e;
     e.type = EventType::keyDown;
+    e.characters = std::move(characters);
     e.keyCode = keyCode;
     e.modifierFlags = modifierFlags;
     e.timestamp = mediaTime();
@@ -407,7 +408,8 @@ void SimDesktop::dispatch(const Event& event) {
         }
         if (!handled) {
             if (isKeyEvent(event.type)) {
-                if (front_) delivery.pid = *front_;
+                if (keyWindow_ && windows_.count(*keyWindow_)) delivery.pid = windows_.at(*keyWindow_).window.pid;
+                else if (front_) delivery.pid = *front_;
             } else {
                 auto under = windowAtLocked(event.tapLocation);
                 if (event.type == EventType::leftMouseDown) {

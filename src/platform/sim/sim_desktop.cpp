@@ -215,10 +215,37 @@ void SimDesktop::activate(pid_t pid) {
         std::lock_guard<std::mutex> g(mutex_);
         if (!findApp(pid)) return;
         bool was = front_ == pid;
+        if (keyWindow_ && (!windows_.count(*keyWindow_) || windows_.at(*keyWindow_).window.pid != pid))
+            keyWindow_.reset();
         bringToFrontLocked(pid);
         if (!was) activated = runningLocked(*findApp(pid));
     }
     if (activated) postWorkspace("NSWorkspaceDidActivateApplicationNotification", activated);
+}
+
+void SimDesktop::setKeyWindow(std::optional<WindowID> window) {
+    std::lock_guard<std::mutex> g(mutex_);
+    keyWindow_ = window;
+}
+
+std::optional<WindowID> SimDesktop::keyWindow() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (keyWindow_ && !windows_.count(*keyWindow_)) return std::nullopt;
+    return keyWindow_;
+}
+
+void SimDesktop::setWindowPainter(WindowPainter painter) {
+    std::lock_guard<std::mutex> g(mutex_);
+    windowPainter_ = std::move(painter);
+}
+
+bool SimDesktop::paintWindow(void* cr, WindowID window) const {
+    WindowPainter painter;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        painter = windowPainter_;
+    }
+    return painter && painter(cr, window);
 }
 
 void SimDesktop::updateApp(pid_t pid, const std::function<void(SimApp&)>& change) {

@@ -169,6 +169,20 @@ public:
     void raiseWindow(WindowID window);
     // Window numbers of the window-server order (front-most first).
     std::vector<WindowID> windowOrder() const;
+    // The window that takes key input: key events go to its application, even
+    // while another is in front (a panel that does not activate its application).
+    // Activating another application, or closing the window, clears it.
+    void setKeyWindow(std::optional<WindowID> window);
+    std::optional<WindowID> keyWindow() const;
+
+    // How a window of this program draws itself in a picture of the desktop: the
+    // painter hands a cairo_t* whose user space is in points, in the window server's
+    // top-left global coordinates, and the window's number; the hook draws the
+    // window at its bounds and answers true, or false for a window it does not
+    // draw (the painter then draws it its own way). Set by the application layer.
+    using WindowPainter = std::function<bool(void* cairoContext, WindowID window)>;
+    void setWindowPainter(WindowPainter painter);
+    bool paintWindow(void* cairoContext, WindowID window) const;
 
     // Accessibility trust; a change posts "com.apple.accessibility.api".
     void setTrusted(bool trusted);
@@ -204,7 +218,7 @@ public:
 
     // Input. Events flow through the taps, then hot keys (key presses), then to the front
     // application or the window under the pointer.
-    void pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags = 0);
+    void pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags = 0, std::string characters = {});
     void mouseMove(Point location);
     void mouseDown(Point location, std::uint64_t modifierFlags = 0);
     void mouseDrag(Point location, std::uint64_t modifierFlags = 0);
@@ -333,6 +347,8 @@ private:
     std::optional<WindowID> dragWindow_;  // the window whose title bar the pointer holds
     Point dragLast_;
     std::vector<InputDelivery> deliveries_;
+    std::optional<WindowID> keyWindow_;
+    WindowPainter windowPainter_;
 };
 
 }  // namespace platform::sim

@@ -1,0 +1,30 @@
+#include "view/input.h"
+
+namespace view {
+
+namespace {
+
+class InputNode : public Node {
+  public:
+    InputNode(View child, InputHandlers h) : child_(std::move(child)), handlers_(std::move(h)) {}
+    std::string_view typeName() const override { return "Input"; }
+    std::vector<View> childViews(const Environment&) const override { return {child_}; }
+    const InputHandlers& handlers() const { return handlers_; }
+
+  private:
+    View child_;
+    InputHandlers handlers_;
+};
+
+}  // namespace
+
+View withInput(View content, InputHandlers handlers) {
+    return View(std::make_shared<InputNode>(std::move(content), std::move(handlers)));
+}
+
+const InputHandlers* inputHandlers(const Element& e) {
+    auto* n = dynamic_cast<const InputNode*>(e.view.node());
+    return n ? &n->handlers() : nullptr;
+}
+
+}  // namespace view

@@ -1,0 +1,882 @@
+#include "view/window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/run_loop.h"
+#include "platform/screens.h"
+#include "platform/sim/sim_desktop.h"
+#include "view/controls.h"
+#include "view/state.h"
+#include "view/symbols.h"
+
+namespace view {
+
+namespace {
+
+using platform::sim::SimDesktop;
+
+double primaryHeight() {
+    auto s = platform::screens();
+    return s.empty() ? 0 : s.front().frame.maxY();
+}
+
+Rect toTopLeft(Rect r) {
+    return {r.minX(), primaryHeight() - r.maxY(), r.width(), r.height()};
+}
+
+bool hasStyle(std::uint32_t mask, std::uint32_t bit) {
+    return (mask & bit) != 0;
+}
+
+const ColorValue& windowBackground() {
+    static const ColorValue c = ColorValue::dynamic(Color::gray(0.93), Color::gray(0.17));
+    return c;
+}
+
+View titleBar(const std::string& title) {
+    return ZStack(Alignment::center(),
+                  ColorFill(ColorValue::dynamic(Color::gray(0.88), Color::gray(0.22))),
+                  Text(title).font(Font::system(13, FontWeight::semibold)))
+        .frame({.height = kTitleBarHeight, .maxWidth = infinity})
+        .accessibilityHidden();
+}
+
+// Starts a display link on the main screen that calls `tick` with each frame's time.
+std::shared_ptr<platform::DisplayLink> frameLink(std::function<void(double)> tick) {
+    auto screen = platform::mainScreen();
+    if (!screen) return nullptr;
+    auto link = platform::displayLink(*screen, [tick](platform::DisplayLink& l) { tick(l.timestamp()); });
+    link->add(platform::RunLoop::main());
+    return link;
+}
+
+Application* gApplication = nullptr;
+
+}  // namespace
+
+std::map<std::string, Rect>& windowFrameAutosaves() {
+    static std::map<std::string, Rect> saves;
+    return saves;
+}
+
+// ---- Window ----
+
+Window::Window(Options o)
+    : frame_(o.frame), style_(o.styleMask), panel_(o.isPanel), title_(std::move(o.title)) {
+    host_.setOnChange([this] { relayout(); });
+    Application::shared().add(this);
+    setContent(EmptyView());
+}
+
+Window::~Window() {
+    if (link_) link_->invalidate();
+    if (sheetParent_) sheetParent_->sheet_ = nullptr;
+    if (sheet_) sheet_->sheetParent_ = nullptr;
+    if (number_) SimDesktop::current()->closeWindow(number_);
+    Application::shared().remove(this);
+}
+
+void Window::setContent(View content) {
+    bool titled = hasStyle(style_, StyleMask::titled);
+    bool full = hasStyle(style_, StyleMask::fullSizeContentView);
+    View body = content.frame({.maxWidth = fit_ ? std::optional<double>() : infinity,
+                               .maxHeight = fit_ ? std::optional<double>() : infinity});
+    View root;
+    if (titled && !full) {
+        root = VStack({.spacing = 0}, titleBar(title_), body);
+    } else if (titled) {
+        root = ZStack(Alignment::top(), body, titleBar(title_).opacity(0.0001));
+    } else {
+        root = body;
+    }
+    if (titled) root = root.background(ColorFill(windowBackground()));
+    host_.setRoot(root);
+    relayout();
+}
+
+void Window::setSizesToFitContent(bool fit) {
+    fit_ = fit;
+    relayout();
+}
+
+Rect Window::contentRect() const {
+    if (!hasStyle(style_, StyleMask::titled) || hasStyle(style_, StyleMask::fullSizeContentView)) return frame_;
+    return {frame_.minX(), frame_.minY(), frame_.width(), std::max(0.0, frame_.height() - kTitleBarHeight)};
+}
+
+void Window::relayout() {
+    if (fit_ && !frameTrack_) {
+        Size s = host_.fittingSize();
+        if (minSize_) s = {std::max(s.width, minSize_->width), std::max(s.height, minSize_->height)};
+        if (s != frame_.size) {
+            // The top edge stays where it is.
+            frame_ = {frame_.minX(), frame_.maxY() - s.height, s.width, s.height};
+            sync();
+        }
+    }
+    host_.layout(frame_.size);
+}
+
+Rect Window::topLeftBounds() const {
+    return toTopLeft(frame_);
+}
+
+void Window::sync() {
+    if (!number_) return;
+    Rect b = topLeftBounds();
+    SimDesktop::current()->updateWindow(number_, [&](platform::sim::SimWindow& w) {
+        w.bounds = b;
+        w.layer = level_;
+        w.alpha = alpha_;
+        w.title = title_;
+    });
+}
+
+void Window::advance(double now) {
+    bool running = false;
+    if (frameTrack_) {
+        frame_ = frameTrack_->at(now);
+        if (frameTrack_->curve.isFinished(now - frameTrack_->start)) {
+            frame_ = frameTrack_->to;
+            frameTrack_.reset();
+            if (!autosave_.empty()) windowFrameAutosaves()[autosave_] = frame_;
+            if (auto done = std::move(frameDone_)) done();
+        } else {
+            running = true;
+        }
+        host_.layout(frame_.size);
+    }
+    if (alphaTrack_) {
+        alpha_ = alphaTrack_->at(now);
+        if (alphaTrack_->curve.isFinished(now - alphaTrack_->start)) {
+            alpha_ = alphaTrack_->to;
+            alphaTrack_.reset();
+            if (auto done = std::move(alphaDone_)) done();
+        } else {
+            running = true;
+        }
+    }
+    sync();
+    if (!running && link_) {
+        link_->invalidate();
+        link_.reset();
+    }
+}
+
+void Window::setFrame(Rect r, std::optional<Animation> animation, std::function<void()> completion) {
+    if (minSize_) r = {r.minX(), r.minY(), std::max(r.width(), minSize_->width), std::max(r.height(), minSize_->height)};
+    if (animation && animationsEnabled() && r != frame_) {
+        frameTrack_ = Track<Rect>{frame_, r, platform::mediaTime(), *animation};
+        frameDone_ = std::move(completion);
+        if (!link_) link_ = frameLink([this](double t) { advance(t); });
+        if (!link_) advance(infinity);
+        return;
+    }
+    frameTrack_.reset();
+    frame_ = r;
+    if (!autosave_.empty()) windowFrameAutosaves()[autosave_] = frame_;
+    sync();
+    relayout();
+    if (completion) completion();
+}
+
+void Window::setFrameTopLeft(Point p) {
+    Rect r = frame_;
+    setFrame({p.x, p.y - r.height(), r.width(), r.height()});
+}
+
+void Window::setMinSize(Size s) {
+    minSize_ = s;
+    if (frame_.width() < s.width || frame_.height() < s.height) setFrame(frame_);
+}
+
+void Window::setFrameAutosaveName(std::string name) {
+    autosave_ = std::move(name);
+    auto& saves = windowFrameAutosaves();
+    if (auto it = saves.find(autosave_); it != saves.end()) setFrame(it->second);
+    else saves[autosave_] = frame_;
+}
+
+void Window::setAlpha(double a, std::optional<Animation> animation, std::function<void()> completion) {
+    a = std::clamp(a, 0.0, 1.0);
+    if (animation && animationsEnabled() && a != alpha_) {
+        alphaTrack_ = Track<double>{alpha_, a, platform::mediaTime(), *animation};
+        alphaDone_ = std::move(completion);
+        if (!link_) link_ = frameLink([this](double t) { advance(t); });
+        if (!link_) advance(infinity);
+        return;
+    }
+    alphaTrack_.reset();
+    alpha_ = a;
+    sync();
+    if (completion) completion();
+}
+
+void Window::setLevel(std::int32_t level) {
+    level_ = level;
+    sync();
+}
+
+void Window::setAppearance(std::optional<Appearance> a) {
+    appearance_ = a;
+    host_.setAppearance(a.value_or(Appearance::light));
+}
+
+void Window::setIgnoresMouseEvents(bool ignores) {
+    ignoresMouse_ = ignores;
+}
+
+void Window::orderFront() {
+    auto desktop = SimDesktop::current();
+    if (!number_) {
+        platform::sim::SimWindow w;
+        w.pid = desktop->ownPid();
+        w.layer = level_;
+        w.bounds = topLeftBounds();
+        w.alpha = alpha_;
+        w.title = title_;
+        if (panel_) w.subrole = std::string("AXSystemDialog");
+        number_ = desktop->addWindow(w);
+    } else {
+        desktop->raiseWindow(number_);
+    }
+    Application::shared().ensureMonitor();
+}
+
+void Window::makeKey() {
+    if (!canBecomeKey_) return;
+    if (!number_) orderFront();
+    Application::shared().setKey(this);
+}
+
+void Window::makeKeyAndOrderFront() {
+    orderFront();
+    makeKey();
+}
+
+void Window::orderOut() {
+    if (!number_) return;
+    SimDesktop::current()->closeWindow(number_);
+    number_ = 0;
+    auto& app = Application::shared();
+    if (app.key_ == this) app.setKey(nullptr);
+    if (app.main_ == this) app.main_ = nullptr;
+    if (app.hovered_ == this) app.hovered_ = nullptr;
+    if (app.pressed_ == this) app.pressed_ = nullptr;
+}
+
+void Window::close() {
+    orderOut();
+    if (onClose) onClose();
+}
+
+bool Window::isKey() const {
+    return Application::shared().key_ == this;
+}
+
+bool Window::isMain() const {
+    return Application::shared().main_ == this;
+}
+
+void Window::beginSheet(Window& sheet) {
+    sheet_ = &sheet;
+    sheet.sheetParent_ = this;
+    Rect f = sheet.frame();
+    // Hangs from the top of the content area, centred.
+    double top = contentRect().maxY();
+    sheet.setFrame({frame_.midX() - f.width() / 2, top - f.height(), f.width(), f.height()});
+    sheet.setLevel(level_);
+    sheet.makeKeyAndOrderFront();
+}
+
+void Window::endSheet() {
+    if (!sheet_) return;
+    Window* s = sheet_;
+    sheet_ = nullptr;
+    s->sheetParent_ = nullptr;
+    s->orderOut();
+    makeKey();
+}
+
+bool Window::wantsKeys() const {
+    return host_.focusedElement() != nullptr;
+}
+
+CairoSurface Window::render(double scale) {
+    return host_.render(frame_.size, scale);
+}
+
+bool Window::handlePointer(const PointerEvent& e) {
+    if (sheet_) return false;  // a window with a sheet takes no input but the sheet's
+    return host_.handlePointer(e);
+}
+
+bool Window::handleKey(const KeyPress& k) {
+    return host_.handleKey(k);
+}
+
+// ---- StatusItem ----
+
+StatusItem::StatusItem(double length) : length_(length) {
+    window_ = std::make_unique<Window>(Window::Options{.styleMask = StyleMask::borderless | StyleMask::nonactivatingPanel,
+                                                       .isPanel = true});
+    window_->setLevel(platform::windowLevelForKey(platform::WindowLevelKey::status));
+    window_->setCanBecomeKey(false);
+    Application::shared().statusItems_.push_back(this);
+    rebuild();
+    window_->orderFront();
+    Application::shared().layoutStatusItems();
+}
+
+StatusItem::~StatusItem() {
+    auto& items = Application::shared().statusItems_;
+    std::erase(items, this);
+    window_.reset();
+    Application::shared().layoutStatusItems();
+}
+
+void StatusItem::rebuild() {
+    double h = Application::shared().menuBarHeight();
+    double w = length_ >= 0 ? length_ : h;
+    ColorValue ink = ColorValue::dynamic(Color::black(0.85), Color::white(0.9));
+    View label = !symbol_.empty() ? Symbol(symbol_, {.pointSize = 15}) : Text(title_).font(Font::system(13));
+    if (!template_) label = label.foregroundStyle(ColorValue(Color::rgb255(10, 132, 255)));
+    else label = label.foregroundStyle(ink);
+    View content = ZStack(Alignment::center(),
+                          highlighted_ || pressed_
+                              ? View(RoundedRectangle(4).fill(ColorValue::dynamic(Color::black(0.12), Color::white(0.2))))
+                              : EmptyView(),
+                          label);
+    if (length_ == variableLength) content = content.padding(Edge::horizontal, 6).frame({.height = h});
+    else content = content.frame(w, h);
+    content = content.accessibilityElement(View::AXChildren::ignore)
+                  .accessibilityLabel(axLabel_)
+                  .accessibilityAddTraits("button");
+    window_->setSizesToFitContent(true);
+    window_->setContent(content);
+    Application::shared().layoutStatusItems();
+}
+
+void StatusItem::setImage(std::string name, bool isTemplate) {
+    symbol_ = std::move(name);
+    template_ = isTemplate;
+    rebuild();
+}
+
+void StatusItem::setTitle(std::string title) {
+    title_ = std::move(title);
+    rebuild();
+}
+
+void StatusItem::setAccessibilityLabel(std::string label) {
+    axLabel_ = std::move(label);
+    rebuild();
+}
+
+void StatusItem::setHighlighted(bool h) {
+    if (h == highlighted_) return;
+    highlighted_ = h;
+    rebuild();
+}
+
+void StatusItem::setVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    if (visible) window_->orderFront();
+    else window_->orderOut();
+    Application::shared().layoutStatusItems();
+}
+
+void StatusItem::userSetVisible(bool visible) {
+    if (!autosave_.empty()) Application::shared().statusVisibility_[autosave_] = visible;
+    bool changed = visible != visible_;
+    setVisible(visible);
+    if (changed && onVisibilityChange) onVisibilityChange(visible);
+}
+
+void StatusItem::setAutosaveName(std::string name) {
+    autosave_ = std::move(name);
+    auto& saved = Application::shared().statusVisibility_;
+    if (auto it = saved.find(autosave_); it != saved.end()) setVisible(it->second);
+}
+
+std::optional<Rect> StatusItem::buttonWindowFrame() const {
+    if (!visible_) return std::nullopt;
+    return window_->frame();
+}
+
+// ---- Application ----
+
+Application& Application::shared() {
+    if (!gApplication) gApplication = new Application();  // lives as long as the process
+    return *gApplication;
+}
+
+void Application::reset() {
+    Application& a = shared();
+    a.menu_.reset();
+    a.tooltip_.reset();
+    a.tooltipTimer_.reset();
+    a.delegate = {};
+    a.mainMenu = {};
+    a.policy_ = platform::ActivationPolicy::regular;
+    a.terminated_ = false;
+    a.key_ = a.main_ = a.pressed_ = a.hovered_ = nullptr;
+    a.monitor_.reset();
+    a.globalMonitor_.reset();
+    a.clickAwayMonitor_.reset();
+    a.alertAnswers_.clear();
+    a.openAnswers_.clear();
+    a.alerts_.clear();
+    a.statusVisibility_.clear();
+    windowFrameAutosaves().clear();
+}
+
+void Application::add(Window* w) {
+    windows_.push_back(w);
+}
+
+void Application::remove(Window* w) {
+    std::erase(windows_, w);
+    if (key_ == w) key_ = nullptr;
+    if (main_ == w) main_ = nullptr;
+    if (pressed_ == w) pressed_ = nullptr;
+    if (hovered_ == w) hovered_ = nullptr;
+}
+
+void Application::setKey(Window* w) {
+    Window* old = key_;
+    if (old == w) return;
+    key_ = w;
+    auto desktop = SimDesktop::current();
+    desktop->setKeyWindow(w && w->number_ ? std::optional<platform::WindowID>(w->number_) : std::nullopt);
+    if (w && w->canBecomeMain_ && !w->panel_) main_ = w;
+    if (old && old->onKeyChange) old->onKeyChange(false);
+    if (w && w->onKeyChange) w->onKeyChange(true);
+    if (w && !hasStyle(w->style_, StyleMask::nonactivatingPanel)) activate();
+}
+
+void Application::finishLaunching() {
+    ensureMonitor();
+    if (delegate.didFinishLaunching) delegate.didFinishLaunching();
+}
+
+void Application::setActivationPolicy(platform::ActivationPolicy p) {
+    policy_ = p;
+    auto desktop = SimDesktop::current();
+    desktop->updateApp(desktop->ownPid(), [p](platform::sim::SimApp& a) { a.activationPolicy = p; });
+}
+
+void Application::activate() {
+    auto desktop = SimDesktop::current();
+    bool was = isActive();
+    desktop->activate(desktop->ownPid());
+    if (key_ && key_->number_) desktop->setKeyWindow(key_->number_);
+    if (!was && isActive() && delegate.didBecomeActive) delegate.didBecomeActive();
+}
+
+bool Application::isActive() const {
+    auto desktop = SimDesktop::current();
+    return desktop->frontPid() == desktop->ownPid();
+}
+
+void Application::hide() {
+    auto desktop = SimDesktop::current();
+    if (isHidden()) return;
+    desktop->updateApp(desktop->ownPid(), [](platform::sim::SimApp& a) { a.hidden = true; });
+    for (Window* w : windows_)
+        if (w->number_) desktop->updateWindow(w->number_, [](platform::sim::SimWindow& sw) { sw.onScreen = false; });
+    if (delegate.didHide) delegate.didHide();
+}
+
+void Application::unhide() {
+    auto desktop = SimDesktop::current();
+    if (!isHidden()) return;
+    desktop->updateApp(desktop->ownPid(), [](platform::sim::SimApp& a) { a.hidden = false; });
+    for (Window* w : windows_)
+        if (w->number_) desktop->updateWindow(w->number_, [](platform::sim::SimWindow& sw) { sw.onScreen = true; });
+    if (delegate.didUnhide) delegate.didUnhide();
+}
+
+bool Application::isHidden() const {
+    auto desktop = SimDesktop::current();
+    auto app = desktop->app(desktop->ownPid());
+    return app && app->hidden;
+}
+
+bool Application::terminate() {
+    if (terminated_) return true;
+    if (delegate.shouldTerminate && !delegate.shouldTerminate()) return false;
+    if (delegate.willTerminate) delegate.willTerminate();
+    terminated_ = true;
+    monitor_.reset();
+    globalMonitor_.reset();
+    return true;
+}
+
+void Application::scriptAlertAnswers(std::vector<int> answers) {
+    alertAnswers_ = std::move(answers);
+}
+
+void Application::scriptOpenPanelAnswers(std::vector<std::optional<std::vector<std::string>>> answers) {
+    openAnswers_ = std::move(answers);
+}
+
+int Application::runAlert(const Alert& alert) {
+    alerts_.push_back(alert);
+    int answer = 0;
+    if (!alertAnswers_.empty()) {
+        answer = alertAnswers_.front();
+        alertAnswers_.erase(alertAnswers_.begin());
+    }
+    // An answer past the buttons is the first (default) button.
+    if (answer < 0 || answer >= static_cast<int>(std::max<size_t>(1, alert.buttons.size()))) answer = 0;
+    return answer;
+}
+
+std::optional<std::vector<std::string>> Application::runOpenPanel(const OpenPanelRequest&) {
+    if (openAnswers_.empty()) return std::nullopt;
+    auto a = openAnswers_.front();
+    openAnswers_.erase(openAnswers_.begin());
+    return a;
+}
+
+bool Application::sendAction(std::string_view action) {
+    Window* target = key_ && key_->sheet_ ? key_->sheet_ : key_;
+    return target && target->host().sendAction(action);
+}
+
+double Application::menuBarHeight() const {
+    auto s = platform::screens();
+    if (s.empty()) return 24;
+    double h = s.front().frame.maxY() - s.front().visibleFrame.maxY();
+    return h > 0 ? h : 24;
+}
+
+void Application::layoutStatusItems() {
+    auto s = platform::screens();
+    if (s.empty()) return;
+    Rect screen = s.front().frame;
+    double h = menuBarHeight();
+    double x = screen.maxX() - 10;
+    // The first item sits at the right; later ones line up to its left.
+    for (StatusItem* item : statusItems_) {
+        if (!item->visible_ || !item->window_) continue;
+        double w = item->window_->frame().width();
+        x -= w;
+        Rect f{x, screen.maxY() - h, w, h};
+        if (f != item->window_->frame()) item->window_->setFrame(f);
+        x -= 4;
+    }
+}
+
+void Application::ensureMonitor() {
+    if (monitor_ || terminated_) return;
+    // The desktop's pictures draw our windows as we do; the scale is what the
+    // picture's own transformation gives a point.
+    SimDesktop::current()->setWindowPainter([this](void* context, platform::WindowID n) {
+        auto* cr = static_cast<cairo_t*>(context);
+        double sx = 1, sy = 0;
+        cairo_user_to_device_distance(cr, &sx, &sy);
+        return paintWindow(cr, n, std::max(1.0, std::hypot(sx, sy)));
+    });
+    using platform::EventType;
+    std::uint64_t mask = 0;
+    for (EventType t : {EventType::leftMouseDown, EventType::leftMouseUp, EventType::rightMouseDown,
+                        EventType::rightMouseUp, EventType::mouseMoved, EventType::leftMouseDragged,
+                        EventType::keyDown, EventType::scrollWheel})
+        mask |= platform::eventMaskBit(t);
+    monitor_ = platform::addLocalMonitor(mask, [this](const platform::Event& e) -> std::optional<platform::Event> {
+        route(e);
+        return e;
+    });
+    // The pointer moving over another application's window, or over nothing,
+    // leaves ours.
+    globalMonitor_ = platform::addGlobalMonitor(
+        platform::eventMaskBit(EventType::mouseMoved) | platform::eventMaskBit(EventType::leftMouseDown),
+        [this](const platform::Event&) {
+            if (hovered_) {
+                Window* h = hovered_;
+                hovered_ = nullptr;
+                h->handlePointer({.kind = PointerEvent::Kind::exit});
+            }
+        });
+    clickAwayMonitor_ = platform::addGlobalMonitor(platform::eventMaskBit(EventType::leftMouseDown) |
+                                                       platform::eventMaskBit(EventType::rightMouseDown),
+                                                   [this](const platform::Event&) { closeMenu(); });
+}
+
+Window* Application::windowAt(Point tl) const {
+    auto desktop = SimDesktop::current();
+    for (platform::WindowID n : desktop->windowOrder())
+        for (Window* w : windows_)
+            if (w->number_ == n && !w->ignoresMouse_ && w->alpha_ > 0 && toTopLeft(w->frame_).contains(tl)) return w;
+    return nullptr;
+}
+
+void Application::route(const platform::Event& e) {
+    using platform::EventType;
+    using K = PointerEvent::Kind;
+    if (e.type == EventType::keyDown) {
+        Window* target = key_ && key_->number_ ? key_ : nullptr;
+        if (target && target->sheet_) target = target->sheet_;
+        KeyPress k{e.keyCode, e.modifierFlags & platform::EventModifierFlags::deviceIndependentMask, e.characters};
+        const bool command = (k.modifiers & platform::EventModifierFlags::command) != 0;
+        if (command)
+            if (const MenuItem* item = mainMenu.itemForKey(k); item && item->action) {
+                item->action();
+                return;
+            }
+        if (target && target->handleKey(k)) return;
+        if (!command)
+            if (const MenuItem* item = mainMenu.itemForKey(k); item && item->action) item->action();
+        return;
+    }
+    Window* under = windowAt(e.tapLocation);
+    auto local = [&](Window* w) {
+        Rect b = toTopLeft(w->frame_);
+        return Point{e.tapLocation.x - b.minX(), e.tapLocation.y - b.minY()};
+    };
+    auto statusItemOf = [&](Window* w) -> StatusItem* {
+        for (StatusItem* s : statusItems_)
+            if (s->window_.get() == w) return s;
+        return nullptr;
+    };
+    if (hovered_ != under && e.type != EventType::leftMouseDragged) {
+        if (hovered_) hovered_->handlePointer({.kind = K::exit});
+        hovered_ = under;
+    }
+    switch (e.type) {
+        case EventType::mouseMoved:
+            if (under) under->handlePointer({.kind = K::move, .location = local(under), .modifiers = e.modifierFlags});
+            break;
+        case EventType::leftMouseDown:
+            pressed_ = under;
+            if (menu_ && under != menu_->window.get()) closeMenu();
+            if (!under) break;
+            if (StatusItem* s = statusItemOf(under)) {
+                s->pressed_ = true;
+                s->rebuild();
+                break;
+            }
+            if (!(under->panel_ && under->keyOnlyIfNeeded_)) under->makeKey();
+            else if (!hasStyle(under->style_, StyleMask::nonactivatingPanel)) activate();
+            under->handlePointer({.kind = K::down, .location = local(under), .modifiers = e.modifierFlags});
+            if (under->panel_ && under->keyOnlyIfNeeded_ && under->wantsKeys()) under->makeKey();
+            break;
+        case EventType::leftMouseDragged:
+            // The desktop moves a window dragged by its title bar: follow it.
+            if (pressed_ && pressed_->number_)
+                if (auto sw = SimDesktop::current()->window(pressed_->number_); sw && sw->bounds != toTopLeft(pressed_->frame_))
+                    pressed_->frame_ = {sw->bounds.minX(), primaryHeight() - sw->bounds.maxY(), sw->bounds.width(),
+                                        sw->bounds.height()};
+            if (pressed_) pressed_->handlePointer({.kind = K::drag, .location = local(pressed_), .modifiers = e.modifierFlags});
+            break;
+        case EventType::leftMouseUp: {
+            Window* p = pressed_;
+            pressed_ = nullptr;
+            if (!p) break;
+            if (StatusItem* s = statusItemOf(p)) {
+                s->pressed_ = false;
+                s->rebuild();
+                if (p == under && s->onLeftMouseUp) s->onLeftMouseUp();
+                break;
+            }
+            p->handlePointer({.kind = K::up, .location = local(p), .modifiers = e.modifierFlags});
+            break;
+        }
+        case EventType::rightMouseDown:
+            if (under && !statusItemOf(under))
+                under->handlePointer({.kind = K::rightDown, .location = local(under), .modifiers = e.modifierFlags});
+            break;
+        case EventType::rightMouseUp:
+            if (!under) break;
+            if (StatusItem* s = statusItemOf(under)) {
+                if (s->onRightMouseUp) s->onRightMouseUp();
+            } else {
+                under->handlePointer({.kind = K::rightUp, .location = local(under), .modifiers = e.modifierFlags});
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+View menuView(const Menu& menu, std::function<void(const MenuItem&)> choose) {
+    std::vector<View> rows;
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+        const MenuItem& item = menu.items[i];
+        switch (item.kind) {
+            case MenuItem::Kind::divider:
+                rows.push_back(Rectangle()
+                                   .fill(ColorValue::dynamic(Color::black(0.1), Color::white(0.15)))
+                                   .frame({.height = 1, .maxWidth = infinity})
+                                   .padding(EdgeInsets{5, 10, 5, 10}));
+                break;
+            case MenuItem::Kind::header:
+                rows.push_back(Text(item.title)
+                                   .font(Font::system(11, FontWeight::semibold))
+                                   .foregroundStyle(ColorValue::dynamic(Color::black(0.45), Color::white(0.45)))
+                                   .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                                   .padding(EdgeInsets{4, 22, 2, 12}));
+                break;
+            case MenuItem::Kind::action: {
+                MenuItem copy = item;
+                rows.push_back(StatefulView<bool>("MenuRow", false, [copy, choose](State<bool> hot, const Environment&) {
+                    bool lit = hot() && copy.enabled;
+                    ColorValue ink = !copy.enabled ? ColorValue::dynamic(Color::black(0.3), Color::white(0.3))
+                                     : lit         ? ColorValue(Color::white())
+                                                   : ColorValue::dynamic(Color::black(0.85), Color::white(0.9));
+                    std::vector<View> parts;
+                    parts.push_back(copy.checked ? View(Symbol("checkmark", {.pointSize = 11, .weight = FontWeight::semibold})
+                                                            .frame(12, 12))
+                                                 : View(Spacer().frame(12, 12)));
+                    parts.push_back(Text(copy.title));
+                    parts.push_back(Spacer(16));
+                    if (!copy.keyEquivalent.empty()) {
+                        std::string key;
+                        using namespace platform::EventModifierFlags;
+                        if (copy.keyModifiers & control) key += "⌃";
+                        if (copy.keyModifiers & option) key += "⌥";
+                        if (copy.keyModifiers & shift) key += "⇧";
+                        if (copy.keyModifiers & command) key += "⌘";
+                        for (char c : copy.keyEquivalent) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                        parts.push_back(Text(key));
+                    }
+                    if (!copy.submenu.empty()) parts.push_back(Symbol("chevron.right", {.pointSize = 10}));
+                    View row = HStack({.spacing = 6}, parts)
+                                   .foregroundStyle(ink)
+                                   .padding(EdgeInsets{3, 8, 3, 12})
+                                   .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                                   .background(lit ? View(RoundedRectangle(4).fill(ColorValue(Color::rgb255(10, 132, 255))))
+                                                   : EmptyView())
+                                   .padding(Edge::horizontal, 5)
+                                   .contentShape(Shape::rectangle());
+                    return withInput(row, {.hover = [hot](bool in) { hot.set(in); },
+                                           .tap = [copy, choose] {
+                                               if (copy.enabled && choose) choose(copy);
+                                           }})
+                        .accessibilityElement(View::AXChildren::ignore)
+                        .accessibilityLabel(copy.title)
+                        .accessibilityAddTraits(copy.checked ? "selected" : "menuItem");
+                }).id("item:" + std::to_string(i)));
+                break;
+            }
+        }
+    }
+    return VStack({.spacing = 0, .alignment = HAlign::leading}, rows)
+        .padding(EdgeInsets{5, 0, 5, 0})
+        .fixedSize()
+        .background(RoundedRectangle(7).fill(ColorValue::dynamic(Color::gray(0.97), Color::gray(0.2))))
+        .overlay(RoundedRectangle(7).strokeBorder(ColorValue(Color::black(0.15)), 0.5).allowsHitTesting(false));
+}
+
+void Application::popUpMenu(Menu menu, std::optional<Point> topLeft) {
+    closeMenu();
+    Point at = topLeft.value_or(SimDesktop::current()->mouseLocation());
+    auto open = std::make_unique<OpenMenu>();
+    open->menu = std::move(menu);
+    open->window = std::make_unique<Window>(Window::Options{
+        .frame = {at.x, at.y - 10, 10, 10}, .styleMask = StyleMask::borderless | StyleMask::nonactivatingPanel, .isPanel = true});
+    open->window->setLevel(platform::windowLevelForKey(platform::WindowLevelKey::popUpMenu));
+    open->window->setCanBecomeKey(false);
+    open->window->setSizesToFitContent(true);
+    open->window->setContent(menuView(open->menu, [this](const MenuItem& item) {
+        auto action = item.action;
+        // Closing first: the action may open another menu.
+        platform::RunLoop::main().perform([this, action] {
+            closeMenu();
+            if (action) action();
+        });
+    }));
+    open->window->orderFront();
+    menu_ = std::move(open);
+}
+
+void Application::closeMenu() {
+    if (!menu_) return;
+    auto gone = std::move(menu_);
+    if (pressed_ == gone->window.get()) pressed_ = nullptr;
+}
+
+void Application::hoverTooltip(std::string text, bool entered) {
+    if (!entered) {
+        if (text != tooltipText_) return;
+        tooltipText_.clear();
+        if (tooltipTimer_) tooltipTimer_->invalidate();
+        tooltipTimer_.reset();
+        tooltip_.reset();
+        return;
+    }
+    tooltipText_ = text;
+    tooltip_.reset();
+    if (tooltipTimer_) tooltipTimer_->invalidate();
+    tooltipTimer_ = platform::RunLoop::main().addTimer(platform::mediaTime() + 0.5, 0, [this, text](platform::Timer&) {
+        if (tooltipText_ != text) return;
+        Point at = SimDesktop::current()->mouseLocation();
+        tooltip_ = std::make_unique<Window>(Window::Options{
+            .frame = {at.x, at.y - 22 - 30, 10, 10}, .styleMask = StyleMask::borderless, .isPanel = true});
+        tooltip_->setLevel(platform::windowLevelForKey(platform::WindowLevelKey::popUpMenu));
+        tooltip_->setCanBecomeKey(false);
+        tooltip_->setIgnoresMouseEvents(true);
+        tooltip_->setSizesToFitContent(true);
+        tooltip_->setContent(Text(text)
+                                 .font(Font::system(11))
+                                 .padding(EdgeInsets{3, 6, 3, 6})
+                                 .background(Rectangle().fill(ColorValue::dynamic(Color::gray(0.98), Color::gray(0.25))))
+                                 .overlay(Rectangle().strokeBorder(ColorValue(Color::black(0.2)), 0.5)));
+        tooltip_->orderFront();
+    });
+}
+
+std::optional<std::string> Application::tooltip() const {
+    if (!tooltip_) return std::nullopt;
+    return tooltipText_;
+}
+
+View contextMenu(View content, Menu menu) {
+    return withInput(std::move(content), {.secondaryClick = [menu](Point) { Application::shared().popUpMenu(menu); }});
+}
+
+View help(View content, std::string text) {
+    return withInput(std::move(content).accessibilityHint(text),
+                     {.hover = [text](bool in) { Application::shared().hoverTooltip(text, in); }});
+}
+
+View MenuButton(View label, Menu menu) {
+    return Button(std::move(label), [menu] { Application::shared().popUpMenu(menu); }, {.style = plainButtonStyle()});
+}
+
+bool Application::paintWindow(cairo_t* cr, platform::WindowID n, double scale) {
+    for (Window* w : windows_) {
+        if (w->number_ != n || n == 0) continue;
+        auto sw = SimDesktop::current()->window(n);
+        if (!sw || !sw->onScreen || w->alpha_ <= 0) return false;
+        Rect b = toTopLeft(w->frame_);
+        CairoSurface s = w->render(scale);
+        cairo_save(cr);
+        cairo_set_source_surface(cr, s.get(), b.minX(), b.minY());
+        cairo_paint_with_alpha(cr, w->alpha_);
+        cairo_restore(cr);
+        return true;
+    }
+    return false;
+}
+
+void Application::compositeWindows(cairo_t* cr, Rect screenFrame, double scale, std::int32_t minLevel,
+                                   std::int32_t maxLevel) {
+    auto order = SimDesktop::current()->windowOrder();
+    Rect screenTL = toTopLeft(screenFrame);
+    cairo_save(cr);
+    cairo_translate(cr, -screenTL.minX(), -screenTL.minY());
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        for (Window* w : windows_)
+            if (w->number_ == *it && w->level_ >= minLevel && w->level_ <= maxLevel &&
+                toTopLeft(w->frame_).intersects(screenTL))
+                paintWindow(cr, *it, scale);
+    cairo_restore(cr);
+}
+
+}  // namespace view
