@@ -86,12 +86,24 @@ Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesy
         cairo_stroke(cr);
     }
 
+    // Back to front, lower levels first; this program's windows draw themselves
+    // through the desktop's window painter, other applications' normal windows
+    // are drawn here as a title bar and a body with the app's name.
     std::vector<WindowID> order = desktop.windowOrder();  // front first
     std::reverse(order.begin(), order.end());
+    std::vector<std::pair<WindowID, SimWindow>> windows;
+    for (WindowID n : order)
+        if (std::optional<SimWindow> w = desktop.window(n); w && w->onScreen && !w->minimized)
+            windows.emplace_back(n, *w);
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const auto& a, const auto& b) { return a.second.layer < b.second.layer; });
     const double bar = 28;
-    for (WindowID n : order) {
-        const std::optional<SimWindow> w = desktop.window(n);
-        if (!w || !w->onScreen || w->minimized || w->layer != 0) continue;
+    for (const auto& [n, window] : windows) {
+        cairo_save(cr);
+        const bool drawn = desktop.paintWindow(cr, n);
+        cairo_restore(cr);
+        if (drawn || window.layer != 0) continue;
+        const SimWindow* w = &window;
         const std::optional<SimApp> app = desktop.app(w->pid);
         const std::string name =
             w->ownerName.value_or(app && app->localizedName ? *app->localizedName : std::string("?"));
