@@ -15,6 +15,7 @@
 #include "kit/house/settings_pages.h"
 #include "kit/house/settings_rows.h"
 #include "view/host.h"
+#include "view/shadow_cache.h"
 #include "view/state.h"
 
 namespace {
@@ -47,20 +48,55 @@ View inspector(Page& page, int which) {
     return InspectorPage(fmt::format("Page {}", which), "Two dozen settings", std::move(content));
 }
 
-void BM_SwitchInspectorPages(benchmark::State& state) {
+enum class Phase { build, layout, render, all };
+
+// Switches to the other page each iteration; only `timed` counts.
+void switchPages(benchmark::State& state, Phase timed) {
     Page pages[2];
     ViewHost host;
     int which = 0;
     host.setRoot(inspector(pages[which], which));
     host.render(kInspector, 2);
+    auto phase = [&](Phase p, auto&& work) {
+        const bool counts = timed == Phase::all || timed == p;
+        if (!counts) state.PauseTiming();
+        work();
+        if (!counts) state.ResumeTiming();
+    };
     for (auto _ : state) {
         which = 1 - which;
-        host.setRoot(inspector(pages[which], which));
-        CairoSurface s = host.render(kInspector, 2);
-        benchmark::DoNotOptimize(s.get());
+        // Building: the new page's views and the rebuilt elements.
+        phase(Phase::build, [&] { host.setRoot(inspector(pages[which], which)); });
+        phase(Phase::layout, [&] { host.layout(kInspector); });
+        phase(Phase::render, [&] {
+            DisplayList list = host.displayList();
+            CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 1280));
+            cairo_surface_set_device_scale(s.get(), 2, 2);
+            CairoContext cr(cairo_create(s.get()));
+            list.render(cr.get(), Appearance::light);
+            benchmark::DoNotOptimize(s.get());
+        });
     }
+    const auto stats = shadowCacheStats();
+    state.counters["shadowHits"] = static_cast<double>(stats.hits);
+    state.counters["shadowMisses"] = static_cast<double>(stats.misses);
+}
+void BM_SwitchInspectorPages(benchmark::State& state) {
+    switchPages(state, Phase::all);
+}
+void BM_SwitchInspectorPagesBuild(benchmark::State& state) {
+    switchPages(state, Phase::build);
+}
+void BM_SwitchInspectorPagesLayout(benchmark::State& state) {
+    switchPages(state, Phase::layout);
+}
+void BM_SwitchInspectorPagesRender(benchmark::State& state) {
+    switchPages(state, Phase::render);
 }
 BENCHMARK(BM_SwitchInspectorPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchInspectorPagesBuild)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SwitchInspectorPagesLayout)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SwitchInspectorPagesRender)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 struct Model : platform::ObservableObject {
     Page page;
@@ -81,6 +117,9 @@ void BM_FlipOneSwitch(benchmark::State& state) {
         CairoSurface s = host.render(kInspector, 2);
         benchmark::DoNotOptimize(s.get());
     }
+    const auto stats = shadowCacheStats();
+    state.counters["shadowHits"] = static_cast<double>(stats.hits);
+    state.counters["shadowMisses"] = static_cast<double>(stats.misses);
 }
 BENCHMARK(BM_FlipOneSwitch)->Unit(benchmark::kMillisecond);
 
