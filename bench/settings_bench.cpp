@@ -33,15 +33,18 @@ struct Page {
 View inspector(Page& page, int which) {
     std::vector<View> content;
     for (int g = 0; g < 6; ++g) {
-        content.push_back(ModuleLabel{.title = fmt::format("Group {} of page {}", g + 1, which), .top = g ? 20.0 : 0.0});
+        content.push_back(ModuleLabel{.title = fmt::format("Group {} of page {}", g + 1, which),
+                                      .top = g ? 20.0 : 0.0});
         std::vector<View> rows;
         for (int r = 0; r < 4; ++r) {
             const int i = g * 4 + r;
-            rows.push_back(SwitchRow{.symbol = r % 2 ? std::optional<std::string>("power") : std::nullopt,
-                                     .title = fmt::format("Setting {}", i + 1),
-                                     .subtitle = r == 0 ? std::optional<std::string>("What the setting does") : std::nullopt,
-                                     .isOn = {[&page, i] { return static_cast<bool>(page.on[static_cast<size_t>(i)]); },
-                                              [&page, i](bool v) { page.on[static_cast<size_t>(i)] = v; }}});
+            rows.push_back(SwitchRow{
+                .symbol = r % 2 ? std::optional<std::string>("power") : std::nullopt,
+                .title = fmt::format("Setting {}", i + 1),
+                .subtitle =
+                    r == 0 ? std::optional<std::string>("What the setting does") : std::nullopt,
+                .isOn = {[&page, i] { return static_cast<bool>(page.on[static_cast<size_t>(i)]); },
+                         [&page, i](bool v) { page.on[static_cast<size_t>(i)] = v; }}});
         }
         content.push_back(RowModule(std::move(rows)));
     }
@@ -109,7 +112,8 @@ struct Model : platform::ObservableObject {
 void BM_FlipOneSwitch(benchmark::State& state) {
     Model model;
     ViewHost host;
-    host.setRoot(Observing("Page", {&model}, [&model](const Environment&) { return inspector(model.page, 0); }));
+    host.setRoot(Observing("Page", {&model},
+                           [&model](const Environment&) { return inspector(model.page, 0); }));
     host.render(kInspector, 2);
     for (auto _ : state) {
         model.flip(5);
@@ -135,7 +139,8 @@ void BM_FirstDesktopPictureLoad(benchmark::State& state) {
         for (int y = 0; y < 4000; ++y)
             for (int x = 0; x < 6000; ++x) {
                 guchar* p = px + static_cast<ptrdiff_t>(y) * stride + x * 3;
-                p[0] = static_cast<guchar>(x / 24), p[1] = static_cast<guchar>(y / 16), p[2] = static_cast<guchar>((x + y) / 40);
+                p[0] = static_cast<guchar>(x / 24), p[1] = static_cast<guchar>(y / 16),
+                p[2] = static_cast<guchar>((x + y) / 40);
             }
         gdk_pixbuf_save(pixbuf, file.c_str(), "jpeg", nullptr, "quality", "90", nullptr);
         g_object_unref(pixbuf);

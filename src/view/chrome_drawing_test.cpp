@@ -17,8 +17,9 @@ TEST(ChromeDrawing, AMaskOfTwoShapesShowsTheirUnion) {
     View content = ColorFill(ColorValue(Color::rgb255(200, 0, 0)))
                        .padding(Edge::horizontal, -10)  // overflows the sides by 10
                        .frame(200, 100);
-    View mask = ZStack(Alignment::center(), RoundedRectangle(24).fill(ColorValue(Color::black())),
-                       Rectangle().fill(ColorValue(Color::black())).padding(EdgeInsets{24, -24, 24, -24}));
+    View mask =
+        ZStack(Alignment::center(), RoundedRectangle(24).fill(ColorValue(Color::black())),
+               Rectangle().fill(ColorValue(Color::black())).padding(EdgeInsets{24, -24, 24, -24}));
     ViewHost host;
     host.setRoot(content.mask(mask).frame(300, 200));
     CairoSurface s = host.render({300, 200}, 1);
@@ -43,7 +44,8 @@ TEST(ChromeDrawing, AMaskOfTwoShapesShowsTheirUnion) {
 }
 
 TEST(ChromeDrawing, AShadowTakesItsColourForTheAppearanceItIsDrawnIn) {
-    ColorValue shadow = ColorValue::dynamic(Color::rgb255(0, 0, 255, 1), Color::rgb255(0, 255, 0, 1));
+    ColorValue shadow =
+        ColorValue::dynamic(Color::rgb255(0, 0, 255, 1), Color::rgb255(0, 255, 0, 1));
     ViewHost host;
     host.setRoot(Rectangle()
                      .fill(ColorValue(Color::white()))
@@ -51,7 +53,8 @@ TEST(ChromeDrawing, AShadowTakesItsColourForTheAppearanceItIsDrawnIn) {
                      .shadow(shadow, 2, 0, 30)
                      .frame(200, 140, Alignment::top()));
     const long builds = host.rebuildCount();
-    for (auto [appearance, blue, green] : {std::tuple{Appearance::light, 255, 0}, std::tuple{Appearance::dark, 0, 255}}) {
+    for (auto [appearance, blue, green] :
+         {std::tuple{Appearance::light, 255, 0}, std::tuple{Appearance::dark, 0, 255}}) {
         SCOPED_TRACE(appearanceName(appearance));
         host.setAppearance(appearance);
         CairoSurface s = host.render({200, 140}, 1);
@@ -66,7 +69,11 @@ TEST(ChromeDrawing, AShadowTakesItsColourForTheAppearanceItIsDrawnIn) {
 
 TEST(ChromeDrawing, AStrokeOnTheGrownOutlineLiesJustOutsideTheEdge) {
     ViewHost host;
-    host.setRoot(Rectangle().inset(-0.5).stroke(ColorValue(Color::black()), 0.5).frame(100, 100).frame(120, 120));
+    host.setRoot(Rectangle()
+                     .inset(-0.5)
+                     .stroke(ColorValue(Color::black()), 0.5)
+                     .frame(100, 100)
+                     .frame(120, 120));
     host.layout({120, 120});
     DisplayList list = host.displayList();
     const op::Stroke* stroke = nullptr;

@@ -24,8 +24,9 @@ struct Plan {
 void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto* plan = static_cast<Plan*>(data);
     plan->header = ImageHeader{width, height};
-    const bool tooLarge = plan->options && static_cast<double>(width) * static_cast<double>(height) >
-                                               plan->options->maxSourcePixels;
+    const bool tooLarge =
+        plan->options &&
+        static_cast<double>(width) * static_cast<double>(height) > plan->options->maxSourcePixels;
     if (!plan->options || width <= 0 || height <= 0 || tooLarge) {
         // A size of zero makes the loader stop without decoding.
         plan->refused = true;
@@ -49,7 +50,8 @@ GdkPixbuf* feed(GdkPixbufLoader* loader, std::string_view bytes, Plan& plan) {
     for (std::size_t at = 0; ok && at < bytes.size() && !plan.refused; at += chunk) {
         const std::size_t n = std::min(chunk, bytes.size() - at);
         GError* error = nullptr;
-        ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at), n, &error);
+        ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at), n,
+                                     &error);
         if (error) g_error_free(error);
     }
     GError* error = nullptr;
@@ -70,7 +72,8 @@ std::optional<ImageHeader> readImageHeader(std::string_view bytes) {
     return plan.header;
 }
 
-std::optional<BitmapRef> thumbnailFromData(std::string_view bytes, const ThumbnailOptions& options) {
+std::optional<BitmapRef> thumbnailFromData(std::string_view bytes,
+                                           const ThumbnailOptions& options) {
     if (bytes.empty()) return std::nullopt;
     PixbufLoader loader(gdk_pixbuf_loader_new());
     if (!loader) return std::nullopt;

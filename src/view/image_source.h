@@ -30,6 +30,7 @@ std::optional<ImageHeader> readImageHeader(std::string_view bytes);
 
 // Decodes `bytes` downscaled to the options' size; none when the bytes are no
 // image, the header is too large or decoding fails.
-std::optional<BitmapRef> thumbnailFromData(std::string_view bytes, const ThumbnailOptions& options = {});
+std::optional<BitmapRef> thumbnailFromData(std::string_view bytes,
+                                           const ThumbnailOptions& options = {});
 
 }  // namespace view

@@ -57,8 +57,10 @@ TEST(ImageSource, ThumbnailsShrinkToTheLongestSideAndNeverGrow) {
 
 TEST(ImageSource, APictureOverThePixelLimitIsRefusedByItsHeader) {
     const std::string bytes = pngBytes(1200, 1000);
-    EXPECT_FALSE(thumbnailFromData(bytes, {.maxPixelSize = 100, .maxSourcePixels = 1.1e6}).has_value());
-    EXPECT_TRUE(thumbnailFromData(bytes, {.maxPixelSize = 100, .maxSourcePixels = 1.2e6}).has_value());
+    EXPECT_FALSE(
+        thumbnailFromData(bytes, {.maxPixelSize = 100, .maxSourcePixels = 1.1e6}).has_value());
+    EXPECT_TRUE(
+        thumbnailFromData(bytes, {.maxPixelSize = 100, .maxSourcePixels = 1.2e6}).has_value());
     EXPECT_FALSE(thumbnailFromData("garbage bytes").has_value());
 }
 

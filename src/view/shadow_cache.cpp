@@ -85,7 +85,9 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
     key.offsetX = fraction(ox), key.offsetY = fraction(oy);
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    if (data) key.pixels = XXH3_64bits(data, static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height));
+    if (data)
+        key.pixels = XXH3_64bits(
+            data, static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height));
 
     CairoSurface mask;
     {
@@ -101,14 +103,16 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
     }
     if (!mask) {
         mask = makeMask(image, sigma);
-        const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height);
+        const std::size_t bytes =
+            static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height);
         Cache& c = cache();
         std::lock_guard<std::mutex> g(c.lock);
         ++c.stats.misses;
         if (bytes <= kMaxBytes) {
             while (!c.entries.empty() && c.bytes + bytes > kMaxBytes) {
-                auto oldest = std::min_element(c.entries.begin(), c.entries.end(),
-                                               [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+                auto oldest = std::min_element(
+                    c.entries.begin(), c.entries.end(),
+                    [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
                 c.bytes -= oldest->bytes;
                 c.entries.erase(oldest);
             }

@@ -28,7 +28,8 @@ bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
     cairo_surface_flush(b);
     const int h = cairo_image_surface_get_height(a), stride = cairo_image_surface_get_stride(a);
     return h == cairo_image_surface_get_height(b) && stride == cairo_image_surface_get_stride(b) &&
-           std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), static_cast<size_t>(h * stride)) == 0;
+           std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                       static_cast<size_t>(h * stride)) == 0;
 }
 
 TEST(ShadowCache, TheSameContentReusesItsMaskWhereverItLies) {
@@ -65,7 +66,10 @@ TEST(ShadowCache, ARowOfEqualShadowsDrawsLikeOneMadeEachTime) {
     auto rows = [] {
         std::vector<View> v;
         for (int i = 0; i < 4; ++i)
-            v.push_back(RoundedRectangle(8).fill(ColorValue(Color::white())).shadow(ColorValue(Color::black(0.5)), 6, 0, 4).frame(80, 30));
+            v.push_back(RoundedRectangle(8)
+                            .fill(ColorValue(Color::white()))
+                            .shadow(ColorValue(Color::black(0.5)), 6, 0, 4)
+                            .frame(80, 30));
         return VStack({.spacing = 20}, v).padding(20);
     };
     resetShadowCache();

@@ -25,14 +25,16 @@ class WindowChromeTest : public testing::Test {
     std::shared_ptr<SimDesktop> desktop;
 };
 
-constexpr std::uint32_t kFullSize = StyleMask::titled | StyleMask::closable | StyleMask::fullSizeContentView;
+constexpr std::uint32_t kFullSize =
+    StyleMask::titled | StyleMask::closable | StyleMask::fullSizeContentView;
 
 TEST_F(WindowChromeTest, ATransparentTitleBarLeavesTheContentTheWholeWindow) {
     struct Case {
         std::optional<ToolbarStyle> toolbar;
         double band;
     };
-    for (const Case& c : {Case{std::nullopt, 28}, Case{ToolbarStyle::unified, 52}, Case{ToolbarStyle::unifiedCompact, 38}}) {
+    for (const Case& c : {Case{std::nullopt, 28}, Case{ToolbarStyle::unified, 52},
+                          Case{ToolbarStyle::unifiedCompact, 38}}) {
         SCOPED_TRACE(c.band);
         Window w({.frame = {100, 100, 300, 200}, .styleMask = kFullSize, .title = "Hidden"});
         w.setTitlebarAppearsTransparent(true);
@@ -42,7 +44,8 @@ TEST_F(WindowChromeTest, ATransparentTitleBarLeavesTheContentTheWholeWindow) {
             w.setToolbar(Toolbar{"main"});
             w.setToolbarStyle(*c.toolbar);
         }
-        w.setContent(Rectangle().fill(ColorValue(Color::rgb255(0, 0, 200))).frame(40, 40).id("body"));
+        w.setContent(
+            Rectangle().fill(ColorValue(Color::rgb255(0, 0, 200))).frame(40, 40).id("body"));
         EXPECT_EQ(w.titlebarHeight(), c.band);
         EXPECT_EQ(w.host().environment().safeArea.top, c.band);
         // The content is laid out below the band; nothing is drawn where it leaves clear.

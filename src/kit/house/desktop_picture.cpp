@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kGuardedNames = {"Pictures", "Desktop", "Documents", "Downloads",
-                                                           "Library/Mobile Documents"};
+constexpr std::array<std::string_view, 5> kGuardedNames = {"Pictures", "Desktop", "Documents",
+                                                           "Downloads", "Library/Mobile Documents"};
 constexpr std::array<std::string_view, 4> kUserDirKeys = {"XDG_PICTURES_DIR", "XDG_DESKTOP_DIR",
                                                           "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR"};
 
@@ -66,9 +66,12 @@ std::vector<fs::path> userDirs(const fs::path& home) {
             if (quote == std::string_view::npos) continue;
             value = value.substr(0, quote);
             fs::path dir;
-            if (value.substr(0, 6) == "$HOME/") dir = home / std::string(value.substr(6));
-            else if (!value.empty() && value[0] == '/') dir = std::string(value);
-            else continue;
+            if (value.substr(0, 6) == "$HOME/")
+                dir = home / std::string(value.substr(6));
+            else if (!value.empty() && value[0] == '/')
+                dir = std::string(value);
+            else
+                continue;
             out.push_back(dir.lexically_normal());
         }
     }
@@ -121,7 +124,8 @@ bool isInGuardedFolder(const fs::path& picture, const fs::path& home) {
     return false;
 }
 
-std::optional<BitmapRef> readDesktopImage(const std::optional<std::string>& url, const std::optional<fs::path>& home,
+std::optional<BitmapRef> readDesktopImage(const std::optional<std::string>& url,
+                                          const std::optional<fs::path>& home,
                                           const PictureOpener& open) {
     if (!url || !home || home->empty() || !open) return std::nullopt;
     auto path = platform::pathOfFileURL(*url);
@@ -195,9 +199,12 @@ bool DesktopPicture::setDesktopImageSource(DesktopImageSource source) {
     return true;
 }
 
-View desktopPictureDrawing(const std::optional<BitmapRef>& desktop, const std::optional<BitmapRef>& dawn) {
+View desktopPictureDrawing(const std::optional<BitmapRef>& desktop,
+                           const std::optional<BitmapRef>& dawn) {
     if (desktop && *desktop) {
-        return Image(*desktop, {.resizable = true, .contentMode = ContentMode::fill, .anchor = Alignment::top()})
+        return Image(*desktop, {.resizable = true,
+                                .contentMode = ContentMode::fill,
+                                .anchor = Alignment::top()})
             .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top()});
     }
     if (dawn && *dawn) {
@@ -221,7 +228,8 @@ View DesktopPicture::body() const {
     return Component("DesktopPicture", dawnFirst, [](bool dawnFirst, const Environment&) {
         // Read here, when the first picture that wants it is built, not before.
         std::optional<BitmapRef> none;
-        return desktopPictureDrawing(dawnFirst ? none : desktopImage(), orrinvel::OrrinvelDawn::image());
+        return desktopPictureDrawing(dawnFirst ? none : desktopImage(),
+                                     orrinvel::OrrinvelDawn::image());
     });
 }
 

@@ -28,8 +28,8 @@ using PictureOpener = std::function<std::optional<view::BitmapRef>(const std::fi
 
 // Where the shared image comes from.
 struct DesktopImageSource {
-    std::function<std::optional<std::string>()> url;              // the main screen's picture URL
-    std::function<std::optional<std::filesystem::path>()> home;   // the user's home folder
+    std::function<std::optional<std::string>()> url;             // the main screen's picture URL
+    std::function<std::optional<std::filesystem::path>()> home;  // the user's home folder
     PictureOpener open;
 };
 // The system's: the main screen's picture from the workspace, the user's home

@@ -49,15 +49,19 @@ std::uint32_t crc32(const std::string& bytes) {
 }
 
 std::string bigEndian(std::uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
 }
 
 // A PNG whose header claims `width` × `height` and that holds almost no data.
 void writePNGHeader(const fs::path& file, std::uint32_t width, std::uint32_t height) {
-    std::string ihdr = "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
-    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32(ihdr));
+    std::string ihdr =
+        "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    std::string png =
+        std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32(ihdr));
     std::string idat = "IDAT" + std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);
-    png += bigEndian(8) + idat + bigEndian(crc32(idat)) + bigEndian(0) + "IEND" + bigEndian(crc32("IEND"));
+    png += bigEndian(8) + idat + bigEndian(crc32(idat)) + bigEndian(0) + "IEND" +
+           bigEndian(crc32("IEND"));
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << png;
 }
@@ -104,7 +108,8 @@ class DesktopPictureFiles : public testing::Test {
     void TearDown() override { fs::remove_all(root); }
 
     // A read through the real opener, counting its opens.
-    std::optional<BitmapRef> read(const std::string& url, std::optional<fs::path> withHome = std::nullopt) {
+    std::optional<BitmapRef> read(const std::string& url,
+                                  std::optional<fs::path> withHome = std::nullopt) {
         PictureOpener counted = [this](const fs::path& p) {
             ++opens;
             return openDesktopPictureFile(p);
@@ -163,9 +168,12 @@ TEST_F(DesktopPictureFiles, LinksAreFollowedToWhereTheyLeadBeforeTheGuard) {
     const std::vector<Case> cases = {
         {"a link to a guarded file", fileURL(outside / "link.png"), home},
         {"a file through a linked guarded folder", fileURL(outside / "folder/x.png"), home},
-        {"a link inside a guarded folder to a plain file", fileURL(home / "Pictures/alias.png"), home},
-        {"the real path of a home given by a link", fileURL(home / "Pictures/x.png"), root / "linked-home"},
-        {"the linked path of a home given for real", fileURL(root / "linked-home/Pictures/x.png"), home},
+        {"a link inside a guarded folder to a plain file", fileURL(home / "Pictures/alias.png"),
+         home},
+        {"the real path of a home given by a link", fileURL(home / "Pictures/x.png"),
+         root / "linked-home"},
+        {"the linked path of a home given for real", fileURL(root / "linked-home/Pictures/x.png"),
+         home},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,11 +187,12 @@ TEST_F(DesktopPictureFiles, LinksAreFollowedToWhereTheyLeadBeforeTheGuard) {
 
 TEST_F(DesktopPictureFiles, TheUsersFolderSettingsGuardTheirFoldersToo) {
     fs::create_directories(home / ".config");
-    std::ofstream(home / ".config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                   << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
-                                                   << "XDG_DOWNLOAD_DIR=\"" << (home / "Fetched").string() << "\"\n"
-                                                   << "XDG_DOCUMENTS_DIR=\"$HOME/\"\n"
-                                                   << "XDG_DESKTOP_DIR=\"" << outside.string() << "/Shared\"\n";
+    std::ofstream(home / ".config/user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\n"
+        << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+        << "XDG_DOWNLOAD_DIR=\"" << (home / "Fetched").string() << "\"\n"
+        << "XDG_DOCUMENTS_DIR=\"$HOME/\"\n"
+        << "XDG_DESKTOP_DIR=\"" << outside.string() << "/Shared\"\n";
     writePNG(home / "Bilder/x.png", 40, 30);
     writePNG(home / "Fetched/x.png", 40, 30);
     writePNG(home / "Elsewhere/x.png", 40, 30);
@@ -204,7 +213,8 @@ TEST_F(DesktopPictureFiles, APictureIsReadDownscaledNeverUpscaledAndUpright) {
         const char* file;
         Size pixels;
     };
-    for (const Case& c : {Case{"large.png", {1600, 1000}}, Case{"small.png", {1000, 800}}, Case{"sideways.jpg", {20, 40}}}) {
+    for (const Case& c : {Case{"large.png", {1600, 1000}}, Case{"small.png", {1000, 800}},
+                          Case{"sideways.jpg", {20, 40}}}) {
         SCOPED_TRACE(c.file);
         opens = 0;
         auto image = read(fileURL(outside / c.file));
@@ -214,7 +224,8 @@ TEST_F(DesktopPictureFiles, APictureIsReadDownscaledNeverUpscaledAndUpright) {
     }
     // Upright: what was the left half (red) is now on top.
     auto upright = read(fileURL(outside / "sideways.jpg"));
-    auto top = pixelAt((*upright)->surface(), 10, 5), bottom = pixelAt((*upright)->surface(), 10, 35);
+    auto top = pixelAt((*upright)->surface(), 10, 5),
+         bottom = pixelAt((*upright)->surface(), 10, 35);
     EXPECT_GT(top.r, 180);
     EXPECT_LT(top.b, 80);
     EXPECT_GT(bottom.b, 180);
@@ -252,12 +263,15 @@ TEST_F(DesktopPictureFiles, WhatIsNoPlainPictureGivesNoneAtOnce) {
     }
     EXPECT_FALSE(readDesktopImage(std::nullopt, home, openDesktopPictureFile).has_value());
     writePNG(outside / "fine.png", 40, 30);
-    EXPECT_FALSE(readDesktopImage(fileURL(outside / "fine.png"), std::nullopt, openDesktopPictureFile).has_value());
+    EXPECT_FALSE(
+        readDesktopImage(fileURL(outside / "fine.png"), std::nullopt, openDesktopPictureFile)
+            .has_value());
 }
 
 TEST(DesktopPictureDrawing, ThePictureFillsFromTheTopAndTheDawnShowsItsLowerPart) {
     auto bitmap = [](int w, int h) {
-        return std::make_shared<const Bitmap>(CairoSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)));
+        return std::make_shared<const Bitmap>(
+            CairoSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)));
     };
     struct Case {
         const char* name;
@@ -268,7 +282,11 @@ TEST(DesktopPictureDrawing, ThePictureFillsFromTheTopAndTheDawnShowsItsLowerPart
     const std::vector<Case> cases = {
         {"picture, wide", bitmap(1600, 1000), bitmap(2560, 1664), {400, 300}, {-40, 0, 480, 300}},
         {"picture, tall", bitmap(1000, 1600), std::nullopt, {400, 300}, {0, 0, 400, 640}},
-        {"dawn, 400 × 300", std::nullopt, bitmap(2560, 1664), {400, 300}, {-129.67, -128.57, 659.34, 428.57}},
+        {"dawn, 400 × 300",
+         std::nullopt,
+         bitmap(2560, 1664),
+         {400, 300},
+         {-129.67, -128.57, 659.34, 428.57}},
         {"dawn, 1000 × 300", std::nullopt, bitmap(2560, 1664), {1000, 300}, {0, -195, 1000, 650}},
     };
     for (const auto& c : cases) {
@@ -310,10 +328,11 @@ TEST_F(DesktopPictureFiles, TheSharedImageIsReadOnceWhenFirstWanted) {
     ASSERT_TRUE(DesktopPicture::setDesktopImageSource(
         {.url = [url] { return std::optional<std::string>(url); },
          .home = [h] { return std::optional<fs::path>(h); },
-         .open = [&counted](const fs::path& p) {
-             ++counted;
-             return openDesktopPictureFile(p);
-         }}));
+         .open =
+             [&counted](const fs::path& p) {
+                 ++counted;
+                 return openDesktopPictureFile(p);
+             }}));
     {
         ViewHost host;
         host.setRoot(DesktopPicture{.prefersDawn = true});

@@ -21,7 +21,8 @@ view::View ColumnPage(std::string title, std::string subtitle, std::vector<view:
 
 // A title over a subtitle, each on one line, taking the width that `trailing`
 // (at its ideal size) leaves; 42 points high. An empty `trailing` takes no space.
-view::View InspectorHeader(std::string title, std::string subtitle, view::View trailing = view::EmptyView());
+view::View InspectorHeader(std::string title, std::string subtitle,
+                           view::View trailing = view::EmptyView());
 // The content stacked 10 points apart (and told so through moduleStackSpacing),
 // scrolling under the header and `bar`. An empty trailing view or bar takes no space.
 view::View InspectorPage(std::string title, std::string subtitle, std::vector<view::View> content);

@@ -27,14 +27,17 @@ void settle(ViewHost& host, Size size) {
     host.layout(size);
 }
 
-const Element* firstOfType(const ViewHost& host, std::string_view type, std::string_view text = {}) {
+const Element* firstOfType(const ViewHost& host, std::string_view type,
+                           std::string_view text = {}) {
     for (const Element* e : host.findAll(type))
         if (text.empty() || e->node().dumpProperties(*e).find(text) != std::string::npos) return e;
     return nullptr;
 }
 
 View group(std::string id, double height) {
-    return RowModule({Rectangle().fill(ColorValue(Color::black(0.1))).frame({.height = height, .maxWidth = infinity})})
+    return RowModule({Rectangle()
+                          .fill(ColorValue(Color::black(0.1)))
+                          .frame({.height = height, .maxWidth = infinity})})
         .id(std::move(id));
 }
 
@@ -56,13 +59,15 @@ TEST(InspectorPage, HeaderGroupsLabelsAndNotesKeepTheirGaps) {
     const Element* header = firstOfType(host, "Frame", "height=42");
     ASSERT_NE(header, nullptr);
     expectRectNear(header->frame, {10, 10, 480, 42});
-    const Rect first = frameOf(host, "first"), label = frameOf(host, "label"), second = frameOf(host, "second");
+    const Rect first = frameOf(host, "first"), label = frameOf(host, "label"),
+               second = frameOf(host, "second");
     const Rect note = frameOf(host, "note"), third = frameOf(host, "third");
     EXPECT_DOUBLE_EQ(first.minY(), 60);  // the bar (10 + 42) and 8
     EXPECT_DOUBLE_EQ(first.minX(), 10);
     EXPECT_DOUBLE_EQ(first.width(), 480);
     // The label's text stands 20 below the group above and 7 above the one below.
-    const Element* labelPadding = firstOfType(host, "Padding", "top=10 leading=10 bottom=-3 trailing=10");
+    const Element* labelPadding =
+        firstOfType(host, "Padding", "top=10 leading=10 bottom=-3 trailing=10");
     ASSERT_NE(labelPadding, nullptr);
     const Element* title = firstOfType(host, "Text", "\"Gaps\"");
     ASSERT_NE(title, nullptr);
@@ -74,7 +79,8 @@ TEST(InspectorPage, HeaderGroupsLabelsAndNotesKeepTheirGaps) {
     EXPECT_NEAR(note.minY() - second.maxY(), 10, 0.01);
     const Element* noteText = firstOfType(host, "Text", "A note");
     ASSERT_NE(noteText, nullptr);
-    EXPECT_NEAR(noteText->frame.minY() - second.maxY(), 12, 1.5);  // the symbol's baseline may lift it
+    EXPECT_NEAR(noteText->frame.minY() - second.maxY(), 12,
+                1.5);  // the symbol's baseline may lift it
     EXPECT_NEAR(third.minY() - note.maxY(), 10, 0.01);
 }
 
@@ -100,17 +106,20 @@ TEST(InspectorPage, TheTitleTakesTheWidthTheTrailingViewAndBarLeave) {
         host.setRoot(c.page);
         settle(host, {500, 600});
         const Element* titleStack = firstOfType(host, "Text", "\"Windows\"");
-        while (titleStack && titleStack->node().typeName() != "FlexFrame") titleStack = titleStack->parent;
+        while (titleStack && titleStack->node().typeName() != "FlexFrame")
+            titleStack = titleStack->parent;
         ASSERT_NE(titleStack, nullptr);
         EXPECT_DOUBLE_EQ(titleStack->frame.width(), c.titleWidth);
         EXPECT_DOUBLE_EQ(frameOf(host, "first").minY(), c.firstGroup);
-        if (host.find("pill")) expectRectNear(frameOf(host, "pill"), {500 - 10 - 2 - 84, 10 + 7, 84, 28});
+        if (host.find("pill"))
+            expectRectNear(frameOf(host, "pill"), {500 - 10 - 2 - 84, 10 + 7, 84, 28});
     }
 }
 
 TEST(InspectorHeader, ALongTitleStaysOnOneLineAndTheTrailingViewKeepsItsWidth) {
     ViewHost host;
-    host.setRoot(InspectorHeader(std::string(120, 'W'), "A subtitle that is also far too long to fit the header at all",
+    host.setRoot(InspectorHeader(std::string(120, 'W'),
+                                 "A subtitle that is also far too long to fit the header at all",
                                  Rectangle().frame(84, 28).id("pill")));
     host.layout({300, 42});
     EXPECT_DOUBLE_EQ(frameOf(host, "pill").width(), 84);
@@ -130,8 +139,11 @@ TEST(SettingsEnvironment, PagesPassTheStackSpacingDownAndANearerViewOverridesIt)
         });
     };
     ViewHost host;
-    host.setRoot(VStack({.spacing = 0}, reader(0),
-                        InspectorPage("T", "S", {reader(1), VStack({.spacing = 0}, reader(2)).environment(moduleStackSpacing, 4.0)})));
+    host.setRoot(VStack(
+        {.spacing = 0}, reader(0),
+        InspectorPage(
+            "T", "S",
+            {reader(1), VStack({.spacing = 0}, reader(2)).environment(moduleStackSpacing, 4.0)})));
     settle(host, {400, 400});
     EXPECT_EQ(seen, (std::vector<double>{0, 10, 4}));
     Environment plain;
@@ -142,7 +154,8 @@ TEST(ColumnPage, TheHeaderHugsTheBottomOfItsBarAndRowsStartBelowIt) {
     for (const std::string& title : {std::string("Layouts"), std::string(200, 'L')}) {
         SCOPED_TRACE(title.size());
         ViewHost host;
-        host.setRoot(ColumnPage(title, "Saved arrangements", {group("row", 40), group("next", 40)}));
+        host.setRoot(
+            ColumnPage(title, "Saved arrangements", {group("row", 40), group("next", 40)}));
         settle(host, {320, 600});
         const Element* header = firstOfType(host, "Frame", "height=52");
         ASSERT_NE(header, nullptr);
@@ -179,9 +192,10 @@ TEST(ColumnPage, ANewSubtitleCrossFades) {
 TEST(InspectorPanel, ClipsAtTheCornersAndLetsOverflowThroughAtTheSides) {
     // A row 10 points wider than the panel on each side at mid-height, and a
     // tall block reaching above the panel's top.
-    View content = ZStack(Alignment::top(),
-                          Rectangle().fill(ColorValue(Color::rgb255(200, 0, 0))).frame(300, 20).offset(0, 90),
-                          Rectangle().fill(ColorValue(Color::rgb255(0, 0, 200))).frame(280, 40).offset(0, -20));
+    View content = ZStack(
+        Alignment::top(),
+        Rectangle().fill(ColorValue(Color::rgb255(200, 0, 0))).frame(300, 20).offset(0, 90),
+        Rectangle().fill(ColorValue(Color::rgb255(0, 0, 200))).frame(280, 40).offset(0, -20));
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         SCOPED_TRACE(appearanceName(appearance));
         ViewHost host;
@@ -211,7 +225,8 @@ TEST(InspectorPanel, ClipsAtTheCornersAndLetsOverflowThroughAtTheSides) {
                 for (const auto& sh : g->shadows)
                     if (sh.radius == 16 && sh.y == 12 && sh.x == 0) {
                         found = true;
-                        EXPECT_EQ(sh.color, House::dynamicColor(Color::rgb255(8, 24, 72, 0.14), Color::black(0.3)));
+                        EXPECT_EQ(sh.color, House::dynamicColor(Color::rgb255(8, 24, 72, 0.14),
+                                                                Color::black(0.3)));
                     }
         EXPECT_TRUE(found);
     }

@@ -32,26 +32,31 @@ View fadingText(View text, const std::string& key) {
 }  // namespace
 
 View ModuleLabel::body() const {
-    return Component("ModuleLabel", LabelProps{title, note, top}, [](const LabelProps& p, const Environment& env) {
-        const double s = env.value(moduleStackSpacing);
-        std::vector<View> row{Text(p.title).font(Font::system(12, FontWeight::semibold)), Spacer(10)};
-        if (p.note) row.push_back(Text(*p.note).font(Font::system(12)));
-        return HStack({.alignment = VAlign::firstTextBaseline}, std::move(row))
-            .foregroundStyle(House::inkSoft())
-            .lineLimit(1)
-            .padding(EdgeInsets{p.top - s, 10, 7 - s, 10});
-    });
+    return Component("ModuleLabel", LabelProps{title, note, top},
+                     [](const LabelProps& p, const Environment& env) {
+                         const double s = env.value(moduleStackSpacing);
+                         std::vector<View> row{
+                             Text(p.title).font(Font::system(12, FontWeight::semibold)),
+                             Spacer(10)};
+                         if (p.note) row.push_back(Text(*p.note).font(Font::system(12)));
+                         return HStack({.alignment = VAlign::firstTextBaseline}, std::move(row))
+                             .foregroundStyle(House::inkSoft())
+                             .lineLimit(1)
+                             .padding(EdgeInsets{p.top - s, 10, 7 - s, 10});
+                     });
 }
 
 View RowModule(std::vector<View> content) {
-    return houseModule(VStack({.spacing = 0, .alignment = HAlign::center}, std::move(content)).padding(5),
-                       kModuleRadius, false, true);
+    return houseModule(
+        VStack({.spacing = 0, .alignment = HAlign::center}, std::move(content)).padding(5),
+        kModuleRadius, false, true);
 }
 
 View RowWell::body() const {
     const double radius = round ? size * 0.5 : size * 0.31;
     ColorValue fill = selected ? ColorValue(Color::white(0.92)) : House::hairline();
-    View shape = round ? Circle().fill(fill) : RoundedRectangle(size * 0.31, CornerStyle::continuous).fill(fill);
+    View shape = round ? Circle().fill(fill)
+                       : RoundedRectangle(size * 0.31, CornerStyle::continuous).fill(fill);
     return content.frame(size, size)
         .background(shape)
         .clipShape(Shape::roundedRectangle(radius, CornerStyle::continuous));
@@ -67,13 +72,15 @@ View ColumnRow::body() const {
     ColumnRow self = *this;
     return StatefulView<bool>("ColumnRow", false, [self](State<bool> hovering, const Environment&) {
         const bool selected = self.selected;
-        std::vector<View> lines{Text(self.title).font(Font::system(self.titleSize, FontWeight::semibold)).lineLimit(1)};
+        std::vector<View> lines{
+            Text(self.title).font(Font::system(self.titleSize, FontWeight::semibold)).lineLimit(1)};
         if (self.subtitle)
-            lines.push_back(fadingText(Text(*self.subtitle)
-                                           .font(Font::system(12))
-                                           .foregroundStyle(selected ? ColorValue(Color::white()) : House::inkSoft())
-                                           .lineLimit(1),
-                                       *self.subtitle));
+            lines.push_back(fadingText(
+                Text(*self.subtitle)
+                    .font(Font::system(12))
+                    .foregroundStyle(selected ? ColorValue(Color::white()) : House::inkSoft())
+                    .lineLimit(1),
+                *self.subtitle));
         View label = HStack({.spacing = self.gap, .alignment = VAlign::center}, self.well,
                             VStack({.spacing = 1, .alignment = HAlign::leading}, std::move(lines))
                                 .frame({.maxWidth = infinity, .alignment = Alignment::leading()}))
@@ -83,14 +90,17 @@ View ColumnRow::body() const {
         Shape highlight = Shape::roundedRectangle(15, CornerStyle::continuous);
         // Both fills are always there, so that a change fades them; the wash never
         // shows under or over the accent.
-        View wash = animation(ShapeView(highlight).fill(House::wash()).opacity(hovering() && !selected ? 1.0 : 0.0),
-                              house::animation(OrrinvelMotion::quick()), hovering());
+        View wash = animation(
+            ShapeView(highlight).fill(House::wash()).opacity(hovering() && !selected ? 1.0 : 0.0),
+            house::animation(OrrinvelMotion::quick()), hovering());
         View accent = ShapeView(highlight)
                           .fill(House::accent())
                           .shadow(House::accentShade(), 4, 0, 3)
                           .opacity(selected ? 1.0 : 0.0);
-        View back = ZStack(Alignment::center(), wash.id("wash"), accent.id("accent")).padding(Edge::vertical, 2);
-        View row = label.background(back).contentShape(Shape::roundedRectangle(16, CornerStyle::continuous));
+        View back = ZStack(Alignment::center(), wash.id("wash"), accent.id("accent"))
+                        .padding(Edge::vertical, 2);
+        View row = label.background(back).contentShape(
+            Shape::roundedRectangle(16, CornerStyle::continuous));
         View button = Button(row, self.choose, {.style = plainButtonStyle()});
         if (selected) button = button.accessibilityAddTraits("selected");
         return animation(onHover(button, [hovering](bool in) { hovering.set(in); }),
@@ -99,15 +109,16 @@ View ColumnRow::body() const {
 }
 
 View ColumnNote(std::string text) {
-    return Component("ColumnNote", std::move(text), [](const std::string& t, const Environment& env) {
-        const double s = env.value(moduleStackSpacing);
-        return HStack({.spacing = 9, .alignment = VAlign::firstTextBaseline},
-                      Symbol("info.circle", {.pointSize = 13, .weight = FontWeight::regular}),
-                      Text(t).lineSpacing(1.5).fixedSize(false, true))
-            .font(Font::system(12))
-            .foregroundStyle(House::inkSoft())
-            .padding(EdgeInsets{12 - s, 10, 0, 10});
-    });
+    return Component(
+        "ColumnNote", std::move(text), [](const std::string& t, const Environment& env) {
+            const double s = env.value(moduleStackSpacing);
+            return HStack({.spacing = 9, .alignment = VAlign::firstTextBaseline},
+                          Symbol("info.circle", {.pointSize = 13, .weight = FontWeight::regular}),
+                          Text(t).lineSpacing(1.5).fixedSize(false, true))
+                .font(Font::system(12))
+                .foregroundStyle(House::inkSoft())
+                .padding(EdgeInsets{12 - s, 10, 0, 10});
+        });
 }
 
 View SettingRow::body() const {
@@ -120,9 +131,11 @@ View SettingRow::body() const {
                 Symbol(*self.symbol, {.pointSize = 15, .weight = FontWeight::medium})
                     .foregroundStyle(self.symbolOn ? ColorValue(Color::white()) : House::ink()),
                 *self.symbol, ContentTransition::symbolReplace);
-            View tile = ZStack(Alignment::center(), Circle().fill(self.symbolOn ? lit : House::hairline()), glyph)
+            View tile = ZStack(Alignment::center(),
+                               Circle().fill(self.symbolOn ? lit : House::hairline()), glyph)
                             .frame(34, 34);
-            row.push_back(animation(tile, house::animation(OrrinvelMotion::quick()), self.symbolOn).id("tile"));
+            row.push_back(animation(tile, house::animation(OrrinvelMotion::quick()), self.symbolOn)
+                              .id("tile"));
         }
         std::vector<View> lines{Text(self.title).font(Font::system(13, FontWeight::semibold))};
         if (self.subtitle)
@@ -146,12 +159,13 @@ View SettingRow::body() const {
 }
 
 View SwitchRow::body() const {
-    return SettingRow{.symbol = symbol,
-                      .symbolOn = isOn(),
-                      .title = title,
-                      .subtitle = subtitle,
-                      .onHoverChange = onHoverChange,
-                      .control = HouseSwitchControl({.title = title, .isOn = isOn, .width = 40, .height = 24})}
+    return SettingRow{
+        .symbol = symbol,
+        .symbolOn = isOn(),
+        .title = title,
+        .subtitle = subtitle,
+        .onHoverChange = onHoverChange,
+        .control = HouseSwitchControl({.title = title, .isOn = isOn, .width = 40, .height = 24})}
         .body();
 }
 

@@ -36,7 +36,8 @@ const Element* firstOfType(const Element& root, std::string_view type, std::stri
     return nullptr;
 }
 
-const Element* firstOfType(const ViewHost& host, std::string_view type, std::string_view text = {}) {
+const Element* firstOfType(const ViewHost& host, std::string_view type,
+                           std::string_view text = {}) {
     return firstOfType(host.root(), type, text);
 }
 
@@ -46,7 +47,8 @@ View well() {
 
 TEST(ColumnRow, DefaultsGiveTheRowItsWellTextAndHighlight) {
     ViewHost host;
-    host.setRoot(ColumnRow{.title = "Snap areas", .subtitle = "Drag to an edge", .selected = true, .well = well()});
+    host.setRoot(ColumnRow{
+        .title = "Snap areas", .subtitle = "Drag to an edge", .selected = true, .well = well()});
     host.layout({260, 44});
     SCOPED_TRACE(host.layoutDump());
     EXPECT_DOUBLE_EQ(host.fittingSize({260, std::nullopt}).height, 44);
@@ -59,7 +61,8 @@ TEST(ColumnRow, DefaultsGiveTheRowItsWellTextAndHighlight) {
     const Element* highlight = firstOfType(*host.find("accent"), "RoundedRectangle");
     ASSERT_NE(highlight, nullptr);
     expectRectNear(highlight->frame, {0, 2, 260, 40});
-    EXPECT_NE(highlight->node().dumpProperties(*highlight).find("radius=15 continuous"), std::string::npos);
+    EXPECT_NE(highlight->node().dumpProperties(*highlight).find("radius=15 continuous"),
+              std::string::npos);
     // The hit area covers the bands above and below the highlight, but not the rounded corner.
     EXPECT_NE(host.hitTest({130, 1}), nullptr);
     EXPECT_EQ(host.hitTest({0.5, 0.5}), nullptr);
@@ -76,12 +79,16 @@ TEST(RowWell, RoundIsACircleAndSquareHasCornersOfAThirdOfItsSize) {
         SCOPED_TRACE(c.shape);
         for (bool selected : {false, true}) {
             ViewHost host;
-            host.setRoot(RowWell{.selected = selected, .size = 28, .round = c.round, .content = EmptyView()});
+            host.setRoot(RowWell{
+                .selected = selected, .size = 28, .round = c.round, .content = EmptyView()});
             host.layout({28, 28});
             const Element* shape = firstOfType(host, c.shape);
             ASSERT_NE(shape, nullptr);
             expectRectNear(shape->frame, {0, 0, 28, 28});
-            if (!c.round) EXPECT_NE(shape->node().dumpProperties(*shape).find("radius=8.68"), std::string::npos);
+            if (!c.round) {
+                EXPECT_NE(shape->node().dumpProperties(*shape).find("radius=8.68"),
+                          std::string::npos);
+            }
             DisplayList list = host.displayList();
             const op::PushClip* clip = nullptr;
             const op::Fill* fill = nullptr;
@@ -91,7 +98,8 @@ TEST(RowWell, RoundIsACircleAndSquareHasCornersOfAThirdOfItsSize) {
             }
             ASSERT_NE(clip, nullptr);
             ASSERT_NE(fill, nullptr);
-            EXPECT_EQ(std::get<ColorValue>(fill->paint), selected ? ColorValue(Color::white(0.92)) : House::hairline());
+            EXPECT_EQ(std::get<ColorValue>(fill->paint),
+                      selected ? ColorValue(Color::white(0.92)) : House::hairline());
             // A point 4 in from the corner is outside a radius-14 clip, inside one of 8.68.
             EXPECT_EQ(clip->path.contains({4, 4}), !c.round);
             EXPECT_TRUE(clip->path.contains({14, 0.5}));
@@ -107,7 +115,10 @@ TEST(WellSymbol, ATintWinsOverSelection) {
     };
     const ColorValue orange = HouseWelcomePalette::orange();
     const Case cases[] = {
-        {orange, false, orange}, {orange, true, orange}, {std::nullopt, true, House::accent()}, {std::nullopt, false, House::ink()},
+        {orange, false, orange},
+        {orange, true, orange},
+        {std::nullopt, true, House::accent()},
+        {std::nullopt, false, House::ink()},
     };
     for (const auto& c : cases) {
         ViewHost host;
@@ -129,13 +140,18 @@ TEST(SettingRow, TheTileTextAndControlSitWhereTheyShould) {
         double textX;
     };
     const std::string longSubtitle =
-        "A subtitle long enough to wrap onto three lines in a row this narrow, so that the row grows taller "
+        "A subtitle long enough to wrap onto three lines in a row this narrow, so that the row "
+        "grows taller "
         "and its tile and switch stay in the middle.";
-    for (const Case& c : {Case{"symbol", "power", std::nullopt, 58}, Case{"none", std::nullopt, std::nullopt, 16},
-                          Case{"wrapping", "power", longSubtitle, 58}}) {
+    for (const Case& c :
+         {Case{"symbol", "power", std::nullopt, 58}, Case{"none", std::nullopt, std::nullopt, 16},
+          Case{"wrapping", "power", longSubtitle, 58}}) {
         SCOPED_TRACE(c.name);
         ViewHost host;
-        host.setRoot(SwitchRow{.symbol = c.symbol, .title = "Snap", .subtitle = c.subtitle, .isOn = Binding<bool>::of(on)});
+        host.setRoot(SwitchRow{.symbol = c.symbol,
+                               .title = "Snap",
+                               .subtitle = c.subtitle,
+                               .isOn = Binding<bool>::of(on)});
         const double height = host.fittingSize({360, std::nullopt}).height;
         host.layout({360, height});
         SCOPED_TRACE(host.layoutDump());
@@ -158,10 +174,13 @@ TEST(SettingRow, TheTileTextAndControlSitWhereTheyShould) {
 
 TEST(ModuleLabel, OutsideAPageTheLabelKeepsItsOwnSpacing) {
     ViewHost host;
-    host.setRoot(VStack({.spacing = 0}, ModuleLabel{.title = "Gaps", .top = 20}, ColumnNote("Plain.")));
+    host.setRoot(
+        VStack({.spacing = 0}, ModuleLabel{.title = "Gaps", .top = 20}, ColumnNote("Plain.")));
     host.layout({300, 200});
-    EXPECT_NE(firstOfType(host, "Padding", "top=20 leading=10 bottom=7 trailing=10"), nullptr) << host.layoutDump();
-    EXPECT_NE(firstOfType(host, "Padding", "top=12 leading=10 bottom=0 trailing=10"), nullptr) << host.layoutDump();
+    EXPECT_NE(firstOfType(host, "Padding", "top=20 leading=10 bottom=7 trailing=10"), nullptr)
+        << host.layoutDump();
+    EXPECT_NE(firstOfType(host, "Padding", "top=12 leading=10 bottom=0 trailing=10"), nullptr)
+        << host.layoutDump();
 }
 
 struct Model : platform::ObservableObject {
@@ -179,7 +198,9 @@ class LiveRowsTest : public testing::Test {
     }
     void run() { platform::RunLoop::main().runUntilIdle(); }
     // The window's top-left point in the desktop's bottom-left coordinates.
-    static Point at(const Window& w, Point local) { return {w.frame().minX() + local.x, w.frame().maxY() - local.y}; }
+    static Point at(const Window& w, Point local) {
+        return {w.frame().minX() + local.x, w.frame().maxY() - local.y};
+    }
     std::shared_ptr<SimDesktop> desktop;
 };
 
@@ -204,10 +225,11 @@ TEST_F(LiveRowsTest, HoverFadesTheWashInQuicklyAndAClickChoosesOnce) {
     w.setContent(Observing("Root", {&model}, [&](const Environment&) {
         return ColumnRow{.title = "Layouts",
                          .selected = model.selected.get(),
-                         .choose = [&] {
-                             ++chosen;
-                             model.selected.set(true);
-                         },
+                         .choose =
+                             [&] {
+                                 ++chosen;
+                                 model.selected.set(true);
+                             },
                          .well = well()}
             .body();
     }));
@@ -249,21 +271,25 @@ TEST_F(LiveRowsTest, ClickingTheSwitchFlipsItLightsTheTileAndTellsTheHover) {
         ColorValue lit;
     };
     const ColorValue green = HouseWelcomePalette::green();
-    for (const Case& c : {Case{"accent", std::nullopt, House::accent()}, Case{"setting tint", green, green}}) {
+    for (const Case& c :
+         {Case{"accent", std::nullopt, House::accent()}, Case{"setting tint", green, green}}) {
         SCOPED_TRACE(c.name);
         Model model;
         std::vector<bool> hovers;
         Window w({.frame = {100, 300, 360, 60}, .styleMask = StyleMask::borderless});
         w.setContent(Observing("Root", {&model}, [&](const Environment&) {
-            View row = SwitchRow{.symbol = "power",
-                                 .title = "Snap to edges",
-                                 .isOn = {[&] { return model.on.get(); }, [&](bool v) { model.on.set(v); }},
-                                 .onHoverChange = [&](bool in) { hovers.push_back(in); }};
+            View row = SwitchRow{
+                .symbol = "power",
+                .title = "Snap to edges",
+                .isOn = {[&] { return model.on.get(); }, [&](bool v) { model.on.set(v); }},
+                .onHoverChange = [&](bool in) { hovers.push_back(in); }};
             return c.tint ? row.environment(settingTint, *c.tint) : row;
         }));
         w.orderFront();
         run();
-        EXPECT_NE(w.host().accessibilityDump().find("\"Snap to edges\" value=\"Off\" traits=[toggle]"), std::string::npos)
+        EXPECT_NE(
+            w.host().accessibilityDump().find("\"Snap to edges\" value=\"Off\" traits=[toggle]"),
+            std::string::npos)
             << w.host().accessibilityDump();
         const Rect sw = frameOf(w.host(), "control");
         const Point centre{sw.midX(), sw.midY()};
@@ -273,7 +299,9 @@ TEST_F(LiveRowsTest, ClickingTheSwitchFlipsItLightsTheTileAndTellsTheHover) {
         run();
         for (int i = 0; i < 60; ++i) platform::RunLoop::main().advance(1.0 / 60);
         EXPECT_TRUE(model.on.get());
-        EXPECT_NE(w.host().accessibilityDump().find("\"Snap to edges\" value=\"On\" traits=[toggle]"), std::string::npos);
+        EXPECT_NE(
+            w.host().accessibilityDump().find("\"Snap to edges\" value=\"On\" traits=[toggle]"),
+            std::string::npos);
         const Element* tile = w.host().find("tile");
         ASSERT_NE(tile, nullptr);
         const Element* circle = firstOfType(*tile, "Circle");
@@ -284,7 +312,8 @@ TEST_F(LiveRowsTest, ClickingTheSwitchFlipsItLightsTheTileAndTellsTheHover) {
         bool litFill = false;
         for (const auto& o : list.ops())
             if (auto* f = std::get_if<op::Fill>(&o))
-                litFill = litFill || (std::get_if<ColorValue>(&f->paint) && *std::get_if<ColorValue>(&f->paint) == c.lit &&
+                litFill = litFill || (std::get_if<ColorValue>(&f->paint) &&
+                                      *std::get_if<ColorValue>(&f->paint) == c.lit &&
                                       f->paintRect == circle->frame);
         EXPECT_TRUE(litFill);
         EXPECT_EQ(glyph->environment.foreground, ColorValue(Color::white()));

@@ -20,9 +20,9 @@ class HouseSettingsWindow : public view::Window {
     virtual double cornerRadius() const { return 30; }
     std::optional<double> cornerRadiusOverride() const final { return cornerRadius(); }
 
-    static constexpr std::uint32_t kStyleMask = view::StyleMask::titled | view::StyleMask::closable |
-                                               view::StyleMask::miniaturizable | view::StyleMask::resizable |
-                                               view::StyleMask::fullSizeContentView;
+    static constexpr std::uint32_t kStyleMask =
+        view::StyleMask::titled | view::StyleMask::closable | view::StyleMask::miniaturizable |
+        view::StyleMask::resizable | view::StyleMask::fullSizeContentView;
 };
 
 }  // namespace house

@@ -35,8 +35,10 @@ class SettingsWindowTest : public testing::Test {
         desktop = SimDesktop::reset();
         Application::reset();
         desktop->addScreen({.frame = {0, 0, 1440, 900}, .visibleFrame = {0, 0, 1440, 876}});
-        other = desktop->launch({.bundleIdentifier = "com.example.notes", .localizedName = "Notes"});
-        otherWindow = desktop->addWindow({.pid = other, .bounds = {20, 20, 1000, 850}, .title = std::string("List")});
+        other =
+            desktop->launch({.bundleIdentifier = "com.example.notes", .localizedName = "Notes"});
+        otherWindow = desktop->addWindow(
+            {.pid = other, .bounds = {20, 20, 1000, 850}, .title = std::string("List")});
     }
     void run() { platform::RunLoop::main().runUntilIdle(); }
     // The desktop's picture at one point per pixel: its pixel at a window-server point.
@@ -44,7 +46,8 @@ class SettingsWindowTest : public testing::Test {
         auto file = std::filesystem::path(::testing::TempDir()) / "settings-window-desktop.png";
         EXPECT_TRUE(platform::sim::writeDesktopPNG(*desktop, file, 1).ok());
         CairoSurface s(cairo_image_surface_create_from_png(file.c_str()));
-        Pixel p = pixelAt(s.get(), static_cast<int>(20 + topLeft.x), static_cast<int>(20 + topLeft.y));
+        Pixel p =
+            pixelAt(s.get(), static_cast<int>(20 + topLeft.x), static_cast<int>(20 + topLeft.y));
         p.a = 255;  // a picture of the desktop is opaque
         return p;
     }
@@ -123,8 +126,10 @@ TEST_F(SettingsWindowTest, CornersShowTheWindowBehindAndTheGlassShowsOverIt) {
 TEST_F(SettingsWindowTest, ADragOnTheGlassMovesTheWindowAndOneOnASwitchDoesNot) {
     bool on = false;
     HouseSettingsWindow w("settings", 820, 700);
-    w.setContent(ZStack(Alignment::center(), HouseWindowGlass{30},
-                        HouseSwitchControl({.title = "Snap", .isOn = Binding<bool>::of(on), .width = 40, .height = 24})));
+    w.setContent(
+        ZStack(Alignment::center(), HouseWindowGlass{30},
+               HouseSwitchControl(
+                   {.title = "Snap", .isOn = Binding<bool>::of(on), .width = 40, .height = 24})));
     w.setFrame({100, 900 - 100 - 700, 820, 700});
     w.orderFront();
     run();
@@ -157,7 +162,8 @@ TEST(WindowChrome, GlassIsTranslucentInBothAppearancesAndCoversTheSafeArea) {
         int alpha;
         int r, g, b;
     };
-    for (const Case& c : {Case{Appearance::light, 179, 246, 247, 251}, Case{Appearance::dark, 216, 28, 31, 42}}) {
+    for (const Case& c :
+         {Case{Appearance::light, 179, 246, 247, 251}, Case{Appearance::dark, 216, 28, 31, 42}}) {
         SCOPED_TRACE(appearanceName(c.appearance));
         ViewHost host;
         Environment env;
