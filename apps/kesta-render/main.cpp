@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
                 env.appearance = appearance;
                 host.setEnvironment(env);
                 host.setRoot(e.make());
+                // What views measure in their first layout (a pinned bar's height) comes back in an update.
+                host.layout(e.size);
+                host.update();
                 auto file = out / (e.name + "-" + std::string(view::appearanceName(appearance)) +
                                    "-" + std::to_string(version) + ".png");
                 if (!host.writePNG(file, e.size, scale)) {

@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     options.outputFolder = out.value_or(defaultOutput());
     options.realTime = realTime;
     options.processServices = true;
+    options.resourcesFolder = scenario->parent_path();
     std::error_code error;
     std::filesystem::create_directories(options.outputFolder, error);
     if (error) {

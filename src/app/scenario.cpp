@@ -32,7 +32,7 @@ struct Shape {
 };
 
 constexpr Shape kShapes[] = {
-    {"screen", 4, 12, "screen NAME W H [at X Y] [menu M] [dock D] [builtin]"},
+    {"screen", 4, 14, "screen NAME W H [at X Y] [menu M] [dock D] [builtin] [picture FILE]"},
     {"unplug", 2, 2, "unplug NAME"},
     {"app", 2, 2, "app NAME"},
     {"window", 7, 7, "window APP \"TITLE\" X Y W H"},
@@ -353,6 +353,7 @@ class Player {
             if (!numbers(step, 2, 2, n, problem)) return false;
             double x = 0, y = 0, menu = 0, dock = 0;
             bool builtIn = false;
+            std::optional<std::string> picture;
             if (screens_.empty()) {
                 menu = 25;
             } else {
@@ -362,6 +363,17 @@ class Player {
             for (std::size_t i = 4; i < w.size(); ++i) {
                 if (w[i] == "builtin") {
                     builtIn = true;
+                    continue;
+                }
+                if (w[i] == "picture") {
+                    if (i + 1 >= w.size()) {
+                        problem = "\"picture\" needs a file";
+                        return false;
+                    }
+                    std::filesystem::path file = w[++i];
+                    if (file.is_relative()) file = options_.resourcesFolder / file;
+                    std::error_code error;
+                    picture = "file://" + std::filesystem::absolute(file, error).lexically_normal().string();
                     continue;
                 }
                 if (w[i] != "at" && w[i] != "menu" && w[i] != "dock") {
@@ -392,6 +404,7 @@ class Player {
                                frame.size.height - menu - dock};
             platform::sim::SimScreen screen{.name = w[1], .frame = frame, .visibleFrame = visible, .builtIn = builtIn};
             screen.uuid = uuidFor(w[1]);
+            screen.desktopPictureURL = picture;
             screens_[w[1]] = desktop_->addScreen(screen);
             return true;
         }

@@ -4,7 +4,7 @@
 // double quotes; '#' starts a comment. Coordinates are points, top-left, from the first
 // screen's top-left corner.
 //
-//   screen NAME W H [at X Y] [menu M] [dock D] [builtin]   a screen (plugs it in later on)
+//   screen NAME W H [at X Y] [menu M] [dock D] [builtin] [picture FILE]   a screen (plugs it in later on)
 //   unplug NAME                        takes a screen away
 //   app NAME                           starts an application
 //   window APP "TITLE" X Y W H         gives it a window, in front
@@ -57,6 +57,8 @@ struct ScenarioOptions {
     bool processServices = false;
     // Where the program's preferences live while it plays.
     std::filesystem::path preferencesFolder;
+    // Where files the steps name by a relative path lie (a screen's picture).
+    std::filesystem::path resourcesFolder;
 };
 
 struct ScenarioOutcome {

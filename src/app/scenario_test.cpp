@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -43,7 +46,7 @@ TEST(ScenarioParsing, ReadsStepsAndNamesTheFirstBadLine) {
 
 class ScenarioPlay : public testing::Test {
   protected:
-    ScenarioOutcome play(const std::string& text, bool pictures = false) {
+    ScenarioOutcome play(const std::string& text, bool pictures = false, std::filesystem::path resources = {}) {
         auto steps = parseScenario(text);
         EXPECT_TRUE(steps.hasValue());
         if (!steps) return {};
@@ -51,6 +54,7 @@ class ScenarioPlay : public testing::Test {
         options.outputFolder = temp_.path();
         options.preferencesFolder = temp_.path() / "preferences";
         options.pictures = pictures;
+        options.resourcesFolder = std::move(resources);
         std::filesystem::create_directories(options.preferencesFolder);
         return playScenario(*steps, options);
     }
@@ -67,7 +71,7 @@ TEST_F(ScenarioPlay, TheShippedTourPlaysToTheEndWithEveryExpectationMet) {
     for (const auto& s : *steps) expectations += s.words[0] == "expect";
     EXPECT_GT(expectations, 0);
     std::ofstream(temp_.path() / "step-999.png") << "left from an earlier, longer play";
-    const ScenarioOutcome outcome = play(text.str(), true);
+    const ScenarioOutcome outcome = play(text.str(), true, std::filesystem::path(KESTA_DEMO_TOUR).parent_path());
     EXPECT_FALSE(std::filesystem::exists(temp_.path() / "step-999.png"));
     ASSERT_FALSE(outcome.failure) << "line " << outcome.failure->line << ": " << outcome.failure->message;
     EXPECT_EQ(outcome.stepsPlayed, int(steps->size()));
@@ -108,6 +112,39 @@ TEST_F(ScenarioPlay, StepsThatNameNothingFail) {
         ASSERT_TRUE(outcome.failure.has_value());
         EXPECT_EQ(outcome.failure->line, 2);
         EXPECT_EQ(outcome.failure->message, c.message);
+    }
+}
+
+TEST_F(ScenarioPlay, AScreensPictureIsDrawnBehindItsWindows) {
+    // A red picture beside the scenario, named by a relative path.
+    const std::filesystem::path folder = temp_.path() / "resources";
+    std::filesystem::create_directories(folder);
+    cairo_surface_t* red = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 30);
+    cairo_t* cr = cairo_create(red);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(red, (folder / "red.png").c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(red);
+    for (const char* step : {"screen Main 1440 900 picture red.png\n", "screen Main 1440 900 picture\n"}) {
+        SCOPED_TRACE(step);
+        const auto outcome = play(step, true, folder);
+        if (std::string(step).find("red.png") == std::string::npos) {
+            ASSERT_TRUE(outcome.failure.has_value());
+            EXPECT_EQ(outcome.failure->message, "\"picture\" needs a file");
+            continue;
+        }
+        ASSERT_FALSE(outcome.failure.has_value()) << outcome.failure->message;
+        ASSERT_EQ(outcome.pictures.size(), 1u);
+        cairo_surface_t* shot = cairo_image_surface_create_from_png(outcome.pictures[0].c_str());
+        ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+        cairo_surface_flush(shot);
+        const int w = cairo_image_surface_get_width(shot), h = cairo_image_surface_get_height(shot);
+        const auto* data = cairo_image_surface_get_data(shot);
+        const std::uint32_t px =
+            *reinterpret_cast<const std::uint32_t*>(data + (h / 2) * cairo_image_surface_get_stride(shot) + (w / 2) * 4);
+        EXPECT_EQ(px & 0xffffff, 0xff0000u);  // the middle of the screen is the picture's red
+        cairo_surface_destroy(shot);
     }
 }
 

@@ -2,7 +2,7 @@
 // The desktop picture of the main screen and the current user's home folder.
 //
 // On the simulated desktop the picture is whatever the simulation set (none at
-// first); the home folder is $HOME (none when unset). Main thread.
+// first); the home folder is $HOME, else the password entry's. Main thread.
 
 #include <filesystem>
 #include <optional>
@@ -18,7 +18,7 @@ struct DesktopPictures {
     static void setMainScreenImageURL(std::optional<std::string> url);
 };
 
-// The current user's home folder.
+// The current user's home folder: $HOME, else the password entry's folder.
 std::optional<std::filesystem::path> homeDirectoryForCurrentUser();
 
 }  // namespace platform

@@ -16,6 +16,8 @@
 
 namespace platform {
 
+struct Screen;
+
 enum class ActivationPolicy {
     regular,     // in the Dock, may own the menu bar
     accessory,   // no Dock icon, may show windows (this program)
@@ -61,6 +63,10 @@ struct Workspace {
     // the text is no absolute URL (a scheme of letters, digits, '+', '-' or '.' that
     // begins with a letter, then ':' and something) and nothing was opened.
     static bool openURL(const std::string& url);
+
+    // The desktop picture of a screen as the URL the system keeps (normally a file
+    // URL); none when the screen is unknown or shows no picture.
+    static std::optional<std::string> desktopImageURL(const Screen& screen);
 };
 
 std::ostream& operator<<(std::ostream& os, const RunningApplication& a);

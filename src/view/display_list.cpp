@@ -8,6 +8,7 @@
 
 #include "view/cairo_handles.h"
 #include "view/image.h"
+#include "view/shadow_cache.h"
 
 namespace view {
 
@@ -94,24 +95,9 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
     for (const auto& s : g.shadows) {
         Color c = s.color.resolve(appearance);
         if (c.alpha <= 0 || !image) continue;
-        int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-        CairoSurface alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-        double ox, oy;
-        cairo_surface_get_device_offset(surface, &ox, &oy);
-        double dsx, dsy;
-        cairo_surface_get_device_scale(surface, &dsx, &dsy);
-        // The copy shares the group surface's device space, so its pixels line up
+        // The mask shares the group surface's device space, so its pixels line up
         // one to one (a group that starts away from the origin, drawn at 2 ×, included).
-        cairo_surface_set_device_offset(alpha.get(), ox, oy);
-        cairo_surface_set_device_scale(alpha.get(), dsx, dsy);
-        {
-            CairoContext acr(cairo_create(alpha.get()));
-            cairo_set_source_surface(acr.get(), surface, 0, 0);
-            cairo_paint(acr.get());
-        }
-        cairo_surface_flush(alpha.get());
-        gaussianBlur(alpha.get(), s.radius * scale / 2, true);
-        cairo_surface_mark_dirty(alpha.get());
+        CairoSurface alpha = blurredAlphaMask(surface, s.radius * scale / 2);
         cairo_save(cr);
         cairo_translate(cr, s.x, s.y);
         setColor(cr, c.opacity(g.opacity));

@@ -267,3 +267,10 @@ void resetApplicationIconCache() {
 }
 
 }  // namespace view
+
+namespace view {
+// For the thumbnail maker (image_source.cpp), which decodes with its own loader.
+std::optional<BitmapRef> bitmapFromPixbuf(GdkPixbuf* pixbuf) {
+    return pixbuf ? fromPixbuf(pixbuf) : std::nullopt;
+}
+}  // namespace view

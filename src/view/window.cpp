@@ -43,6 +43,22 @@ View titleBar(const std::string& title) {
         .accessibilityHidden();
 }
 
+// The close, minimise and zoom buttons, centred in a band `height` tall.
+View standardButtons(double height, std::function<void()> close) {
+    auto button = [](Color fill, std::string label, std::function<void()> action) {
+        View dot = Circle()
+                       .fill(ColorValue(fill))
+                       .overlay(Circle().strokeBorder(ColorValue(Color::black(0.12)), 0.5))
+                       .frame(12, 12);
+        return Button(dot, std::move(action), {.style = plainButtonStyle(), .accessibilityLabel = std::move(label)});
+    };
+    return HStack({.spacing = 8}, button(Color::rgb255(255, 95, 87), "close button", std::move(close)),
+                  button(Color::rgb255(254, 188, 46), "minimize button", [] {}),
+                  button(Color::rgb255(40, 200, 64), "zoom button", [] {}))
+        .padding(Edge::leading, 14)
+        .frame({.height = height, .maxWidth = infinity, .alignment = Alignment::leading()});
+}
+
 // Starts a display link on the main screen that calls `tick` with each frame's time.
 std::shared_ptr<platform::DisplayLink> frameLink(std::function<void(double)> tick) {
     auto screen = platform::mainScreen();
@@ -79,19 +95,35 @@ Window::~Window() {
 }
 
 void Window::setContent(View content) {
+    content_ = content;
     bool titled = hasStyle(style_, StyleMask::titled);
     bool full = hasStyle(style_, StyleMask::fullSizeContentView);
+    if (titled && full && (toolbar_ || titlebarTransparent_)) {
+        // The content runs under the band at the top; its safe area keeps clear of it.
+        Environment env = host_.environment();
+        if (env.safeArea.top != titlebarHeight()) {
+            Appearance a = host_.appearance();
+            env.safeArea.top = titlebarHeight();
+            host_.setEnvironment(env);
+            host_.setAppearance(a);
+        }
+    }
     View body = content.frame({.maxWidth = fit_ ? std::optional<double>() : infinity,
                                .maxHeight = fit_ ? std::optional<double>() : infinity});
     View root;
     if (titled && !full) {
-        root = VStack({.spacing = 0}, titleBar(title_), body);
+        root = VStack({.spacing = 0}, titleBar(titleVisibility_ == TitleVisibility::visible ? title_ : ""), body);
+    } else if (titled && titlebarTransparent_) {
+        View buttons = standardButtons(titlebarHeight(), [this] { close(); })
+                           .frame({.maxHeight = infinity, .alignment = Alignment::top()})
+                           .ignoresSafeArea(Edge::top);
+        root = ZStack(Alignment::top(), body, buttons);
     } else if (titled) {
         root = ZStack(Alignment::top(), body, titleBar(title_).opacity(0.0001));
     } else {
         root = body;
     }
-    if (titled) root = root.background(ColorFill(windowBackground()));
+    if (titled) root = root.background(ColorFill(background_.value_or(windowBackground())).ignoresSafeArea());
     host_.setRoot(root);
     relayout();
 }
@@ -131,6 +163,7 @@ void Window::sync() {
         w.layer = level_;
         w.alpha = alpha_;
         w.title = title_;
+        w.cornerRadius = cornerRadiusOverride();
     });
 }
 
@@ -237,6 +270,7 @@ void Window::orderFront() {
         w.bounds = topLeftBounds();
         w.alpha = alpha_;
         w.title = title_;
+        w.cornerRadius = cornerRadiusOverride();
         if (panel_) w.subrole = std::string("AXSystemDialog");
         number_ = desktop->addWindow(w);
     } else {
@@ -310,8 +344,54 @@ CairoSurface Window::render(double scale) {
 
 bool Window::handlePointer(const PointerEvent& e) {
     if (sheet_) return false;  // a window with a sheet takes no input but the sheet's
-    return host_.handlePointer(e);
+    bool taken = host_.handlePointer(e);
+    // Dragged by its background: a press that no view took, below the title bar
+    // (the system drags the title bar itself).
+    Point global{topLeftBounds().minX() + e.location.x, topLeftBounds().minY() + e.location.y};
+    using K = PointerEvent::Kind;
+    if (e.kind == K::down) {
+        backgroundDrag_.reset();
+        if (!taken && movableByBackground_ && e.location.y >= kTitleBarHeight) backgroundDrag_ = global;
+    } else if (e.kind == K::drag && backgroundDrag_) {
+        double dx = global.x - backgroundDrag_->x, dy = global.y - backgroundDrag_->y;
+        backgroundDrag_ = Point{global.x, global.y};
+        if (dx != 0 || dy != 0) setFrame(frame_.offsetBy(dx, -dy));
+        return true;
+    } else if (e.kind == K::up || e.kind == K::exit) {
+        if (e.kind == K::up) backgroundDrag_.reset();
+    }
+    return taken;
 }
+
+void Window::setTitlebarAppearsTransparent(bool transparent) {
+    titlebarTransparent_ = transparent;
+    setContent(content_);
+}
+
+void Window::setTitleVisibility(TitleVisibility visibility) {
+    titleVisibility_ = visibility;
+    setContent(content_);
+}
+
+void Window::setToolbar(std::optional<Toolbar> toolbar) {
+    toolbar_ = std::move(toolbar);
+    setContent(content_);
+}
+
+void Window::setToolbarStyle(ToolbarStyle style) {
+    toolbarStyle_ = style;
+    setContent(content_);
+}
+
+double Window::titlebarHeight() const {
+    return toolbar_ ? toolbarBandHeight(toolbarStyle_) : kTitleBarHeight;
+}
+
+void Window::setBackgroundColor(std::optional<ColorValue> color) {
+    background_ = color;
+    setContent(content_);
+}
+
 
 bool Window::handleKey(const KeyPress& k) {
     return host_.handleKey(k);
@@ -612,7 +692,12 @@ Window* Application::windowAt(Point tl) const {
     auto desktop = SimDesktop::current();
     for (platform::WindowID n : desktop->windowOrder())
         for (Window* w : windows_)
-            if (w->number_ == n && !w->ignoresMouse_ && w->alpha_ > 0 && toTopLeft(w->frame_).contains(tl)) return w;
+            if (w->number_ == n && !w->ignoresMouse_ && w->alpha_ > 0 && toTopLeft(w->frame_).contains(tl)) {
+                if (auto radius = w->cornerRadiusOverride();
+                    radius && !roundedRectPath(toTopLeft(w->frame_), *radius, CornerStyle::continuous).contains(tl))
+                    continue;  // the corner belongs to what lies behind
+                return w;
+            }
     return nullptr;
 }
 
@@ -857,6 +942,10 @@ bool Application::paintWindow(cairo_t* cr, platform::WindowID n, double scale) {
         Rect b = toTopLeft(w->frame_);
         CairoSurface s = w->render(scale);
         cairo_save(cr);
+        if (auto radius = w->cornerRadiusOverride()) {
+            roundedRectPath(b, *radius, CornerStyle::continuous).addTo(cr);
+            cairo_clip(cr);
+        }
         cairo_set_source_surface(cr, s.get(), b.minX(), b.minY());
         cairo_paint_with_alpha(cr, w->alpha_);
         cairo_restore(cr);

@@ -32,6 +32,7 @@
 #include "view/animation.h"
 #include "view/host.h"
 #include "view/menu.h"
+#include "view/toolbar.h"
 
 namespace view {
 
@@ -139,6 +140,37 @@ class Window {
     bool handlePointer(const PointerEvent& e);
     bool handleKey(const KeyPress& k);
 
+    // The title bar and toolbar of a window whose content fills it (the
+    // full-size content style): a transparent title bar draws no band, only the
+    // standard buttons over the content; a toolbar makes the band at the top its
+    // height, and the content's top safe area with it.
+    void setTitlebarAppearsTransparent(bool transparent);
+    bool titlebarAppearsTransparent() const { return titlebarTransparent_; }
+    void setTitleVisibility(TitleVisibility visibility);
+    TitleVisibility titleVisibility() const { return titleVisibility_; }
+    void setToolbar(std::optional<Toolbar> toolbar);
+    const std::optional<Toolbar>& toolbar() const { return toolbar_; }
+    void setToolbarStyle(ToolbarStyle style);
+    ToolbarStyle toolbarStyle() const { return toolbarStyle_; }
+    void setTitlebarSeparatorStyle(TitlebarSeparatorStyle style) { separator_ = style; }
+    TitlebarSeparatorStyle titlebarSeparatorStyle() const { return separator_; }
+    // The height of the band at the top: the title bar, with the toolbar when there is one.
+    double titlebarHeight() const;
+    // An opaque window fills its background; one that is not shows what its
+    // content leaves clear (the desktop composites the window's alpha).
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    bool isOpaque() const { return opaque_; }
+    // None: the platform's window background.
+    void setBackgroundColor(std::optional<ColorValue> color);
+    // A press on no control (and below the title bar) drags the window.
+    void setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
+    bool isMovableByWindowBackground() const { return movableByBackground_; }
+    // The window's corner radius, for a kind of window that rounds its corners
+    // itself; none: the platform's corners. The desktop's picture clips the window
+    // to it, and the pointer at a corner outside it reaches what lies behind.
+    // Read whenever the window is shown, moved, drawn or hit.
+    virtual std::optional<double> cornerRadiusOverride() const { return std::nullopt; }
+
   private:
     friend class Application;
     void sync();  // tells the desktop the frame, level and alpha
@@ -170,6 +202,16 @@ class Window {
     std::optional<Track<double>> alphaTrack_;
     std::function<void()> frameDone_, alphaDone_;
     std::shared_ptr<platform::DisplayLink> link_;
+    View content_;
+    bool titlebarTransparent_ = false;
+    TitleVisibility titleVisibility_ = TitleVisibility::visible;
+    std::optional<Toolbar> toolbar_;
+    ToolbarStyle toolbarStyle_ = ToolbarStyle::automatic;
+    TitlebarSeparatorStyle separator_ = TitlebarSeparatorStyle::automatic;
+    bool opaque_ = true;
+    std::optional<ColorValue> background_;
+    bool movableByBackground_ = false;
+    std::optional<Point> backgroundDrag_;  // window-server point of the last drag step
 };
 
 // An item in the menu bar's status area: a button of the menu bar's height,

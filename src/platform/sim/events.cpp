@@ -1,6 +1,8 @@
 // Input, monitors, event taps and hot keys on the simulated desktop.
 #include "platform/events.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/hot_keys.h"
 #include "platform/sim/backend.h"
@@ -358,12 +360,26 @@ void SimDesktop::deliver(Event event, std::uint64_t afterTap) {
     if (!posted) deliver(event, id);
 }
 
+namespace {
+// Whether `p` lies inside `bounds` with its corners rounded by `radius` (circular
+// corners: the window's own outline is a little fuller, never smaller).
+bool insideRoundedCorners(const Rect& bounds, double radius, Point p) {
+    const double r = std::clamp(radius, 0.0, std::min(bounds.width(), bounds.height()) / 2);
+    const double cx = std::clamp(p.x, bounds.minX() + r, bounds.maxX() - r);
+    const double cy = std::clamp(p.y, bounds.minY() + r, bounds.maxY() - r);
+    return (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy) <= r * r;
+}
+}  // namespace
+
 std::optional<WindowID> SimDesktop::windowAtLocked(Point topLeft) const {
     for (WindowID n : serverOrderLocked()) {
         const WindowState& ws = windows_.at(n);
         if (!infoLookup(describeLocked(ws), kWindowIsOnscreenKey)) continue;
         if (ws.window.desktopElement || ws.window.alpha <= 0) continue;
-        if (ws.window.bounds.contains(topLeft)) return n;
+        if (!ws.window.bounds.contains(topLeft)) continue;
+        if (ws.window.cornerRadius && !insideRoundedCorners(ws.window.bounds, *ws.window.cornerRadius, topLeft))
+            continue;
+        return n;
     }
     return std::nullopt;
 }

@@ -48,6 +48,7 @@ struct SimScreen {
     bool hasUUID = true;     // false: the platform makes no UUID for the display
     bool hasScreenNumber = true;  // false: the device description lacks "NSScreenNumber"
     bool displayLinkTicks = true;  // false: display links of the screen never tick
+    std::optional<std::string> desktopPictureURL{};  // the screen's desktop picture (a URL); none: plain
 };
 
 struct SimApp {
@@ -95,6 +96,10 @@ struct SimWindow {
     // Changes to the window-server description: entries set or replaced, keys removed.
     InfoDictionary descriptionPatch{};
     std::set<std::string, std::less<>> descriptionOmits{};
+
+    // Rounded corners of this radius: the pointer at a corner outside them reaches
+    // what lies behind the window.
+    std::optional<double> cornerRadius{};
 };
 
 // One Accessibility message that reached an application (or failed to).

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/file_manager.h"
+
 namespace platform::sim {
 namespace {
 
@@ -37,6 +39,29 @@ void text(cairo_t* cr, double x, double y, double size, const std::string& s, Co
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
     cairo_move_to(cr, x, y);
     cairo_show_text(cr, s.c_str());
+}
+
+// A screen's desktop picture (a PNG file URL), filling the screen, centred; a
+// picture that cannot be read leaves the plain colour.
+void drawPicture(cairo_t* cr, const std::string& url, const Rect& screen) {
+    const auto path = pathOfFileURL(url);
+    if (!path) return;
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
+        cairo_image_surface_create_from_png(path->c_str()), cairo_surface_destroy);
+    if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) return;
+    const double w = cairo_image_surface_get_width(picture.get());
+    const double h = cairo_image_surface_get_height(picture.get());
+    if (w <= 0 || h <= 0) return;
+    const double f = std::max(screen.width() / w, screen.height() / h);
+    cairo_save(cr);
+    cairo_rectangle(cr, screen.minX(), screen.minY(), screen.width(), screen.height());
+    cairo_clip(cr);
+    cairo_translate(cr, screen.midX() - w * f / 2, screen.midY() - h * f / 2);
+    cairo_scale(cr, f, f);
+    cairo_set_source_surface(cr, picture.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 }  // namespace
@@ -72,6 +97,7 @@ Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesy
         const Rect& f = s.frame;
         const Rect v = s.visibleFrame.isEmpty() ? f : s.visibleFrame;
         fill(cr, f.minX(), top(f), f.width(), f.height(), {0.27, 0.36, 0.5});
+        if (s.desktopPictureURL) drawPicture(cr, *s.desktopPictureURL, {f.minX(), top(f), f.width(), f.height()});
         const double menu = f.maxY() - v.maxY();
         if (menu > 0) {
             fill(cr, f.minX(), top(f), f.width(), menu, {0.93, 0.93, 0.95});

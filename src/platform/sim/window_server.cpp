@@ -200,6 +200,14 @@ bool Workspace::openURL(const std::string& url) {
     return true;
 }
 
+std::optional<std::string> Workspace::desktopImageURL(const Screen& screen) {
+    const InfoValue* n = infoLookup(screen.deviceDescription, kScreenNumberKey);
+    if (!n) return std::nullopt;
+    for (const auto& s : SimDesktop::current()->simScreens())
+        if (static_cast<std::int64_t>(s.displayID) == n->integerValue()) return s.desktopPictureURL;
+    return std::nullopt;
+}
+
 bool Workspace::activate(pid_t pid) {
     auto d = SimDesktop::current();
     if (!d->app(pid)) return false;

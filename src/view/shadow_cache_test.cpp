@@ -1,0 +1,90 @@
+// Shadow masks are made once per distinct content and blur, and a kept one is
+// the same mask that making it afresh gives, placed where the content lies now.
+#include "view/shadow_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "view/display_list.h"
+#include "view/host.h"
+#include "view/test_support.h"
+
+namespace view {
+namespace {
+
+CairoSurface content(double x, double y, double side) {
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 60));
+    cairo_surface_set_device_scale(s.get(), 2, 2);
+    CairoContext cr(cairo_create(s.get()));
+    cairo_rectangle(cr.get(), x, y, side, side);
+    cairo_fill(cr.get());
+    cairo_surface_flush(s.get());
+    return s;
+}
+
+bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int h = cairo_image_surface_get_height(a), stride = cairo_image_surface_get_stride(a);
+    return h == cairo_image_surface_get_height(b) && stride == cairo_image_surface_get_stride(b) &&
+           std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                       static_cast<size_t>(h * stride)) == 0;
+}
+
+TEST(ShadowCache, TheSameContentReusesItsMaskWhereverItLies) {
+    resetShadowCache();
+    CairoSurface first = content(5, 5, 10);
+    cairo_surface_set_device_offset(first.get(), 40, 80);
+    CairoSurface a = blurredAlphaMask(first.get(), 3);
+    CairoSurface again = content(5, 5, 10);
+    cairo_surface_set_device_offset(again.get(), 140, 300);
+    CairoSurface b = blurredAlphaMask(again.get(), 3);
+    EXPECT_EQ(shadowCacheStats().hits, 1u);
+    EXPECT_EQ(a.get(), b.get());
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(b.get(), &ox, &oy);
+    EXPECT_EQ(ox, 140);
+    EXPECT_EQ(oy, 300);
+    // Other content, another blur or a half-pixel shift each make their own.
+    CairoSurface other = content(6, 5, 10);
+    blurredAlphaMask(other.get(), 3);
+    blurredAlphaMask(first.get(), 4);
+    CairoSurface shifted = content(5, 5, 10);
+    cairo_surface_set_device_offset(shifted.get(), 40.5, 80);
+    blurredAlphaMask(shifted.get(), 3);
+    EXPECT_EQ(shadowCacheStats().misses, 4u);
+    EXPECT_EQ(shadowCacheStats().entries, 4u);
+    // What is kept is what making it afresh gives.
+    resetShadowCache();
+    CairoSurface fresh = blurredAlphaMask(again.get(), 3);
+    EXPECT_NE(fresh.get(), b.get());
+    EXPECT_TRUE(samePixels(fresh.get(), b.get()));
+}
+
+TEST(ShadowCache, ARowOfEqualShadowsDrawsLikeOneMadeEachTime) {
+    auto rows = [] {
+        std::vector<View> v;
+        for (int i = 0; i < 4; ++i)
+            v.push_back(RoundedRectangle(8)
+                            .fill(ColorValue(Color::white()))
+                            .shadow(ColorValue(Color::black(0.5)), 6, 0, 4)
+                            .frame(80, 30));
+        return VStack({.spacing = 20}, v).padding(20);
+    };
+    resetShadowCache();
+    ViewHost host;
+    host.setRoot(rows());
+    CairoSurface once = host.render({120, 240}, 2);
+    EXPECT_EQ(shadowCacheStats().misses, 1u);
+    EXPECT_EQ(shadowCacheStats().hits, 3u);
+    // The last row's shadow below it matches the first's.
+    for (int dy : {32, 38, 44}) {
+        auto first = testing_support::pixelAt(once.get(), 120, 2 * (20 + dy));
+        auto last = testing_support::pixelAt(once.get(), 120, 2 * (20 + 3 * 50 + dy));
+        EXPECT_EQ(first.a, last.a) << dy;
+    }
+}
+
+}  // namespace
+}  // namespace view
