@@ -23,14 +23,15 @@ View caption(std::string s) {
 // A template image as the menu bar draws it: in the text colour of the appearance.
 View mark(const orrinvel::MarkImage& image, double magnify) {
     char size[48];
-    std::snprintf(size, sizeof size, "%g × %g pt", image.size().width, image.size().height);
+    std::snprintf(size, sizeof size, magnify == 1 ? "%g × %g pt" : "%g × %g pt, ×%g",
+                  image.size().width, image.size().height, magnify);
     auto bitmap = image.render(2 * magnify);
     View drawn = bitmap
                      ? View(Image(*bitmap, {.resizable = true, .isTemplate = true})
                                 .frame(image.size().width * magnify, image.size().height * magnify))
                      : View(Text("not drawn"));
     return VStack(VStackOptions{.spacing = 6, .alignment = HAlign::leading},
-                  caption(image.accessibilityDescription() + ", " + size),
+                  caption(image.accessibilityDescription() + ", " + size).fixedSize(),
                   drawn.foregroundStyle(House::ink())
                       .padding(6)
                       .background(RoundedRectangle(6).fill(
