@@ -383,6 +383,30 @@ TEST_F(MenuBarDesktopTest, TakingTheIconOutOfTheBarIsStoredAndTheKeyBringsItBack
     EXPECT_FALSE(icon->item().isVisible());
 }
 
+TEST_F(MenuBarDesktopTest, HidingTheIconFromThePanelAsksTheApplicationFirst) {
+    make(false);
+    auto& app = view::Application::shared();
+    struct Case {
+        int answer;
+        bool hidden;
+    };
+    for (const auto& c : {Case{1, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.answer);
+        click(iconCentre());
+        ASSERT_TRUE(panel->isVisible());
+        app.scriptAlertAnswers({c.answer});
+        icon->confirmHideIcon("Orrinvel Kesta");
+        run();
+        EXPECT_FALSE(panel->isVisible()) << "the panel closes before the question";
+        EXPECT_EQ(app.shownAlerts().back().messageText, "Hide the menu bar icon?");
+        EXPECT_EQ(app.shownAlerts().back().buttons,
+                  (std::vector<std::string>{"Hide Icon", "Cancel"}));
+        EXPECT_EQ(icon->item().isVisible(), !c.hidden);
+        EXPECT_EQ(prefs.boolValue(MenuBarIcon::showsIconKey),
+                  c.hidden ? std::optional(false) : std::nullopt);
+    }
+}
+
 TEST_F(MenuBarDesktopTest, SwitchingClicksOffLeavesTheButtonDarkAndDeaf) {
     make(false);
     click(iconCentre());

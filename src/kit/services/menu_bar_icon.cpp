@@ -133,4 +133,9 @@ void MenuBarIcon::confirmHideIcon(std::string_view appName, Alerts& alerts) {
     if (answer.button == 0) setShowsIcon(false, preferences_);
 }
 
+void MenuBarIcon::confirmHideIcon(std::string_view appName) {
+    ApplicationAlerts alerts;
+    confirmHideIcon(appName, alerts);
+}
+
 }  // namespace orrinvel

@@ -86,6 +86,8 @@ class MenuBarIcon : public std::enable_shared_from_this<MenuBarIcon> {
     void panelDidClose() { clicks_->panelDidClose(); }
     // Closes the panel and asks before hiding the icon.
     void confirmHideIcon(std::string_view appName, Alerts& alerts);
+    // The same through the application object's alerts.
+    void confirmHideIcon(std::string_view appName);
 
   private:
     MenuBarIcon(std::shared_ptr<StatusItem> item, Options options);
