@@ -227,6 +227,8 @@ void Window::setAppearance(std::optional<Appearance> a) {
 
 void Window::setIgnoresMouseEvents(bool ignores) {
     ignoresMouse_ = ignores;
+    if (number_)
+        SimDesktop::current()->updateWindow(number_, [ignores](platform::sim::SimWindow& w) { w.ignoresMouseEvents = ignores; });
 }
 
 void Window::orderFront() {
@@ -238,6 +240,7 @@ void Window::orderFront() {
         w.bounds = topLeftBounds();
         w.alpha = alpha_;
         w.title = title_;
+        w.ignoresMouseEvents = ignoresMouse_;
         if (panel_) w.subrole = std::string("AXSystemDialog");
         number_ = desktop->addWindow(w);
     } else {

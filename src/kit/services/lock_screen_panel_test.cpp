@@ -97,9 +97,13 @@ TEST_F(LockScreenPanelTest, ClicksPassThroughUntilThePanelIsMadeInteractive) {
     window->show({50, 60, 200, 80}, true);
     click({150, 100});
     EXPECT_EQ(taps, 0);
+    auto deliveries = desktop->inputDeliveries();
+    ASSERT_FALSE(deliveries.empty());
+    EXPECT_EQ(deliveries.back().pid, other) << "the window below takes the click";
     window->setIsInteractive(true);
     click({150, 100});
     EXPECT_EQ(taps, 1);
+    EXPECT_EQ(desktop->inputDeliveries().back().pid, desktop->ownPid());
     EXPECT_FALSE(panel->isKey()) << "it never becomes key";
 }
 

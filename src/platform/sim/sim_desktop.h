@@ -95,6 +95,9 @@ struct SimWindow {
     // Changes to the window-server description: entries set or replaced, keys removed.
     InfoDictionary descriptionPatch{};
     std::set<std::string, std::less<>> descriptionOmits{};
+
+    // Clicks pass through it to whatever lies below (a click-through panel).
+    bool ignoresMouseEvents = false;
 };
 
 // One Accessibility message that reached an application (or failed to).
