@@ -4,6 +4,7 @@
 #include "kit/house/glass.h"
 #include "kit/house/palette.h"
 #include "kit/house/primitives.h"
+#include "brand_gallery.h"
 #include "panel_gallery.h"
 #include "settings_gallery.h"
 #include "ui/controls/app_icon.h"
@@ -272,6 +273,7 @@ const std::vector<Entry>& entries() {
         {"controls", {900, 720}, controlsSheet},
         {"settings-window", {900, 780}, settingsWindowSheet},
         {"desktop-picture", {1128, 640}, desktopPictureSheet},
+        {"brand", {760, 440}, brandSheet},
     };
     return all;
 }

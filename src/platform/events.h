@@ -97,6 +97,8 @@ public:
 
 // Where the pointer is now, bottom-left global coordinates.
 Point mouseLocation();
+// The mouse buttons held down now: bit 0 the left button, bit 1 the right one.
+std::uint32_t pressedMouseButtons();
 
 // Whether this process may listen to input and post events.
 bool preflightListenEventAccess();
