@@ -427,6 +427,8 @@ void Application::reset() {
     a.monitor_.reset();
     a.globalMonitor_.reset();
     a.clickAwayMonitor_.reset();
+    platform::WorkspaceNotificationCenter::shared().removeObserver(a.activationToken_);
+    a.activationToken_ = {};
     a.alertAnswers_.clear();
     a.openAnswers_.clear();
     a.alerts_.clear();
@@ -606,6 +608,14 @@ void Application::ensureMonitor() {
     clickAwayMonitor_ = platform::addGlobalMonitor(platform::eventMaskBit(EventType::leftMouseDown) |
                                                        platform::eventMaskBit(EventType::rightMouseDown),
                                                    [this](const platform::Event&) { closeMenu(); });
+    // Another application in front takes the keys: our key window resigns (a panel that
+    // does not activate this program loses them so too).
+    activationToken_ = platform::WorkspaceNotificationCenter::shared().addObserver(
+        platform::NSWorkspaceDidActivateApplicationNotification, std::nullopt, platform::mainQueue(),
+        [this](const platform::Notification&) {
+            if (key_ && SimDesktop::current()->keyWindow() != std::optional<platform::WindowID>(key_->number_))
+                setKey(nullptr);
+        });
 }
 
 Window* Application::windowAt(Point tl) const {

@@ -27,6 +27,7 @@
 
 #include "platform/display_link.h"
 #include "platform/events.h"
+#include "platform/notifications.h"
 #include "platform/window_server.h"
 #include "platform/workspace.h"
 #include "view/animation.h"
@@ -356,6 +357,8 @@ class Application {
     std::string tooltipText_;
     std::shared_ptr<platform::Timer> tooltipTimer_;
     bool active_ = false;
+    // Hears another application come to the front, which takes the keys from our key window.
+    platform::NotificationToken activationToken_;
 };
 
 // A view that opens `menu` at the pointer on a right click.
