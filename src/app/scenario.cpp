@@ -206,11 +206,10 @@ class Player {
             std::fflush(stdout);
         }
         if (!delegate_ && !outcome.failure) startProgram();
-        if (options_.pictures) {
-            writeIndex(outcome);
-            platform::sim::releaseDesktopPictureCaches();
-        }
+        if (options_.pictures) writeIndex(outcome);
+        // The program's windows go before the drawing caches they may still hold.
         shutDown();
+        if (options_.pictures) platform::sim::releaseDesktopPictureCaches();
         return outcome;
     }
 

@@ -120,7 +120,9 @@ View header(const SizePickerModel& model) {
 
 View footer() {
     const auto soft = [](const char* text) { return Text(text).foregroundStyle(House::inkSoft()); };
-    return HStack(HStackOptions{.spacing = 6, .alignment = VAlign::center}, soft("Drag across, or use the arrows"),
+    return HStack(HStackOptions{.spacing = 6, .alignment = VAlign::center},
+                  // The hint is offered its width before the spacer takes what is left.
+                  soft("Drag across, or use the arrows").layoutPriority(1),
                   Spacer(10), ui::KeyCaps({"⇧"}, 9.5), soft("resize").padding(Edge::trailing, 4),
                   ui::KeyCaps({"↩"}, 9.5), soft("place").padding(Edge::trailing, 4), ui::KeyCaps({"esc"}, 9.5))
         .font(Font::system(11.5))

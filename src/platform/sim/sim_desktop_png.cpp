@@ -134,8 +134,9 @@ Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesy
 }
 
 void releaseDesktopPictureCaches() {
-    cairo_debug_reset_static_data();
-    FcFini();
+    // Cairo's and fontconfig's static data may be reset only once nothing holds a font; the
+    // program's own windows (the size picker keeps its panel for the process's life) still
+    // may, so the pictures' fonts stay cached until the process ends.
 }
 
 }  // namespace platform::sim
