@@ -20,9 +20,16 @@ View SearchPill(Binding<std::string> text, std::string prompt) {
                       {.placeholder = prompt, .focus = focused.binding(), .plain = true})
                 .font(Font::system(13))
                 .id("field")};
+        // A click on the button takes the focus from the field; clearing gives it back.
+        const bool wasFocused = focused();
         if (!empty)
-            parts.push_back(transition(Button(Symbol("xmark.circle.fill").foregroundStyle(House::inkSoft()),
-                                              [text] { text = ""; },
+            parts.push_back(transition(Button(Symbol("xmark.circle.fill")
+                                                  .foregroundStyle(House::inkSoft())
+                                                  .contentShape(Shape::rectangle()),
+                                              [text, focused, wasFocused] {
+                                                  text = "";
+                                                  if (wasFocused) focused.set(true);
+                                              },
                                               {.style = plainButtonStyle(), .accessibilityLabel = "Clear the search"}),
                                        Transition::opacity())
                                 .id("clear"));
