@@ -87,24 +87,32 @@ View selectionBox(const GridSelection& selection, double cw, double ch) {
         .allowsHitTesting(false);
 }
 
-View header(const SizePickerModel& model) {
-    View icon = model.bundleID.get()
-                    ? ui::KestaAppIcon{*model.bundleID.get(), 28}.body()
-                    : house::ColourTile("square.grid.3x2.fill", House::accent(), 28, true);
+// What the header shows; it is built again only when one of these changes.
+struct HeaderInputs {
+    std::optional<std::string> bundleID;
+    std::string appName;
+    std::optional<std::string> windowTitle;
+    std::string title;
+    bool isAction = false;
+    friend bool operator==(const HeaderInputs&, const HeaderInputs&) = default;
+};
+
+View headerBody(const HeaderInputs& in) {
+    View icon = in.bundleID ? ui::KestaAppIcon{*in.bundleID, 28}.body()
+                            : house::ColourTile("square.grid.3x2.fill", House::accent(), 28, true);
     View titles =
         VStack(VStackOptions{.spacing = 1, .alignment = HAlign::leading},
-               Text(model.appName.get()).font(Font::system(13, FontWeight::semibold)).lineLimit(1),
-               Text(model.windowTitle.get().value_or(kSizePickerUntitled))
+               Text(in.appName).font(Font::system(13, FontWeight::semibold)).lineLimit(1),
+               Text(in.windowTitle.value_or(kSizePickerUntitled))
                    .font(Font::system(11.5))
                    .foregroundStyle(House::inkSoft())
                    .lineLimit(1))
             .frame({.maxWidth = infinity, .alignment = Alignment::leading()});
-    const std::string& title = model.title.get();
-    View pill = contentTransition(Text(title)
+    View pill = contentTransition(Text(in.title)
                                       .font(Font::system(13, FontWeight::semibold).monospacedDigit())
-                                      .foregroundStyle(model.isAction.get() ? House::accent() : House::ink())
+                                      .foregroundStyle(in.isAction ? House::accent() : House::ink())
                                       .lineLimit(1),
-                                  title)
+                                  in.title)
                     .padding(Edge::horizontal, 13)
                     .frame({.height = 30})
                     .background(house::systemGlassBackground(Capsule().fill(House::frostLow()),
@@ -112,13 +120,24 @@ View header(const SizePickerModel& model) {
                     .overlay(Capsule().strokeBorder(House::frostBright(), 0.5))
                     .fixedSize()
                     .accessibilityElement(View::AXChildren::ignore)
-                    .accessibilityLabel("Picked: " + title)
+                    .accessibilityLabel("Picked: " + in.title)
                     .id("pill");
     return HStack(HStackOptions{.spacing = 10, .alignment = VAlign::center}, icon.id("icon"), titles, pill)
         .padding(Edge::horizontal, 2);
 }
 
-View footer() {
+View header(const SizePickerModel& model) {
+    return Component("SizePickerHeader",
+                     HeaderInputs{model.bundleID.get(), model.appName.get(), model.windowTitle.get(),
+                                  model.title.get(), model.isAction.get()},
+                     [](const HeaderInputs& in, const Environment&) { return headerBody(in); });
+}
+
+struct NoInputs {
+    friend bool operator==(const NoInputs&, const NoInputs&) = default;
+};
+
+View footerBody() {
     const auto soft = [](const char* text) { return Text(text).foregroundStyle(House::inkSoft()); };
     return HStack(HStackOptions{.spacing = 6, .alignment = VAlign::center},
                   // The hint is offered its width before the spacer takes what is left.
@@ -132,7 +151,11 @@ View footer() {
         .id("footer");
 }
 
-View cardBackground() {
+View footer() {
+    return Component("SizePickerFooter", NoInputs{}, [](const NoInputs&, const Environment&) { return footerBody(); });
+}
+
+View cardBody() {
     const Shape card = Shape::roundedRectangle(kCardRadius, CornerStyle::continuous);
     const ColorValue& deep = House::navyDeep();
     // The shadow is darker in the dark appearance, on top of the colour's own opacity.
@@ -145,6 +168,10 @@ View cardBackground() {
                   ShapeView(card.inset(-0.5)).stroke(House::navy(), 0.5))
         .shadow(shadow, 28, 0, 18)
         .id("card");
+}
+
+View cardBackground() {
+    return Component("SizePickerCard", NoInputs{}, [](const NoInputs&, const Environment&) { return cardBody(); });
 }
 
 View gridBody(SizePickerModel* m);
