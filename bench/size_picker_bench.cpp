@@ -35,11 +35,13 @@ class World {
                             .frame = {0, 0, 1440, 900},
                             .visibleFrame = {0, 0, 1440, 875},
                             .maximumFramesPerSecond = 120});
-        store_ = std::filesystem::temp_directory_path() / ("kesta-picker-bench-" + std::to_string(::getpid()));
+        store_ = std::filesystem::temp_directory_path() /
+                 ("kesta-picker-bench-" + std::to_string(::getpid()));
         platform::Defaults::setStoreFolder(store_);
-        preferences =
-            std::make_unique<KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta.pickerbench"));
-        const pid_t pid = desktop->launch({.bundleIdentifier = "com.example.Notes", .localizedName = "Notes"});
+        preferences = std::make_unique<KestaPreferences>(
+            *platform::Defaults::domain("app.quennorbask.kesta.pickerbench"));
+        const pid_t pid =
+            desktop->launch({.bundleIdentifier = "com.example.Notes", .localizedName = "Notes"});
         platform::sim::SimWindow w;
         w.pid = pid;
         w.bounds = {200, 150, 800, 600};

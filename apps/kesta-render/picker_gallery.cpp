@@ -20,11 +20,14 @@ using namespace house;
 namespace {
 
 View caption(std::string s) {
-    return Text(std::move(s)).font(Font::system(11, FontWeight::medium)).foregroundStyle(House::inkSoft());
+    return Text(std::move(s))
+        .font(Font::system(11, FontWeight::medium))
+        .foregroundStyle(House::inkSoft());
 }
 
 View labelled(std::string title, View v) {
-    return VStack(VStackOptions{.spacing = 6, .alignment = HAlign::leading}, caption(std::move(title)), v);
+    return VStack(VStackOptions{.spacing = 6, .alignment = HAlign::leading},
+                  caption(std::move(title)), v);
 }
 
 // Two sessions side by side: a window action picked over an app with a window title, and a
@@ -67,7 +70,8 @@ kesta::SizePickerModel& cellModel() {
 
 View sizePickerSheet() {
     return backdrop(HStack(HStackOptions{.spacing = 0, .alignment = VAlign::top},
-                           kesta::SizePickerView(actionModel()), kesta::SizePickerView(cellModel())));
+                           kesta::SizePickerView(actionModel()),
+                           kesta::SizePickerView(cellModel())));
 }
 
 View sidebarSheet() {
@@ -75,35 +79,48 @@ View sidebarSheet() {
     View tiles = HStack(HStackOptions{.spacing = 12, .alignment = VAlign::center},
                         ColourTile("gearshape.fill", House::accent(), 30, true),
                         ColourTile("rectangle.split.2x2", green, 30, true),
-                        ColourTile("keyboard", orange, 30, false), ColourTile("square.grid.3x2.fill", House::accent(), 44, true),
+                        ColourTile("keyboard", orange, 30, false),
+                        ColourTile("square.grid.3x2.fill", House::accent(), 44, true),
                         ColourTile("square.grid.3x2.fill", House::accent(), 44, false));
-    View sidebar = VStack(VStackOptions{.spacing = 4, .alignment = HAlign::leading},
-                          SidebarStatusModule("Orrinvel Kesta", "Moving windows", true,
-                                              ColourTile("rectangle.split.2x2", House::accent(), 30, true)),
-                          SidebarStatusModule("Orrinvel Kesta", "Paused", false,
-                                              ColourTile("rectangle.split.2x2", House::accent(), 30, false)),
-                          ColourSidebarItem("General", "gearshape.fill", House::accent(), true, [] {}),
-                          ColourSidebarItem("Shortcuts", "keyboard", orange, false, [] {}),
-                          ColourSidebarItem("Snap areas", "rectangle.split.2x2", green, false, [] {}))
-                       .frame({.width = 230});
-    View rows = VStack(VStackOptions{.spacing = 2, .alignment = HAlign::leading},
-                       ColourColumnRow({.symbol = "rectangle.split.2x2", .color = green, .title = "Todo",
-                                        .subtitle = "Terminal keeps its strip", .selected = true}),
-                       ColourColumnRow({.symbol = "keyboard", .color = orange, .title = "Shortcuts", .subtitle = "42 set"},
-                                       Text("On").foregroundStyle(House::inkSoft())),
-                       ColourColumnRow({.symbol = "gearshape.fill", .color = House::accent(), .title = "Switched off",
-                                        .selected = true, .isOn = false}))
-                    .frame({.width = 320});
+    View sidebar =
+        VStack(VStackOptions{.spacing = 4, .alignment = HAlign::leading},
+               SidebarStatusModule("Orrinvel Kesta", "Moving windows", true,
+                                   ColourTile("rectangle.split.2x2", House::accent(), 30, true)),
+               SidebarStatusModule("Orrinvel Kesta", "Paused", false,
+                                   ColourTile("rectangle.split.2x2", House::accent(), 30, false)),
+               ColourSidebarItem("General", "gearshape.fill", House::accent(), true, [] {}),
+               ColourSidebarItem("Shortcuts", "keyboard", orange, false, [] {}),
+               ColourSidebarItem("Snap areas", "rectangle.split.2x2", green, false, [] {}))
+            .frame({.width = 230});
+    View rows =
+        VStack(
+            VStackOptions{.spacing = 2, .alignment = HAlign::leading},
+            ColourColumnRow({.symbol = "rectangle.split.2x2",
+                             .color = green,
+                             .title = "Todo",
+                             .subtitle = "Terminal keeps its strip",
+                             .selected = true}),
+            ColourColumnRow(
+                {.symbol = "keyboard", .color = orange, .title = "Shortcuts", .subtitle = "42 set"},
+                Text("On").foregroundStyle(House::inkSoft())),
+            ColourColumnRow({.symbol = "gearshape.fill",
+                             .color = House::accent(),
+                             .title = "Switched off",
+                             .selected = true,
+                             .isOn = false}))
+            .frame({.width = 320});
     std::string search = "dock", empty;
     View head = PageHead("square.grid.3x2.fill", House::accent(), "Size picker",
-                         "Press the shortcut to lay a grid over the screen, then drag across the cells or use the "
+                         "Press the shortcut to lay a grid over the screen, then drag across the "
+                         "cells or use the "
                          "arrow keys to pick where the front window goes.",
                          Text("On").foregroundStyle(House::inkSoft()))
                     .frame({.width = 420});
     View searches = VStack(VStackOptions{.spacing = 10, .alignment = HAlign::leading},
                            SearchPill(Binding<std::string>::constant(empty), "Search settings"),
                            SearchPill(Binding<std::string>::constant(search), "Search settings"));
-    return backdrop(VStack(VStackOptions{.spacing = 22, .alignment = HAlign::leading}, labelled("ColourTile", tiles),
+    return backdrop(VStack(VStackOptions{.spacing = 22, .alignment = HAlign::leading},
+                           labelled("ColourTile", tiles),
                            HStack(HStackOptions{.spacing = 28, .alignment = VAlign::top},
                                   labelled("sidebar", sidebar), labelled("ColourColumnRow", rows)),
                            HStack(HStackOptions{.spacing = 28, .alignment = VAlign::top},

@@ -25,10 +25,12 @@ constexpr std::uint16_t kLeft = 123, kRight = 124, kDown = 125, kUp = 126;
 
 // Where the window lies inside the area, as fractions of it with the origin at its top
 // left; none when it lies wholly outside.
-std::optional<platform::Rect> windowFractions(const platform::Rect& window, const platform::Rect& area) {
+std::optional<platform::Rect> windowFractions(const platform::Rect& window,
+                                              const platform::Rect& area) {
     const platform::Rect inside = window.intersection(area);
     if (inside.isNull() || inside.isEmpty()) return std::nullopt;
-    return platform::Rect{(inside.minX() - area.minX()) / area.width(), (area.maxY() - inside.maxY()) / area.height(),
+    return platform::Rect{(inside.minX() - area.minX()) / area.width(),
+                          (area.maxY() - inside.maxY()) / area.height(),
                           inside.width() / area.width(), inside.height() / area.height()};
 }
 
@@ -48,7 +50,8 @@ platform::Size pickerPanelGridSize(const platform::Rect& usable, const platform:
 
 std::string KestaSizePicker::rectText(const platform::Rect& r) {
     const auto whole = [](double v) { return static_cast<long long>(std::trunc(v)); };
-    return fmt::format("{},{} {}\u00d7{}", whole(r.minX()), whole(r.minY()), whole(r.width()), whole(r.height()));
+    return fmt::format("{},{} {}\u00d7{}", whole(r.minX()), whole(r.minY()), whole(r.width()),
+                       whole(r.height()));
 }
 
 KestaSizePicker::KestaSizePicker()
@@ -73,7 +76,8 @@ void KestaSizePicker::begin(Target target, std::vector<SnapScreen> screens, int 
 
     const PickerGrid chosen = e->preferences().pickerGrid();
     const PickerGrid grid = chosen.oriented(area);
-    const GridSelection selection = GridSelection::covering(grid.columns, grid.rows, target.current, area);
+    const GridSelection selection =
+        GridSelection::covering(grid.columns, grid.rows, target.current, area);
     ++generation_;
     ++opens;
 
@@ -107,24 +111,28 @@ void KestaSizePicker::select(GridCell anchor, GridCell active, Animate animated)
     auto e = engine.lock();
     if (!session || !e) return;
     const KestaPreferences& prefs = e->preferences();
-    const GridSelection selection = GridSelection{anchor, active}.clamped(session->grid.columns, session->grid.rows);
+    const GridSelection selection =
+        GridSelection{anchor, active}.clamped(session->grid.columns, session->grid.rows);
     SnapSettings settings;
     settings.gap = prefs.gap();
     settings.repeatMode = prefs.repeatMode();
     settings.almostMaximizeShare = kAlmostMaximizeShare;
     settings.sizeStep = kSizeStep;
     session->selection = selection;
-    session->pick = session->chosen.pick(selection, session->target.current, settings, session->screens,
-                                         session->screenIndex, session->target.limits, session->target.resizable);
+    session->pick = session->chosen.pick(selection, session->target.current, settings,
+                                         session->screens, session->screenIndex,
+                                         session->target.limits, session->target.resizable);
     if (animated == Animate::yes)
         view::withAnimation(house::animation(house::OrrinvelMotion::quick()),
                             [&] { updateModel(selection, session->pick); });
     else
         updateModel(selection, session->pick);
-    if (session->pick) preview->showPreview(session->pick->title, prefs.showsLabel(), session->pick->rect);
+    if (session->pick)
+        preview->showPreview(session->pick->title, prefs.showsLabel(), session->pick->rect);
 }
 
-void KestaSizePicker::updateModel(const GridSelection& selection, const std::optional<GridPick>& pick) {
+void KestaSizePicker::updateModel(const GridSelection& selection,
+                                  const std::optional<GridPick>& pick) {
     model->selection.setIfChanged(selection);
     model->title.setIfChanged(pick ? pick->title : selection.sizeText());
     model->isAction.setIfChanged(pick && pick->action.has_value());
@@ -157,10 +165,18 @@ bool KestaSizePicker::handleKey(std::uint16_t keyCode, bool shift) {
         case kEscape:
             cancel();
             return true;
-        case kLeft: arrow = GridKey::left; break;
-        case kRight: arrow = GridKey::right; break;
-        case kDown: arrow = GridKey::down; break;
-        case kUp: arrow = GridKey::up; break;
+        case kLeft:
+            arrow = GridKey::left;
+            break;
+        case kRight:
+            arrow = GridKey::right;
+            break;
+        case kDown:
+            arrow = GridKey::down;
+            break;
+        case kUp:
+            arrow = GridKey::up;
+            break;
         default:
             return false;
     }
@@ -196,7 +212,8 @@ void KestaSizePicker::showPanel(const SnapScreen& screen) {
 
     const platform::Rect& visible = screen.visibleFrame;
     const platform::Rect frame{platform::roundHalfAwayFromZero(visible.midX() - width / 2),
-                               platform::roundHalfAwayFromZero(visible.midY() - height / 2), width, height};
+                               platform::roundHalfAwayFromZero(visible.midY() - height / 2), width,
+                               height};
     shownFrame = frame;
     w.setFrame(frame);
     w.setAlpha(0);
@@ -218,7 +235,8 @@ void KestaSizePicker::showPanel(const SnapScreen& screen) {
     }));
 
     w.setAlpha(1, view::Animation::easeInOut(fadeInDuration));
-    view::withAnimation(house::animation(house::OrrinvelMotion::standard()), [&] { model->appeared.set(true); });
+    view::withAnimation(house::animation(house::OrrinvelMotion::standard()),
+                        [&] { model->appeared.set(true); });
 }
 
 void KestaSizePicker::removeMonitors() {
@@ -242,7 +260,8 @@ void KestaSizePicker::close() {
     std::weak_ptr<KestaSizePicker> weak = weak_from_this();
     window->setAlpha(0, view::Animation::easeInOut(fadeOutDuration), [weak, closing] {
         // A session begun during the fade keeps the panel up.
-        if (auto self = weak.lock(); self && self->window && self->generation_ == closing && !self->session)
+        if (auto self = weak.lock();
+            self && self->window && self->generation_ == closing && !self->session)
             self->window->orderOut();
     });
 }
@@ -266,7 +285,8 @@ void KestaSizePicker::commit() {
     const Target target = session->target;
     close();
     lastOutcome = "placed " + pick.title + " (" +
-                  (pick.action ? std::string(pick.action->rawValue()) : "cells " + pick.selection.sizeText()) +
+                  (pick.action ? std::string(pick.action->rawValue())
+                               : "cells " + pick.selection.sizeText()) +
                   ") at " + rectText(pick.rect);
     if (auto e = engine.lock()) e->applyPickerChoice(pick, target);
 }

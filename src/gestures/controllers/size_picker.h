@@ -35,7 +35,8 @@ class KestaSnapEngine;
 
 // The size of the panel's cell grid for a usable area U and a visible frame V: 0.3 of V's
 // width kept within 360…520, U's aspect, at most half V's height (never below 200), rounded.
-platform::Size pickerPanelGridSize(const platform::Rect& usableArea, const platform::Rect& visibleFrame);
+platform::Size pickerPanelGridSize(const platform::Rect& usableArea,
+                                   const platform::Rect& visibleFrame);
 
 class KestaSizePicker final : public SizePicking,
                               public std::enable_shared_from_this<KestaSizePicker> {

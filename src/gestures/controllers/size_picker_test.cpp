@@ -88,7 +88,8 @@ TEST_F(SizePickerTest, OpensOverTheLeftHalfWithItsActionThePreviewAndACentredPan
     EXPECT_NEAR(w.frame().midX(), kMainVisible.midX(), 0.5);
     EXPECT_NEAR(w.frame().midY(), kMainVisible.midY(), 0.5);
     const view::Size fitting = w.host().fittingSize();
-    EXPECT_EQ(w.frame().size, (platform::Size{std::ceil(fitting.width), std::ceil(fitting.height)}));
+    EXPECT_EQ(w.frame().size,
+              (platform::Size{std::ceil(fitting.width), std::ceil(fitting.height)}));
     // It fades in.
     EXPECT_LT(w.alpha(), 1);
     glide(0.5);
@@ -223,10 +224,12 @@ TEST_F(SizePickerTest, APressAndReleaseOnOneCellPlacesThatCell) {
     down(cellPoint({5, 0}));
     up(cellPoint({5, 0}));
     EXPECT_FALSE(picker().isOpen());
-    EXPECT_EQ(picker().lastOutcome, "placed 1 \u00d7 1 (cells 1 \u00d7 1) at 1200,656 240\u00d7219");
+    EXPECT_EQ(picker().lastOutcome,
+              "placed 1 \u00d7 1 (cells 1 \u00d7 1) at 1200,656 240\u00d7219");
     // A release with no press before it does nothing.
     picker().releaseCell();
-    EXPECT_EQ(picker().lastOutcome, "placed 1 \u00d7 1 (cells 1 \u00d7 1) at 1200,656 240\u00d7219");
+    EXPECT_EQ(picker().lastOutcome,
+              "placed 1 \u00d7 1 (cells 1 \u00d7 1) at 1200,656 240\u00d7219");
 }
 
 TEST_F(SizePickerTest, AClickElsewhereOrSwitchingAwayCancels) {

@@ -59,7 +59,8 @@ View windowOutline(const Rect& window, Size grid) {
     StrokeStyle dashed{.lineWidth = 1.2, .dash = {4, 3}};
     return RoundedRectangle(8)
         .strokeBorder(House::inkSoft().opacity(0.75), dashed)
-        .frame(std::max(8.0, window.width() * grid.width), std::max(8.0, window.height() * grid.height))
+        .frame(std::max(8.0, window.width() * grid.width),
+               std::max(8.0, window.height() * grid.height))
         .id("window")
         .offset(window.minX() * grid.width, window.minY() * grid.height)
         .allowsHitTesting(false);
@@ -73,17 +74,18 @@ View selectionBox(const GridSelection& selection, double cw, double ch) {
                              house::TopEdgeHighlight(shape, Color::white(0.35)),
                              ShapeView(shape).strokeBorder(Color::white(0.55), 1)};
     if (width > kSizeTextMinWidth && height > kSizeTextMinHeight)
-        layers.push_back(contentTransition(
-            Text(selection.sizeText())
-                .font(Font::system(12, FontWeight::semibold).monospacedDigit())
-                .foregroundStyle(Color::white())
-                .id("sizeText"),
-            selection.sizeText(), ContentTransition::numericRoll));
+        layers.push_back(
+            contentTransition(Text(selection.sizeText())
+                                  .font(Font::system(12, FontWeight::semibold).monospacedDigit())
+                                  .foregroundStyle(Color::white())
+                                  .id("sizeText"),
+                              selection.sizeText(), ContentTransition::numericRoll));
     return ZStack(Alignment::center(), std::move(layers))
         .frame(width, height)
         .shadow(House::accentShade(), 6, 0, 3)
         .id("selection")
-        .offset(selection.minColumn() * (cw + kCellSpacing), selection.minRow() * (ch + kCellSpacing))
+        .offset(selection.minColumn() * (cw + kCellSpacing),
+                selection.minRow() * (ch + kCellSpacing))
         .allowsHitTesting(false);
 }
 
@@ -100,36 +102,37 @@ struct HeaderInputs {
 View headerBody(const HeaderInputs& in) {
     View icon = in.bundleID ? ui::KestaAppIcon{*in.bundleID, 28}.body()
                             : house::ColourTile("square.grid.3x2.fill", House::accent(), 28, true);
-    View titles =
-        VStack(VStackOptions{.spacing = 1, .alignment = HAlign::leading},
-               Text(in.appName).font(Font::system(13, FontWeight::semibold)).lineLimit(1),
-               Text(in.windowTitle.value_or(kSizePickerUntitled))
-                   .font(Font::system(11.5))
-                   .foregroundStyle(House::inkSoft())
-                   .lineLimit(1))
-            .frame({.maxWidth = infinity, .alignment = Alignment::leading()});
-    View pill = contentTransition(Text(in.title)
-                                      .font(Font::system(13, FontWeight::semibold).monospacedDigit())
-                                      .foregroundStyle(in.isAction ? House::accent() : House::ink())
-                                      .lineLimit(1),
-                                  in.title)
-                    .padding(Edge::horizontal, 13)
-                    .frame({.height = 30})
-                    .background(house::systemGlassBackground(Capsule().fill(House::frostLow()),
-                                                             house::GlassClarity::regular, 15))
-                    .overlay(Capsule().strokeBorder(House::frostBright(), 0.5))
-                    .fixedSize()
-                    .accessibilityElement(View::AXChildren::ignore)
-                    .accessibilityLabel("Picked: " + in.title)
-                    .id("pill");
-    return HStack(HStackOptions{.spacing = 10, .alignment = VAlign::center}, icon.id("icon"), titles, pill)
+    View titles = VStack(VStackOptions{.spacing = 1, .alignment = HAlign::leading},
+                         Text(in.appName).font(Font::system(13, FontWeight::semibold)).lineLimit(1),
+                         Text(in.windowTitle.value_or(kSizePickerUntitled))
+                             .font(Font::system(11.5))
+                             .foregroundStyle(House::inkSoft())
+                             .lineLimit(1))
+                      .frame({.maxWidth = infinity, .alignment = Alignment::leading()});
+    View pill =
+        contentTransition(Text(in.title)
+                              .font(Font::system(13, FontWeight::semibold).monospacedDigit())
+                              .foregroundStyle(in.isAction ? House::accent() : House::ink())
+                              .lineLimit(1),
+                          in.title)
+            .padding(Edge::horizontal, 13)
+            .frame({.height = 30})
+            .background(house::systemGlassBackground(Capsule().fill(House::frostLow()),
+                                                     house::GlassClarity::regular, 15))
+            .overlay(Capsule().strokeBorder(House::frostBright(), 0.5))
+            .fixedSize()
+            .accessibilityElement(View::AXChildren::ignore)
+            .accessibilityLabel("Picked: " + in.title)
+            .id("pill");
+    return HStack(HStackOptions{.spacing = 10, .alignment = VAlign::center}, icon.id("icon"),
+                  titles, pill)
         .padding(Edge::horizontal, 2);
 }
 
 View header(const SizePickerModel& model) {
     return Component("SizePickerHeader",
-                     HeaderInputs{model.bundleID.get(), model.appName.get(), model.windowTitle.get(),
-                                  model.title.get(), model.isAction.get()},
+                     HeaderInputs{model.bundleID.get(), model.appName.get(),
+                                  model.windowTitle.get(), model.title.get(), model.isAction.get()},
                      [](const HeaderInputs& in, const Environment&) { return headerBody(in); });
 }
 
@@ -141,9 +144,10 @@ View footerBody() {
     const auto soft = [](const char* text) { return Text(text).foregroundStyle(House::inkSoft()); };
     return HStack(HStackOptions{.spacing = 6, .alignment = VAlign::center},
                   // The hint is offered its width before the spacer takes what is left.
-                  soft("Drag across, or use the arrows").layoutPriority(1),
-                  Spacer(10), ui::KeyCaps({"⇧"}, 9.5), soft("resize").padding(Edge::trailing, 4),
-                  ui::KeyCaps({"↩"}, 9.5), soft("place").padding(Edge::trailing, 4), ui::KeyCaps({"esc"}, 9.5))
+                  soft("Drag across, or use the arrows").layoutPriority(1), Spacer(10),
+                  ui::KeyCaps({"⇧"}, 9.5), soft("resize").padding(Edge::trailing, 4),
+                  ui::KeyCaps({"↩"}, 9.5), soft("place").padding(Edge::trailing, 4),
+                  ui::KeyCaps({"esc"}, 9.5))
         .font(Font::system(11.5))
         .lineLimit(1)
         .padding(Edge::horizontal, 2)
@@ -152,14 +156,16 @@ View footerBody() {
 }
 
 View footer() {
-    return Component("SizePickerFooter", NoInputs{}, [](const NoInputs&, const Environment&) { return footerBody(); });
+    return Component("SizePickerFooter", NoInputs{},
+                     [](const NoInputs&, const Environment&) { return footerBody(); });
 }
 
 View cardBody() {
     const Shape card = Shape::roundedRectangle(kCardRadius, CornerStyle::continuous);
     const ColorValue& deep = House::navyDeep();
     // The shadow is darker in the dark appearance, on top of the colour's own opacity.
-    const ColorValue shadow = House::dynamicColor(deep.light().opacity(0.55), deep.dark().opacity(0.7));
+    const ColorValue shadow =
+        House::dynamicColor(deep.light().opacity(0.55), deep.dark().opacity(0.7));
     return ZStack(Alignment::center(),
                   house::systemGlassBackground(ShapeView(card).fill(House::canvas()),
                                                house::GlassClarity::regular, kCardRadius),
@@ -171,7 +177,8 @@ View cardBody() {
 }
 
 View cardBackground() {
-    return Component("SizePickerCard", NoInputs{}, [](const NoInputs&, const Environment&) { return cardBody(); });
+    return Component("SizePickerCard", NoInputs{},
+                     [](const NoInputs&, const Environment&) { return cardBody(); });
 }
 
 View gridBody(SizePickerModel* m);
@@ -187,7 +194,8 @@ namespace {
 
 View gridBody(SizePickerModel* m) {
     return StatefulView<std::shared_ptr<Touch>>(
-        "SizePickerGrid", std::make_shared<Touch>(), [m](State<std::shared_ptr<Touch>> touch, const Environment&) {
+        "SizePickerGrid", std::make_shared<Touch>(),
+        [m](State<std::shared_ptr<Touch>> touch, const Environment&) {
             const PickerGrid grid = m->grid.get();
             const Size size = m->gridSize.get();
             const int columns = std::max(1, grid.columns), rows = std::max(1, grid.rows);
@@ -195,11 +203,13 @@ View gridBody(SizePickerModel* m) {
             const double ch = (size.height - (rows - 1) * kCellSpacing) / rows;
             const auto cellAt = [m, columns, rows](Point p) {
                 const Size s = m->gridSize.get();
-                return SizeGrid::cellAt(columns, rows, p.x / std::max(1.0, s.width), p.y / std::max(1.0, s.height));
+                return SizeGrid::cellAt(columns, rows, p.x / std::max(1.0, s.width),
+                                        p.y / std::max(1.0, s.height));
             };
 
             std::vector<View> layers{cells(grid, cw, ch, m->hovered.get())};
-            if (const auto& window = m->window.get()) layers.push_back(windowOutline(*window, size));
+            if (const auto& window = m->window.get())
+                layers.push_back(windowOutline(*window, size));
             layers.push_back(selectionBox(m->selection.get(), cw, ch));
             View content = ZStack(Alignment::topLeading(), std::move(layers))
                                .frame(size.width, size.height, Alignment::topLeading())
@@ -219,8 +229,10 @@ View gridBody(SizePickerModel* m) {
                 .continuousHover =
                     [m, t, cellAt](std::optional<Point> p) {
                         if (p) t->last = *p;
-                        const std::optional<GridCell> cell = p ? std::optional(cellAt(*p)) : std::nullopt;
-                        if (cell != m->hovered.get()) withAnimation(quick(), [&] { m->hovered.set(cell); });
+                        const std::optional<GridCell> cell =
+                            p ? std::optional(cellAt(*p)) : std::nullopt;
+                        if (cell != m->hovered.get())
+                            withAnimation(quick(), [&] { m->hovered.set(cell); });
                     },
                 // A press reports its cell at once, as the first change of the drag.
                 .press =
@@ -239,10 +251,15 @@ View gridBody(SizePickerModel* m) {
                                         },
                                     .onEnded = [release](const DragValue&) { release(); }},
             };
-            return withInput(animation(content, quick(), m->hovered.get() ? fmt::format("{},{}", m->hovered.get()->column, m->hovered.get()->row) : "none"),
-                             std::move(input))
+            return withInput(
+                       animation(content, quick(),
+                                 m->hovered.get() ? fmt::format("{},{}", m->hovered.get()->column,
+                                                                m->hovered.get()->row)
+                                                  : "none"),
+                       std::move(input))
                 .accessibilityElement(View::AXChildren::ignore)
-                .accessibilityLabel(fmt::format("Grid of {} columns and {} rows", grid.columns, grid.rows))
+                .accessibilityLabel(
+                    fmt::format("Grid of {} columns and {} rows", grid.columns, grid.rows))
                 .accessibilityValue(m->title.get());
         });
 }

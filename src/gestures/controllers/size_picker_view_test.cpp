@@ -26,7 +26,8 @@ std::vector<ColorValue> textColours(const ViewHost& host, const std::string& tex
     std::vector<ColorValue> out;
     const DisplayList list = host.displayList();
     for (const auto& o : list.ops())
-        if (const auto* t = std::get_if<op::Text>(&o); t && t->text == text) out.push_back(t->color);
+        if (const auto* t = std::get_if<op::Text>(&o); t && t->text == text)
+            out.push_back(t->color);
     return out;
 }
 
@@ -34,8 +35,9 @@ int fillsOf(const ViewHost& host, const ColorValue& colour) {
     int n = 0;
     const DisplayList list = host.displayList();
     for (const auto& o : list.ops())
-        if (const auto* f = std::get_if<op::Fill>(&o); f && std::get_if<ColorValue>(&f->paint) &&
-                                                       *std::get_if<ColorValue>(&f->paint) == colour)
+        if (const auto* f = std::get_if<op::Fill>(&o);
+            f && std::get_if<ColorValue>(&f->paint) &&
+            *std::get_if<ColorValue>(&f->paint) == colour)
             ++n;
     return n;
 }
@@ -88,7 +90,8 @@ TEST_F(SizePickerViewTest, TheHeaderShowsTheAppOrTheGridTileAndTheWindowTitleOrA
         const Element* icon = host.find("icon");
         ASSERT_NE(icon, nullptr);
         expectRectNear({0, 0, icon->frame.width(), icon->frame.height()}, {0, 0, 28, 28});
-        EXPECT_EQ(host.layoutDump().find("\"square.grid.3x2.fill\"") != std::string::npos, !c.bundleID);
+        EXPECT_EQ(host.layoutDump().find("\"square.grid.3x2.fill\"") != std::string::npos,
+                  !c.bundleID);
         EXPECT_EQ(textColours(host, c.secondLine), std::vector<ColorValue>{House::inkSoft()});
         EXPECT_EQ(textColours(host, "Notes").size(), 1u);
     }
@@ -100,13 +103,15 @@ TEST_F(SizePickerViewTest, ThePillIsInTheAccentExactlyForAWindowAction) {
         const char* title;
         ColorValue colour;
     };
-    for (const auto& c : {Case{true, "Left half", House::accent()}, Case{false, "2 \u00d7 3", House::ink()}}) {
+    for (const auto& c :
+         {Case{true, "Left half", House::accent()}, Case{false, "2 \u00d7 3", House::ink()}}) {
         SCOPED_TRACE(c.title);
         model.isAction.set(c.isAction);
         model.title.set(c.title);
         showPanel();
         EXPECT_EQ(textColours(host, c.title), std::vector<ColorValue>{c.colour});
-        EXPECT_NE(host.accessibilityDump().find(std::string("\"Picked: ") + c.title + "\""), std::string::npos);
+        EXPECT_NE(host.accessibilityDump().find(std::string("\"Picked: ") + c.title + "\""),
+                  std::string::npos);
         EXPECT_EQ(host.find("pill")->frame.height(), 30);
     }
 }
@@ -163,8 +168,12 @@ TEST_F(SizePickerViewTest, TheWindowOutlineIsAtLeastEightPointsAndAbsentWithoutA
 TEST_F(SizePickerViewTest, APressWithoutMovementReportsPressDragAndReleaseOnOneCell) {
     model.gridSize.set(platform::Size{432, 263});
     std::vector<std::string> calls;
-    model.onPress = [&](GridCell c) { calls.push_back("press " + std::to_string(c.column) + "," + std::to_string(c.row)); };
-    model.onDrag = [&](GridCell c) { calls.push_back("drag " + std::to_string(c.column) + "," + std::to_string(c.row)); };
+    model.onPress = [&](GridCell c) {
+        calls.push_back("press " + std::to_string(c.column) + "," + std::to_string(c.row));
+    };
+    model.onDrag = [&](GridCell c) {
+        calls.push_back("drag " + std::to_string(c.column) + "," + std::to_string(c.row));
+    };
     model.onRelease = [&] { calls.push_back("release"); };
     showGrid();
     pointer(PointerEvent::Kind::move, {100, 100});
@@ -180,7 +189,8 @@ TEST_F(SizePickerViewTest, APressWithoutMovementReportsPressDragAndReleaseOnOneC
     pointer(PointerEvent::Kind::drag, {150, 10});
     pointer(PointerEvent::Kind::drag, {500, 200});
     pointer(PointerEvent::Kind::up, {500, 200});
-    EXPECT_EQ(calls, (std::vector<std::string>{"press 0,0", "drag 0,0", "drag 2,0", "drag 5,3", "release"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"press 0,0", "drag 0,0", "drag 2,0", "drag 5,3",
+                                               "release"}));
 }
 
 TEST_F(SizePickerViewTest, HoverBrightensOneCellAtATime) {
@@ -208,7 +218,8 @@ TEST_F(SizePickerViewTest, TheCardsShadowIsDarkerInTheDarkAppearance) {
     const op::BeginGroup* card = nullptr;
     const DisplayList list = host.displayList();
     for (const auto& o : list.ops())
-        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->shadows.size() == 1 && g->shadows[0].radius == 28)
+        if (const auto* g = std::get_if<op::BeginGroup>(&o);
+            g && g->shadows.size() == 1 && g->shadows[0].radius == 28)
             card = g;
     ASSERT_NE(card, nullptr);
     const ShadowStyle& shadow = card->shadows[0];
@@ -222,7 +233,8 @@ TEST_F(SizePickerViewTest, TheAccessibilityTreeNamesThePanelTheGridAndThePick) {
     showPanel();
     const std::string tree = host.accessibilityDump();
     EXPECT_NE(tree.find("\"Size picker\""), std::string::npos) << tree;
-    EXPECT_NE(tree.find("\"Grid of 6 columns and 4 rows\" value=\"Left half\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("\"Grid of 6 columns and 4 rows\" value=\"Left half\""), std::string::npos)
+        << tree;
     EXPECT_NE(tree.find("\"Picked: Left half\""), std::string::npos) << tree;
     EXPECT_NE(tree.find("Drag across, or use the arrows"), std::string::npos) << tree;
 }

@@ -11,7 +11,8 @@ const SizePickerWindow::Style& SizePickerWindow::style() {
 }
 
 SizePickerWindow::SizePickerWindow()
-    : view::Window({.frame = style().contentRect, .styleMask = style().styleMask, .isPanel = true}) {
+    : view::Window(
+          {.frame = style().contentRect, .styleMask = style().styleMask, .isPanel = true}) {
     setLevel(style().level);
     setCollectionBehavior(style().collectionBehavior);
     setCanBecomeKey(takesKey_);

@@ -28,10 +28,9 @@ class SizePickerWindow final : public view::Window {
         bool canHide = false;
         int animationBehavior = 2;  // none
         // All spaces, transient, out of the window cycle, beside full-screen windows.
-        std::uint32_t collectionBehavior = view::CollectionBehavior::canJoinAllSpaces |
-                                           view::CollectionBehavior::transient |
-                                           view::CollectionBehavior::ignoresCycle |
-                                           view::CollectionBehavior::fullScreenAuxiliary;
+        std::uint32_t collectionBehavior =
+            view::CollectionBehavior::canJoinAllSpaces | view::CollectionBehavior::transient |
+            view::CollectionBehavior::ignoresCycle | view::CollectionBehavior::fullScreenAuxiliary;
     };
     static const Style& style();
 

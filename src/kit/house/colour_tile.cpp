@@ -13,11 +13,11 @@ const ColorValue& colourTileOffGrey() {
 
 View ColourTile(std::string symbol, ColorValue color, double size, bool isOn) {
     const Shape shape = Shape::roundedRectangle(0.3 * size, CornerStyle::continuous);
-    return ZStack(Alignment::center(),
-                  ShapeView(shape).fill(isOn ? color : colourTileOffGrey()),
-                  TopEdgeHighlight(shape, Color::white(0.25)),
-                  Symbol(std::move(symbol), {.pointSize = 0.48 * size, .weight = FontWeight::semibold})
-                      .foregroundStyle(Color::white()))
+    return ZStack(
+               Alignment::center(), ShapeView(shape).fill(isOn ? color : colourTileOffGrey()),
+               TopEdgeHighlight(shape, Color::white(0.25)),
+               Symbol(std::move(symbol), {.pointSize = 0.48 * size, .weight = FontWeight::semibold})
+                   .foregroundStyle(Color::white()))
         .frame(size, size)
         .accessibilityHidden(true);
 }

@@ -26,7 +26,8 @@ TEST(ColourTile, RadiusAndSymbolFollowTheSide) {
         const char* radius;
         double symbolPoints;
     };
-    for (const auto& c : {Case{30, "radius=9 continuous", 14.4}, Case{44, "radius=13.2 continuous", 21.12}}) {
+    for (const auto& c :
+         {Case{30, "radius=9 continuous", 14.4}, Case{44, "radius=13.2 continuous", 21.12}}) {
         SCOPED_TRACE(c.size);
         ViewHost tile;
         tile.setRoot(ColourTile("gearshape.fill", House::accent(), c.size, true));
@@ -38,7 +39,8 @@ TEST(ColourTile, RadiusAndSymbolFollowTheSide) {
         // The symbol is as large as the same symbol set at the expected point size, and
         // centred on the tile.
         ViewHost reference;
-        reference.setRoot(Symbol("gearshape.fill", {.pointSize = c.symbolPoints, .weight = FontWeight::semibold}));
+        reference.setRoot(Symbol("gearshape.fill",
+                                 {.pointSize = c.symbolPoints, .weight = FontWeight::semibold}));
         const Size expected = reference.fittingSize();
         const Rect symbol = symbolFrame(tile);
         EXPECT_NEAR(symbol.width(), expected.width, 1e-9);
@@ -56,8 +58,10 @@ TEST(ColourTile, OffIsTheAppearancesGreyAndOnIsTheColour) {
     };
     // The accent of the test: pure red, so grey and colour cannot be confused.
     const Case cases[] = {
-        {true, Appearance::light, 255, 0, 0},    {true, Appearance::dark, 255, 0, 0},
-        {false, Appearance::light, 199, 199, 199}, {false, Appearance::dark, 82, 82, 82},
+        {true, Appearance::light, 255, 0, 0},
+        {true, Appearance::dark, 255, 0, 0},
+        {false, Appearance::light, 199, 199, 199},
+        {false, Appearance::dark, 82, 82, 82},
         // An appearance that matches neither counts as light.
         {false, Appearance::other, 199, 199, 199},
     };

@@ -44,11 +44,16 @@ TEST(ColourColumnRow, SelectionKeepsItsTintWhileHoveredAndOffGreysTheTileAndTitl
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.selected << c.hovered << c.isOn);
         ViewHost host;
-        host.setRoot(ColourColumnRow({.symbol = "gearshape.fill", .color = kRowColour, .title = "Todo",
-                                      .subtitle = "Terminal", .selected = c.selected, .isOn = c.isOn})
+        host.setRoot(ColourColumnRow({.symbol = "gearshape.fill",
+                                      .color = kRowColour,
+                                      .title = "Todo",
+                                      .subtitle = "Terminal",
+                                      .selected = c.selected,
+                                      .isOn = c.isOn})
                          .frame({.width = 300}));
         host.layout({300, 50});
-        if (c.hovered) host.handlePointer({.kind = PointerEvent::Kind::move, .location = {150, 25}});
+        if (c.hovered)
+            host.handlePointer({.kind = PointerEvent::Kind::move, .location = {150, 25}});
         host.update();
         const auto all = fills(host);
         EXPECT_EQ(has(all, kRowColour.opacity(0.16)), c.tint);
@@ -58,7 +63,8 @@ TEST(ColourColumnRow, SelectionKeepsItsTintWhileHoveredAndOffGreysTheTileAndTitl
         bool softTitle = false;
         const DisplayList list = host.displayList();
         for (const auto& o : list.ops())
-            if (const auto* t = std::get_if<op::Text>(&o); t && t->text == "Todo") softTitle = t->color == House::inkSoft();
+            if (const auto* t = std::get_if<op::Text>(&o); t && t->text == "Todo")
+                softTitle = t->color == House::inkSoft();
         EXPECT_EQ(softTitle, !c.isOn);
         // The plate is inset two points at the top and bottom of the 50-point row.
         if (c.tint || c.wash) expectRectNear(host.find("plate")->frame, {0, 2, 300, 46});
@@ -68,7 +74,9 @@ TEST(ColourColumnRow, SelectionKeepsItsTintWhileHoveredAndOffGreysTheTileAndTitl
 TEST(ColourColumnRow, WithoutASubtitleTheTitleIsCentredAndOnlyTheLabelChooses) {
     int chosen = 0;
     ViewHost host;
-    host.setRoot(ColourColumnRow({.symbol = "gearshape.fill", .color = kRowColour, .title = "General",
+    host.setRoot(ColourColumnRow({.symbol = "gearshape.fill",
+                                  .color = kRowColour,
+                                  .title = "General",
                                   .choose = [&] { ++chosen; }},
                                  Rectangle().fill(Color::black()).frame(40, 20))
                      .frame({.width = 300}));

@@ -9,7 +9,7 @@
 
 namespace house {
 
-view::View PageHead(std::string symbol, view::ColorValue color, std::string title, std::string detail,
-                    view::View control = view::EmptyView());
+view::View PageHead(std::string symbol, view::ColorValue color, std::string title,
+                    std::string detail, view::View control = view::EmptyView());
 
 }  // namespace house

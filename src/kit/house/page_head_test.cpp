@@ -27,7 +27,8 @@ TEST(PageHead, ALongDetailWrapsAndTheHeadGrows) {
     std::string shortDump, longDump;
     const double one = heightFor("Start at login.", shortDump);
     const double many = heightFor(
-        "Orrinvel Kesta starts when you log in, keeps its icon in the menu bar and moves the windows "
+        "Orrinvel Kesta starts when you log in, keeps its icon in the menu bar and moves the "
+        "windows "
         "of other applications when you press a shortcut, drag a window to an edge or pick a size.",
         longDump);
     EXPECT_EQ(one, 14 + 44 + 14);

@@ -26,7 +26,9 @@ TEST(SearchPill, TheClearButtonComesWithTextAndClearingKeepsTheFocus) {
     std::string text;
     ViewHost host;
     // The caller rebuilds the pill when its text changes, as a view owning the text would.
-    const auto show = [&] { host.setRoot(SearchPill(Binding<std::string>::of(text), "Search settings")); };
+    const auto show = [&] {
+        host.setRoot(SearchPill(Binding<std::string>::of(text), "Search settings"));
+    };
     show();
     const Size size = host.fittingSize();
     EXPECT_EQ(size.height, 32);

@@ -12,8 +12,8 @@
 namespace house {
 
 // A sidebar entry, 40 points high; a click runs `choose`.
-view::View ColourSidebarItem(std::string title, std::string symbol, view::ColorValue color, bool selected,
-                             std::function<void()> choose);
+view::View ColourSidebarItem(std::string title, std::string symbol, view::ColorValue color,
+                             bool selected, std::function<void()> choose);
 
 // A status module: `tile` with a green (on) or grey (off) dot over its bottom-trailing
 // corner, the title and the status line beside it.

@@ -42,14 +42,18 @@ TEST(ColourSidebarItem, SelectedWinsOverHoveredAndAClickChooses) {
         SCOPED_TRACE(testing::Message() << c.selected << c.hovered);
         int chosen = 0;
         ViewHost host;
-        host.setRoot(ColourSidebarItem("General", "gearshape.fill", House::accent(), c.selected, [&] { ++chosen; })
-                         .frame({.width = 220}));
+        host.setRoot(
+            ColourSidebarItem("General", "gearshape.fill", House::accent(), c.selected, [&] {
+                ++chosen;
+            }).frame({.width = 220}));
         host.layout({220, 40});
-        if (c.hovered) host.handlePointer({.kind = PointerEvent::Kind::move, .location = {100, 20}});
+        if (c.hovered)
+            host.handlePointer({.kind = PointerEvent::Kind::move, .location = {100, 20}});
         host.update();
         EXPECT_EQ(host.findAll("HouseModule").size(), c.modules);
         EXPECT_EQ(fillsOf(host, House::wash()), c.washes);
-        EXPECT_NE(host.accessibilityDump().find(c.traits), std::string::npos) << host.accessibilityDump();
+        EXPECT_NE(host.accessibilityDump().find(c.traits), std::string::npos)
+            << host.accessibilityDump();
         expectRectNear(host.find("icon")->frame, {6, 6, 28, 28});
         host.handlePointer({.kind = PointerEvent::Kind::down, .location = {100, 20}});
         host.handlePointer({.kind = PointerEvent::Kind::up, .location = {100, 20}});
@@ -61,8 +65,9 @@ TEST(SidebarStatusModule, TheDotIsGreenWhenOnAndSitsPastTheTilesCorner) {
     for (bool on : {true, false}) {
         SCOPED_TRACE(on);
         ViewHost host;
-        host.setRoot(SidebarStatusModule("Orrinvel Kesta", on ? "Moving windows" : "Paused", on,
-                                         ColourTile("rectangle.split.2x2", House::accent(), 30, true).id("tile"))
+        host.setRoot(SidebarStatusModule(
+                         "Orrinvel Kesta", on ? "Moving windows" : "Paused", on,
+                         ColourTile("rectangle.split.2x2", House::accent(), 30, true).id("tile"))
                          .frame({.width = 240}));
         const Size size = host.fittingSize({240, std::nullopt});
         host.layout(size);
