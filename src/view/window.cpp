@@ -131,6 +131,7 @@ void Window::sync() {
         w.layer = level_;
         w.alpha = alpha_;
         w.title = title_;
+        w.ignoresMouseEvents = ignoresMouse_;
     });
 }
 
@@ -226,6 +227,7 @@ void Window::setAppearance(std::optional<Appearance> a) {
 
 void Window::setIgnoresMouseEvents(bool ignores) {
     ignoresMouse_ = ignores;
+    sync();
 }
 
 void Window::orderFront() {
@@ -237,6 +239,7 @@ void Window::orderFront() {
         w.bounds = topLeftBounds();
         w.alpha = alpha_;
         w.title = title_;
+        w.ignoresMouseEvents = ignoresMouse_;
         if (panel_) w.subrole = std::string("AXSystemDialog");
         number_ = desktop->addWindow(w);
     } else {
@@ -489,7 +492,8 @@ void Application::hide() {
     if (isHidden()) return;
     desktop->updateApp(desktop->ownPid(), [](platform::sim::SimApp& a) { a.hidden = true; });
     for (Window* w : windows_)
-        if (w->number_) desktop->updateWindow(w->number_, [](platform::sim::SimWindow& sw) { sw.onScreen = false; });
+        if (w->number_ && w->canHide_)
+            desktop->updateWindow(w->number_, [](platform::sim::SimWindow& sw) { sw.onScreen = false; });
     if (delegate.didHide) delegate.didHide();
 }
 

@@ -110,6 +110,9 @@ class Window {
     void setBecomesKeyOnlyIfNeeded(bool b) { keyOnlyIfNeeded_ = b; }
     void setCanBecomeKey(bool b) { canBecomeKey_ = b; }
     void setCanBecomeMain(bool b) { canBecomeMain_ = b; }
+    // False: the window stays on screen while the application is hidden.
+    void setCanHide(bool b) { canHide_ = b; }
+    bool canHide() const { return canHide_; }
     const std::string& title() const { return title_; }
 
     // Shows the window in front of the others of its level; makeKeyAndOrderFront
@@ -171,6 +174,7 @@ class Window {
     std::optional<Track<double>> alphaTrack_;
     std::function<void()> frameDone_, alphaDone_;
     std::shared_ptr<platform::DisplayLink> link_;
+    bool canHide_ = true;
 };
 
 // An item in the menu bar's status area: a button of the menu bar's height,

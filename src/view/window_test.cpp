@@ -449,3 +449,37 @@ TEST_F(WindowTest, PolicyHidingSheetsAndWindowsThatIgnoreTheMouse) {
 
 }  // namespace
 }  // namespace view
+
+namespace view {
+namespace {
+
+TEST_F(WindowTest, TheDesktopSendsClicksThroughAWindowThatIgnoresTheMouse) {
+    platform::sim::SimWindow underneath;
+    underneath.pid = other;
+    underneath.bounds = {100, 100, 300, 300};  // top-left coordinates
+    desktop->addWindow(underneath);
+    Window pane({.frame = {0, 0, 800, 576}, .styleMask = StyleMask::nonactivatingPanel, .isPanel = true});
+    pane.setLevel(3);
+    pane.orderFront();
+    const auto receiverAt = [&](Point p) {
+        desktop->mouseDown(p);
+        desktop->mouseUp(p);
+        run();
+        return desktop->inputDeliveries().back().pid;
+    };
+    EXPECT_EQ(receiverAt({200, 300}), desktop->ownPid());
+    pane.setIgnoresMouseEvents(true);
+    EXPECT_EQ(receiverAt({200, 300}), other);
+    EXPECT_TRUE(desktop->window(pane.windowNumber())->ignoresMouseEvents);
+
+    // A window that cannot hide stays while the application hides.
+    Window plain({.frame = {0, 0, 100, 100}, .styleMask = StyleMask::borderless});
+    plain.orderFront();
+    pane.setCanHide(false);
+    Application::shared().hide();
+    EXPECT_TRUE(desktop->window(pane.windowNumber())->onScreen);
+    EXPECT_FALSE(desktop->window(plain.windowNumber())->onScreen);
+}
+
+}  // namespace
+}  // namespace view

@@ -362,7 +362,7 @@ std::optional<WindowID> SimDesktop::windowAtLocked(Point topLeft) const {
     for (WindowID n : serverOrderLocked()) {
         const WindowState& ws = windows_.at(n);
         if (!infoLookup(describeLocked(ws), kWindowIsOnscreenKey)) continue;
-        if (ws.window.desktopElement || ws.window.alpha <= 0) continue;
+        if (ws.window.desktopElement || ws.window.alpha <= 0 || ws.window.ignoresMouseEvents) continue;
         if (ws.window.bounds.contains(topLeft)) return n;
     }
     return std::nullopt;

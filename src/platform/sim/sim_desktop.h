@@ -95,6 +95,9 @@ struct SimWindow {
     // Changes to the window-server description: entries set or replaced, keys removed.
     InfoDictionary descriptionPatch{};
     std::set<std::string, std::less<>> descriptionOmits{};
+
+    // Clicks and drags over it reach the window under it (a pane that only shows).
+    bool ignoresMouseEvents = false;
 };
 
 // One Accessibility message that reached an application (or failed to).

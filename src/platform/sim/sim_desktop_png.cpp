@@ -134,9 +134,8 @@ Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesy
 }
 
 void releaseDesktopPictureCaches() {
-    // Cairo's and fontconfig's static data may be reset only once nothing holds a font; the
-    // program's own windows (the size picker keeps its panel for the process's life) still
-    // may, so the pictures' fonts stay cached until the process ends.
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace platform::sim
