@@ -481,5 +481,26 @@ TEST_F(WindowTest, TheDesktopSendsClicksThroughAWindowThatIgnoresTheMouse) {
     EXPECT_FALSE(desktop->window(plain.windowNumber())->onScreen);
 }
 
+TEST_F(WindowTest, AnotherApplicationComingToTheFrontTakesTheKeysFromOurPanel) {
+    Window panel({.frame = {500, 300, 200, 200},
+                  .styleMask = StyleMask::borderless | StyleMask::nonactivatingPanel,
+                  .isPanel = true});
+    std::vector<bool> told;
+    panel.onKeyChange = [&](bool isKey) { told.push_back(isKey); };
+    panel.makeKeyAndOrderFront();
+    run();
+    ASSERT_TRUE(panel.isKey());
+    const pid_t third = desktop->launch({.bundleIdentifier = "com.example.third", .localizedName = "Third"});
+    desktop->activate(third);
+    run();
+    EXPECT_FALSE(panel.isKey());
+    EXPECT_EQ(Application::shared().keyWindow(), nullptr);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    // The application that was in front coming back changes nothing more.
+    desktop->activate(other);
+    run();
+    EXPECT_EQ(told.size(), 2u);
+}
+
 }  // namespace
 }  // namespace view
