@@ -7,6 +7,7 @@
 #include "brand_gallery.h"
 #include "panel_gallery.h"
 #include "settings_gallery.h"
+#include "picker_gallery.h"
 #include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
 #include "view/controls.h"
@@ -274,6 +275,8 @@ const std::vector<Entry>& entries() {
         {"settings-window", {900, 780}, settingsWindowSheet},
         {"desktop-picture", {1128, 640}, desktopPictureSheet},
         {"brand", {760, 440}, brandSheet},
+        {"size-picker", {1120, 520}, sizePickerSheet},
+        {"sidebar", {820, 560}, sidebarSheet},
     };
     return all;
 }

@@ -52,6 +52,9 @@ constexpr Shape kShapes[] = {
     {"restore-layout", 2, 2, "restore-layout NAME"},
     {"expect", 6, 6, "expect APP[/TITLE] X Y W H"},
     {"snapshot", 1, 2, "snapshot [LABEL]"},
+    {"mouse-down", 3, 4, "mouse-down X Y [MODS]"},
+    {"mouse-drag", 3, 4, "mouse-drag X Y [MODS]"},
+    {"mouse-up", 1, 2, "mouse-up [MODS]"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
@@ -206,10 +209,7 @@ class Player {
             std::fflush(stdout);
         }
         if (!delegate_ && !outcome.failure) startProgram();
-        if (options_.pictures) {
-            writeIndex(outcome);
-            platform::sim::releaseDesktopPictureCaches();
-        }
+        if (options_.pictures) writeIndex(outcome);
         shutDown();
         return outcome;
     }
@@ -497,10 +497,7 @@ class Player {
             const auto at = [&](double x, double y) { return platform::Point{x, mainHeight - y}; };
             desktop_->mouseDown(at(n[0], n[1]), flags);
             settle();
-            for (int i = 1; i <= 10; ++i) {
-                desktop_->mouseDrag(at(n[0] + (n[2] - n[0]) * i / 10, n[1] + (n[3] - n[1]) * i / 10), flags);
-                letTimePass(0.05);
-            }
+            dragPointer(at(n[0], n[1]), at(n[2], n[3]), flags);
             desktop_->mouseUp(at(n[2], n[3]), flags);
             letTimePass(1.0);
             return true;
@@ -600,8 +597,59 @@ class Player {
             return true;
         }
         if (name == "snapshot") return true;  // every step leaves a picture; this one only labels it
+        if (name == "mouse-down" || name == "mouse-drag" || name == "mouse-up") return pointerStep(step, problem);
         problem = "unknown step";
         return false;
+    }
+
+    // A drag taken apart, so the pictures between its steps show it under way: the
+    // button goes down, the pointer moves with it held, the button comes up. The
+    // modifiers are those held for that one step.
+    bool pointerStep(const ScenarioStep& step, std::string& problem) {
+        const auto& w = step.words;
+        const std::size_t modsAt = w[0] == "mouse-up" ? 1 : 3;
+        std::uint64_t flags = 0;
+        if (w.size() > modsAt) {
+            auto m = modifierList(w[modsAt]);
+            if (!m) {
+                problem = "cannot read the modifiers " + w[modsAt];
+                return false;
+            }
+            flags = *m;
+        }
+        const double mainHeight = desktop_->simScreens().front().frame.maxY();
+        if (w[0] == "mouse-up") {
+            desktop_->mouseUp(desktop_->mouseLocation(), flags);
+            // Long enough to catch a glide under way; a wait lets it end.
+            letTimePass(0.1);
+            return true;
+        }
+        std::vector<double> n;
+        if (!numbers(step, 1, 2, n, problem)) return false;
+        const platform::Point to{n[0], mainHeight - n[1]};
+        if (w[0] == "mouse-down") {
+            desktop_->mouseDown(to, flags);
+            settle();
+            return true;
+        }
+        dragPointer(desktop_->mouseLocation(), to, flags);
+        return true;
+    }
+
+    // The pointer dragged from one point to another (bottom-left coordinates): first a
+    // nudge of a point or two, as a hand starts a drag, so the window under the press is
+    // still under it when the first dragged event is looked at; then ten even steps.
+    void dragPointer(platform::Point from, platform::Point to, std::uint64_t flags) {
+        const double dx = to.x - from.x, dy = to.y - from.y;
+        const double length = std::hypot(dx, dy);
+        if (length > 2) {
+            desktop_->mouseDrag({from.x + 2 * dx / length, from.y + 2 * dy / length}, flags);
+            letTimePass(0.02);
+        }
+        for (int i = 1; i <= 10; ++i) {
+            desktop_->mouseDrag({from.x + dx * i / 10, from.y + dy * i / 10}, flags);
+            letTimePass(0.05);
+        }
     }
 
     // As the system does when a screen goes away: its windows move to the first screen,

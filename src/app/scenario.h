@@ -22,6 +22,9 @@
 //   restore-layout NAME                brings a saved layout back
 //   expect APP[/TITLE] X Y W H         the window's frame, to the point
 //   snapshot [LABEL]                   a picture of the desktop with a label
+//   mouse-down X Y [MODS]              presses the left button there, the modifiers held
+//   mouse-drag X Y [MODS]              drags from where the pointer is to there, in ten steps
+//   mouse-up [MODS]                    releases the button where the pointer is
 //
 // Main thread.
 

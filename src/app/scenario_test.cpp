@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -105,6 +106,7 @@ TEST_F(ScenarioPlay, StepsThatNameNothingFail) {
         {"screen Main 1440 900\nrestore-layout Nothing\n", "no saved layout named Nothing"},
         {"screen Main 1440 900\nunplug Other\n", "no screen named Other"},
         {"screen Main 1440 900\nwait soon\n", "\"soon\" is not a number"},
+        {"screen Main 1440 900\nmouse-down 1 2 hyper\n", "cannot read the modifiers hyper"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -146,6 +148,45 @@ TEST_F(ScenarioPlay, AScreensPictureIsDrawnBehindItsWindows) {
         EXPECT_EQ(px & 0xffffff, 0xff0000u);  // the middle of the screen is the picture's red
         cairo_surface_destroy(shot);
     }
+}
+
+// One pixel of a picture, at a point of the desktop in top-left coordinates (the pictures
+// draw 0.35 pixels a point behind a 20-pixel margin).
+std::array<int, 3> desktopPixel(const std::filesystem::path& png, double x, double y) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    std::array<int, 3> rgb{-1, -1, -1};
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        const auto* row = cairo_image_surface_get_data(s) +
+                          int(20 + y * 0.35) * cairo_image_surface_get_stride(s);
+        const auto p = reinterpret_cast<const std::uint32_t*>(row)[int(20 + x * 0.35)];
+        rgb = {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+    }
+    cairo_surface_destroy(s);
+    return rgb;
+}
+
+TEST_F(ScenarioPlay, PointerStepsDragByTheTitleBarAndMoveFromAnywhere) {
+    const auto outcome = play(
+        "screen Main 1440 900\napp Terminal\nwindow Terminal Shell 100 100 640 420\n"
+        // By the title bar to the left edge.
+        "mouse-down 300 110\nmouse-drag 2 450\nmouse-up\nwait 1\nexpect Terminal 0 25 720 875\n"
+        // From inside the window with the modifiers held, to the right edge.
+        "mouse-down 300 500 ctrl+opt\nmouse-drag 1437 450 ctrl+opt\nmouse-up ctrl+opt\nwait 1\n"
+        "expect Terminal 720 25 720 875\n"
+        // Without them the same drag inside the window moves nothing.
+        "mouse-down 1000 500\nmouse-drag 100 450\nmouse-up\nwait 1\nexpect Terminal 720 25 720 875\n",
+        true);
+    ASSERT_FALSE(outcome.failure) << "line " << outcome.failure->line << ": " << outcome.failure->message;
+    ASSERT_GE(outcome.pictures.size(), 6u);
+    // The picture of the title-bar drag shows the pane over the empty part of the left half;
+    // the press before it and the glide's end after it do not.
+    const auto& pressed = outcome.pictures[3];
+    const auto& dragged = outcome.pictures[4];
+    const auto& arrived = outcome.pictures[6];
+    EXPECT_NE(desktopPixel(dragged, 600, 300), desktopPixel(pressed, 600, 300));
+    EXPECT_EQ(desktopPixel(dragged, 1200, 300), desktopPixel(pressed, 1200, 300));
+    EXPECT_NE(desktopPixel(arrived, 600, 300), desktopPixel(dragged, 600, 300));
 }
 
 }  // namespace

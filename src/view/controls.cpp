@@ -391,9 +391,10 @@ View TextField(std::string name, Binding<std::string> text, TextFieldOptions o) 
                                      .offset(textWidth(ed.text().substr(0, ed.caret()), env), 0)
                                      .id("caret"));
             View field = ZStack(Alignment::leading(), layers)
-                             .frame({.width = o.width - 12, .alignment = Alignment::leading()})
-                             .clipped()
-                             .padding(EdgeInsets{4, 6, 4, 6})
+                             .frame({.width = o.plain ? o.width : o.width - 12, .alignment = Alignment::leading()})
+                             .clipped();
+            if (!o.plain)
+                field = field.padding(EdgeInsets{4, 6, 4, 6})
                              .background(RoundedRectangle(5).fill(ColorValue::dynamic(Color::white(), Color::gray(0.2))))
                              .overlay(RoundedRectangle(5).strokeBorder(
                                  focused ? ColorValue(Color::rgb255(10, 132, 255, 0.6)) : ColorValue(Color::black(0.15)),

@@ -109,6 +109,7 @@ struct TextFieldOptions {
     std::function<void()> onCancel;                     // Escape
     double width = 180;
     std::optional<Binding<bool>> focus;  // says and sets whether the field is focused
+    bool plain = false;  // no bezel, no inner margin and no focus ring: the caller dresses it
 };
 // A single-line field editing `text`: a click focuses it; while focused it shows
 // a caret (or the selection) and takes the keys; every edit writes the binding.

@@ -165,6 +165,7 @@ void Window::sync() {
         w.alpha = alpha_;
         w.title = title_;
         w.cornerRadius = cornerRadiusOverride();
+        w.ignoresMouseEvents = ignoresMouse_;
     });
 }
 
@@ -547,6 +548,8 @@ void Application::reset() {
     a.clickAwayMonitor_.reset();
     a.sessionMonitor_.reset();
     a.inSendEvent_ = false;
+    platform::WorkspaceNotificationCenter::shared().removeObserver(a.activationToken_);
+    a.activationToken_ = {};
     a.alertAnswers_.clear();
     a.openAnswers_.clear();
     a.alerts_.clear();
@@ -609,7 +612,8 @@ void Application::hide() {
     if (isHidden()) return;
     desktop->updateApp(desktop->ownPid(), [](platform::sim::SimApp& a) { a.hidden = true; });
     for (Window* w : windows_)
-        if (w->number_) desktop->updateWindow(w->number_, [](platform::sim::SimWindow& sw) { sw.onScreen = false; });
+        if (w->number_ && w->canHide_)
+            desktop->updateWindow(w->number_, [](platform::sim::SimWindow& sw) { sw.onScreen = false; });
     if (delegate.didHide) delegate.didHide();
 }
 
@@ -738,6 +742,14 @@ void Application::ensureMonitor() {
     clickAwayMonitor_ = platform::addGlobalMonitor(platform::eventMaskBit(EventType::leftMouseDown) |
                                                        platform::eventMaskBit(EventType::rightMouseDown),
                                                    [this](const platform::Event&) { closeMenu(); });
+    // Another application in front takes the keys: our key window resigns (a panel that
+    // does not activate this program loses them so too).
+    activationToken_ = platform::WorkspaceNotificationCenter::shared().addObserver(
+        platform::NSWorkspaceDidActivateApplicationNotification, std::nullopt, platform::mainQueue(),
+        [this](const platform::Notification&) {
+            if (key_ && SimDesktop::current()->keyWindow() != std::optional<platform::WindowID>(key_->number_))
+                setKey(nullptr);
+        });
     sessionMonitor_ = platform::addGlobalMonitor(
         platform::eventMaskBit(EventType::leftMouseDown) | platform::eventMaskBit(EventType::rightMouseDown),
         [this](const platform::Event&) { endStatusItemSessions(); });

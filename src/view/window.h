@@ -27,6 +27,7 @@
 
 #include "platform/display_link.h"
 #include "platform/events.h"
+#include "platform/notifications.h"
 #include "platform/window_server.h"
 #include "platform/workspace.h"
 #include "view/animation.h"
@@ -111,6 +112,9 @@ class Window {
     void setBecomesKeyOnlyIfNeeded(bool b) { keyOnlyIfNeeded_ = b; }
     void setCanBecomeKey(bool b) { canBecomeKey_ = b; }
     void setCanBecomeMain(bool b) { canBecomeMain_ = b; }
+    // False: the window stays on screen while the application is hidden.
+    void setCanHide(bool b) { canHide_ = b; }
+    bool canHide() const { return canHide_; }
     const std::string& title() const { return title_; }
 
     // Shows the window in front of the others of its level; makeKeyAndOrderFront
@@ -217,6 +221,7 @@ class Window {
     std::optional<ColorValue> background_;
     bool movableByBackground_ = false;
     std::optional<Point> backgroundDrag_;  // window-server point of the last drag step
+    bool canHide_ = true;
 };
 
 // An item in the menu bar's status area: a button of the menu bar's height,
@@ -443,6 +448,8 @@ class Application {
     std::string tooltipText_;
     std::shared_ptr<platform::Timer> tooltipTimer_;
     bool active_ = false;
+    // Hears another application come to the front, which takes the keys from our key window.
+    platform::NotificationToken activationToken_;
 };
 
 // A view that opens `menu` at the pointer on a right click.

@@ -449,3 +449,58 @@ TEST_F(WindowTest, PolicyHidingSheetsAndWindowsThatIgnoreTheMouse) {
 
 }  // namespace
 }  // namespace view
+
+namespace view {
+namespace {
+
+TEST_F(WindowTest, TheDesktopSendsClicksThroughAWindowThatIgnoresTheMouse) {
+    platform::sim::SimWindow underneath;
+    underneath.pid = other;
+    underneath.bounds = {100, 100, 300, 300};  // top-left coordinates
+    desktop->addWindow(underneath);
+    Window pane({.frame = {0, 0, 800, 576}, .styleMask = StyleMask::nonactivatingPanel, .isPanel = true});
+    pane.setLevel(3);
+    pane.orderFront();
+    const auto receiverAt = [&](Point p) {
+        desktop->mouseDown(p);
+        desktop->mouseUp(p);
+        run();
+        return desktop->inputDeliveries().back().pid;
+    };
+    EXPECT_EQ(receiverAt({200, 300}), desktop->ownPid());
+    pane.setIgnoresMouseEvents(true);
+    EXPECT_EQ(receiverAt({200, 300}), other);
+    EXPECT_TRUE(desktop->window(pane.windowNumber())->ignoresMouseEvents);
+
+    // A window that cannot hide stays while the application hides.
+    Window plain({.frame = {0, 0, 100, 100}, .styleMask = StyleMask::borderless});
+    plain.orderFront();
+    pane.setCanHide(false);
+    Application::shared().hide();
+    EXPECT_TRUE(desktop->window(pane.windowNumber())->onScreen);
+    EXPECT_FALSE(desktop->window(plain.windowNumber())->onScreen);
+}
+
+TEST_F(WindowTest, AnotherApplicationComingToTheFrontTakesTheKeysFromOurPanel) {
+    Window panel({.frame = {500, 300, 200, 200},
+                  .styleMask = StyleMask::borderless | StyleMask::nonactivatingPanel,
+                  .isPanel = true});
+    std::vector<bool> told;
+    panel.onKeyChange = [&](bool isKey) { told.push_back(isKey); };
+    panel.makeKeyAndOrderFront();
+    run();
+    ASSERT_TRUE(panel.isKey());
+    const pid_t third = desktop->launch({.bundleIdentifier = "com.example.third", .localizedName = "Third"});
+    desktop->activate(third);
+    run();
+    EXPECT_FALSE(panel.isKey());
+    EXPECT_EQ(Application::shared().keyWindow(), nullptr);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    // The application that was in front coming back changes nothing more.
+    desktop->activate(other);
+    run();
+    EXPECT_EQ(told.size(), 2u);
+}
+
+}  // namespace
+}  // namespace view

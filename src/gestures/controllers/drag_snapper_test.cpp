@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app_model/snap_skip_key.h"
 #include "gestures/controllers/controllers_test_support.h"
+#include "gestures/controllers/preview_window.h"
 
 namespace kesta {
 namespace {
@@ -300,6 +303,29 @@ TEST_F(DragSnapperTest, RealEventsAreIgnoredDuringASimulatedDrag) {
     glide();
     EXPECT_EQ(drags().counters.drops, 1);
     EXPECT_EQ(boundsOf(notes.window), topLeft(kLeftHalf));
+}
+
+// The pane is a window of this program over the target; the release over it still reaches
+// the snapper, since the pane lets the mouse through.
+TEST_F(DragSnapperTest, ThePaneShowsOnTheDesktopAndTheReleaseOverItStillDrops) {
+    down(kTitleBar);
+    dragTo({402, 738});
+    dragTo(kLeftEdge);
+    auto* pane = dynamic_cast<PreviewWindowPanel*>(preview().panel.get());
+    ASSERT_NE(pane, nullptr);
+    const platform::WindowID number = pane->window().windowNumber();
+    ASSERT_NE(number, 0u);
+    EXPECT_EQ(desktop->windowOrder().front(), number);
+    EXPECT_EQ(boundsOf(number), topLeft(kLeftHalf));
+    EXPECT_EQ(desktop->frontPid(), notes.pid);
+
+    up({3, 440});
+    EXPECT_EQ(drags().counters.drops, 1);
+    glide();
+    EXPECT_EQ(boundsOf(notes.window), topLeft(kLeftHalf));
+    EXPECT_FALSE(pane->window().isVisible());
+    const auto order = desktop->windowOrder();
+    EXPECT_EQ(std::count(order.begin(), order.end(), number), 0);
 }
 
 }  // namespace

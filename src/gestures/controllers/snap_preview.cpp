@@ -1,9 +1,11 @@
 #include "gestures/controllers/snap_preview.h"
 
+#include "gestures/controllers/preview_window.h"
 #include "kit/house/glass.h"
 #include "kit/house/palette.h"
 #include "platform/dispatch.h"
 #include "platform/thread.h"
+#include "view/animation.h"
 #include "view/text.h"
 
 namespace kesta {
@@ -18,20 +20,22 @@ view::ColorValue lightDark(view::Color light, view::Color dark) {
 
 view::View label(const std::string& title) {
     using view::Color;
-    return view::Text(title)
-        .font(view::Font::system(14, view::FontWeight::semibold))
-        .foregroundStyle(house::House::ink())
-        .lineLimit(1)
-        .padding(view::Edge::horizontal, 16)
-        .frame({.height = 34})
-        .background(house::systemGlassBackground(
-            view::Capsule().fill(lightDark(Color::white(0.78), Color::black(0.4))),
-            house::GlassClarity::regular, 17))
-        .overlay(view::Capsule().strokeBorder(lightDark(Color::white(0.6), Color::white(0.2)),
-                                              0.5))
-        .shadow(Color::black(0.14), 8, 0, 3)
-        .accessibilityHidden()
-        .id("label");
+    const view::View text = view::Text(title)
+                                .font(view::Font::system(14, view::FontWeight::semibold))
+                                .foregroundStyle(house::House::ink())
+                                .lineLimit(1);
+    const view::View capsule =
+        view::contentTransition(text, "title:" + title, view::ContentTransition::crossFade)
+            .padding(view::Edge::horizontal, 16)
+            .frame({.height = 34})
+            .background(house::systemGlassBackground(
+                view::Capsule().fill(lightDark(Color::white(0.78), Color::black(0.4))),
+                house::GlassClarity::regular, 17))
+            .overlay(view::Capsule().strokeBorder(
+                lightDark(Color::white(0.6), Color::white(0.2)), 0.5))
+            .shadow(Color::black(0.14), 8, 0, 3)
+            .accessibilityHidden();
+    return view::transition(capsule, view::Transition::opacity()).id("label");
 }
 
 }  // namespace
@@ -73,7 +77,7 @@ PreviewPanel& KestaSnapPreview::makePreviewPanel() {
     if (!panel) {
         PreviewPanelStyle style;
         style.appearance = debugAppearance;
-        panel = maker_ ? maker_(style, model) : nullptr;
+        panel = maker_ ? maker_(style, model) : makePreviewWindowPanel(style, model);
         if (!panel) panel = std::make_unique<RecordingPreviewPanel>(style);
     }
     return *panel;
@@ -116,6 +120,12 @@ void KestaSnapPreview::hidePreview() {
         // A show during the fade keeps the pane on screen.
         if (self && !self->shownRect && self->panel) self->panel->orderOut();
     });
+}
+
+KestaSnapPreview::PanelMaker recordingPanelMaker() {
+    return [](const PreviewPanelStyle& style, std::shared_ptr<const SnapPreviewModel>) {
+        return std::make_unique<RecordingPreviewPanel>(style);
+    };
 }
 
 }  // namespace kesta

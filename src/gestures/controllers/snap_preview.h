@@ -65,8 +65,8 @@ struct PanelAnimation {
     friend bool operator==(const PanelAnimation&, const PanelAnimation&) = default;
 };
 
-// The pane's window. The view layer's window stand-in implements it; until then the
-// in-memory panel below keeps what it was told.
+// The pane's window: a PreviewWindowPanel (preview_window.h) on the desktop, or the
+// in-memory panel below, which keeps what it was told.
 class PreviewPanel {
   public:
     virtual ~PreviewPanel() = default;
@@ -140,7 +140,7 @@ class KestaSnapPreview : public std::enable_shared_from_this<KestaSnapPreview> {
     // Given to the panel when it is made; none follows the system.
     std::optional<view::Appearance> debugAppearance;
 
-    // Without a maker the panel is a RecordingPreviewPanel.
+    // Without a maker the panel is a PreviewWindowPanel, a real window on the desktop.
     static std::shared_ptr<KestaSnapPreview> create(PanelMaker maker = {});
 
     // Shows the pane over `rect`, fading it in, or moves it there when it already shows.
@@ -156,5 +156,8 @@ class KestaSnapPreview : public std::enable_shared_from_this<KestaSnapPreview> {
 
     PanelMaker maker_;
 };
+
+// Makes RecordingPreviewPanels, for tests that read what the pane was told.
+KestaSnapPreview::PanelMaker recordingPanelMaker();
 
 }  // namespace kesta

@@ -19,7 +19,7 @@ constexpr Rect kTopLeft{0, 437, 720, 438};
 
 class SnapPreviewTest : public testing::Test {
   public:
-    void SetUp() override { preview = KestaSnapPreview::create(); }
+    void SetUp() override { preview = KestaSnapPreview::create(recordingPanelMaker()); }
     void TearDown() override { platform::RunLoop::main().runUntilIdle(); }
 
     RecordingPreviewPanel& panel() {

@@ -1,14 +1,10 @@
 #pragma once
-// A square tile of one colour with a white symbol: a size × size continuous
-// rounded tile (radius 0.3 × size), the symbol semibold at 0.48 × size; hidden from
-// accessibility. The lit tile carries a soft top highlight and a shade below.
+// The colour tile lives in the House kit; this name stays for the app's views.
 
-#include <string>
-
-#include "view/view.h"
+#include "kit/house/colour_tile.h"
 
 namespace ui {
 
-view::View ColourTile(std::string symbol, view::ColorValue color, double size, bool isOn);
+using house::ColourTile;
 
 }  // namespace ui
