@@ -8,6 +8,7 @@
 #include "panel_gallery.h"
 #include "settings_gallery.h"
 #include "picker_gallery.h"
+#include "preview_gallery.h"
 #include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
 #include "view/controls.h"
@@ -277,6 +278,7 @@ const std::vector<Entry>& entries() {
         {"brand", {760, 440}, brandSheet},
         {"size-picker", {1120, 520}, sizePickerSheet},
         {"sidebar", {820, 560}, sidebarSheet},
+        {"snap-preview", {832, 488}, snapPreviewSheet},
     };
     return all;
 }

@@ -218,6 +218,23 @@ TEST_F(DragSnapperTest, ADroppedWindowIsRefusedWhileTheEngineIsPaused) {
     EXPECT_EQ(logTexts().back(), "leftHalf: not listening");
 }
 
+// Ignoring an application while one of its windows is dragged keeps the drop from moving it.
+TEST_F(DragSnapperTest, AnAppIgnoredDuringTheDragIsNotMovedAtTheDrop) {
+    down(kTitleBar);
+    dragTo({402, 738});
+    dragTo(kLeftEdge);
+    ASSERT_TRUE(preview().isShowing());
+    preferences->setIgnored("com.example.Notes", true);
+    const Rect where = boundsOf(notes.window);
+    up(kLeftEdge);
+    glide();
+    EXPECT_EQ(drags().counters.drops, 1);
+    EXPECT_EQ(logTexts().back(), "leftHalf: ignored app");
+    EXPECT_EQ(boundsOf(notes.window), where);
+    EXPECT_TRUE(engine->moves().empty());
+    EXPECT_FALSE(preview().isShowing());
+}
+
 // A window still at its last snap goes back to its size from before, in one write.
 TEST_F(DragSnapperTest, DraggingASnappedWindowAwayUnsnapsItOnce) {
     press(WindowAction::leftHalf);
