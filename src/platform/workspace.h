@@ -61,6 +61,9 @@ struct Workspace {
     // the text is no absolute URL (a scheme of letters, digits, '+', '-' or '.' that
     // begins with a letter, then ':' and something) and nothing was opened.
     static bool openURL(const std::string& url);
+
+    // The user's accessibility display setting: reduce motion.
+    static bool accessibilityDisplayShouldReduceMotion();
 };
 
 std::ostream& operator<<(std::ostream& os, const RunningApplication& a);

@@ -48,6 +48,7 @@ struct SimScreen {
     bool hasUUID = true;     // false: the platform makes no UUID for the display
     bool hasScreenNumber = true;  // false: the device description lacks "NSScreenNumber"
     bool displayLinkTicks = true;  // false: display links of the screen never tick
+    double backingScaleFactor = 2;  // device pixels per point
 };
 
 struct SimApp {
@@ -243,6 +244,22 @@ public:
     // The system-defined events the program posted, oldest first.
     std::vector<SystemDefinedEvent> postedSystemEvents() const;
 
+    // The workspace's reduce-motion setting (off by default).
+    void setReduceMotion(bool reduce);
+    bool reducesMotion() const;
+
+    // Drag and drop: items dropped at a point (bottom-left global coordinates) land
+    // in the front-most window there that is not this program's; the desktop keeps
+    // each drop, oldest first.
+    struct Drop {
+        std::optional<WindowID> window;  // none: dropped on no window
+        pid_t pid = 0;                   // the receiving window's application
+        std::vector<std::string> urls;
+        friend bool operator==(const Drop&, const Drop&) = default;
+    };
+    void drop(Point location, std::vector<std::string> urls);
+    std::vector<Drop> drops() const;
+
     // The distributed notifications this desktop posted, in order (the trust change, the
     // screen lock), until the distributed centre carries them.
     std::vector<std::string> distributedPosts() const;
@@ -349,6 +366,8 @@ private:
     std::vector<InputDelivery> deliveries_;
     std::optional<WindowID> keyWindow_;
     WindowPainter windowPainter_;
+    bool reduceMotion_ = false;
+    std::vector<Drop> drops_;
 };
 
 }  // namespace platform::sim
