@@ -432,6 +432,12 @@ void SimDesktop::dispatch(const Event& event) {
                 } else if (event.type == EventType::leftMouseUp) {
                     dragWindow_.reset();
                 }
+                if (event.type == EventType::leftMouseDown)
+                    ownPress_ = under && windows_.at(*under).window.pid == ownPid_ ? under : std::nullopt;
+                else if ((event.type == EventType::leftMouseDragged || event.type == EventType::leftMouseUp) &&
+                         ownPress_ && windows_.count(*ownPress_))
+                    under = ownPress_;
+                if (event.type == EventType::leftMouseUp) ownPress_.reset();
                 if (under) delivery.pid = windows_.at(*under).window.pid;
             }
             if (delivery.pid == 0) delivery.receiver = InputDelivery::Receiver::nobody;

@@ -368,6 +368,9 @@ private:
     WindowPainter windowPainter_;
     bool reduceMotion_ = false;
     std::vector<Drop> drops_;
+    // A press in one of this program's windows: its drags and release come here
+    // too, wherever the pointer goes (the program holds the mouse until then).
+    std::optional<WindowID> ownPress_;
 };
 
 }  // namespace platform::sim
