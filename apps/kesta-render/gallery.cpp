@@ -5,6 +5,7 @@
 #include "kit/house/palette.h"
 #include "kit/house/primitives.h"
 #include "panel_gallery.h"
+#include "welcome_gallery.h"
 #include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
 #include "view/controls.h"
@@ -269,6 +270,9 @@ const std::vector<Entry>& entries() {
         {"notices", {700, 500}, noticesSheet},
         {"notices-empty", {700, 500}, noNoticesSheet},
         {"controls", {900, 720}, controlsSheet},
+        {"welcome-stage", {480, 696}, welcomeStageSheet},
+        {"welcome-surface", {408, 208}, welcomeSurfaceSheet},
+        {"settings-guide", {516, 320}, settingsGuideSheet},
     };
     return all;
 }

@@ -34,7 +34,7 @@ struct Shape {
 constexpr Shape kShapes[] = {
     {"screen", 4, 12, "screen NAME W H [at X Y] [menu M] [dock D] [builtin]"},
     {"unplug", 2, 2, "unplug NAME"},
-    {"app", 2, 2, "app NAME"},
+    {"app", 2, 3, "app NAME [BUNDLE-ID]"},
     {"window", 7, 7, "window APP \"TITLE\" X Y W H"},
     {"activate", 2, 2, "activate APP"},
     {"press", 2, 2, "press TARGET"},
@@ -409,7 +409,7 @@ class Player {
         }
         if (name == "app") {
             platform::sim::SimApp app;
-            app.bundleIdentifier = "com.example." + w[1];
+            app.bundleIdentifier = w.size() > 2 ? w[2] : "com.example." + w[1];
             app.localizedName = w[1];
             apps_[w[1]] = desktop_->launch(app);
             desktop_->activate(apps_[w[1]]);

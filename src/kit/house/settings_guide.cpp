@@ -40,8 +40,9 @@ ItemProvider bundleItem() {
 }  // namespace
 
 const std::shared_ptr<SystemSettingsGuide>& SystemSettingsGuide::shared() {
-    static const std::shared_ptr<SystemSettingsGuide> guide = make();
-    return guide;
+    // Lives as long as the process: its panel must outlast nothing it needs.
+    static const auto* guide = new std::shared_ptr<SystemSettingsGuide>(make());
+    return *guide;
 }
 
 std::shared_ptr<SystemSettingsGuide> SystemSettingsGuide::make() {
