@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "kit/house/palette.h"
 #include "kit/house/settings_guide.h"
 #include "kit/house/welcome_motion.h"
 #include "kit/house/welcome_resizer.h"

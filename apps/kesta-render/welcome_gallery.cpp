@@ -32,11 +32,11 @@ View sampleStep() {
                            "edge of the screen.")),
         HouseFeatureRow(House::accent(), "Shortcuts", "Halves, thirds, fourths and corners", "keyboard"),
         HouseFeatureRow(HouseWelcomePalette::green(), "Drag to an edge", "A glass pane shows where it lands",
-                        "rectangle.split.2x1"),
+                        "rectangle.lefthalf.inset.filled"),
         HouseChoiceCard("hand.wave", "Glide", "Windows move on a gentle spring.", true, [] {},
                         Text("Recommended").font(Font::system(11, FontWeight::semibold))
                             .foregroundStyle(House::accent())),
-        HouseChoiceCard("bolt", "Jump", "Windows go straight to their place.", false, [] {}),
+        HouseChoiceCard("arrow.right.to.line", "Jump", "Windows go straight to their place.", false, [] {}),
         HStack(HStackOptions{.spacing = 10}, caption("Check marks"), HouseCheckMark(true), HouseCheckMark(false),
                caption("disabled"),
                Button("Skip", [] {}, {.style = HouseWelcomeButtonStyle::make(true).style()}).disabled()));

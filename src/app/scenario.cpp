@@ -9,6 +9,8 @@
 
 #include "app/app_delegate.h"
 #include "app/kesta_relaunch.h"
+#include "app/shell_services.h"
+#include "view/text.h"
 #include "app_model/kesta_preferences.h"
 #include "desktop/hot_key_center.h"
 #include "gestures/controllers/move_from_anywhere.h"
@@ -52,6 +54,7 @@ constexpr Shape kShapes[] = {
     {"restore-layout", 2, 2, "restore-layout NAME"},
     {"expect", 6, 6, "expect APP[/TITLE] X Y W H"},
     {"snapshot", 1, 2, "snapshot [LABEL]"},
+    {"close-welcome", 1, 1, "close-welcome"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
@@ -208,7 +211,8 @@ class Player {
         if (!delegate_ && !outcome.failure) startProgram();
         if (options_.pictures) {
             writeIndex(outcome);
-            platform::sim::releaseDesktopPictureCaches();
+            // Fonts of texts this program drew hold entries of those caches.
+            if (!view::hasLaidOutText()) platform::sim::releaseDesktopPictureCaches();
         }
         shutDown();
         return outcome;
@@ -507,6 +511,12 @@ class Player {
                 return false;
             }
             letTimePass(n[0]);
+            return true;
+        }
+        if (name == "close-welcome") {
+            // The user closes the first-run welcome before it is finished.
+            KestaWelcome::shared().isShowing.set(false);
+            letTimePass(0.1);
             return true;
         }
         if (name == "lock" || name == "unlock") {

@@ -180,7 +180,8 @@ View SystemSettingsGuideView(SystemSettingsGuide& guide) {
                                 .font(Font::system(13, FontWeight::semibold)),
                             Text(granted ? *guide.grantedDetail : *guide.detail)
                                 .font(Font::system(11))
-                                .foregroundStyle(House::inkSoft()));
+                                .foregroundStyle(House::inkSoft()))
+                         .layoutPriority(1);  // the texts take the row's room before the spacer
         View symbol = granted ? Symbol("checkmark.circle.fill", {.pointSize = 22, .weight = FontWeight::semibold})
                                     .foregroundStyle(SystemColor::green())
                               : Symbol("arrow.up", {.pointSize = 15, .weight = FontWeight::semibold})

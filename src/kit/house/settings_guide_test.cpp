@@ -209,6 +209,12 @@ TEST_F(GuideTest, TheRowAndItsTextsBeforeAndAfterTheGrant) {
     EXPECT_NE(dump.find("Taking you back…"), std::string::npos);
     EXPECT_NE(dump.find("\"checkmark.circle.fill\""), std::string::npos);
     EXPECT_EQ(dump.find("\"arrow.up\""), std::string::npos);
+    bool green = false;
+    const DisplayList list = host.displayList();
+    for (const auto& op : list.ops())
+        if (auto* f = std::get_if<op::Fill>(&op))
+            if (auto* c = std::get_if<ColorValue>(&f->paint)) green = green || *c == SystemColor::green();
+    EXPECT_TRUE(green) << "the check is drawn in the system green";
 }
 
 TEST_F(GuideTest, TheIconDroppedOnSystemSettingsDeliversTheBundle) {
