@@ -51,7 +51,7 @@ struct Stage : testing::Test {
     }
 };
 
-TEST_F(Stage, LaysOutItsPiecesInTheBounds) {
+TEST_F(Stage, LaysOutItsLayersInTheBounds) {
     auto s = make();
     const Rect bounds{0, 0, 432, 400};
     EXPECT_EQ(s->bounds(), bounds);

@@ -1,5 +1,5 @@
 #pragma once
-// The pieces an onboarding flow builds its steps from: a step heading, the body
+// The views an onboarding flow builds its steps from: a step heading, the body
 // text style, a footer with position dots and the step's buttons, a capsule
 // button style, a feature row with a coloured tile, a selectable choice card and
 // its round check mark. Each is a view of its fields; only the button and the
