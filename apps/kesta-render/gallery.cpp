@@ -9,6 +9,7 @@
 #include "settings_gallery.h"
 #include "picker_gallery.h"
 #include "preview_gallery.h"
+#include "welcome_gallery.h"
 #include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
 #include "view/controls.h"
@@ -279,6 +280,9 @@ const std::vector<Entry>& entries() {
         {"size-picker", {1120, 520}, sizePickerSheet},
         {"sidebar", {820, 560}, sidebarSheet},
         {"snap-preview", {832, 488}, snapPreviewSheet},
+        {"welcome-stage", {480, 696}, welcomeStageSheet},
+        {"welcome-surface", {408, 208}, welcomeSurfaceSheet},
+        {"settings-guide", {516, 320}, settingsGuideSheet},
     };
     return all;
 }

@@ -9,6 +9,8 @@
 
 #include "app/app_delegate.h"
 #include "app/kesta_relaunch.h"
+#include "app/shell_services.h"
+#include "view/text.h"
 #include "app_model/kesta_preferences.h"
 #include "desktop/hot_key_center.h"
 #include "gestures/controllers/move_from_anywhere.h"
@@ -34,7 +36,7 @@ struct Shape {
 constexpr Shape kShapes[] = {
     {"screen", 4, 14, "screen NAME W H [at X Y] [menu M] [dock D] [builtin] [picture FILE]"},
     {"unplug", 2, 2, "unplug NAME"},
-    {"app", 2, 2, "app NAME"},
+    {"app", 2, 3, "app NAME [BUNDLE-ID]"},
     {"window", 7, 7, "window APP \"TITLE\" X Y W H"},
     {"activate", 2, 2, "activate APP"},
     {"press", 2, 2, "press TARGET"},
@@ -55,6 +57,7 @@ constexpr Shape kShapes[] = {
     {"mouse-down", 3, 4, "mouse-down X Y [MODS]"},
     {"mouse-drag", 3, 4, "mouse-drag X Y [MODS]"},
     {"mouse-up", 1, 2, "mouse-up [MODS]"},
+    {"close-welcome", 1, 1, "close-welcome"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
@@ -422,7 +425,7 @@ class Player {
         }
         if (name == "app") {
             platform::sim::SimApp app;
-            app.bundleIdentifier = "com.example." + w[1];
+            app.bundleIdentifier = w.size() > 2 ? w[2] : "com.example." + w[1];
             app.localizedName = w[1];
             apps_[w[1]] = desktop_->launch(app);
             desktop_->activate(apps_[w[1]]);
@@ -517,6 +520,12 @@ class Player {
                 return false;
             }
             letTimePass(n[0]);
+            return true;
+        }
+        if (name == "close-welcome") {
+            // The user closes the first-run welcome before it is finished.
+            KestaWelcome::shared().isShowing.set(false);
+            letTimePass(0.1);
             return true;
         }
         if (name == "lock" || name == "unlock") {

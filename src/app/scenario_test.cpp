@@ -32,7 +32,7 @@ TEST(ScenarioParsing, ReadsStepsAndNamesTheFirstBadLine) {
     };
     const Case cases[] = {
         {"app Notes\nfly away\n", 2, "unknown step \"fly\""},
-        {"app\n", 1, "expected: app NAME"},
+        {"app\n", 1, "expected: app NAME [BUNDLE-ID]"},
         {"app A\nwindow A \"open 1 2 3 4\n", 2, "a quoted text is not closed"},
         {"expect Notes 1 2 3\n", 1, "expected: expect APP[/TITLE] X Y W H"},
     };

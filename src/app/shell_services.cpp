@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/kesta_relaunch.h"
+#include "kit/house/settings_guide.h"
 #include "platform/dispatch.h"
 #include "platform/log.h"
 
@@ -85,6 +86,17 @@ void SystemSettingsGuide::showGuidePanel(std::string app, std::string t, std::st
     grantedDetail = std::move(gd);
     granted = false;
     panelShown = true;
+    house::SystemSettingsGuide::shared()->showGuidePanel(appName, title, detail, grantedTitle, grantedDetail);
+}
+
+void SystemSettingsGuide::markGranted() {
+    granted = true;
+    house::SystemSettingsGuide::shared()->markGranted();
+}
+
+void SystemSettingsGuide::close() {
+    panelShown = false;
+    house::SystemSettingsGuide::shared()->close();
 }
 
 KestaWelcome& KestaWelcome::shared() {

@@ -64,8 +64,8 @@ class SystemSettingsGuide {
     static SystemSettingsGuide& shared();
     void showGuidePanel(std::string appName, std::string title, std::string detail, std::string grantedTitle,
                         std::string grantedDetail);
-    void markGranted() { granted = true; }
-    void close() { panelShown = false; }
+    void markGranted();
+    void close();
     std::string appName, title, detail, grantedTitle, grantedDetail = "Taking you back…";
     bool granted = false;
     bool panelShown = false;

@@ -28,6 +28,8 @@ struct Screen {
     std::string localizedName;
     // The most frames per second the screen shows.
     int maximumFramesPerSecond = 60;
+    // Device pixels per point.
+    double backingScaleFactor = 2;
 
     friend bool operator==(const Screen&, const Screen&) = default;
 };

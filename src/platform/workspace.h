@@ -67,6 +67,8 @@ struct Workspace {
     // The desktop picture of a screen as the URL the system keeps (normally a file
     // URL); none when the screen is unknown or shows no picture.
     static std::optional<std::string> desktopImageURL(const Screen& screen);
+    // The user's accessibility display setting: reduce motion.
+    static bool accessibilityDisplayShouldReduceMotion();
 };
 
 std::ostream& operator<<(std::ostream& os, const RunningApplication& a);

@@ -34,8 +34,14 @@ class TextSystem {
     }
     PangoContext* context() const { return context_.get(); }
 
+    static bool& built() {
+        static bool once = false;
+        return once;
+    }
+
   private:
     TextSystem() {
+        built() = true;
         FcConfig* config = FcConfigCreate();
         // Only a cache folder comes from configuration; the fonts are the ones below.
         static const char kCacheOnly[] =
@@ -267,6 +273,10 @@ TextLayout layoutTextUncached(const std::string& text, const TextStyle& style,
 
 void resetTextLayoutCache() {
     NaturalLayoutCache::shared().clear();
+}
+
+bool hasLaidOutText() {
+    return TextSystem::built();
 }
 
 TextLayout layoutText(const std::string& text, const TextStyle& style, std::optional<double> width,

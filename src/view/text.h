@@ -80,6 +80,9 @@ TextLayout layoutText(const std::string& text, const TextStyle& style, std::opti
 
 // Forgets the shaped texts kept for reuse (benchmarks of a cold start).
 void resetTextLayoutCache();
+// Whether this process has laid out any text: its fonts then stay with the
+// process, and the drawing library's caches must not be released.
+bool hasLaidOutText();
 
 // The Pango family list and weight used for a font (for dumps and tests).
 std::string fontDescriptionString(const Font& font);

@@ -210,6 +210,7 @@ void Window::setFrame(Rect r, std::optional<Animation> animation, std::function<
         return;
     }
     frameTrack_.reset();
+    frameDone_ = {};  // an interrupted move never arrives: its completion is dropped
     frame_ = r;
     if (!autosave_.empty()) windowFrameAutosaves()[autosave_] = frame_;
     sync();
@@ -267,6 +268,11 @@ void Window::setIgnoresMouseEvents(bool ignores) {
 
 void Window::orderFront() {
     auto desktop = SimDesktop::current();
+    if (hasStyle(style_, StyleMask::titled))
+        if (Rect c = constrainFrameRect(frame_, screen()); c != frame_) {
+            frame_ = c;
+            relayout();
+        }
     if (!number_) {
         platform::sim::SimWindow w;
         w.pid = desktop->ownPid();
@@ -1084,6 +1090,43 @@ void Application::compositeWindows(cairo_t* cr, Rect screenFrame, double scale, 
                 toTopLeft(w->frame_).intersects(screenTL))
                 paintWindow(cr, *it, scale);
     cairo_restore(cr);
+}
+
+// ---- frames ----
+
+Rect Window::constrainFrameRect(Rect f, const std::optional<platform::Screen>& screen) const {
+    if (!hasStyle(style_, StyleMask::titled) || !screen) return f;
+    double top = screen->visibleFrame.maxY();
+    if (f.maxY() > top) f = f.offsetBy(0, top - f.maxY());
+    return f;
+}
+
+std::optional<platform::Screen> Window::screen() const {
+    std::optional<platform::Screen> best;
+    double bestArea = 0;
+    for (const auto& s : platform::screens()) {
+        if (!s.frame.intersects(frame_)) continue;
+        Rect i = s.frame.intersection(frame_);
+        double area = i.width() * i.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = s;
+        }
+    }
+    return best ? best : platform::mainScreen();
+}
+
+Rect Window::backingAlignedRect(Rect r) const {
+    auto s = screen();
+    double scale = s && s->backingScaleFactor > 0 ? s->backingScaleFactor : 1;
+    auto edge = [scale](double v) { return platform::roundHalfAwayFromZero(v * scale) / scale; };
+    double x0 = edge(r.minX()), y0 = edge(r.minY()), x1 = edge(r.maxX()), y1 = edge(r.maxY());
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect Window::contentRectForFrameRect(Rect f) const {
+    if (!hasStyle(style_, StyleMask::titled) || hasStyle(style_, StyleMask::fullSizeContentView)) return f;
+    return {f.minX(), f.minY(), f.width(), std::max(0.0, f.height() - kTitleBarHeight)};
 }
 
 }  // namespace view

@@ -179,6 +179,34 @@ class Window {
     // first. The default routes it on to the window; a subclass may route other
     // events in its place, each through this default.
     virtual void sendEvent(const platform::Event& e);
+    // The frame the window accepts for `frame` on `screen`: asked for the target
+    // of an animated change (animation_group.h) and whenever a titled window is
+    // ordered front. By default a titled window's title bar stays below the menu
+    // bar (its top at most the visible frame's top); others are left as given.
+    virtual Rect constrainFrameRect(Rect frame, const std::optional<platform::Screen>& screen) const;
+    // The screen that holds most of the window (the main screen when none does).
+    std::optional<platform::Screen> screen() const;
+    // `r` with each edge moved to the nearest device pixel of the window's screen.
+    Rect backingAlignedRect(Rect r) const;
+    // The content area a frame would have (the whole frame with full-size content).
+    Rect contentRectForFrameRect(Rect frame) const;
+
+    // Settings the platform keeps for a window that this layer records only.
+    struct Attributes {
+        bool opaque = true;
+        std::optional<ColorValue> backgroundColor;
+        bool hasShadow = true;
+        bool hidesOnDeactivate = false;
+        bool releasedWhenClosed = true;
+        bool movableByWindowBackground = false;
+        bool titlebarAppearsTransparent = false;
+        bool titleVisible = true;
+        enum class TabbingMode { automatic, preferred, disallowed } tabbingMode = TabbingMode::automatic;
+        enum class AnimationBehavior { automatic, none, documentWindow, utilityWindow, alertPanel } animationBehavior =
+            AnimationBehavior::automatic;
+        bool zoomButtonEnabled = true;
+    };
+    Attributes attributes;
 
   private:
     friend class Application;

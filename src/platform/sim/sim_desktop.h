@@ -49,6 +49,7 @@ struct SimScreen {
     bool hasScreenNumber = true;  // false: the device description lacks "NSScreenNumber"
     bool displayLinkTicks = true;  // false: display links of the screen never tick
     std::optional<std::string> desktopPictureURL{};  // the screen's desktop picture (a URL); none: plain
+    double backingScaleFactor = 2;  // device pixels per point
 };
 
 struct SimApp {
@@ -252,6 +253,22 @@ public:
     // The system-defined events the program posted, oldest first.
     std::vector<SystemDefinedEvent> postedSystemEvents() const;
 
+    // The workspace's reduce-motion setting (off by default).
+    void setReduceMotion(bool reduce);
+    bool reducesMotion() const;
+
+    // Drag and drop: items dropped at a point (bottom-left global coordinates) land
+    // in the front-most window there that is not this program's; the desktop keeps
+    // each drop, oldest first.
+    struct Drop {
+        std::optional<WindowID> window;  // none: dropped on no window
+        pid_t pid = 0;                   // the receiving window's application
+        std::vector<std::string> urls;
+        friend bool operator==(const Drop&, const Drop&) = default;
+    };
+    void drop(Point location, std::vector<std::string> urls);
+    std::vector<Drop> drops() const;
+
     // The distributed notifications this desktop posted, in order (the trust change, the
     // screen lock), until the distributed centre carries them.
     std::vector<std::string> distributedPosts() const;
@@ -360,6 +377,8 @@ private:
     WindowPainter windowPainter_;
     std::uint32_t pressedButtons_ = 0;
     std::optional<pid_t> pressOwner_;  // the application that took the left press
+    bool reduceMotion_ = false;
+    std::vector<Drop> drops_;
 };
 
 }  // namespace platform::sim

@@ -132,6 +132,7 @@ std::vector<Screen> screens() {
         screen.visibleFrame = s.visibleFrame;
         screen.localizedName = s.name;
         screen.maximumFramesPerSecond = s.maximumFramesPerSecond;
+        screen.backingScaleFactor = s.backingScaleFactor;
         screen.deviceDescription = {{"NSDeviceIsScreen", "YES"},
                                     {"NSDeviceSize", rectDictionary(Rect({0, 0}, s.frame.size))},
                                     {"NSDeviceResolution", 72.0}};

@@ -1,0 +1,33 @@
+#include "view/drag_source.h"
+
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "platform/sim/sim_desktop.h"
+#include "view/input.h"
+
+namespace view {
+
+std::string fileURL(const std::string& path, bool isDirectory) {
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') out += static_cast<char>(c);
+        else out += fmt::format("%{:02X}", c);
+    }
+    if (isDirectory && (out.empty() || out.back() != '/')) out += '/';
+    return out;
+}
+
+View onDragItem(View content, std::function<ItemProvider()> item) {
+    DragGesture drag{.minimumDistance = 3,
+                     .onChanged = [](const DragValue&) {},
+                     .onEnded = [item](const DragValue&) {
+                         auto desktop = platform::sim::SimDesktop::current();
+                         ItemProvider p = item ? item() : ItemProvider{};
+                         desktop->drop(desktop->mouseLocation(), p.fileURLs);
+                     }};
+    return withInput(std::move(content), {.drag = std::move(drag)});
+}
+
+}  // namespace view
