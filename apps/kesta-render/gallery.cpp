@@ -269,6 +269,9 @@ const std::vector<Entry>& entries() {
         {"notices", {700, 500}, noticesSheet},
         {"notices-empty", {700, 500}, noNoticesSheet},
         {"controls", {900, 720}, controlsSheet},
+        {"panel", {1260, 1060}, panelStatesSheet},
+        {"panel-more", {1260, 1060}, panelMoreStatesSheet},
+        {"settings-controls", {900, 520}, settingsControlsSheet},
     };
     return all;
 }

@@ -22,6 +22,9 @@
 //   restore-layout NAME                brings a saved layout back
 //   expect APP[/TITLE] X Y W H         the window's frame, to the point
 //   snapshot [LABEL]                   a picture of the desktop with a label
+//   menu-bar                           a click on the menu-bar item (opens or closes the panel)
+//   panel-hover ID                     the pointer over the open panel's view with that id
+//   panel-click ID                     a click on it ("tile.leftHalf", "header.switch", …)
 //
 // Main thread.
 

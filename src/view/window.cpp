@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "platform/dispatch.h"
 #include "platform/run_loop.h"
 #include "platform/screens.h"
 #include "platform/sim/sim_desktop.h"
@@ -298,6 +299,13 @@ void Window::endSheet() {
     s->sheetParent_ = nullptr;
     s->orderOut();
     makeKey();
+    if (heldSheet_) platform::mainQueue().async([held = std::move(heldSheet_)] {});
+}
+
+void Window::beginSheet(std::shared_ptr<Window> sheet) {
+    if (!sheet) return;
+    beginSheet(*sheet);
+    heldSheet_ = std::move(sheet);
 }
 
 bool Window::wantsKeys() const {
@@ -342,8 +350,13 @@ void StatusItem::rebuild() {
     double w = length_ >= 0 ? length_ : h;
     ColorValue ink = ColorValue::dynamic(Color::black(0.85), Color::white(0.9));
     View label = !symbol_.empty() ? Symbol(symbol_, {.pointSize = 15}) : Text(title_).font(Font::system(13));
+    if (image_) {
+        label = Image(*image_, {.resizable = true, .isTemplate = (*image_)->isTemplate()})
+                    .frame(imageSize_.width, imageSize_.height);
+    }
     if (!template_) label = label.foregroundStyle(ColorValue(Color::rgb255(10, 132, 255)));
     else label = label.foregroundStyle(ink);
+    if (disabled_) label = label.opacity(0.35);
     View content = ZStack(Alignment::center(),
                           highlighted_ || pressed_
                               ? View(RoundedRectangle(4).fill(ColorValue::dynamic(Color::black(0.12), Color::white(0.2))))
@@ -353,7 +366,9 @@ void StatusItem::rebuild() {
     else content = content.frame(w, h);
     content = content.accessibilityElement(View::AXChildren::ignore)
                   .accessibilityLabel(axLabel_)
+                  .accessibilityValue(axValue_)
                   .accessibilityAddTraits("button");
+    if (!toolTip_.empty()) content = help(content, toolTip_);
     window_->setSizesToFitContent(true);
     window_->setContent(content);
     Application::shared().layoutStatusItems();
@@ -362,6 +377,28 @@ void StatusItem::rebuild() {
 void StatusItem::setImage(std::string name, bool isTemplate) {
     symbol_ = std::move(name);
     template_ = isTemplate;
+    rebuild();
+}
+
+void StatusItem::setImage(BitmapRef image, Size points) {
+    image_ = std::move(image);
+    imageSize_ = points;
+    rebuild();
+}
+
+void StatusItem::setAppearsDisabled(bool disabled) {
+    ++disabledWrites_;
+    disabled_ = disabled;
+    rebuild();
+}
+
+void StatusItem::setToolTip(std::string text) {
+    toolTip_ = std::move(text);
+    rebuild();
+}
+
+void StatusItem::setAccessibilityValue(std::string value) {
+    axValue_ = std::move(value);
     rebuild();
 }
 
@@ -588,10 +625,7 @@ void Application::ensureMonitor() {
                         EventType::rightMouseUp, EventType::mouseMoved, EventType::leftMouseDragged,
                         EventType::keyDown, EventType::scrollWheel})
         mask |= platform::eventMaskBit(t);
-    monitor_ = platform::addLocalMonitor(mask, [this](const platform::Event& e) -> std::optional<platform::Event> {
-        route(e);
-        return e;
-    });
+    monitor_ = platform::addApplicationEventHandler(mask, [this](const platform::Event& e) { route(e); });
     // The pointer moving over another application's window, or over nothing,
     // leaves ours.
     globalMonitor_ = platform::addGlobalMonitor(

@@ -128,6 +128,11 @@ class Window {
     void beginSheet(Window& sheet);
     void endSheet();
     Window* attachedSheet() const { return sheet_; }
+    // The same, holding the sheet until it is ended (released on a later turn of
+    // the main queue, so a sheet may end itself from its own event handling).
+    void beginSheet(std::shared_ptr<Window> sheet);
+    // The window this one is attached to as a sheet, or none.
+    Window* sheetParent() const { return sheetParent_; }
 
     std::function<void()> onClose;
     std::function<void(bool)> onKeyChange;
@@ -166,6 +171,7 @@ class Window {
     platform::WindowID number_ = 0;
     Window* sheet_ = nullptr;
     Window* sheetParent_ = nullptr;
+    std::shared_ptr<Window> heldSheet_;
     std::optional<Track<Rect>> frameTrack_;
     std::optional<Track<double>> alphaTrack_;
     std::function<void()> frameDone_, alphaDone_;
@@ -206,6 +212,17 @@ class StatusItem {
     std::optional<Rect> buttonWindowFrame() const;
     Window* buttonWindow() const { return window_.get(); }
 
+    // An image drawn in place of the symbol (a template takes the bar's text colour).
+    void setImage(BitmapRef image, Size points);
+    // The button's disabled look (its image dimmed); every write is counted.
+    void setAppearsDisabled(bool disabled);
+    bool appearsDisabled() const { return disabled_; }
+    int appearsDisabledWrites() const { return disabledWrites_; }
+    void setToolTip(std::string text);
+    const std::string& toolTip() const { return toolTip_; }
+    void setAccessibilityValue(std::string value);
+    const std::string& accessibilityValue() const { return axValue_; }
+
   private:
     friend class Application;
     void rebuild();
@@ -216,6 +233,11 @@ class StatusItem {
     bool visible_ = true;
     bool pressed_ = false;
     std::unique_ptr<Window> window_;
+    std::optional<BitmapRef> image_;
+    Size imageSize_;
+    bool disabled_ = false;
+    int disabledWrites_ = 0;
+    std::string toolTip_, axValue_;
 };
 
 struct Alert {
