@@ -646,7 +646,11 @@ Window* Application::windowAt(Point tl) const {
     auto desktop = SimDesktop::current();
     for (platform::WindowID n : desktop->windowOrder())
         for (Window* w : windows_)
-            if (w->number_ == n && !w->ignoresMouse_ && w->alpha_ > 0 && toTopLeft(w->frame_).contains(tl)) return w;
+            if (w->number_ == n && !w->ignoresMouse_ && w->alpha_ > 0 && toTopLeft(w->frame_).contains(tl)) {
+                const Rect b = toTopLeft(w->frame_);
+                if (w->passesWhereEmpty_ && !w->host_.hitTest({tl.x - b.minX(), tl.y - b.minY()})) continue;
+                return w;
+            }
     return nullptr;
 }
 

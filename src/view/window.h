@@ -105,6 +105,9 @@ class Window {
     void setAppearance(std::optional<Appearance> a);
     void setIgnoresMouseEvents(bool ignores);
     bool ignoresMouseEvents() const { return ignoresMouse_; }
+    // Clicks where no view takes hits go to the window below (a clear window's
+    // transparent margin).
+    void setPassesClicksWhereEmpty(bool passes) { passesWhereEmpty_ = passes; }
     // A panel that becomes key only when a view in it needs keys (a text field).
     void setBecomesKeyOnlyIfNeeded(bool b) { keyOnlyIfNeeded_ = b; }
     void setCanBecomeKey(bool b) { canBecomeKey_ = b; }
@@ -164,6 +167,7 @@ class Window {
     std::string autosave_;
     bool fit_ = false;
     bool ignoresMouse_ = false;
+    bool passesWhereEmpty_ = false;
     bool keyOnlyIfNeeded_ = false;
     bool canBecomeKey_ = true;
     bool canBecomeMain_ = true;

@@ -32,6 +32,8 @@ class MenuBarController::PanelWindow : public orrinvel::MenuBarPanelFrame {
         window_.setLevel(s.level);
         window_.setCollectionBehavior(s.collectionBehavior);
         window_.setCanBecomeMain(s.canBecomeMain);
+        // The clear margins around the card let clicks through.
+        window_.setPassesClicksWhereEmpty(s.clearBackground && !s.opaque);
     }
     view::Window& window() { return window_; }
     const orrinvel::MenuBarPanelWindow& model() const { return model_; }
@@ -255,9 +257,11 @@ std::optional<Event> MenuBarController::panelKeyMonitor(const Event& e) {
     }
     const std::uint32_t panelNumber = panel_->window().windowNumber();
     const view::Window* itemWindow = item_ ? item_->button().buttonWindow() : nullptr;
-    const bool ours = e.windowNumber != 0 && (e.windowNumber == panelNumber ||
-                                              (itemWindow && e.windowNumber == itemWindow->windowNumber()));
-    if (!ours && !pointerOverIcon()) closePanel();
+    // The desktop reports the panel for a click in its clear margin too, where the
+    // click belongs to what lies below: only the visible card counts as the panel.
+    const bool inPanel = e.windowNumber != 0 && e.windowNumber == panelNumber && icon_ && icon_->pointerInPanel();
+    const bool onItem = e.windowNumber != 0 && itemWindow && e.windowNumber == itemWindow->windowNumber();
+    if (!inPanel && !onItem && !pointerOverIcon()) closePanel();
     return e;
 }
 

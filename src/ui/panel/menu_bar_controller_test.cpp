@@ -131,6 +131,7 @@ TEST_F(MenuBarControllerTest, ClicksElsewhereCloseAndTheIconClosesOnce) {
     EXPECT_TRUE(menuBar().isPanelOpen());
     // In another app's window clear of the panel: closes.
     clickAt({200, 900 - 450});
+
     EXPECT_FALSE(menuBar().isPanelOpen());
     EXPECT_EQ(menuBar().monitorCount(), 0u);
     // The icon opens it and, clicked again, closes it without reopening.

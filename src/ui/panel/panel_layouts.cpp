@@ -109,14 +109,14 @@ void save(kesta::KestaController& controller, State<std::optional<std::string>> 
     });
 }
 
-void bringBack(kesta::KestaController& controller, kesta::KestaPreferences& preferences, const std::string& id,
-               const std::function<void()>& done) {
+}  // namespace
+
+void bringBackLayout(kesta::KestaController& controller, kesta::KestaPreferences& preferences, const std::string& id,
+                     const std::function<void()>& done) {
     if (running(*controller.state))
         if (auto layout = preferences.savedLayout(id)) controller.engine().restore(*layout, std::nullopt, "asked");
     if (done) done();
 }
-
-}  // namespace
 
 View PanelLayoutsModule(bool enabled, std::function<void()> done, kesta::KestaController& controller,
                         kesta::KestaPreferences& preferences) {
@@ -168,7 +168,7 @@ View PanelLayoutsModule(bool enabled, std::function<void()> done, kesta::KestaCo
                                                   .detail = layoutSummary(layout),
                                                   .shortcut = stored ? stored->shortcut : std::nullopt,
                                                   .picture = layout,
-                                                  .action = [c, p, id, done] { bringBack(*c, *p, id, done); }}
+                                                  .action = [c, p, id, done] { bringBackLayout(*c, *p, id, done); }}
                                        .body()
                                        .id("layout." + id));
                 }

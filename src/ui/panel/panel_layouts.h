@@ -37,6 +37,11 @@ struct LayoutPanelRow {
     view::View body() const;
 };
 
+// A row's bring-back: the engine restores the stored layout of that id while the
+// controller's state is running; `done` runs in every case.
+void bringBackLayout(kesta::KestaController& controller, kesta::KestaPreferences& preferences,
+                     const std::string& id, const std::function<void()>& done);
+
 // The section, disabled and at 45 % unless `enabled`; `done` runs after a layout
 // was brought back.
 view::View PanelLayoutsModule(bool enabled, std::function<void()> done, kesta::KestaController& controller,
