@@ -4,6 +4,7 @@
 #include "kit/house/glass.h"
 #include "kit/house/palette.h"
 #include "kit/house/primitives.h"
+#include "brand_gallery.h"
 #include "panel_gallery.h"
 #include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
@@ -269,6 +270,7 @@ const std::vector<Entry>& entries() {
         {"notices", {700, 500}, noticesSheet},
         {"notices-empty", {700, 500}, noNoticesSheet},
         {"controls", {900, 720}, controlsSheet},
+        {"brand", {760, 440}, brandSheet},
         {"panel", {1260, 1060}, panelStatesSheet},
         {"panel-more", {1260, 1060}, panelMoreStatesSheet},
         {"settings-controls", {900, 520}, settingsControlsSheet},

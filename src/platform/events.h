@@ -113,6 +113,8 @@ std::string charactersForKeyCode(std::uint16_t keyCode);
 
 // Where the pointer is now, bottom-left global coordinates.
 Point mouseLocation();
+// The mouse buttons held down now: bit 0 the left button, bit 1 the right one.
+std::uint32_t pressedMouseButtons();
 
 // Whether this process may listen to input and post events.
 bool preflightListenEventAccess();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/dispatch.h"
@@ -325,6 +326,13 @@ bool Window::handleKey(const KeyPress& k) {
     return host_.handleKey(k);
 }
 
+void Window::sendEvent(const platform::Event& e) {
+    auto& app = Application::shared();
+    const bool was = std::exchange(app.inSendEvent_, true);
+    app.route(e);
+    app.inSendEvent_ = was;
+}
+
 // ---- StatusItem ----
 
 StatusItem::StatusItem(double length) : length_(length) {
@@ -349,16 +357,15 @@ void StatusItem::rebuild() {
     double h = Application::shared().menuBarHeight();
     double w = length_ >= 0 ? length_ : h;
     ColorValue ink = ColorValue::dynamic(Color::black(0.85), Color::white(0.9));
-    View label = !symbol_.empty() ? Symbol(symbol_, {.pointSize = 15}) : Text(title_).font(Font::system(13));
-    if (image_) {
-        label = Image(*image_, {.resizable = true, .isTemplate = (*image_)->isTemplate()})
-                    .frame(imageSize_.width, imageSize_.height);
-    }
+    View label = bitmap_ ? Image(bitmap_, {.resizable = true, .isTemplate = template_})
+                               .frame(bitmapSize_.width, bitmapSize_.height)
+                 : !symbol_.empty() ? Symbol(symbol_, {.pointSize = 15})
+                                    : Text(title_).font(Font::system(13));
     if (!template_) label = label.foregroundStyle(ColorValue(Color::rgb255(10, 132, 255)));
     else label = label.foregroundStyle(ink);
     if (disabled_) label = label.opacity(0.35);
     View content = ZStack(Alignment::center(),
-                          highlighted_ || pressed_
+                          (highlighted_ || pressed_ || inSession_) && highlightsBy_ != 0
                               ? View(RoundedRectangle(4).fill(ColorValue::dynamic(Color::black(0.12), Color::white(0.2))))
                               : EmptyView(),
                           label);
@@ -377,13 +384,31 @@ void StatusItem::rebuild() {
 void StatusItem::setImage(std::string name, bool isTemplate) {
     symbol_ = std::move(name);
     template_ = isTemplate;
+    bitmap_.reset();
     rebuild();
 }
 
-void StatusItem::setImage(BitmapRef image, Size points) {
-    image_ = std::move(image);
-    imageSize_ = points;
+void StatusItem::setImage(BitmapRef image, Size size) {
+    bitmap_ = std::move(image);
+    bitmapSize_ = size;
+    template_ = bitmap_ && bitmap_->isTemplate();
     rebuild();
+}
+
+void StatusItem::setHighlightsBy(std::uint32_t mask) {
+    if (mask == highlightsBy_) return;
+    highlightsBy_ = mask;
+    rebuild();
+}
+
+void StatusItem::cancelSession() {
+    if (inSession_) endSession();
+}
+
+void StatusItem::endSession() {
+    inSession_ = false;
+    rebuild();
+    if (onSessionEnded) onSessionEnded();
 }
 
 void StatusItem::setAppearsDisabled(bool disabled) {
@@ -464,9 +489,13 @@ void Application::reset() {
     a.monitor_.reset();
     a.globalMonitor_.reset();
     a.clickAwayMonitor_.reset();
+    a.sessionMonitor_.reset();
+    a.inSendEvent_ = false;
     a.alertAnswers_.clear();
     a.openAnswers_.clear();
     a.alerts_.clear();
+    a.suppressionAnswers_.clear();
+    a.lastSuppressed_ = false;
     a.statusVisibility_.clear();
     windowFrameAutosaves().clear();
 }
@@ -550,6 +579,7 @@ bool Application::terminate() {
     terminated_ = true;
     monitor_.reset();
     globalMonitor_.reset();
+    sessionMonitor_.reset();
     return true;
 }
 
@@ -561,8 +591,17 @@ void Application::scriptOpenPanelAnswers(std::vector<std::optional<std::vector<s
     openAnswers_ = std::move(answers);
 }
 
+void Application::scriptAlertSuppressions(std::vector<bool> ticked) {
+    suppressionAnswers_ = std::move(ticked);
+}
+
 int Application::runAlert(const Alert& alert) {
     alerts_.push_back(alert);
+    lastSuppressed_ = false;
+    if (alert.suppressionButtonTitle && !suppressionAnswers_.empty()) {
+        lastSuppressed_ = suppressionAnswers_.front();
+        suppressionAnswers_.erase(suppressionAnswers_.begin());
+    }
     int answer = 0;
     if (!alertAnswers_.empty()) {
         answer = alertAnswers_.front();
@@ -640,6 +679,30 @@ void Application::ensureMonitor() {
     clickAwayMonitor_ = platform::addGlobalMonitor(platform::eventMaskBit(EventType::leftMouseDown) |
                                                        platform::eventMaskBit(EventType::rightMouseDown),
                                                    [this](const platform::Event&) { closeMenu(); });
+    sessionMonitor_ = platform::addGlobalMonitor(
+        platform::eventMaskBit(EventType::leftMouseDown) | platform::eventMaskBit(EventType::rightMouseDown),
+        [this](const platform::Event&) { endStatusItemSessions(); });
+}
+
+void Application::endStatusItemSessions() {
+    for (StatusItem* s : std::vector<StatusItem*>(statusItems_))
+        if (std::find(statusItems_.begin(), statusItems_.end(), s) != statusItems_.end() && s->inSession_)
+            s->endSession();
+}
+
+Window* Application::mouseTarget(const platform::Event& e) const {
+    using platform::EventType;
+    Window* under = windowAt(e.tapLocation);
+    bool pressedStatusItem = false;
+    for (StatusItem* s : statusItems_)
+        if (pressed_ && s->window_.get() == pressed_) pressedStatusItem = true;
+    switch (e.type) {
+        case EventType::leftMouseDragged: return pressed_;
+        // A release after a press on a status item belongs to the window it lands
+        // on (a panel that opened under the pointer), as with a menu.
+        case EventType::leftMouseUp: return pressed_ && !pressedStatusItem ? pressed_ : under ? under : pressed_;
+        default: return under;
+    }
 }
 
 Window* Application::windowAt(Point tl) const {
@@ -657,6 +720,12 @@ Window* Application::windowAt(Point tl) const {
 void Application::route(const platform::Event& e) {
     using platform::EventType;
     using K = PointerEvent::Kind;
+    if (!inSendEvent_ && e.type != EventType::keyDown) {
+        if (Window* w = mouseTarget(e)) {
+            w->sendEvent(e);
+            return;
+        }
+    }
     if (e.type == EventType::keyDown) {
         Window* target = key_ && key_->number_ ? key_ : nullptr;
         if (target && target->sheet_) target = target->sheet_;
@@ -690,13 +759,27 @@ void Application::route(const platform::Event& e) {
         case EventType::mouseMoved:
             if (under) under->handlePointer({.kind = K::move, .location = local(under), .modifiers = e.modifierFlags});
             break;
-        case EventType::leftMouseDown:
+        case EventType::leftMouseDown: {
+            StatusItem* hit = under ? statusItemOf(under) : nullptr;
+            const bool endsOwnSession = hit && hit->inSession_;
+            endStatusItemSessions();
+            if (pressed_ && pressed_ != under)
+                if (StatusItem* s = statusItemOf(pressed_)) {
+                    s->pressed_ = s->removing_ = false;
+                    s->rebuild();
+                }
             pressed_ = under;
             if (menu_ && under != menu_->window.get()) closeMenu();
             if (!under) break;
             if (StatusItem* s = statusItemOf(under)) {
                 s->pressed_ = true;
+                s->removing_ = (e.modifierFlags & platform::EventModifierFlags::command) != 0;
                 s->rebuild();
+                if (!endsOwnSession && !s->removing_ && s->onSessionBegan) {
+                    s->inSession_ = true;
+                    s->rebuild();
+                    s->onSessionBegan();
+                }
                 break;
             }
             if (!(under->panel_ && under->keyOnlyIfNeeded_)) under->makeKey();
@@ -704,6 +787,7 @@ void Application::route(const platform::Event& e) {
             under->handlePointer({.kind = K::down, .location = local(under), .modifiers = e.modifierFlags});
             if (under->panel_ && under->keyOnlyIfNeeded_ && under->wantsKeys()) under->makeKey();
             break;
+        }
         case EventType::leftMouseDragged:
             // The desktop moves a window dragged by its title bar: follow it.
             if (pressed_ && pressed_->number_)
@@ -718,7 +802,15 @@ void Application::route(const platform::Event& e) {
             if (!p) break;
             if (StatusItem* s = statusItemOf(p)) {
                 s->pressed_ = false;
+                const bool removing = std::exchange(s->removing_, false);
                 s->rebuild();
+                if (removing) {
+                    // Dropped off the menu bar: the user takes the item out.
+                    auto screens = platform::screens();
+                    double barBottom = screens.empty() ? 0 : screens.front().frame.maxY() - menuBarHeight();
+                    if (s->removalAllowed_ && e.location.y < barBottom) s->userSetVisible(false);
+                    break;
+                }
                 if (p == under && s->onLeftMouseUp) s->onLeftMouseUp();
                 break;
             }
@@ -726,6 +818,7 @@ void Application::route(const platform::Event& e) {
             break;
         }
         case EventType::rightMouseDown:
+            endStatusItemSessions();
             if (under && !statusItemOf(under))
                 under->handlePointer({.kind = K::rightDown, .location = local(under), .modifiers = e.modifierFlags});
             break;

@@ -31,6 +31,7 @@
 #include "platform/workspace.h"
 #include "view/animation.h"
 #include "view/host.h"
+#include "view/image.h"
 #include "view/menu.h"
 
 namespace view {
@@ -147,6 +148,11 @@ class Window {
     bool handlePointer(const PointerEvent& e);
     bool handleKey(const KeyPress& k);
 
+    // Every mouse event the application routes to this window comes through here
+    // first. The default routes it on to the window; a subclass may route other
+    // events in its place, each through this default.
+    virtual void sendEvent(const platform::Event& e);
+
   private:
     friend class Application;
     void sync();  // tells the desktop the frame, level and alpha
@@ -216,8 +222,27 @@ class StatusItem {
     std::optional<Rect> buttonWindowFrame() const;
     Window* buttonWindow() const { return window_.get(); }
 
-    // An image drawn in place of the symbol (a template takes the bar's text colour).
-    void setImage(BitmapRef image, Size points);
+    // A bitmap `size` points large in place of the symbol; a template bitmap takes
+    // the menu bar's text colour.
+    void setImage(BitmapRef image, Size size);
+    // Whether the user may take the item out of the menu bar: a command-drag of the
+    // button released off the bar hides it (userSetVisible(false)). Off by default.
+    void setRemovalAllowed(bool allowed) { removalAllowed_ = allowed; }
+    bool removalAllowed() const { return removalAllowed_; }
+    // The button's highlight mask: while it is 0 the button never lights up.
+    static constexpr std::uint32_t defaultHighlightsBy = 12;  // gray and background
+    std::uint32_t highlightsBy() const { return highlightsBy_; }
+    void setHighlightsBy(std::uint32_t mask);
+
+    // Expanded-interface sessions. While onSessionBegan is set, a left press on the
+    // button begins a session when none runs; the next left or right press anywhere
+    // (the button included) ends it, and so does cancelSession; each end is told to
+    // onSessionEnded. The mouse-up actions are not affected.
+    std::function<void()> onSessionBegan;
+    std::function<void()> onSessionEnded;
+    bool isInSession() const { return inSession_; }
+    void cancelSession();
+
     // The button's disabled look (its image dimmed); every write is counted.
     void setAppearsDisabled(bool disabled);
     bool appearsDisabled() const { return disabled_; }
@@ -237,8 +262,13 @@ class StatusItem {
     bool visible_ = true;
     bool pressed_ = false;
     std::unique_ptr<Window> window_;
-    std::optional<BitmapRef> image_;
-    Size imageSize_;
+    BitmapRef bitmap_;
+    Size bitmapSize_;
+    bool removalAllowed_ = false;
+    bool removing_ = false;  // a command-drag that may take the item out of the bar
+    std::uint32_t highlightsBy_ = defaultHighlightsBy;
+    bool inSession_ = false;
+    void endSession();
     bool disabled_ = false;
     int disabledWrites_ = 0;
     std::string toolTip_, axValue_;
@@ -250,6 +280,8 @@ struct Alert {
     std::string messageText;
     std::string informativeText;
     std::vector<std::string> buttons;  // the first is the default
+    // The title of a check box under the text (unticked at first); none: no box.
+    std::optional<std::string> suppressionButtonTitle;
 };
 
 struct OpenPanelRequest {
@@ -301,6 +333,10 @@ class Application {
     int runAlert(const Alert& alert);
     std::optional<std::vector<std::string>> runOpenPanel(const OpenPanelRequest& request);
     const std::vector<Alert>& shownAlerts() const { return alerts_; }
+    // Whether the check box of the alerts that have one is ticked when they are
+    // answered, in order; unscripted, it stays unticked. The last alert's answer:
+    void scriptAlertSuppressions(std::vector<bool> ticked);
+    bool lastAlertSuppressed() const { return lastSuppressed_; }
 
     // Sends an action ("undo", "copy", …) to the key window's focused view and up
     // its ancestors; what the Edit menu's items do.
@@ -369,9 +405,15 @@ class Application {
     std::unique_ptr<platform::EventMonitor> monitor_;
     std::unique_ptr<platform::EventMonitor> globalMonitor_;
     std::unique_ptr<platform::EventMonitor> clickAwayMonitor_;
+    std::unique_ptr<platform::EventMonitor> sessionMonitor_;  // presses end status item sessions
+    bool inSendEvent_ = false;
+    Window* mouseTarget(const platform::Event& e) const;
+    void endStatusItemSessions();
     std::vector<int> alertAnswers_;
     std::vector<std::optional<std::vector<std::string>>> openAnswers_;
     std::vector<Alert> alerts_;
+    std::vector<bool> suppressionAnswers_;
+    bool lastSuppressed_ = false;
     std::map<std::string, bool> statusVisibility_;
     struct OpenMenu {
         Menu menu;

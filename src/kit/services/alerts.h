@@ -55,4 +55,11 @@ class ScriptedAlerts : public Alerts {
     std::vector<AlertRequest> shown_;
 };
 
+// The application object's own alerts (view::Application): it comes to the front and runs
+// each alert modally; in tests and the demo they answer what was scripted there.
+class ApplicationAlerts : public Alerts {
+  public:
+    AlertAnswer run(const AlertRequest& request) override;
+};
+
 }  // namespace orrinvel

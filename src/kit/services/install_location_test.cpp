@@ -7,7 +7,9 @@
 
 #include "platform/plist.h"
 #include "platform/process.h"
+#include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
+#include "view/window.h"
 
 namespace orrinvel {
 namespace {
@@ -240,6 +242,26 @@ TEST_F(InstallLocationTest, NotNowAsksAgainUnlessTheBoxWasTicked) {
     EXPECT_EQ(alerts.shown().size(), 2u);
     EXPECT_TRUE(relaunched.empty());
     EXPECT_TRUE(fs::exists(context.appPath));
+}
+
+TEST_F(InstallLocationTest, TheApplicationObjectsAlertsAskAndTellTheBox) {
+    platform::sim::SimDesktop::reset()->addScreen({.frame = {0, 0, 800, 600}});
+    view::Application::reset();
+    auto& app = view::Application::shared();
+    ApplicationAlerts appAlerts;
+    context.alerts = &appAlerts;
+    app.scriptAlertAnswers({1, 0});
+    app.scriptAlertSuppressions({true});
+    offer();
+    ASSERT_EQ(app.shownAlerts().size(), 1u);
+    EXPECT_EQ(app.shownAlerts()[0].messageText, "Move Orrinvel Kesta to Applications?");
+    EXPECT_EQ(app.shownAlerts()[0].buttons, (std::vector<std::string>{"Move to Applications", "Not Now"}));
+    EXPECT_EQ(app.shownAlerts()[0].suppressionButtonTitle, "Don\u2019t ask again");
+    EXPECT_TRUE(app.isActive()) << "the app comes to the front to ask";
+    EXPECT_EQ(context.preferences.boolValue(InstallLocation::declinedMoveKey), true);
+    offer();
+    EXPECT_EQ(app.shownAlerts().size(), 1u) << "not asked again";
+    EXPECT_TRUE(relaunched.empty());
 }
 
 TEST_F(InstallLocationTest, AnAppAlreadyInApplicationsIsNotAsked) {

@@ -9,7 +9,8 @@
 // without them) the panel still works, only never over the lock screen. The space is made once
 // per process, on first need, and never destroyed.
 //
-// The panel itself is the view layer's: a factory makes it from PanelSettings and the content.
+// The panel itself is the view layer's (LockScreenPanel); tests may give a factory that makes
+// another from the PanelWindowSettings.
 // Main thread only.
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "kit/services/panel_window_settings.h"
 #include "platform/geometry.h"
+#include "view/view.h"
 
 namespace orrinvel {
 
@@ -99,6 +101,9 @@ class LockScreenWindow {
     static std::unique_ptr<LockScreenWindow> make(platform::Rect frame, const PanelFactory& factory,
                                                   Options options);
     static std::unique_ptr<LockScreenWindow> make(platform::Rect frame, const PanelFactory& factory);
+    // On a panel of the view layer holding `content` (LockScreenPanel).
+    static std::unique_ptr<LockScreenWindow> make(view::View content, platform::Rect frame, Options options);
+    static std::unique_ptr<LockScreenWindow> make(view::View content, platform::Rect frame);
 
     // Shows the panel at `frame`. Without the lock-screen space it shows only when
     // `evenIfNotOnLockScreen` asks for an ordinary floating panel. Returns isOnLockScreen.

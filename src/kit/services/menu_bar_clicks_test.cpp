@@ -266,22 +266,12 @@ TEST(MenuBarPressGuardTest, ALoneMouseUpIsDeliveredAsAPress) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<platform::Event> out;
-        MenuBarPanelWindow window({320, 200}, [&](const platform::Event& e) { out.push_back(e); });
-        for (const auto& e : c.incoming) window.sendEvent(e);
+        MenuBarPressGuard guard;
+        for (const auto& e : c.incoming)
+            for (const auto& d : guard.guardPress(e)) out.push_back(d);
         EXPECT_EQ(out, c.delivered);
-        EXPECT_FALSE(window.pressGuard().pressed);
+        EXPECT_FALSE(guard.pressed);
     }
-}
-
-TEST(MenuBarPanelWindowTest, APanelAboveMenusOnEverySpaceThatMayBecomeKey) {
-    MenuBarPanelWindow window({320, 200}, nullptr);
-    EXPECT_EQ(window.settings().contentRect, (platform::Rect{0, 0, 320, 200}));
-    EXPECT_EQ(window.settings().level, 101);
-    EXPECT_EQ(window.settings().collectionBehavior, 1u + 64u + 256u);
-    EXPECT_TRUE(window.canBecomeKeyWindow());
-    window.setTakesKey(false);
-    EXPECT_FALSE(window.canBecomeKeyWindow());
-    EXPECT_TRUE(window.hasActiveAppearance());
 }
 
 }  // namespace

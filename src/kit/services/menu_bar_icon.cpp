@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "kit/services/brand_images.h"
+#include "kit/services/view_status_item.h"
+#include "platform/events.h"
 #include "platform/dispatch.h"
 
 namespace orrinvel {
@@ -18,6 +20,16 @@ void MenuBarIcon::setShowsIcon(bool shows, platform::Defaults preferences) {
 std::function<void(const std::string&)>& MenuBarIcon::log() {
     static std::function<void(const std::string&)> sink;
     return sink;
+}
+
+MenuBarPointer MenuBarPointer::system() {
+    return {.location = [] { return platform::mouseLocation(); },
+            .buttonIsDown = [] { return platform::pressedMouseButtons() != 0; }};
+}
+
+std::shared_ptr<MenuBarIcon> MenuBarIcon::make(const MarkImage& image, const std::string& accessibilityLabel,
+                                               Options options) {
+    return make(ViewStatusItem::make(), image, accessibilityLabel, std::move(options));
 }
 
 std::shared_ptr<MenuBarIcon> MenuBarIcon::make(std::shared_ptr<StatusItem> item, const MarkImage& image,

@@ -18,6 +18,7 @@
 
 #include "kit/services/alerts.h"
 #include "kit/services/menu_bar_item_clicks.h"
+#include "kit/services/menu_bar_panel_frame.h"
 #include "kit/services/status_item.h"
 #include "platform/defaults.h"
 #include "platform/geometry.h"
@@ -26,15 +27,6 @@
 namespace orrinvel {
 
 class MarkImage;
-
-// The owner's panel window as the icon sees it.
-class MenuBarPanelFrame {
-  public:
-    virtual ~MenuBarPanelFrame() = default;
-    virtual bool isVisible() const = 0;
-    // Screen coordinates, y up.
-    virtual platform::Rect frame() const = 0;
-};
 
 struct EdgeInsets {
     double top = 0, left = 0, bottom = 0, right = 0;
@@ -45,6 +37,8 @@ struct EdgeInsets {
 struct MenuBarPointer {
     std::function<platform::Point()> location;
     std::function<bool()> buttonIsDown;
+    // The desktop's own pointer and buttons.
+    static MenuBarPointer system();
 };
 
 class MenuBarIcon : public std::enable_shared_from_this<MenuBarIcon> {
@@ -56,12 +50,15 @@ class MenuBarIcon : public std::enable_shared_from_this<MenuBarIcon> {
         // Receives the item, to place the panel under its button.
         std::function<void(StatusItem&)> open{};
         std::function<void()> close{};
-        MenuBarPointer pointer{};
+        MenuBarPointer pointer = MenuBarPointer::system();
         platform::Defaults preferences = platform::Defaults::standard();
     };
 
     static std::shared_ptr<MenuBarIcon> make(std::shared_ptr<StatusItem> item, const MarkImage& image,
                                              const std::string& accessibilityLabel, Options options);
+    // On a new square item in the menu bar (a ViewStatusItem).
+    static std::shared_ptr<MenuBarIcon> make(const MarkImage& image, const std::string& accessibilityLabel,
+                                             Options options);
     ~MenuBarIcon();
     MenuBarIcon(const MenuBarIcon&) = delete;
     MenuBarIcon& operator=(const MenuBarIcon&) = delete;

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/dispatch.h"
+#include "platform/events.h"
 #include "platform/thread.h"
 
 namespace orrinvel {
@@ -24,7 +25,7 @@ MenuBarItemClicks::System MenuBarItemClicks::systemFor(const std::shared_ptr<Sta
                 [weak](bool on) {
                     if (auto i = weak.lock()) i->setHighlighted(on);
                 },
-            .mouseIsDown = mouseIsDown ? std::move(mouseIsDown) : [] { return false; },
+            .mouseIsDown = mouseIsDown ? std::move(mouseIsDown) : [] { return platform::pressedMouseButtons() != 0; },
             .now = [] { return platform::uptime(); }};
 }
 

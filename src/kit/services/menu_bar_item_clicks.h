@@ -39,7 +39,8 @@ class MenuBarItemClicks : public std::enable_shared_from_this<MenuBarItemClicks>
         std::function<double()> now;
     };
 
-    // The system seam made from the item (held weakly) and platform::uptime().
+    // The system seam made from the item (held weakly) and platform::uptime(); without
+    // `mouseIsDown`, the desktop's pressed buttons.
     static System systemFor(const std::shared_ptr<StatusItem>& item, std::function<bool()> mouseIsDown);
     // The attached object for `item`.
     static std::shared_ptr<MenuBarItemClicks> makeItemClicks(const std::shared_ptr<StatusItem>& item,

@@ -20,18 +20,27 @@ std::vector<platform::Event> MenuBarPressGuard::guardPress(const platform::Event
     return out;
 }
 
-MenuBarPanelWindow::MenuBarPanelWindow(platform::Size contentSize,
-                                       std::function<void(const platform::Event&)> deliver)
-    : deliver_(std::move(deliver)) {
-    settings_ = {.contentRect = {{0, 0}, contentSize},
-                 .showsToolTipsWhenInactive = true,
-                 .level = 101,  // the pop-up menu level
-                 .collectionBehavior = 1 + 64 + 256};
+PanelWindowSettings MenuBarPanelWindow::settingsFor(platform::Size contentSize) {
+    return {.contentRect = {{0, 0}, contentSize},
+            .showsToolTipsWhenInactive = true,
+            .level = 101,  // the pop-up menu level
+            .collectionBehavior = 1 + 64 + 256};
+}
+
+MenuBarPanelWindow::MenuBarPanelWindow(platform::Size contentSize)
+    : view::Window(panelWindowOptions(settingsFor(contentSize))),
+      settings_(settingsFor(contentSize)) {
+    applyPanelWindowSettings(*this, settings_);
+    setCanBecomeKey(takesKey_);
+}
+
+void MenuBarPanelWindow::setTakesKey(bool takes) {
+    takesKey_ = takes;
+    setCanBecomeKey(takes);
 }
 
 void MenuBarPanelWindow::sendEvent(const platform::Event& event) {
-    for (const auto& e : pressGuard_.guardPress(event))
-        if (deliver_) deliver_(e);
+    for (const auto& e : pressGuard_.guardPress(event)) view::Window::sendEvent(e);
 }
 
 }  // namespace orrinvel

@@ -1,18 +1,19 @@
 #pragma once
-// The borderless, non-activating, transparent panel window the menu-bar panel is shown in,
-// as a model: the settings its window must carry, whether it may become key, and the press
-// guard every incoming event passes through. The view layer's panel window applies the
-// settings and hands its events to sendEvent.
+// The borderless, non-activating, transparent panel window the menu-bar panel is shown in:
+// a view-layer window at the pop-up menu level, on every space, that may become key
+// without activating the app, always drawn in the active appearance, and whose incoming
+// mouse events pass through the press guard. The owner sets its content and places it.
 //
 // Main thread only.
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
+#include "kit/services/menu_bar_panel_frame.h"
 #include "kit/services/panel_window_settings.h"
 #include "platform/events.h"
 #include "platform/geometry.h"
+#include "view/window.h"
 
 namespace orrinvel {
 
@@ -25,26 +26,30 @@ struct MenuBarPressGuard {
     std::vector<platform::Event> guardPress(const platform::Event& event);
 };
 
-class MenuBarPanelWindow {
+class MenuBarPanelWindow : public view::Window, public MenuBarPanelFrame {
   public:
-    // `deliver` hands one event to the window's own handling.
-    MenuBarPanelWindow(platform::Size contentSize, std::function<void(const platform::Event&)> deliver);
+    // At the origin with the content size; hidden until the owner orders it front.
+    explicit MenuBarPanelWindow(platform::Size contentSize);
 
+    static PanelWindowSettings settingsFor(platform::Size contentSize);
     const PanelWindowSettings& settings() const { return settings_; }
     bool takesKey() const { return takesKey_; }
-    void setTakesKey(bool takes) { takesKey_ = takes; }
+    void setTakesKey(bool takes);
     bool canBecomeKeyWindow() const { return takesKey_; }
     // The panel always draws in the active appearance, also while its app is inactive.
     bool hasActiveAppearance() const { return true; }
     bool hasActiveAppearanceIgnoringKeyFocus() const { return true; }
-    void sendEvent(const platform::Event& event);
+    // Hands each event the press guard gives for `event` to the window's own handling.
+    void sendEvent(const platform::Event& event) override;
     const MenuBarPressGuard& pressGuard() const { return pressGuard_; }
+
+    bool isVisible() const override { return view::Window::isVisible(); }
+    platform::Rect frame() const override { return view::Window::frame(); }
 
   private:
     PanelWindowSettings settings_;
     bool takesKey_ = true;
     MenuBarPressGuard pressGuard_;
-    std::function<void(const platform::Event&)> deliver_;
 };
 
 }  // namespace orrinvel

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/geometry.h"
+#include "view/window.h"
 
 namespace orrinvel {
 
@@ -31,5 +32,12 @@ struct PanelWindowSettings {
     bool canBecomeMain = false;
     friend bool operator==(const PanelWindowSettings&, const PanelWindowSettings&) = default;
 };
+
+// What the view layer's window takes of the settings: a borderless panel (it draws no
+// background and no shadow) at the level, with the collection behaviour, the mouse
+// setting and whether it may become main. The rest has no counterpart on this desktop
+// and stays in the record.
+view::Window::Options panelWindowOptions(const PanelWindowSettings& settings);
+void applyPanelWindowSettings(view::Window& window, const PanelWindowSettings& settings);
 
 }  // namespace orrinvel

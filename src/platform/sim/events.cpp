@@ -98,6 +98,7 @@ std::unique_ptr<EventTap> EventTap::create(std::uint64_t mask, Kind kind, Callba
 }
 
 Point mouseLocation() { return SimDesktop::current()->mouseLocation(); }
+std::uint32_t pressedMouseButtons() { return SimDesktop::current()->pressedMouseButtons(); }
 
 bool preflightListenEventAccess() { return Backend::inputMonitoring(*SimDesktop::current()); }
 bool preflightPostEventAccess() { return Backend::trusted(*SimDesktop::current()); }
@@ -284,6 +285,11 @@ std::string charactersForKeyCode(std::uint16_t keyCode) {
     return std::string(1, letters[keyCode]);
 }
 
+std::uint32_t SimDesktop::pressedMouseButtons() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return pressedButtons_;
+}
+
 void SimDesktop::pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags, std::string characters) {
     Event e;
     e.type = EventType::keyDown;
@@ -313,6 +319,10 @@ void SimDesktop::sendMouse(EventType type, Point location, std::uint64_t flags) 
         const double height = screens_.empty() ? 0 : screens_.front().frame.maxY();
         e.tapLocation = {location.x, height - location.y};
         mouse_ = location;
+        if (type == EventType::leftMouseDown) pressedButtons_ |= 1u;
+        if (type == EventType::leftMouseUp) pressedButtons_ &= ~1u;
+        if (type == EventType::rightMouseDown) pressedButtons_ |= 2u;
+        if (type == EventType::rightMouseUp) pressedButtons_ &= ~2u;
     }
     deliver(e, 0);
 }
@@ -459,6 +469,12 @@ void SimDesktop::dispatch(const Event& event) {
                     dragWindow_.reset();
                 }
                 if (under) delivery.pid = windows_.at(*under).window.pid;
+                // The application that took the press follows the button until its release,
+                // wherever the pointer goes meanwhile.
+                if (event.type == EventType::leftMouseDown) pressOwner_ = delivery.pid;
+                if ((event.type == EventType::leftMouseDragged || event.type == EventType::leftMouseUp) && pressOwner_)
+                    delivery.pid = *pressOwner_;
+                if (event.type == EventType::leftMouseUp) pressOwner_.reset();
             }
             if (delivery.pid == 0) delivery.receiver = InputDelivery::Receiver::nobody;
             const bool toSelf = delivery.pid == ownPid_;

@@ -230,6 +230,8 @@ public:
     // tap's callback then receives the disabled-by-timeout notice on its run loop.
     void timeOutTaps();
     Point mouseLocation() const;
+    // The buttons held since their down and before their up (bit 0 left, bit 1 right).
+    std::uint32_t pressedMouseButtons() const;
     // Marks a combination (hot-key modifier mask) as held by another application.
     void holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner);
     // The combinations that application held are free again (it quit).
@@ -350,6 +352,8 @@ private:
     std::vector<InputDelivery> deliveries_;
     std::optional<WindowID> keyWindow_;
     WindowPainter windowPainter_;
+    std::uint32_t pressedButtons_ = 0;
+    std::optional<pid_t> pressOwner_;  // the application that took the left press
 };
 
 }  // namespace platform::sim

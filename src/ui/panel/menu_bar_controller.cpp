@@ -7,43 +7,15 @@
 #include "app/shell_services.h"
 #include "kit/services/accessibility_access.h"
 #include "kit/services/brand_images.h"
-#include "kit/services/menu_bar_panel_window.h"
 #include "platform/screens.h"
 #include "ui/panel/marks.h"
 #include "ui/panel/panel_content.h"
-#include "ui/panel/view_status_item.h"
 
 namespace kesta {
 
 using platform::Event;
 using platform::EventType;
 using platform::Rect;
-
-// The open panel: the view layer's non-activating window made from the kit's panel
-// settings, as the icon sees it for its pointer tests.
-class MenuBarController::PanelWindow : public orrinvel::MenuBarPanelFrame {
-  public:
-    explicit PanelWindow(platform::Size size)
-        : model_(size, nullptr),
-          window_({.frame = {0, 0, size.width, size.height},
-                   .styleMask = model_.settings().styleMask,
-                   .isPanel = true}) {
-        const auto& s = model_.settings();
-        window_.setLevel(s.level);
-        window_.setCollectionBehavior(s.collectionBehavior);
-        window_.setCanBecomeMain(s.canBecomeMain);
-        // The clear margins around the card let clicks through.
-        window_.setPassesClicksWhereEmpty(s.clearBackground && !s.opaque);
-    }
-    view::Window& window() { return window_; }
-    const orrinvel::MenuBarPanelWindow& model() const { return model_; }
-    bool isVisible() const override { return window_.isVisible(); }
-    Rect frame() const override { return window_.frame(); }
-
-  private:
-    orrinvel::MenuBarPanelWindow model_;
-    view::Window window_;
-};
 
 namespace {
 
@@ -88,7 +60,7 @@ void MenuBarController::install(KestaController& controller, Services services) 
     controller_ = &controller;
     services_ = std::move(services);
     const auto mark = orrinvel::OrrinvelMark::image(imageHeight, ui::kestaGlyph());
-    item_ = std::make_shared<ui::ViewStatusItem>();
+    item_ = orrinvel::ViewStatusItem::make();
     std::weak_ptr<MenuBarController> weak = weak_from_this();
     icon_ = orrinvel::MenuBarIcon::make(item_, mark, "Orrinvel Kesta",
                                         {.open =
@@ -99,8 +71,7 @@ void MenuBarController::install(KestaController& controller, Services services) 
                                              [weak] {
                                                  if (auto self = weak.lock()) self->closePanel();
                                              },
-                                         .pointer = {.location = [] { return platform::mouseLocation(); },
-                                                     .buttonIsDown = [] { return false; }}});
+                                         .pointer = orrinvel::MenuBarPointer::system()});
     stateWatch_ = controller.state.willSet().subscribe([weak](const KestaState& s) {
         if (auto self = weak.lock()) self->updateIcon(s);
     });
@@ -109,7 +80,7 @@ void MenuBarController::install(KestaController& controller, Services services) 
 
 view::StatusItem* MenuBarController::statusButton() const { return item_ ? &item_->button() : nullptr; }
 
-view::Window* MenuBarController::panelWindow() const { return panel_ ? &panel_->window() : nullptr; }
+view::Window* MenuBarController::panelWindow() const { return panel_.get(); }
 
 void MenuBarController::updateIcon(const KestaState& state) {
     if (!item_) return;
@@ -132,7 +103,7 @@ void MenuBarController::showPanel() {
     controller_->refreshState();
     auto panel = makePanel();
     placePanel(*panel, *iconFrame);
-    view::Window& w = panel->window();
+    view::Window& w = *panel;
     w.setAlpha(0);
     w.makeKeyAndOrderFront();
     w.setAlpha(1, view::Animation::easeInOut(fadeInDuration));
@@ -142,7 +113,7 @@ void MenuBarController::showPanel() {
     installPanelMonitors();
 }
 
-std::shared_ptr<MenuBarController::PanelWindow> MenuBarController::makePanel() {
+std::shared_ptr<orrinvel::MenuBarPanelWindow> MenuBarController::makePanel() {
     std::weak_ptr<MenuBarController> weak = weak_from_this();
     ui::PanelActions actions{
         .openSettings =
@@ -181,8 +152,10 @@ std::shared_ptr<MenuBarController::PanelWindow> MenuBarController::makePanel() {
     view::ViewHost measure;
     measure.setRoot(root);
     const view::Size size = measure.fittingSize();
-    auto panel = std::make_shared<PanelWindow>(size);
-    panel->window().setContent(root);
+    auto panel = std::make_shared<orrinvel::MenuBarPanelWindow>(size);
+    // The clear margins around the card let clicks through.
+    panel->setPassesClicksWhereEmpty(true);
+    panel->setContent(root);
     return panel;
 }
 
@@ -195,16 +168,16 @@ Rect MenuBarController::placement(platform::Size window, Rect iconFrame, Rect ar
     return {x - panelRoom.left, top - window.height, window.width, window.height};
 }
 
-void MenuBarController::placePanel(PanelWindow& panel, Rect iconFrame) {
-    const Rect frame = placement(panel.window().frame().size, iconFrame, areaFor(iconFrame));
+void MenuBarController::placePanel(orrinvel::MenuBarPanelWindow& panel, Rect iconFrame) {
+    const Rect frame = placement(panel.frame().size, iconFrame, areaFor(iconFrame));
     panelTop_ = frame.maxY();
-    panel.window().setFrame(frame);
+    panel.setFrame(frame);
     ++frameWrites_;
 }
 
 void MenuBarController::resizePanel() {
     if (!panel_ || !panelTop_) return;
-    view::Window& w = panel_->window();
+    view::Window& w = *panel_;
     const view::Size s = w.host().fittingSize();
     const Rect now = w.frame();
     const Rect next{now.minX(), *panelTop_ - s.height, s.width, s.height};
@@ -255,7 +228,7 @@ std::optional<Event> MenuBarController::panelKeyMonitor(const Event& e) {
         }
         return e;
     }
-    const std::uint32_t panelNumber = panel_->window().windowNumber();
+    const std::uint32_t panelNumber = panel_->windowNumber();
     const view::Window* itemWindow = item_ ? item_->button().buttonWindow() : nullptr;
     // The desktop reports the panel for a click in its clear margin too, where the
     // click belongs to what lies below: only the visible card counts as the panel.
@@ -269,8 +242,8 @@ void MenuBarController::closePanel() {
     for (auto& m : monitors_) m->remove();
     monitors_.clear();
     if (!panel_) return;
-    std::shared_ptr<PanelWindow> closing = std::move(panel_);
-    closing->window().orderOut();
+    std::shared_ptr<orrinvel::MenuBarPanelWindow> closing = std::move(panel_);
+    closing->orderOut();
     if (icon_) icon_->panelDidClose();
     // The window may be closing from inside its own event handling: let it go later.
     platform::mainQueue().async([closing] {});
@@ -285,7 +258,7 @@ void MenuBarController::openSettings() {
 void MenuBarController::hideIcon() {
     if (!icon_) return;
     std::shared_ptr<orrinvel::Alerts> alerts = services_.alerts;
-    if (!alerts) alerts = std::make_shared<ui::ApplicationAlerts>();
+    if (!alerts) alerts = std::make_shared<orrinvel::ApplicationAlerts>();
     icon_->confirmHideIcon("Orrinvel Kesta", *alerts);
 }
 

@@ -17,13 +17,11 @@
 #include "app/kesta_controller.h"
 #include "kit/services/alerts.h"
 #include "kit/services/menu_bar_icon.h"
+#include "kit/services/menu_bar_panel_window.h"
+#include "kit/services/view_status_item.h"
 #include "platform/events.h"
 #include "platform/published.h"
 #include "view/window.h"
-
-namespace ui {
-class ViewStatusItem;
-}
 
 namespace kesta {
 
@@ -77,10 +75,9 @@ class MenuBarController : public std::enable_shared_from_this<MenuBarController>
     ~MenuBarController();
 
   private:
-    class PanelWindow;
     MenuBarController() = default;
-    std::shared_ptr<PanelWindow> makePanel();
-    void placePanel(PanelWindow& panel, platform::Rect iconFrame);
+    std::shared_ptr<orrinvel::MenuBarPanelWindow> makePanel();
+    void placePanel(orrinvel::MenuBarPanelWindow& panel, platform::Rect iconFrame);
     void installPanelMonitors();
     void panelMouseMonitor(const platform::Event& event);
     std::optional<platform::Event> panelKeyMonitor(const platform::Event& event);
@@ -91,9 +88,9 @@ class MenuBarController : public std::enable_shared_from_this<MenuBarController>
 
     KestaController* controller_ = nullptr;
     Services services_;
-    std::shared_ptr<ui::ViewStatusItem> item_;
+    std::shared_ptr<orrinvel::ViewStatusItem> item_;
     std::shared_ptr<orrinvel::MenuBarIcon> icon_;
-    std::shared_ptr<PanelWindow> panel_;
+    std::shared_ptr<orrinvel::MenuBarPanelWindow> panel_;
     std::vector<std::unique_ptr<platform::EventMonitor>> monitors_;
     std::optional<platform::Stream<KestaState>::Token> stateWatch_;
     std::optional<double> panelTop_;
