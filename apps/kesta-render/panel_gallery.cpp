@@ -260,9 +260,9 @@ View panelMoreStatesSheet() {
 
 View settingsControlsSheet() {
     using Seg = ui::KestaSegment<std::string>;
-    std::vector<Seg> sides{{"left", "Left", "rectangle.lefthalf.filled", std::nullopt},
-                           {"both", "Both", "rectangle.split.2x1", std::string("Needs a second display")},
-                           {"right", "Right", "rectangle.righthalf.filled", std::nullopt}};
+    std::vector<Seg> sides{{"left", "Left", "rectangle.lefthalf.inset.filled", std::nullopt},
+                           {"both", "Both", "square.split.2x1", std::string("Needs a second display")},
+                           {"right", "Right", "rectangle.tophalf.inset.filled", std::nullopt}};
     auto row = ui::KestaSegmented<std::string>("left", sides, 30, false, {}).frame(View::FrameOptions{.width = 360});
     auto stacked = ui::KestaSegmented<std::string>("right", sides, 52, true, {}).frame(View::FrameOptions{.width = 360});
     auto unmatched = ui::KestaSegmented<std::string>("none", sides, 30, false, {}).frame(View::FrameOptions{.width = 360});

@@ -210,11 +210,10 @@ class Player {
             std::fflush(stdout);
         }
         if (!delegate_ && !outcome.failure) startProgram();
-        if (options_.pictures) {
-            writeIndex(outcome);
-            platform::sim::releaseDesktopPictureCaches();
-        }
+        if (options_.pictures) writeIndex(outcome);
         shutDown();
+        // The font caches stay: the program's own windows drew text through them, and
+        // the view layer keeps what it shaped for the life of the process.
         return outcome;
     }
 

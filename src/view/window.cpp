@@ -265,7 +265,11 @@ void Window::orderOut() {
     auto& app = Application::shared();
     if (app.key_ == this) app.setKey(nullptr);
     if (app.main_ == this) app.main_ = nullptr;
-    if (app.hovered_ == this) app.hovered_ = nullptr;
+    if (app.hovered_ == this) {
+        app.hovered_ = nullptr;
+        // The pointer leaves whatever it was over here (a tooltip waiting on it goes).
+        host_.handlePointer({.kind = PointerEvent::Kind::exit});
+    }
     if (app.pressed_ == this) app.pressed_ = nullptr;
 }
 

@@ -67,6 +67,17 @@ bool isKeyEvent(EventType t) {
 
 }  // namespace
 
+std::string charactersForKeyCode(std::uint16_t keyCode) {
+    // The US layout's keys by code; a blank stands for a code that types nothing.
+    static constexpr std::string_view letters = "asdfhgzxcv bqweryt123465=97-80]ou[ip\rlj'k;\\,/nm.\t `";
+    if (keyCode == 36) return "\r";
+    if (keyCode == 48) return "\t";
+    if (keyCode == 49) return " ";
+    if (keyCode == 53) return "\x1b";
+    if (keyCode >= letters.size() || letters[keyCode] == ' ') return {};
+    return std::string(1, letters[keyCode]);
+}
+
 std::unique_ptr<EventMonitor> addGlobalMonitor(std::uint64_t mask, std::function<void(const Event&)> handler) {
     auto d = SimDesktop::current();
     return std::make_unique<SimMonitor>(d, Backend::addMonitor(*d, mask, std::move(handler), nullptr));
@@ -272,17 +283,6 @@ std::vector<InputDelivery> SimDesktop::inputDeliveries() const {
 Point SimDesktop::mouseLocation() const {
     std::lock_guard<std::mutex> g(mutex_);
     return mouse_;
-}
-
-std::string charactersForKeyCode(std::uint16_t keyCode) {
-    // The US layout's keys by code; a blank stands for a code that types nothing.
-    static constexpr std::string_view letters = "asdfhgzxcv bqweryt123465=97-80]ou[ip\rlj'k;\\,/nm.\t `";
-    if (keyCode == 36) return "\r";
-    if (keyCode == 48) return "\t";
-    if (keyCode == 49) return " ";
-    if (keyCode == 53) return "\x1b";
-    if (keyCode >= letters.size() || letters[keyCode] == ' ') return {};
-    return std::string(1, letters[keyCode]);
 }
 
 std::uint32_t SimDesktop::pressedMouseButtons() const {

@@ -56,6 +56,7 @@ View caption(std::optional<WindowAction> hovered, bool movable, const kesta::Kes
     std::vector<View> row{
         contentTransition(Text(text).font(font).foregroundStyle(shown ? Theme::ink() : Theme::inkFaint()),
                           text)
+            .layoutPriority(1)
             .id("caption.text"),
         Spacer(6)};
     if (shown)

@@ -152,8 +152,12 @@ TEST_F(MenuBarControllerTest, EveryOpeningBuildsAFreshPanel) {
     hoverPanel("tile.leftHalf");
     view::Window* first = menuBar().panelWindow();
     EXPECT_NE(first->host().accessibilityDump().find("Left half"), std::string::npos);
+    advance(0.6);
+    EXPECT_EQ(view::Application::shared().tooltip(), "Left half");
     desktop->pressKey(53);
     run();
+    // The tooltip goes with the panel.
+    EXPECT_FALSE(view::Application::shared().tooltip());
     advance(0.5);
     desktop->mouseMove({10, 10});
     clickIcon();

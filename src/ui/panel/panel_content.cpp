@@ -50,7 +50,8 @@ View header(const KestaState& s, kesta::KestaController* controller) {
                                                .foregroundStyle(Theme::inkFaint())
                                                .lineLimit(1),
                                            status)
-                             .id("header.status")),
+                             .id("header.status"))
+                      .layoutPriority(1),
                   Spacer(8), toggle)
         .padding(EdgeInsets{0, 16, 0, 14})
         .frame({.height = 62})
@@ -105,7 +106,8 @@ View frontAppRow(const kesta::KestaFrontApp& app, bool ignored, kesta::KestaCont
                                                    .foregroundStyle(Theme::inkFaint())
                                                    .lineLimit(1),
                                                detail)
-                                 .id("front.detail")),
+                                 .id("front.detail"))
+                          .layoutPriority(1),
                       Spacer(8), toggle)
                    .padding(EdgeInsets{0, 16, 0, 14})
                    .frame({.height = 56})
