@@ -7,9 +7,16 @@
 
 #include <filesystem>
 
+#include "app/kesta_controller.h"
+#include "app_model/stub_engine.h"
+#include "platform/defaults.h"
 #include "platform/desktop_picture.h"
+#include "platform/run_loop.h"
+#include "platform/sim/sim_desktop.h"
+#include "ui/panel/menu_bar_controller.h"
 #include "ui/panel/pictograms.h"
 #include "view/host.h"
+#include "view/window.h"
 
 namespace {
 
@@ -59,6 +66,76 @@ void BM_ScreenSceneRender500At2x(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScreenSceneRender500At2x)->Unit(benchmark::kMicrosecond);
+
+// The menu-bar panel on a desktop of its own: one screen, a front app, the
+// controller started on the logging engine, the item installed.
+struct PanelWorld {
+    PanelWorld() {
+        desktop = platform::sim::SimDesktop::reset();
+        view::Application::reset();
+        desktop->addScreen({.frame = {0, 0, 1440, 900}, .visibleFrame = {0, 0, 1440, 876}});
+        const pid_t mail = desktop->launch({.bundleIdentifier = "com.apple.mail", .localizedName = "Mail"});
+        desktop->activate(mail);
+        auto folder = std::filesystem::temp_directory_path() / "kesta-panel-bench-preferences";
+        std::filesystem::create_directories(folder);
+        platform::Defaults::setStoreFolder(folder);
+        preferences = std::make_unique<kesta::KestaPreferences>(
+            *platform::Defaults::domain("app.quennorbask.kesta.panelbench"));
+        controller = kesta::KestaController::make({.preferences = preferences.get()});
+        controller->startController(std::make_shared<kesta::KestaStubEngine>());
+        kesta::MenuBarController::shared().install(*controller);
+        platform::RunLoop::main().runUntilIdle();
+    }
+    ~PanelWorld() {
+        kesta::MenuBarController::resetShared();
+        controller->stop();
+        platform::RunLoop::main().runUntilIdle();
+    }
+    std::shared_ptr<platform::sim::SimDesktop> desktop;
+    std::unique_ptr<kesta::KestaPreferences> preferences;
+    std::shared_ptr<kesta::KestaController> controller;
+};
+
+// A click on the item to the panel's first frame at 2 ×: the state re-read, the
+// views built and laid out, the window drawn.
+void BM_StatusItemClickToFirstFrame(benchmark::State& state) {
+    PanelWorld world;
+    auto& menuBar = kesta::MenuBarController::shared();
+    for (auto _ : state) {
+        menuBar.showPanel();
+        auto surface = menuBar.panelWindow()->render(2);
+        benchmark::DoNotOptimize(surface.get());
+        state.PauseTiming();
+        menuBar.closePanel();
+        platform::RunLoop::main().runUntilIdle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StatusItemClickToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The pointer moving from one tile to the next: the caption and both tiles laid
+// out again and the window drawn. A 120 Hz frame lasts 8.3 ms.
+void BM_PanelHoverChange(benchmark::State& state) {
+    PanelWorld world;
+    auto& menuBar = kesta::MenuBarController::shared();
+    menuBar.showPanel();
+    view::Window* w = menuBar.panelWindow();
+    const view::Element* a = w->host().find("tile.leftHalf");
+    const view::Element* b = w->host().find("tile.rightHalf");
+    if (!a || !b) {
+        state.SkipWithError("no tiles");
+        return;
+    }
+    const view::Point pa{a->frame.midX(), a->frame.midY()}, pb{b->frame.midX(), b->frame.midY()};
+    bool onA = false;
+    for (auto _ : state) {
+        onA = !onA;
+        w->handlePointer({.kind = view::PointerEvent::Kind::move, .location = onA ? pa : pb});
+        auto surface = w->render(2);
+        benchmark::DoNotOptimize(surface.get());
+    }
+}
+BENCHMARK(BM_PanelHoverChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -283,6 +283,9 @@ const std::vector<Entry>& entries() {
         {"welcome-stage", {480, 696}, welcomeStageSheet},
         {"welcome-surface", {408, 208}, welcomeSurfaceSheet},
         {"settings-guide", {516, 320}, settingsGuideSheet},
+        {"panel", {1260, 1060}, panelStatesSheet},
+        {"panel-more", {1260, 1060}, panelMoreStatesSheet},
+        {"settings-controls", {900, 520}, settingsControlsSheet},
     };
     return all;
 }

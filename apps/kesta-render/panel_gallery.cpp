@@ -1,10 +1,19 @@
 #include "panel_gallery.h"
 
 #include "gallery.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include "kit/house/palette.h"
 #include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
+#include "app/kesta_controller.h"
+#include "platform/defaults.h"
 #include "ui/panel/marks.h"
+#include "ui/panel/panel_content.h"
+#include "ui/panel/settings_controls.h"
 #include "ui/panel/notices.h"
 #include "ui/panel/panel_blocks.h"
 #include "ui/panel/panel_theme.h"
@@ -131,7 +140,7 @@ View sceneSheet() {
 }
 
 View marksSheet() {
-    auto glyph = ui::OrrinvelMark::image(18, ui::kestaGlyph(), 2);
+    auto glyph = *orrinvel::OrrinvelMark::image(18, ui::kestaGlyph()).render(2);
     return backdrop(HStack(
         HStackOptions{.spacing = 28},
         labelled("KestaMarkTile", ui::KestaMarkTile(48, false)),
@@ -162,6 +171,123 @@ View noticesSheet() {
 View noNoticesSheet() {
     return ui::OpenSourceLicensesView{{}, {}}.body().background(Rectangle().fill(
         ColorValue::dynamic(Color::rgb255(246, 246, 248), Color::rgb255(40, 40, 46))));
+}
+
+namespace {
+
+// A controller that is never started, showing the state it is given, with its own
+// preferences in a folder of its own.
+struct PanelState {
+    std::unique_ptr<kesta::KestaPreferences> preferences;
+    std::shared_ptr<kesta::KestaController> controller;
+};
+
+PanelState& panelState(const std::string& name, const std::function<void(kesta::KestaState&)>& change,
+                       const std::function<void(kesta::KestaPreferences&)>& prefs = {}) {
+    static std::map<std::string, PanelState> states;
+    auto it = states.find(name);
+    if (it != states.end()) return it->second;
+    static const std::filesystem::path folder = [] {
+        auto f = std::filesystem::temp_directory_path() / "kesta-render-preferences";
+        std::filesystem::remove_all(f);
+        std::filesystem::create_directories(f);
+        return f;
+    }();
+    platform::Defaults::setStoreFolder(folder);
+    PanelState s;
+    s.preferences =
+        std::make_unique<kesta::KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta.render." + name));
+    if (prefs) prefs(*s.preferences);
+    s.controller = kesta::KestaController::make({.preferences = s.preferences.get()});
+    kesta::KestaState state;
+    state.hasAccessibility = true;
+    state.displays.push_back({.name = "Built-in Display", .frame = {0, 0, 1512, 982}});
+    change(state);
+    s.controller->state.set(state);
+    return states.emplace(name, std::move(s)).first->second;
+}
+
+View panelCard(const std::string& title, PanelState& s) {
+    return labelled(title, ui::MenuBarPanelContent({}, *s.controller, *s.preferences));
+}
+
+kesta::KestaFrontApp mail() { return {"com.apple.mail", "Mail", 0}; }
+
+kesta::SavedLayout studioLayout() {
+    kesta::SavedLayout l;
+    l.id = "7D3A4A8E-0000-4000-8000-000000000001";
+    l.name = "Studio";
+    l.display = {"display", "Studio Display", {0, 0, 1920, 1080}, {0, 0, 1920, 1055}};
+    l.windows = {{.bundleID = "com.example.notes", .appName = "Notes", .frame = {0, 0, 960, 1055}},
+                 {.bundleID = "com.example.browser", .appName = "Browser", .frame = {960, 400, 960, 655}}};
+    return l;
+}
+
+}  // namespace
+
+View panelStatesSheet() {
+    auto& on = panelState("on", [](kesta::KestaState& s) { s.frontApp = mail(); });
+    auto& off = panelState("off", [](kesta::KestaState& s) {
+        s.isEnabled = false;
+        s.frontApp = mail();
+    });
+    auto& noAccess = panelState("noAccess", [](kesta::KestaState& s) { s.hasAccessibility = false; });
+    return backdrop(HStack(HStackOptions{.spacing = 24, .alignment = VAlign::top}, panelCard("on, Mail in front", on),
+                           panelCard("off for now", off), panelCard("no Accessibility, no front app", noAccess)));
+}
+
+View panelMoreStatesSheet() {
+    auto& ignored = panelState("ignored", [](kesta::KestaState& s) {
+        s.frontApp = mail();
+        s.frontAppIgnored = true;
+    });
+    auto& saved = panelState(
+        "saved", [](kesta::KestaState& s) { s.frontApp = mail(); },
+        [](kesta::KestaPreferences& p) {
+            p.addLayout(studioLayout());
+            for (kesta::WindowAction a : kesta::WindowAction::Group(kesta::WindowAction::Group::halves).actions())
+                p.setShortcut(std::nullopt, kesta::ShortcutTarget(a));
+        });
+    auto& locked = panelState("locked", [](kesta::KestaState& s) {
+        s.isLocked = true;
+        s.displays = {{.name = "Portrait", .frame = {0, 0, 1080, 1920}}};
+    });
+    return backdrop(HStack(HStackOptions{.spacing = 24, .alignment = VAlign::top},
+                           panelCard("Mail ignored", ignored),
+                           panelCard("a saved layout, halves without shortcuts", saved),
+                           panelCard("locked, a portrait display", locked)));
+}
+
+View settingsControlsSheet() {
+    using Seg = ui::KestaSegment<std::string>;
+    std::vector<Seg> sides{{"left", "Left", "rectangle.lefthalf.inset.filled", std::nullopt},
+                           {"both", "Both", "square.split.2x1", std::string("Needs a second display")},
+                           {"right", "Right", "rectangle.tophalf.inset.filled", std::nullopt}};
+    auto row = ui::KestaSegmented<std::string>("left", sides, 30, false, {}).frame(View::FrameOptions{.width = 360});
+    auto stacked = ui::KestaSegmented<std::string>("right", sides, 52, true, {}).frame(View::FrameOptions{.width = 360});
+    auto unmatched = ui::KestaSegmented<std::string>("none", sides, 30, false, {}).frame(View::FrameOptions{.width = 360});
+    auto unavailableChosen =
+        ui::KestaSegmented<std::string>("both", sides, 30, false, {}).frame(View::FrameOptions{.width = 360});
+    auto disabled = ui::KestaSegmented<std::string>("left", sides, 30, false, {})
+                        .disabled(true)
+                        .frame(View::FrameOptions{.width = 360});
+    auto module = ui::SettingModule("square.split.2x1", "Gaps between windows",
+                                    std::string("The space Kesta leaves around every window it places."),
+                                    std::string("8 pt"),
+                                    ui::PointsSlider("Gap", 8, 0, 24, "minus", "plus", {}))
+                      .frame(View::FrameOptions{.width = 380});
+    auto plain = ui::SettingModule("keyboard", "Size picker", std::nullopt, std::nullopt,
+                                   ui::KestaSegmented<std::string>("3", {{"3", "3 × 2"}, {"4", "4 × 3"}}, 28, false, {}))
+                     .frame(View::FrameOptions{.width = 380});
+    return backdrop(HStack(HStackOptions{.spacing = 28, .alignment = VAlign::top},
+                           VStack(VStackOptions{.spacing = 18, .alignment = HAlign::leading},
+                                  labelled("selected", row), labelled("stacked", stacked),
+                                  labelled("no selection matches", unmatched),
+                                  labelled("the unavailable one passed as selection", unavailableChosen),
+                                  labelled("disabled", disabled)),
+                           VStack(VStackOptions{.spacing = 18, .alignment = HAlign::leading},
+                                  labelled("SettingModule with detail and value", module),
+                                  labelled("SettingModule, title only", plain))));
 }
 
 }  // namespace gallery

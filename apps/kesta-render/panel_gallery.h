@@ -11,5 +11,8 @@ view::View sceneSheet();
 view::View marksSheet();
 view::View noticesSheet();
 view::View noNoticesSheet();
+view::View panelStatesSheet();
+view::View panelMoreStatesSheet();
+view::View settingsControlsSheet();
 
 }  // namespace gallery

@@ -16,6 +16,7 @@
 #include "platform/login_item.h"
 #include "platform/process.h"
 #include "platform/run_loop.h"
+#include "ui/panel/menu_bar_controller.h"
 
 namespace kesta {
 namespace {
@@ -127,7 +128,7 @@ void AppDelegate::startApp(orrinvel::LaunchReason reason) {
     };
     SettingsWindowController::shared().observeAppHide();
     note("settings: observing hide");
-    MenuBarController::shared().install();
+    MenuBarController::shared().install(*controller_);
     note("menu bar: installed");
     showFirstWindow(reason);
 }

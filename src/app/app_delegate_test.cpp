@@ -16,6 +16,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
+#include "ui/panel/menu_bar_controller.h"
 
 namespace kesta {
 namespace {
@@ -44,6 +45,7 @@ class AppDelegateTest : public testing::Test {
         if (delegate_) delegate_->applicationWillTerminate();
         if (delegate_ && delegate_->engine())
             for (const auto& [pid, c] : delegate_->engine()->connections()) c->joinConnectionThread();
+        MenuBarController::resetShared();
         platform::RunLoop::main().runUntilIdle();
         delegate_.reset();
         platform::Defaults::setStoreFolder(std::nullopt);
@@ -83,7 +85,7 @@ TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
                             "accessibility: reported to the relaunch", "engine: made", "controller: started",
                             "settings: observing hide", "menu bar: installed", "first window: settings"));
     EXPECT_TRUE(delegate_->engine()->started());
-    EXPECT_TRUE(MenuBarController::shared().installed);
+    EXPECT_TRUE(MenuBarController::shared().isInstalled());
     ASSERT_TRUE(KestaRelaunch::shared().watch().has_value()) << "the controller's first permission report";
 }
 

@@ -21,6 +21,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_desktop_png.h"
+#include "ui/panel/menu_bar_controller.h"
 
 namespace kesta {
 namespace {
@@ -58,6 +59,9 @@ constexpr Shape kShapes[] = {
     {"mouse-drag", 3, 4, "mouse-drag X Y [MODS]"},
     {"mouse-up", 1, 2, "mouse-up [MODS]"},
     {"close-welcome", 1, 1, "close-welcome"},
+    {"menu-bar", 1, 1, "menu-bar"},
+    {"panel-hover", 2, 2, "panel-hover ID"},
+    {"panel-click", 2, 2, "panel-click ID"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
@@ -214,6 +218,8 @@ class Player {
         if (!delegate_ && !outcome.failure) startProgram();
         if (options_.pictures) writeIndex(outcome);
         shutDown();
+        // The font caches stay: the program's own windows drew text through them, and
+        // the view layer keeps what it shaped for the life of the process.
         return outcome;
     }
 
@@ -249,6 +255,7 @@ class Player {
                 if (std::find(seen_.begin(), seen_.end(), c) == seen_.end()) seen_.push_back(c);
         for (auto& c : seen_) c->joinConnectionThread();
         seen_.clear();
+        MenuBarController::resetShared();
         platform::RunLoop::main().runUntilIdle();
         delegate_.reset();
         preferences_.reset();
@@ -603,6 +610,40 @@ class Player {
                 return false;
             }
             std::printf("    ok: %s at %s\n", w[1].c_str(), pointText(found).c_str());
+            return true;
+        }
+        if (name == "menu-bar") {
+            view::StatusItem* button = MenuBarController::shared().statusButton();
+            const auto frame = button ? button->buttonWindowFrame() : std::nullopt;
+            if (!frame) {
+                problem = "the menu-bar item is not shown";
+                return false;
+            }
+            const platform::Point p{frame->midX(), frame->midY()};
+            desktop_->mouseDown(p);
+            desktop_->mouseUp(p);
+            letTimePass(0.5);
+            return true;
+        }
+        if (name == "panel-hover" || name == "panel-click") {
+            view::Window* panel = MenuBarController::shared().panelWindow();
+            std::string id = w[1];
+            // A saved layout's row by the layout's name.
+            if (id.rfind("layout.", 0) == 0)
+                for (const SavedLayout& layout : preferences_->layouts())
+                    if (layout.name == id.substr(7)) id = "layout." + layout.id;
+            const view::Element* e = panel ? panel->host().find(id) : nullptr;
+            if (!e) {
+                problem = panel ? "the panel has no " + w[1] : std::string("the panel is not open");
+                return false;
+            }
+            const platform::Point p{panel->frame().minX() + e->frame.midX(), panel->frame().maxY() - e->frame.midY()};
+            desktop_->mouseMove(p);
+            if (name == "panel-click") {
+                desktop_->mouseDown(p);
+                desktop_->mouseUp(p);
+            }
+            letTimePass(0.5);
             return true;
         }
         if (name == "snapshot") return true;  // every step leaves a picture; this one only labels it

@@ -25,6 +25,9 @@
 //   mouse-down X Y [MODS]              presses the left button there, the modifiers held
 //   mouse-drag X Y [MODS]              drags from where the pointer is to there, in ten steps
 //   mouse-up [MODS]                    releases the button where the pointer is
+//   menu-bar                           a click on the menu-bar item (opens or closes the panel)
+//   panel-hover ID                     the pointer over the open panel's view with that id
+//   panel-click ID                     a click on it ("tile.leftHalf", "header.switch", …)
 //
 // Main thread.
 

@@ -136,15 +136,4 @@ void KestaWelcome::resumeAfterRelaunchFailed() {
     ++windowShows;
 }
 
-MenuBarController& MenuBarController::shared() {
-    static MenuBarController* controller = new MenuBarController();
-    return *controller;
-}
-
-void MenuBarController::install() {
-    if (installed) return;
-    installed = true;
-    shellLog().info("menu-bar item installed");
-}
-
 }  // namespace kesta

@@ -1,7 +1,7 @@
 #pragma once
-// The smallest forms of the settings window, its router, the welcome flow, the System
-// Settings guide and the menu-bar item that start-up and the relaunch use. They hold
-// the state those callers read and write and record what they were asked to show;
+// The smallest forms of the settings window, its router, the welcome flow and the
+// System Settings guide that start-up and the relaunch use. They hold the state
+// those callers read and write and record what they were asked to show;
 // their windows come with the panel, settings and welcome themselves. Main thread.
 
 #include <functional>
@@ -89,12 +89,5 @@ class KestaWelcome : public platform::ObservableObject {
     int windowShows = 0;
 };
 
-class MenuBarController {
-  public:
-    static MenuBarController& shared();
-    // Once per process; later calls do nothing.
-    void install();
-    bool installed = false;
-};
 
 }  // namespace kesta

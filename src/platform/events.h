@@ -59,6 +59,11 @@ struct Event {
     int clickCount = 0;
     double timestamp = 0;  // media time
     std::string characters;  // what a key event types, if anything
+    // The window of this program the event belongs to, 0 for none: the window under
+    // the pointer, or the key window for keys (as the desktop delivers it).
+    std::uint32_t windowNumber = 0;
+    // What the key types without its modifiers, by the keyboard layout.
+    std::string charactersIgnoringModifiers;
     friend bool operator==(const Event&, const Event&) = default;
 };
 
@@ -74,6 +79,12 @@ std::unique_ptr<EventMonitor> addGlobalMonitor(std::uint64_t mask, std::function
 // Watches events of the mask bound for this program; returning none swallows the event.
 std::unique_ptr<EventMonitor> addLocalMonitor(std::uint64_t mask,
                                               std::function<std::optional<Event>(const Event&)> handler);
+
+// The program's own event handling (the application object's routing to its
+// windows): sees every event of the mask bound for this program after the local
+// monitors have passed it on, and cannot change it. One per program.
+std::unique_ptr<EventMonitor> addApplicationEventHandler(std::uint64_t mask,
+                                                         std::function<void(const Event&)> handler);
 
 // A session event tap. The callback runs on the run loop the tap was added to; an active
 // tap returns the event to pass on (possibly changed) or none to swallow it; a listen-only
@@ -94,6 +105,11 @@ public:
     // Ends the tap for good.
     virtual void invalidate() = 0;
 };
+
+// What a key code types on the keyboard's layout with no modifier held (the
+// simulated keyboard is a US one: 43 gives ",", 12 "q"); empty for keys that type
+// nothing.
+std::string charactersForKeyCode(std::uint16_t keyCode);
 
 // Where the pointer is now, bottom-left global coordinates.
 Point mouseLocation();

@@ -306,7 +306,7 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                     for (const auto& s : g.shadows)
                         visibleShadow = visibleShadow || s.color.resolve(appearance).alpha > 0;
                     if (g.opacity >= 1 && !g.masked && !visibleShadow && g.blurRadius <= 0 &&
-                        g.saturation == 1 && g.brightness == 0 && !g.shadows.empty()) {
+                        g.saturation == 1 && g.brightness == 0 && g.scale == 1 && !g.shadows.empty()) {
                         passthrough.push_back(true);
                         return;
                     }
@@ -344,6 +344,17 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                         mask.reset(cairo_pop_group(cr));
                     else
                         frame.content.reset(cairo_pop_group(cr));
+                    if (frame.group.scale != 1 && frame.group.scale > 0 && frame.content) {
+                        // Pattern space from user space: about the anchor, by 1 / scale.
+                        cairo_matrix_t popped, about, both;
+                        cairo_pattern_get_matrix(frame.content.get(), &popped);
+                        const Point a = frame.group.scaleAnchor;
+                        cairo_matrix_init_translate(&about, a.x, a.y);
+                        cairo_matrix_scale(&about, 1 / frame.group.scale, 1 / frame.group.scale);
+                        cairo_matrix_translate(&about, -a.x, -a.y);
+                        cairo_matrix_multiply(&both, &about, &popped);
+                        cairo_pattern_set_matrix(frame.content.get(), &both);
+                    }
                     finishGroup(cr, frame, std::move(mask), appearance);
                     cairo_restore(cr);
                 },

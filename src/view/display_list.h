@@ -127,6 +127,9 @@ struct BeginGroup {
     double saturation = 1;
     double brightness = 0;
     bool masked = false;  // a MaskBegin follows the content
+    // The composited content scaled by this much about `scaleAnchor`.
+    double scale = 1;
+    Point scaleAnchor;
 };
 // Between the content and the end of a masked group: what follows is the mask.
 struct MaskBegin {};

@@ -1,14 +1,17 @@
 #pragma once
-// Scales what a view draws about an anchor, without changing its layout. The
-// scale is an animatable value: a change under an animation glides. Paths,
-// images, clips and group bounds scale; a text keeps its glyph size and moves
-// with its origin. Main thread only.
+// A scale effect: the content drawn scaled about an anchor point of its frame,
+// without changing its layout (its frame, and what its parent sees, stay as
+// they are). The scale animates like opacity under a transaction or an implicit
+// animation. Hits land on the unscaled frame. Main thread only.
 
 #include "view/view.h"
 
 namespace view {
 
-// `anchor` is a unit point of the view's frame (0.5, 0.5: its centre).
-View scaleEffect(View content, double scale, Point anchor = {0.5, 0.5});
+View scaleEffect(View content, double scale, Alignment anchor = Alignment::center());
+
+// The scale an element made by scaleEffect shows now (mid-animation included);
+// 1 for any other element.
+double shownScale(const Element& e);
 
 }  // namespace view

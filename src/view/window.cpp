@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/dispatch.h"
 #include "platform/run_loop.h"
 #include "platform/screens.h"
 #include "platform/sim/sim_desktop.h"
@@ -308,7 +309,11 @@ void Window::orderOut() {
     auto& app = Application::shared();
     if (app.key_ == this) app.setKey(nullptr);
     if (app.main_ == this) app.main_ = nullptr;
-    if (app.hovered_ == this) app.hovered_ = nullptr;
+    if (app.hovered_ == this) {
+        app.hovered_ = nullptr;
+        // The pointer leaves whatever it was over here (a tooltip waiting on it goes).
+        host_.handlePointer({.kind = PointerEvent::Kind::exit});
+    }
     if (app.pressed_ == this) app.pressed_ = nullptr;
 }
 
@@ -343,6 +348,13 @@ void Window::endSheet() {
     s->sheetParent_ = nullptr;
     s->orderOut();
     makeKey();
+    if (heldSheet_) platform::mainQueue().async([held = std::move(heldSheet_)] {});
+}
+
+void Window::beginSheet(std::shared_ptr<Window> sheet) {
+    if (!sheet) return;
+    beginSheet(*sheet);
+    heldSheet_ = std::move(sheet);
 }
 
 bool Window::wantsKeys() const {
@@ -445,6 +457,7 @@ void StatusItem::rebuild() {
                                     : Text(title_).font(Font::system(13));
     if (!template_) label = label.foregroundStyle(ColorValue(Color::rgb255(10, 132, 255)));
     else label = label.foregroundStyle(ink);
+    if (disabled_) label = label.opacity(0.35);
     View content = ZStack(Alignment::center(),
                           (highlighted_ || pressed_ || inSession_) && highlightsBy_ != 0
                               ? View(RoundedRectangle(4).fill(ColorValue::dynamic(Color::black(0.12), Color::white(0.2))))
@@ -454,7 +467,9 @@ void StatusItem::rebuild() {
     else content = content.frame(w, h);
     content = content.accessibilityElement(View::AXChildren::ignore)
                   .accessibilityLabel(axLabel_)
+                  .accessibilityValue(axValue_)
                   .accessibilityAddTraits("button");
+    if (!toolTip_.empty()) content = help(content, toolTip_);
     window_->setSizesToFitContent(true);
     window_->setContent(content);
     Application::shared().layoutStatusItems();
@@ -488,6 +503,22 @@ void StatusItem::endSession() {
     inSession_ = false;
     rebuild();
     if (onSessionEnded) onSessionEnded();
+}
+
+void StatusItem::setAppearsDisabled(bool disabled) {
+    ++disabledWrites_;
+    disabled_ = disabled;
+    rebuild();
+}
+
+void StatusItem::setToolTip(std::string text) {
+    toolTip_ = std::move(text);
+    rebuild();
+}
+
+void StatusItem::setAccessibilityValue(std::string value) {
+    axValue_ = std::move(value);
+    rebuild();
 }
 
 void StatusItem::setTitle(std::string title) {
@@ -730,10 +761,7 @@ void Application::ensureMonitor() {
                         EventType::rightMouseUp, EventType::mouseMoved, EventType::leftMouseDragged,
                         EventType::keyDown, EventType::scrollWheel})
         mask |= platform::eventMaskBit(t);
-    monitor_ = platform::addLocalMonitor(mask, [this](const platform::Event& e) -> std::optional<platform::Event> {
-        route(e);
-        return e;
-    });
+    monitor_ = platform::addApplicationEventHandler(mask, [this](const platform::Event& e) { route(e); });
     // The pointer moving over another application's window, or over nothing,
     // leaves ours.
     globalMonitor_ = platform::addGlobalMonitor(
@@ -790,6 +818,8 @@ Window* Application::windowAt(Point tl) const {
                 if (auto radius = w->cornerRadiusOverride();
                     radius && !roundedRectPath(toTopLeft(w->frame_), *radius, CornerStyle::continuous).contains(tl))
                     continue;  // the corner belongs to what lies behind
+                const Rect b = toTopLeft(w->frame_);
+                if (w->passesWhereEmpty_ && !w->host_.hitTest({tl.x - b.minX(), tl.y - b.minY()})) continue;
                 return w;
             }
     return nullptr;

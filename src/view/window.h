@@ -108,6 +108,9 @@ class Window {
     void setAppearance(std::optional<Appearance> a);
     void setIgnoresMouseEvents(bool ignores);
     bool ignoresMouseEvents() const { return ignoresMouse_; }
+    // Clicks where no view takes hits go to the window below (a clear window's
+    // transparent margin).
+    void setPassesClicksWhereEmpty(bool passes) { passesWhereEmpty_ = passes; }
     // A panel that becomes key only when a view in it needs keys (a text field).
     void setBecomesKeyOnlyIfNeeded(bool b) { keyOnlyIfNeeded_ = b; }
     void setCanBecomeKey(bool b) { canBecomeKey_ = b; }
@@ -134,6 +137,11 @@ class Window {
     void beginSheet(Window& sheet);
     void endSheet();
     Window* attachedSheet() const { return sheet_; }
+    // The same, holding the sheet until it is ended (released on a later turn of
+    // the main queue, so a sheet may end itself from its own event handling).
+    void beginSheet(std::shared_ptr<Window> sheet);
+    // The window this one is attached to as a sheet, or none.
+    Window* sheetParent() const { return sheetParent_; }
 
     std::function<void()> onClose;
     std::function<void(bool)> onKeyChange;
@@ -228,6 +236,7 @@ class Window {
     std::string autosave_;
     bool fit_ = false;
     bool ignoresMouse_ = false;
+    bool passesWhereEmpty_ = false;
     bool keyOnlyIfNeeded_ = false;
     bool canBecomeKey_ = true;
     bool canBecomeMain_ = true;
@@ -235,6 +244,7 @@ class Window {
     platform::WindowID number_ = 0;
     Window* sheet_ = nullptr;
     Window* sheetParent_ = nullptr;
+    std::shared_ptr<Window> heldSheet_;
     std::optional<Track<Rect>> frameTrack_;
     std::optional<Track<double>> alphaTrack_;
     std::function<void()> frameDone_, alphaDone_;
@@ -307,6 +317,15 @@ class StatusItem {
     bool isInSession() const { return inSession_; }
     void cancelSession();
 
+    // The button's disabled look (its image dimmed); every write is counted.
+    void setAppearsDisabled(bool disabled);
+    bool appearsDisabled() const { return disabled_; }
+    int appearsDisabledWrites() const { return disabledWrites_; }
+    void setToolTip(std::string text);
+    const std::string& toolTip() const { return toolTip_; }
+    void setAccessibilityValue(std::string value);
+    const std::string& accessibilityValue() const { return axValue_; }
+
   private:
     friend class Application;
     void rebuild();
@@ -324,6 +343,9 @@ class StatusItem {
     std::uint32_t highlightsBy_ = defaultHighlightsBy;
     bool inSession_ = false;
     void endSession();
+    bool disabled_ = false;
+    int disabledWrites_ = 0;
+    std::string toolTip_, axValue_;
 };
 
 struct Alert {

@@ -48,7 +48,8 @@ struct SimDesktop::Backend {
     static bool tapEnabled(const SimDesktop& d, std::uint64_t id);
     static void removeTap(SimDesktop& d, std::uint64_t id);
     static std::uint64_t addMonitor(SimDesktop& d, std::uint64_t mask, std::function<void(const Event&)> global,
-                                    std::function<std::optional<Event>(const Event&)> local);
+                                    std::function<std::optional<Event>(const Event&)> local,
+                                    bool dispatchesLast = false);
     static void removeMonitor(SimDesktop& d, std::uint64_t id);
     static bool inputMonitoring(const SimDesktop& d);
     static bool trusted(const SimDesktop& d);

@@ -69,6 +69,17 @@ bool isKeyEvent(EventType t) {
 
 }  // namespace
 
+std::string charactersForKeyCode(std::uint16_t keyCode) {
+    // The US layout's keys by code; a blank stands for a code that types nothing.
+    static constexpr std::string_view letters = "asdfhgzxcv bqweryt123465=97-80]ou[ip\rlj'k;\\,/nm.\t `";
+    if (keyCode == 36) return "\r";
+    if (keyCode == 48) return "\t";
+    if (keyCode == 49) return " ";
+    if (keyCode == 53) return "\x1b";
+    if (keyCode >= letters.size() || letters[keyCode] == ' ') return {};
+    return std::string(1, letters[keyCode]);
+}
+
 std::unique_ptr<EventMonitor> addGlobalMonitor(std::uint64_t mask, std::function<void(const Event&)> handler) {
     auto d = SimDesktop::current();
     return std::make_unique<SimMonitor>(d, Backend::addMonitor(*d, mask, std::move(handler), nullptr));
@@ -78,6 +89,18 @@ std::unique_ptr<EventMonitor> addLocalMonitor(std::uint64_t mask,
                                               std::function<std::optional<Event>(const Event&)> handler) {
     auto d = SimDesktop::current();
     return std::make_unique<SimMonitor>(d, Backend::addMonitor(*d, mask, nullptr, std::move(handler)));
+}
+
+std::unique_ptr<EventMonitor> addApplicationEventHandler(std::uint64_t mask, std::function<void(const Event&)> handler) {
+    auto d = SimDesktop::current();
+    return std::make_unique<SimMonitor>(
+        d, Backend::addMonitor(
+               *d, mask, nullptr,
+               [handler = std::move(handler)](const Event& e) -> std::optional<Event> {
+                   handler(e);
+                   return e;
+               },
+               true));
 }
 
 std::unique_ptr<EventTap> EventTap::create(std::uint64_t mask, Kind kind, Callback callback) {
@@ -214,7 +237,7 @@ void Backend::removeTap(SimDesktop& d, std::uint64_t id) {
 }
 
 std::uint64_t Backend::addMonitor(SimDesktop& d, std::uint64_t mask, std::function<void(const Event&)> global,
-                                  std::function<std::optional<Event>(const Event&)> local) {
+                                  std::function<std::optional<Event>(const Event&)> local, bool dispatchesLast) {
     std::lock_guard<std::mutex> g(d.mutex_);
     const std::uint64_t id = d.nextRef_++;
     MonitorState m;
@@ -222,6 +245,7 @@ std::uint64_t Backend::addMonitor(SimDesktop& d, std::uint64_t mask, std::functi
     m.global = global != nullptr;
     m.globalHandler = std::move(global);
     m.localHandler = std::move(local);
+    m.dispatchesLast = dispatchesLast;
     d.monitors_[id] = std::move(m);
     return id;
 }
@@ -272,6 +296,7 @@ void SimDesktop::pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags, st
     Event e;
     e.type = EventType::keyDown;
     e.characters = std::move(characters);
+    e.charactersIgnoringModifiers = charactersForKeyCode(keyCode);
     e.keyCode = keyCode;
     e.modifierFlags = modifierFlags;
     e.timestamp = mediaTime();
@@ -396,6 +421,7 @@ std::optional<WindowID> SimDesktop::windowAtLocked(Point topLeft) const {
 
 void SimDesktop::dispatch(const Event& event) {
     constexpr double kTitleBarHeight = 28;
+    Event routed = event;  // with the window it belongs to
     std::vector<HotKeyHandler> handlers;
     EventHotKeyID hotKeyID;
     std::vector<std::function<void(const Event&)>> globals;
@@ -468,23 +494,29 @@ void SimDesktop::dispatch(const Event& event) {
             }
             if (delivery.pid == 0) delivery.receiver = InputDelivery::Receiver::nobody;
             const bool toSelf = delivery.pid == ownPid_;
+            if (toSelf) {
+                std::optional<WindowID> own = isKeyEvent(event.type) ? keyWindow_ : windowAtLocked(event.tapLocation);
+                if (own && windows_.count(*own) && windows_.at(*own).window.pid == ownPid_) routed.windowNumber = *own;
+            }
+            std::vector<std::function<std::optional<Event>(const Event&)>> lastLocals;
             for (const auto& [id, m] : monitors_) {
                 if (!(m.mask & eventMaskBit(event.type))) continue;
                 if (m.global && !toSelf && (!isKeyEvent(event.type) || trusted_)) globals.push_back(m.globalHandler);
-                if (!m.global && toSelf) locals.push_back(m.localHandler);
+                if (!m.global && toSelf) (m.dispatchesLast ? lastLocals : locals).push_back(m.localHandler);
             }
+            locals.insert(locals.end(), lastLocals.begin(), lastLocals.end());
         }
         deliveries_.push_back(delivery);
     }
     if (!handlers.empty() || !globals.empty() || !locals.empty()) {
-        RunLoop::main().perform([handlers, hotKeyID, globals, locals, event] {
+        RunLoop::main().perform([handlers, hotKeyID, globals, locals, event, routed] {
             if (!handlers.empty()) {
                 HotKeyEvent hk(hotKeyID);
                 for (const auto& h : handlers)
                     if (h(hk) != kEventNotHandledErr) break;
             }
             for (const auto& g : globals) g(event);
-            std::optional<Event> e = event;
+            std::optional<Event> e = routed;
             for (const auto& l : locals)
                 if (e) e = l(*e);
         });

@@ -303,6 +303,7 @@ private:
         bool global = true;
         std::function<void(const Event&)> globalHandler;
         std::function<std::optional<Event>(const Event&)> localHandler;
+        bool dispatchesLast = false;  // the program's own event handling: after every other local monitor
     };
 
     // Everything below is guarded by mutex_.

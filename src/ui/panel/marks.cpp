@@ -63,36 +63,12 @@ void drawKestaGlyph(cairo_t* cr) {
     addRoundedRect(cr, 16.7, 10, 8.9, 5.35, 1.75);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
-    OrrinvelMark::setInk(cr);
+    orrinvel::OrrinvelMark::setInk(cr);
     addRoundedRect(cr, 16.7, 16.65, 8.9, 5.35, 1.75);
     cairo_fill(cr);
 }
 
-OrrinvelMark::Glyph kestaGlyph() { return {"Orrinvel Kesta", kestaGlyphBounds, drawKestaGlyph}; }
+orrinvel::OrrinvelGlyph kestaGlyph() { return {"Orrinvel Kesta", kestaGlyphBounds, drawKestaGlyph}; }
 
-namespace OrrinvelMark {
-
-void setInk(cairo_t* cr) { cairo_set_source_rgba(cr, 0, 0, 0, 0.6); }
-
-BitmapRef image(double size, const Glyph& glyph, double scale) {
-    const double s = std::min(9.5, 0.52 * size) / 14.3;
-    const double width = std::ceil(glyph.bounds.width() * s) + 2;
-    const int pw = std::max(1, static_cast<int>(std::lround(width * scale)));
-    const int ph = std::max(1, static_cast<int>(std::lround(size * scale)));
-    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
-    cairo_t* cr = cairo_create(surface.get());
-    cairo_scale(cr, scale, scale);
-    cairo_translate(cr, (width - glyph.bounds.width() * s) / 2, (size - glyph.bounds.height() * s) / 2);
-    cairo_scale(cr, s, s);
-    cairo_translate(cr, -glyph.bounds.minX(), -glyph.bounds.minY());
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    if (glyph.draw) glyph.draw(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface.get());
-    return std::make_shared<const Bitmap>(std::move(surface), true);
-}
-
-}  // namespace OrrinvelMark
 
 }  // namespace ui

@@ -17,7 +17,12 @@ using view::testing_support::pixelAt;
 namespace fs = std::filesystem;
 
 TEST(KestaGlyph, AtEighteenPointsIsAFifteenByEighteenTemplateWithASofterLowerBlock) {
-    auto image = OrrinvelMark::image(18, kestaGlyph(), 2);
+    auto mark = orrinvel::OrrinvelMark::image(18, kestaGlyph());
+    EXPECT_EQ(mark.accessibilityDescription(), "Orrinvel Kesta");
+    EXPECT_EQ(mark.size(), (Size{15, 18}));
+    auto rendered = mark.render(2);
+    ASSERT_TRUE(rendered);
+    auto image = *rendered;
     EXPECT_TRUE(image->isTemplate());
     EXPECT_EQ(image->pixelSize(), (Size{30, 36}));
     // Where a glyph point lands in the image, in pixels.

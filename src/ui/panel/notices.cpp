@@ -5,7 +5,10 @@
 #include <sstream>
 
 #include "kit/house/palette.h"
+#include "view/controls.h"
 #include "view/material.h"
+#include "view/selectable_text.h"
+#include "view/sheet.h"
 
 namespace ui {
 
@@ -148,10 +151,9 @@ View OpenSourceLicensesView::body() const {
     std::vector<View> rows;
     for (size_t i = 0; i < notices.size(); ++i) {
         if (i > 0) rows.push_back(divider());
-        rows.push_back(Text(notices[i].text)
+        rows.push_back(SelectableText(notices[i].file, notices[i].text)
                            .font(noticeFont())
                            .foregroundStyle(House::ink())
-                           .accessibilityAddTraits("selectable")
                            .frame(View::FrameOptions{.maxWidth = infinity,
                                                      .alignment = Alignment::leading()})
                            .id("notice." + notices[i].file));
@@ -164,12 +166,51 @@ View OpenSourceLicensesView::body() const {
                            VStack(VStackOptions{.spacing = 18, .alignment = HAlign::leading},
                                   std::move(rows))
                                .padding(20));
-    auto footer = HStack(HStackOptions{}, Spacer(), pillButton("Done", 52).id("done"))
+    auto footer = HStack(HStackOptions{}, Spacer(),
+                         Button(pillButton("Done", 52), done,
+                                {.style = plainButtonStyle(), .isDefaultAction = true})
+                             .id("done"))
                       .padding(EdgeInsets{12, 20, 12, 20});
     return VStack(VStackOptions{.spacing = 0, .alignment = HAlign::leading}, heading, divider(),
                   list, divider(), footer)
         .frame(View::FrameOptions{.minWidth = 560, .maxWidth = infinity, .minHeight = 360,
                                   .maxHeight = infinity, .alignment = Alignment::topLeading()});
+}
+
+namespace {
+// The sheet window as the notices see it.
+class LicensesSheet : public view::SheetWindow, public Sheet {
+  public:
+    using SheetWindow::SheetWindow;
+    void close() override { closeSheet(); }
+};
+
+class WindowSheetParent : public SheetParent {
+  public:
+    explicit WindowSheetParent(view::Window& window) : window_(window) {}
+    bool hasAttachedSheet() const override { return window_.attachedSheet() != nullptr; }
+    std::shared_ptr<Sheet> beginSheet(SheetSpec spec) override {
+        auto sheet = std::make_shared<LicensesSheet>(view::SheetWindow::SheetOptions{
+            .contentRect = spec.contentRect,
+            .styleMask = spec.styleMask,
+            .minSize = spec.minSize,
+            .releasedWhenClosed = spec.releasedWhenClosed,
+            .background = spec.background});
+        sheet->cancelOperation = spec.cancelOperation;
+        sheet->defaultAction = spec.defaultAction;
+        sheet->setSheetContent(spec.content);
+        if (!view::beginSheet(window_, sheet)) return nullptr;
+        return sheet;
+    }
+
+  private:
+    view::Window& window_;
+};
+}  // namespace
+
+void showAcknowledgements(view::Window& window, const std::optional<fs::path>& folder) {
+    WindowSheetParent parent(window);
+    showAcknowledgements(parent, folder);
 }
 
 void showAcknowledgements(SheetParent& window, const std::optional<fs::path>& folder) {

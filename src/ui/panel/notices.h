@@ -18,6 +18,7 @@
 #include "platform/bundle.h"
 #include "view/display_list.h"
 #include "view/view.h"
+#include "view/window.h"
 
 namespace ui {
 
@@ -96,5 +97,10 @@ class SheetParent {
 void showAcknowledgements(SheetParent& window,
                           const std::optional<std::filesystem::path>& folder =
                               acknowledgementsFolder());
+
+// The same on a window of the view layer: the sheet is a titled window attached to
+// it, which holds it until it is ended.
+void showAcknowledgements(view::Window& window,
+                          const std::optional<std::filesystem::path>& folder = acknowledgementsFolder());
 
 }  // namespace ui

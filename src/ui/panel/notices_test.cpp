@@ -6,7 +6,10 @@
 
 #include <fstream>
 
+#include "platform/run_loop.h"
+#include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
+#include "view/sheet.h"
 #include "view/host.h"
 #include "view/test_support.h"
 
@@ -173,6 +176,57 @@ TEST_F(NoticesTest, DoneSitsAtTheFooterTrailingEdge) {
     Rect done = view::testing_support::frameOf(host, "done");
     EXPECT_GE(done.width(), 52);
     EXPECT_NEAR(done.maxX(), 700 - 20, 1e-6);
+}
+
+// The same on a window of the desktop, by the simulated keyboard and pointer.
+TEST_F(NoticesTest, OnAWindowTheSheetClosesByEscapeReturnAndDoneAndKeepsItsMinimumSize) {
+    auto desktop = platform::sim::SimDesktop::reset();
+    Application::reset();
+    desktop->addScreen({.frame = {0, 0, 1440, 900}, .visibleFrame = {0, 0, 1440, 876}});
+    auto run = [] { platform::RunLoop::main().runUntilIdle(); };
+    {
+        Window settings({.frame = {200, 100, 900, 640}, .title = "Settings"});
+        settings.setContent(ColorFill(ColorValue(Color::white())));
+        settings.makeKeyAndOrderFront();
+        struct Way {
+            const char* name;
+            std::function<void(Window&)> close;
+        };
+        const Way ways[] = {
+            {"Escape", [&](Window&) { desktop->pressKey(53); }},
+            {"Return", [&](Window&) { desktop->pressKey(36, 0, "\r"); }},
+            {"Done",
+             [&](Window& sheet) {
+                 const Element* done = sheet.host().find("done");
+                 ASSERT_TRUE(done);
+                 Point p{sheet.frame().minX() + done->frame.midX(), sheet.frame().maxY() - done->frame.midY()};
+                 desktop->mouseDown(p);
+                 desktop->mouseUp(p);
+             }},
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            showAcknowledgements(settings, folder_);
+            Window* sheet = settings.attachedSheet();
+            ASSERT_TRUE(sheet);
+            showAcknowledgements(settings, folder_);
+            EXPECT_EQ(settings.attachedSheet(), sheet);
+            EXPECT_EQ(sheet->styleMask(), 0x8009u);
+            EXPECT_EQ(sheet->frame().size, (Size{700, 500}));
+            run();
+            way.close(*sheet);
+            run();
+            EXPECT_FALSE(settings.attachedSheet());
+        }
+        showAcknowledgements(settings, folder_);
+        Window* sheet = settings.attachedSheet();
+        ASSERT_TRUE(sheet);
+        sheet->setFrame({sheet->frame().minX(), sheet->frame().minY(), 400, 300});
+        EXPECT_EQ(sheet->frame().size, (Size{560, 360}));
+        settings.endSheet();
+        run();
+    }
+    Application::reset();
 }
 
 }  // namespace

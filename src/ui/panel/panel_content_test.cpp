@@ -1,0 +1,329 @@
+// The panel's content per state, its action grid and its layouts section, on the
+// simulated desktop with the real controller and preferences.
+#include "ui/panel/panel_content.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/panel/action_grid.h"
+#include "ui/panel/panel_layouts.h"
+#include "ui/panel/panel_test_support.h"
+#include "view/host.h"
+
+namespace ui {
+namespace {
+
+using kesta::WindowAction;
+using platform::Rect;
+
+bool has(const std::string& dump, const std::string& text) { return dump.find(text) != std::string::npos; }
+
+class PanelContentTest : public testing_support::PanelFixture {
+  protected:
+    const view::Element* find(std::string_view id) {
+        view::Window* w = menuBar().panelWindow();
+        return w ? w->host().find(id) : nullptr;
+    }
+    double heightOf(std::string_view id) {
+        const view::Element* e = find(id);
+        EXPECT_TRUE(e) << id;
+        return e ? e->frame.height() : 0;
+    }
+};
+
+TEST_F(PanelContentTest, OffDimsThePickerAndHidesTheAccessibilityModule) {
+    desktop->setTrusted(false);
+    preferences->setEnabled(false);
+    start();
+    clickIcon();
+    const std::string dump = panelDump();
+    EXPECT_TRUE(has(dump, "Off for now"));
+    EXPECT_FALSE(find("access"));
+    EXPECT_TRUE(has(dump, "Turn shortcuts and snap areas on again"));
+    // "Size picker…" cannot be clicked while off.
+    clickPanel("footer.sizePicker");
+    run();
+    EXPECT_EQ(engine->pickerOpens, 0);
+    EXPECT_TRUE(menuBar().isPanelOpen());
+}
+
+TEST_F(PanelContentTest, WithoutThePermissionTheModuleSitsBelowTheHeader) {
+    desktop->setTrusted(false);
+    launchApp("com.example.mail", "Mail");
+    start();
+    clickIcon();
+    const view::Element* header = find("header");
+    const view::Element* access = find("access");
+    const view::Element* front = find("front");
+    ASSERT_TRUE(header && access && front);
+    EXPECT_LT(header->frame.minY(), access->frame.minY());
+    EXPECT_LT(access->frame.minY(), front->frame.minY());
+    EXPECT_TRUE(has(panelDump(), "Allow Orrinvel Kesta in Accessibility to move and size your windows."));
+}
+
+TEST_F(PanelContentTest, NoFrontAppNoRowNoSeparator) {
+    start();
+    clickIcon();
+    EXPECT_FALSE(find("front"));
+    EXPECT_FALSE(find("front.hair"));
+    EXPECT_NEAR(find("grid.hair")->frame.minY(), find("header")->frame.maxY(), 1e-9);
+}
+
+TEST_F(PanelContentTest, IgnoringTheFrontAppDimsTheGridAndThePicker) {
+    launchApp("com.apple.mail", "Mail");
+    start();
+    clickIcon();
+    EXPECT_TRUE(has(panelDump(), "Its windows move with Orrinvel Kesta"));
+    clickPanel("front.switch");
+    run();
+    EXPECT_EQ(engine->changes.back(), kesta::KestaPreferenceChange::ignoredApps);
+    EXPECT_TRUE(controller->state->frontAppIgnored);
+    const std::string dump = panelDump();
+    EXPECT_TRUE(has(dump, "Its windows stay where you put them"));
+    EXPECT_TRUE(has(dump, "Nothing moves while it\u2019s off"));
+    EXPECT_TRUE(has(dump, "Move Mail\u2019s windows again"));
+    clickPanel("tile.leftHalf");
+    EXPECT_TRUE(engine->performed.empty());
+    EXPECT_TRUE(menuBar().isPanelOpen());  // a disabled tile takes no click
+}
+
+TEST_F(PanelContentTest, FooterRowsAndTheSizePickerShortcut) {
+    start();
+    clickIcon();
+    const std::string dump = panelDump();
+    for (const char* row : {"Size picker\u2026", "Settings\u2026", "Hide menu bar icon\u2026", "Quit Orrinvel Kesta"})
+        EXPECT_TRUE(has(dump, row)) << row;
+    EXPECT_FALSE(has(dump, "Check for Updates"));
+    EXPECT_LE(find("footer.hideIcon")->frame.maxY(), find("footer.hair")->frame.minY());
+    EXPECT_LE(find("footer.hair")->frame.maxY(), find("footer.quit")->frame.minY());
+    EXPECT_EQ(sizePickerShortcutText(*preferences), "\u2303\u2325Space");
+    preferences->setShortcut(std::nullopt, kesta::ShortcutTarget::sizePicker());
+    EXPECT_EQ(sizePickerShortcutText(*preferences), "");
+    // "Size picker…" closes the panel and opens the picker.
+    clickPanel("footer.sizePicker");
+    EXPECT_FALSE(menuBar().isPanelOpen());
+    EXPECT_EQ(engine->pickerOpens, 1);
+}
+
+TEST_F(PanelContentTest, TheSizePickerIsNotOpenedWhenTheAppWentOffMeanwhile) {
+    start();
+    clickIcon();
+    // The click handed straight to the window; the app goes off before the deferred step.
+    view::Window* w = menuBar().panelWindow();
+    const view::Element* row = find("footer.sizePicker");
+    ASSERT_TRUE(row);
+    const platform::Point p{row->frame.midX(), row->frame.midY()};
+    w->handlePointer({.kind = view::PointerEvent::Kind::down, .location = p});
+    w->handlePointer({.kind = view::PointerEvent::Kind::up, .location = p});
+    EXPECT_FALSE(menuBar().isPanelOpen());
+    preferences->setEnabled(false);
+    controller->refreshState();
+    run();
+    EXPECT_EQ(engine->pickerOpens, 0);
+}
+
+TEST_F(PanelContentTest, SettingsAndQuitRows) {
+    start();
+    clickIcon();
+    clickPanel("footer.settings");
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_FALSE(menuBar().isPanelOpen());
+    advance(0.5);
+    clickIcon();
+    clickPanel("footer.quit");
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(PanelContentTest, TileHeightsFollowTheGroupsShortcuts) {
+    for (WindowAction a : WindowAction::Group(WindowAction::Group::halves).actions())
+        preferences->setShortcut(std::nullopt, kesta::ShortcutTarget(a));
+    // One shortcut in the sixths group keeps the whole row 44 high.
+    for (WindowAction a : WindowAction::Group(WindowAction::Group::sixths).actions())
+        preferences->setShortcut(std::nullopt, kesta::ShortcutTarget(a));
+    preferences->setShortcut(kesta::KeyShortcut{kesta::KeyCode(18), kesta::KeyModifiers(3)},
+                             kesta::ShortcutTarget(WindowAction(WindowAction::topLeftSixth)));
+    start();
+    clickIcon();
+    EXPECT_EQ(heightOf("tile.leftHalf"), 30);
+    EXPECT_EQ(heightOf("tile.bottomHalf"), 30);
+    EXPECT_EQ(heightOf("tile.topLeft"), 44);
+    EXPECT_EQ(heightOf("tile.topLeftSixth"), 44);
+    EXPECT_EQ(heightOf("tile.bottomRightSixth"), 44);
+}
+
+TEST(PanelScreenAspect, FirstDisplayClampedOrTheDefault) {
+    struct Case {
+        const char* name;
+        std::optional<Rect> frame;
+        double aspect;
+    };
+    const Case cases[] = {{"portrait", Rect{0, 0, 1080, 1920}, 0.5625},
+                          {"very wide", Rect{0, 0, 10000, 1000}, 3},
+                          {"very tall", Rect{0, 0, 100, 1000}, 0.5},
+                          {"no height", Rect{0, 0, 1000, 0}, 1.6},
+                          {"none", std::nullopt, 1.6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kesta::KestaState s;
+        if (c.frame) s.displays.push_back({.frame = *c.frame});
+        EXPECT_DOUBLE_EQ(panelScreenAspect(s), c.aspect);
+    }
+}
+
+TEST_F(PanelContentTest, HoverNamesTheTileAndLeavingRestoresTheCaption) {
+    start();
+    clickIcon();
+    view::Window* w = menuBar().panelWindow();
+    hoverPanel("tile.leftHalf");
+    EXPECT_TRUE(has(panelDump(), "\"Left half\""));
+    view::ViewHost& host = w->host();
+    hoverPanel("tile.rightHalf");
+    EXPECT_TRUE(has(host.accessibilityDump(), "Right half"));
+    // Leaving the grid.
+    hoverPanel("header");
+    EXPECT_TRUE(has(panelDump(), "Click one to move the front window"));
+}
+
+TEST_F(PanelContentTest, OverADisabledGridNothingLights) {
+    preferences->setEnabled(false);
+    start();
+    clickIcon();
+    hoverPanel("tile.leftHalf");
+    const std::string dump = panelDump();
+    EXPECT_TRUE(has(dump, "Nothing moves while it\u2019s off"));
+}
+
+// The engine's own move is the demo tour's (it expects the window on the left half).
+TEST_F(PanelContentTest, ALeftHalfClickHandsTheActionToTheEngineAndCloses) {
+    launchApp("com.example.notes", "Notes");
+    start();
+    clickIcon();
+    clickPanel("tile.leftHalf");
+    EXPECT_FALSE(menuBar().isPanelOpen());
+    EXPECT_EQ(engine->performed, (std::vector<WindowAction>{WindowAction::leftHalf}));
+}
+
+TEST_F(PanelContentTest, WhileOffAClickPerformsNothingAndClosesOnce) {
+    start();
+    int done = 0;
+    preferences->setEnabled(false);
+    controller->refreshState();
+    performPanelAction(*controller, WindowAction::leftHalf, [&] { ++done; });
+    EXPECT_TRUE(engine->performed.empty());
+    EXPECT_EQ(done, 1);
+}
+
+// The layouts section.
+kesta::LayoutCapture studioCapture(int windows) {
+    kesta::LayoutCapture c;
+    c.display = {"11111111-1111-1111-1111-111111111111", "Studio", Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 876)};
+    for (int i = 0; i < windows; ++i)
+        c.windows.push_back({.bundleID = "com.example.notes", .appName = "Notes", .frame = Rect(0, 0, 720, 876)});
+    return c;
+}
+
+TEST_F(PanelContentTest, SavingShowsItsMessageForTwoAndAHalfSeconds) {
+    start();
+    clickIcon();
+    EXPECT_FALSE(find("layouts.plus"));
+    // Nothing to capture.
+    clickPanel("layouts.save");
+    EXPECT_TRUE(has(panelDump(), "No windows to save here"));
+    advance(2.4);
+    EXPECT_TRUE(has(panelDump(), "No windows to save here"));
+    advance(0.2);
+    EXPECT_FALSE(has(panelDump(), "No windows to save here"));
+    // With windows: a row, the plus button and the name.
+    engine->capture = studioCapture(1);
+    clickPanel("layouts.save");
+    EXPECT_TRUE(menuBar().isPanelOpen());
+    ASSERT_EQ(preferences->layouts().size(), 1u);
+    const std::string name = preferences->layouts().front().name;
+    EXPECT_TRUE(has(panelDump(), "Saved \u201c" + name + "\u201d"));
+    EXPECT_TRUE(find("layouts.plus"));
+    EXPECT_TRUE(has(panelDump(), "Bring back " + name));
+    // A second save at 1 s loses its message when the first one's clear fires.
+    advance(1.0);
+    clickPanel("layouts.plus");
+    EXPECT_EQ(preferences->layouts().size(), 2u);
+    advance(1.6);
+    EXPECT_FALSE(has(panelDump(), "Saved \u201c"));
+}
+
+TEST_F(PanelContentTest, BringingBackOnlyWhileRunningButClosingAlways) {
+    start();
+    engine->capture = studioCapture(2);
+    controller->saveLayout(std::string("Work"), std::nullopt);
+    run();
+    ASSERT_EQ(preferences->layouts().size(), 1u);
+    const std::string id = preferences->layouts().front().id;
+    clickIcon();
+    EXPECT_TRUE(has(panelDump(), "Bring back Work"));
+    clickPanel("layout." + id);
+    EXPECT_EQ(engine->restores, (std::vector<std::string>{id + " asked"}));
+    EXPECT_FALSE(menuBar().isPanelOpen());
+    // Locked after the row was drawn: nothing comes back, the panel still closes.
+    desktop->setScreenLocked(true);
+    run();
+    controller->recheck();
+    controller->refreshState();
+    int done = 0;
+    bringBackLayout(*controller, *preferences, id, [&] { ++done; });
+    EXPECT_EQ(engine->restores.size(), 1u);
+    EXPECT_EQ(done, 1);
+    // While locked the rows are disabled.
+    advance(0.5);
+    clickIcon();
+    clickPanel("layout." + id);
+    EXPECT_EQ(engine->restores.size(), 1u);
+}
+
+TEST_F(PanelContentTest, ClosingBeforeASaveCompletesOrItsClearFiresIsSafe) {
+    start();
+    engine->answersAtOnce = false;
+    engine->capture = studioCapture(1);
+    clickIcon();
+    clickPanel("layouts.save");
+    menuBar().closePanel();
+    run();
+    engine->answerCapture();
+    run();
+    advance(3);
+    clickIcon();
+    clickPanel("layouts.plus");
+    menuBar().closePanel();
+    run();
+    advance(3);
+}
+
+TEST(LayoutSummary, CountsAndTheDisplayName) {
+    kesta::SavedLayout l;
+    l.display.name = "Studio";
+    EXPECT_EQ(layoutSummary(l), "0 windows \u00b7 Studio");
+    l.windows.resize(1);
+    EXPECT_EQ(layoutSummary(l), "1 window \u00b7 Studio");
+    l.windows.resize(3);
+    EXPECT_EQ(layoutSummary(l), "3 windows \u00b7 Studio");
+}
+
+TEST(LayoutPictogramTest, SizeAndWindowMarks) {
+    kesta::SavedLayout l;
+    l.display = {"id", "Flat", Rect(0, 0, 1600, 0), Rect(0, 0, 1600, 0)};
+    l.windows.push_back({.frame = Rect(5000, 5000, 10, 10)});
+    view::ViewHost host;
+    host.setRoot(LayoutPictogram(l, 31).id("picture"));
+    host.layout({31, 19});
+    EXPECT_EQ(host.find("picture")->frame.size, (view::Size{31, 19}));
+    // Zero-height display: the off-display window is a 1 × 1 mark at the inner corner.
+    l.display = {"id", "Studio", Rect(0, 0, 1600, 1000), Rect(0, 0, 1600, 975)};
+    host.setRoot(LayoutPictogram(l, 31).id("picture"));
+    host.layout({31, 19});
+    const view::Element* mark = host.find("window.0");
+    ASSERT_TRUE(mark);
+    const view::Element* shape = mark->child(0)->child(0);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->frame, (Rect{2.5, 2.5, 1, 1}));
+    EXPECT_TRUE(host.accessibilityDump().empty());
+}
+
+}  // namespace
+}  // namespace ui
