@@ -61,6 +61,18 @@ std::map<std::string, Rect>& windowFrameAutosaves() {
     return saves;
 }
 
+std::function<void(const std::string&, Rect)>& windowFrameAutosaveListener() {
+    static std::function<void(const std::string&, Rect)> listener;
+    return listener;
+}
+
+namespace {
+void saveAutosave(const std::string& name, Rect frame) {
+    windowFrameAutosaves()[name] = frame;
+    if (auto& listener = windowFrameAutosaveListener()) listener(name, frame);
+}
+}  // namespace
+
 // ---- Window ----
 
 Window::Window(Options o)
@@ -141,7 +153,7 @@ void Window::advance(double now) {
         if (frameTrack_->curve.isFinished(now - frameTrack_->start)) {
             frame_ = frameTrack_->to;
             frameTrack_.reset();
-            if (!autosave_.empty()) windowFrameAutosaves()[autosave_] = frame_;
+            if (!autosave_.empty()) saveAutosave(autosave_, frame_);
             if (auto done = std::move(frameDone_)) done();
         } else {
             running = true;
@@ -176,7 +188,7 @@ void Window::setFrame(Rect r, std::optional<Animation> animation, std::function<
     }
     frameTrack_.reset();
     frame_ = r;
-    if (!autosave_.empty()) windowFrameAutosaves()[autosave_] = frame_;
+    if (!autosave_.empty()) saveAutosave(autosave_, frame_);
     sync();
     relayout();
     if (completion) completion();
@@ -196,7 +208,7 @@ void Window::setFrameAutosaveName(std::string name) {
     autosave_ = std::move(name);
     auto& saves = windowFrameAutosaves();
     if (auto it = saves.find(autosave_); it != saves.end()) setFrame(it->second);
-    else saves[autosave_] = frame_;
+    else saveAutosave(autosave_, frame_);
 }
 
 void Window::setAlpha(double a, std::optional<Animation> animation, std::function<void()> completion) {
@@ -485,9 +497,10 @@ bool Application::isActive() const {
 void Application::hide() {
     auto desktop = SimDesktop::current();
     if (isHidden()) return;
+    platform::NotificationCenter::defaultCenter().post(kApplicationWillHideNotification);
     desktop->updateApp(desktop->ownPid(), [](platform::sim::SimApp& a) { a.hidden = true; });
     for (Window* w : windows_)
-        if (w->number_) desktop->updateWindow(w->number_, [](platform::sim::SimWindow& sw) { sw.onScreen = false; });
+        if (w->number_ && w->canHide_) desktop->updateWindow(w->number_, [](platform::sim::SimWindow& sw) { sw.onScreen = false; });
     if (delegate.didHide) delegate.didHide();
 }
 

@@ -109,6 +109,9 @@ class Window {
     void setBecomesKeyOnlyIfNeeded(bool b) { keyOnlyIfNeeded_ = b; }
     void setCanBecomeKey(bool b) { canBecomeKey_ = b; }
     void setCanBecomeMain(bool b) { canBecomeMain_ = b; }
+    // False: the window stays on screen when the application hides.
+    void setCanHide(bool b) { canHide_ = b; }
+    bool canHide() const { return canHide_; }
     const std::string& title() const { return title_; }
 
     // Shows the window in front of the others of its level; makeKeyAndOrderFront
@@ -162,6 +165,7 @@ class Window {
     bool keyOnlyIfNeeded_ = false;
     bool canBecomeKey_ = true;
     bool canBecomeMain_ = true;
+    bool canHide_ = true;
     std::optional<Appearance> appearance_;
     platform::WindowID number_ = 0;
     Window* sheet_ = nullptr;
@@ -370,5 +374,10 @@ View menuView(const Menu& menu, std::function<void(const MenuItem&)> choose);
 
 // Where autosaved window frames and status item visibility live for this process.
 std::map<std::string, Rect>& windowFrameAutosaves();
+// Told each frame saved under an autosave name (a store that keeps them across launches).
+std::function<void(const std::string& name, Rect frame)>& windowFrameAutosaveListener();
+
+// Posted on the default notification centre just before the application hides.
+inline constexpr const char* kApplicationWillHideNotification = "NSApplicationWillHideNotification";
 
 }  // namespace view
