@@ -486,7 +486,10 @@ void Application::activate() {
     bool was = isActive();
     desktop->activate(desktop->ownPid());
     if (key_ && key_->number_) desktop->setKeyWindow(key_->number_);
-    if (!was && isActive() && delegate.didBecomeActive) delegate.didBecomeActive();
+    if (!was && isActive()) {
+        if (delegate.didBecomeActive) delegate.didBecomeActive();
+        platform::NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification);
+    }
 }
 
 bool Application::isActive() const {
@@ -637,13 +640,14 @@ void Application::route(const platform::Event& e) {
         if (target && target->sheet_) target = target->sheet_;
         KeyPress k{e.keyCode, e.modifierFlags & platform::EventModifierFlags::deviceIndependentMask, e.characters};
         const bool command = (k.modifiers & platform::EventModifierFlags::command) != 0;
-        if (command)
+        const bool menuTakesKeys = !mainMenu.keyEquivalentGate || mainMenu.keyEquivalentGate();
+        if (command && menuTakesKeys)
             if (const MenuItem* item = mainMenu.itemForKey(k); item && item->action) {
                 item->action();
                 return;
             }
         if (target && target->handleKey(k)) return;
-        if (!command)
+        if (!command && menuTakesKeys)
             if (const MenuItem* item = mainMenu.itemForKey(k); item && item->action) item->action();
         return;
     }

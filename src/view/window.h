@@ -379,5 +379,7 @@ std::function<void(const std::string& name, Rect frame)>& windowFrameAutosaveLis
 
 // Posted on the default notification centre just before the application hides.
 inline constexpr const char* kApplicationWillHideNotification = "NSApplicationWillHideNotification";
+// Posted on the default notification centre when the application becomes active.
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
 
 }  // namespace view
