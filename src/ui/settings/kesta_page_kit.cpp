@@ -44,23 +44,23 @@ View historyCapsule(KestaSettingsRouter& router) {
 
 View KestaDetailBar(std::string title, std::optional<std::string> subtitle, View trailing,
                     KestaSettingsRouter& router) {
+    // Only the capsule observes the router: the texts come from the caller and are
+    // rebuilt with it.
     auto* r = &router;
-    return Observing("KestaDetailBar", {&router}, [r, title, subtitle, trailing](const Environment&) {
-        std::vector<View> row{historyCapsule(*r),
-                              Text(title).font(Font::system(15, FontWeight::bold)).lineLimit(1).id("bar.title")};
-        if (subtitle && !subtitle->empty())
-            row.push_back(contentTransition(Text(*subtitle)
-                                                .font(Font::system(11.5))
-                                                .foregroundStyle(Theme::inkFaint())
-                                                .lineLimit(1)
-                                                .id("bar.subtitle"),
-                                            *subtitle, ContentTransition::crossFade));
-        row.push_back(Spacer(8));
-        row.push_back(trailing);
-        return HStack({.spacing = 12, .alignment = VAlign::center}, std::move(row))
-            .padding(Edge::horizontal, 20)
-            .frame({.height = 52, .maxWidth = infinity});
-    });
+    std::vector<View> row{Observing("KestaHistoryButtons", {&router}, [r](const Environment&) { return historyCapsule(*r); }),
+                          Text(title).font(Font::system(15, FontWeight::bold)).lineLimit(1).id("bar.title")};
+    if (subtitle && !subtitle->empty())
+        row.push_back(contentTransition(Text(*subtitle)
+                                            .font(Font::system(11.5))
+                                            .foregroundStyle(Theme::inkFaint())
+                                            .lineLimit(1)
+                                            .id("bar.subtitle"),
+                                        *subtitle, ContentTransition::crossFade));
+    row.push_back(Spacer(8));
+    row.push_back(trailing);
+    return HStack({.spacing = 12, .alignment = VAlign::center}, std::move(row))
+        .padding(Edge::horizontal, 20)
+        .frame({.height = 52, .maxWidth = infinity});
 }
 
 View KestaColumnPage(std::string title, std::string subtitle, View content, KestaSettingsRouter& router) {

@@ -53,48 +53,20 @@ bool showsMenuBarIcon(const KestaPreferences& preferences) {
     return preferences.defaults().boolValue("showsMenuBarIcon").value_or(true);
 }
 
-namespace {
-
-// Registers the refreshes while the view is on screen.
-struct LoginRefresh : std::enable_shared_from_this<LoginRefresh> {
-    KestaController* controller = nullptr;
-    std::function<void()> refresh;
-    std::optional<platform::ObservableObject::Token> token;
-    platform::NotificationToken active;
-    void start() {
-        std::weak_ptr<LoginRefresh> weak = weak_from_this();
-        token = controller->observeWillChange([weak] {
-            platform::mainQueue().async([weak] {
-                if (auto self = weak.lock(); self && self->refresh) self->refresh();
-            });
-        });
-        active = platform::NotificationCenter::defaultCenter().addObserver(
-            kApplicationDidBecomeActiveNotification, std::nullopt, platform::DeliveryTarget::postingThread(),
-            [weak](const platform::Notification&) {
-                if (auto self = weak.lock(); self && self->refresh) self->refresh();
-            });
-        if (refresh) refresh();
-    }
-    void stop() {
-        if (token) controller->removeObserver(*token);
-        token.reset();
-        platform::NotificationCenter::defaultCenter().removeObserver(active);
-        refresh = nullptr;
-    }
-};
-
-}  // namespace
-
 View WithLoginStatus(std::string name, SettingsContext c,
                      std::function<View(State<platform::LoginItemStatus>)> body) {
-    const auto initial = c.preferences().loginItem().status();
-    return StatefulView(std::move(name), initial, [c, body](State<platform::LoginItemStatus> status, const Environment&) {
-        auto refresher = std::make_shared<LoginRefresh>();
-        refresher->controller = c.controller;
-        KestaPreferences* prefs = &c.preferences();
-        refresher->refresh = [status, prefs] { status.set(prefs->loginItem().status()); };
-        return withLifecycle(body(status), {.onAppear = [refresher] { refresher->start(); },
-                                            .onDisappear = [refresher] { refresher->stop(); }});
+    KestaPreferences* prefs = &c.preferences();
+    const auto initial = prefs->loginItem().status();
+    // Rebuilt on every controller change; each build reads the status again afterwards.
+    return Observing(name + "Changes", {c.controller}, [name, prefs, initial, body](const Environment&) {
+        return StatefulView(name, initial, [prefs, body](State<platform::LoginItemStatus> status, const Environment&) {
+            auto reread = [status, prefs] { status.set(prefs->loginItem().status()); };
+            platform::mainQueue().async(reread);
+            View content = onAppear(body(status), reread);
+            return onReceive(content, platform::NotificationCenter::defaultCenter(),
+                             kApplicationDidBecomeActiveNotification,
+                             [reread](const platform::Notification&) { reread(); });
+        });
     });
 }
 
@@ -111,8 +83,8 @@ std::vector<std::vector<KestaGeneralTopic>> groups() {
 }  // namespace
 
 View GeneralColumn(SettingsContext c) {
-    return WithLoginStatus("GeneralColumn", c, [c](State<platform::LoginItemStatus> login) {
-        return Observing("GeneralColumnBody", {c.router, c.controller, &c.preferences()}, [c, login](const Environment&) {
+    return Observing("GeneralColumn", {c.router, &c.preferences()}, [c](const Environment&) {
+        return WithLoginStatus("GeneralColumnRows", c, [c](State<platform::LoginItemStatus> login) {
             const KestaState state = *c.controller->state;
             GeneralStatusInputs inputs{.state = &state,
                                        .preferences = &c.preferences(),
