@@ -154,8 +154,8 @@ View UpdatesPage(const SettingsContext& c) {
         if (configured)
             control = KestaPillButton(pending ? "Install…" : "Check Now", [updater] { checkForUpdates(updater); },
                                       pending.has_value())
-                          .disabled(!*updater->canCheck)
-                          .id("updates.check");
+                          .id("updates.check")
+                          .disabled(!*updater->canCheck);
         std::vector<View> content{KestaPageHead(
             "arrow.down.circle.fill", ColorValue(Color::rgb255(18, 165, 148)),
             pending ? "Orrinvel Kesta " + *pending + " is ready" : "Orrinvel Kesta " + bundleShortVersion(),

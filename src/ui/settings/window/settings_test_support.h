@@ -79,7 +79,7 @@ class SettingsWorld : public testing::Test {
     static platform::PlistValue::Dictionary updateConfiguration() {
         using platform::PlistValue;
         return {{"KestaUpdateFeedURL", PlistValue::string("https://quennorbask.app/kesta/appcast.xml")},
-                {"KestaUpdatePublicKey", PlistValue::string("AAAA")}};
+                {"KestaUpdatePublicKey", PlistValue::string("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=")}};
     }
 
     // A host showing `v` at the settings window's size.
