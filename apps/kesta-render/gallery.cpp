@@ -1,4 +1,5 @@
 #include "gallery.h"
+#include "settings_gallery.h"
 
 #include "kit/house/controls.h"
 #include "kit/house/glass.h"
@@ -270,7 +271,12 @@ const std::vector<Entry>& entries() {
         {"notices-empty", {700, 500}, noNoticesSheet},
         {"controls", {900, 720}, controlsSheet},
     };
-    return all;
+    static const std::vector<Entry> withSettings = [] {
+        std::vector<Entry> e = all;
+        for (auto& s : settingsEntries()) e.push_back(s);
+        return e;
+    }();
+    return withSettings;
 }
 
 }  // namespace gallery

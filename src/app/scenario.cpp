@@ -1,4 +1,5 @@
 #include "app/scenario.h"
+#include "app/scenario_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,12 @@ constexpr Shape kShapes[] = {
     {"restore-layout", 2, 2, "restore-layout NAME"},
     {"expect", 6, 6, "expect APP[/TITLE] X Y W H"},
     {"snapshot", 1, 2, "snapshot [LABEL]"},
+    {"settings", 1, 2, "settings [SECTION]"},
+    {"settings-click", 2, 2, "settings-click VIEW"},
+    {"settings-search", 2, 2, "settings-search TEXT"},
+    {"settings-back", 1, 1, "settings-back"},
+    {"settings-forward", 1, 1, "settings-forward"},
+    {"settings-close", 1, 1, "settings-close"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
@@ -228,6 +235,7 @@ class Player {
             options.installTerminationSignals = [] {};
         }
         delegate_ = AppDelegate::make(*preferences_, options);
+        installScenarioSettingsWindow(delegate_->controller(), options_.preferencesFolder);
         // A scenario plays in this one copy: a relaunch is reported as not possible.
         KestaRelaunch::shared().hooks.openNewCopy = [](auto, bool, auto completion) {
             completion(platform::Unexpected<std::string>{"a scenario plays in one copy"});
@@ -247,6 +255,7 @@ class Player {
         for (auto& c : seen_) c->joinConnectionThread();
         seen_.clear();
         platform::RunLoop::main().runUntilIdle();
+        removeScenarioSettingsWindow();
         delegate_.reset();
         preferences_.reset();
         platform::Defaults::setStoreFolder(std::nullopt);
@@ -587,6 +596,8 @@ class Player {
             return true;
         }
         if (name == "snapshot") return true;  // every step leaves a picture; this one only labels it
+        if (isSettingsStep(name))
+            return playSettingsStep(w, *desktop_, [this](double s) { letTimePass(s); }, problem);
         problem = "unknown step";
         return false;
     }
