@@ -215,7 +215,9 @@ class Player {
         if (!delegate_ && !outcome.failure) startProgram();
         if (options_.pictures) {
             writeIndex(outcome);
-            platform::sim::releaseDesktopPictureCaches();
+            // The text of this program's own windows keeps fonts in the view layer's font
+            // map for the life of the process; the drawing caches can go only if none drew.
+            if (!scenarioSettingsWindowWasShown()) platform::sim::releaseDesktopPictureCaches();
         }
         shutDown();
         return outcome;

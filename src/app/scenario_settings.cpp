@@ -28,11 +28,20 @@ std::optional<platform::Point> pointOf(const std::string& id) {
     return platform::Point{frame.minX() + e->frame.midX(), frame.maxY() - e->frame.midY()};
 }
 
+bool& shown() {
+    static bool was = false;
+    return was;
+}
+
 }  // namespace
+
+bool scenarioSettingsWindowWasShown() { return shown(); }
 
 std::shared_ptr<LiveSettingsWindow> installScenarioSettingsWindow(KestaController& controller,
                                                                   const std::filesystem::path& folder) {
     if (!folder.empty()) view::FrameAutosaveFile::install(folder / "window-frames.json");
+    // The program is an accessory application until one of its windows needs the menu.
+    view::Application::shared().setActivationPolicy(platform::ActivationPolicy::accessory);
     SettingsContext context = SettingsContext::shared();
     context.controller = &controller;
     live() = LiveSettingsWindow::install(context);
@@ -72,6 +81,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
             }
         }
         SettingsWindowController::shared().showSettings(section);
+        shown() = true;
         letTimePass(0.5);
         std::printf("    settings: %s\n", KestaSettingsRouter::shared().placeIdentifier().c_str());
         return true;
@@ -93,7 +103,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
             return false;
         }
         if (l->window()->attachedSheet()) {
-            desktop.pressKey(53);  // Escape ends the sheet
+            desktop.pressKey(53);  // Escape ends the sheet first
             letTimePass(0.5);
         }
         desktop.pressKey(13, platform::EventModifierFlags::command, "w");

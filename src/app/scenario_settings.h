@@ -21,6 +21,8 @@ class LiveSettingsWindow;
 std::shared_ptr<LiveSettingsWindow> installScenarioSettingsWindow(KestaController& controller,
                                                                   const std::filesystem::path& folder);
 void removeScenarioSettingsWindow();
+// Whether a step of this process showed the settings window.
+bool scenarioSettingsWindowWasShown();
 
 bool isSettingsStep(const std::string& name);
 // One settings step; false with a problem when it cannot be played.

@@ -99,7 +99,8 @@ void Window::setContent(View content) {
     if (titled && !full) {
         root = VStack({.spacing = 0}, titleBar(title_), body);
     } else if (titled) {
-        root = ZStack(Alignment::top(), body, titleBar(title_).opacity(0.0001));
+        // Content under a transparent title bar takes its own clicks there.
+        root = ZStack(Alignment::top(), body, titleBar(title_).opacity(0.0001).allowsHitTesting(false));
     } else {
         root = body;
     }

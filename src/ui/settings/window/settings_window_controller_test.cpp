@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/sim/sim_activation.h"
 #include "ui/settings/window/settings_test_support.h"
+#include "ui/settings/window/window_sheet.h"
 #include "view/frame_autosave_file.h"
 
 namespace kesta {
@@ -195,6 +196,39 @@ TEST_F(SettingsWindowTest, CommandWClosesOnlyWhileTheAppIsActiveAndRegular) {
     Application::shared().activate();
     pressCommand(13, "w");
     endTurn();
+    EXPECT_EQ(live->window(), nullptr);
+}
+
+TEST_F(SettingsWindowTest, ClicksOnTheDesktopReachThePagesAndTheHistory) {
+    show();
+    auto clickView = [&](const std::string& id) {
+        const Element* e = live->window()->host().find(id);
+        ASSERT_NE(e, nullptr) << id;
+        const Rect frame = live->window()->frame();
+        const Point p{frame.minX() + e->frame.midX(), frame.maxY() - e->frame.midY()};
+        desktop->mouseDown(p);
+        desktop->mouseUp(p);
+        endTurn();
+    };
+    clickView("column-row:repeats");
+    EXPECT_EQ(router->placeIdentifier(), "general/repeats");
+    clickView("Back");
+    EXPECT_EQ(router->placeIdentifier(), "list/general");
+    clickView("Forward");
+    EXPECT_EQ(router->placeIdentifier(), "general/repeats");
+}
+
+TEST_F(SettingsWindowTest, TheNoticesSheetEndsAndTheWindowClosesAfterIt) {
+    show();
+    showNoticesSheet(*live->window());
+    Window* sheet = live->window()->attachedSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isKey());
+    desktop->pressKey(53);  // Escape
+    endTurn();
+    EXPECT_EQ(live->window()->attachedSheet(), nullptr);
+    EXPECT_TRUE(live->window()->isKey());
+    pressCommand(13, "w");
     EXPECT_EQ(live->window(), nullptr);
 }
 

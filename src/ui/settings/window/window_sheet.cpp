@@ -1,5 +1,8 @@
 #include "ui/settings/window/window_sheet.h"
 
+#include <algorithm>
+
+#include "platform/dispatch.h"
 #include "view/input.h"
 
 namespace kesta {
@@ -23,11 +26,15 @@ class WindowSheet : public ui::Sheet {
         }));
         parent.beginSheet(window_);
     }
-    ~WindowSheet() override { close(); }
+    // Ended by now, or its parent is gone with it.
+    ~WindowSheet() override { window_.orderOut(); }
     void close() override {
         if (parent_ && parent_->attachedSheet() == &window_) parent_->endSheet();
         window_.orderOut();
+        forget(this);
     }
+    // Drops the sheet from the shown ones after this turn (its own call may be on the stack).
+    static void forget(const ui::Sheet* sheet);
     Window& window() { return window_; }
 
   private:
@@ -41,15 +48,20 @@ std::vector<std::shared_ptr<ui::Sheet>>& liveSheets() {
     return sheets;
 }
 
+void WindowSheet::forget(const ui::Sheet* sheet) {
+    auto& live = liveSheets();
+    auto it = std::find_if(live.begin(), live.end(), [sheet](const auto& s) { return s.get() == sheet; });
+    if (it == live.end()) return;
+    std::shared_ptr<ui::Sheet> kept = std::move(*it);
+    live.erase(it);
+    platform::mainQueue().async([kept] {});
+}
+
 }  // namespace
 
 std::shared_ptr<ui::Sheet> WindowSheetParent::beginSheet(ui::SheetSpec spec) {
     auto sheet = std::make_shared<WindowSheet>(window_, spec);
-    auto& live = liveSheets();
-    std::erase_if(live, [](const std::shared_ptr<ui::Sheet>& s) {
-        return !static_cast<WindowSheet*>(s.get())->window().isVisible();
-    });
-    live.push_back(sheet);
+    liveSheets().push_back(sheet);
     return sheet;
 }
 
