@@ -1,5 +1,7 @@
 #include "kit/dayfacts/unicode_rules.h"
 
+#include "platform/icu_string.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -12,15 +14,8 @@
 namespace orrinvel::unicode_rules {
 namespace {
 
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using platform::icu_string::unicode;
+using platform::icu_string::utf8;
 
 }  // namespace
 
