@@ -45,6 +45,8 @@ class SettingsWindowController {
     std::function<void()> recheck;
     // None: the window is only recorded (tests of start-up and the relaunch).
     std::shared_ptr<SettingsWindowPresenter> presenter;
+    // Closes the menu-bar panel; a show runs it first (the panel sets it).
+    std::function<void()> closePanel;
     void showSettings(std::optional<KestaSettingsSection> section);
     void observeAppHide();
     // The app's main menu in place and the regular activation policy.

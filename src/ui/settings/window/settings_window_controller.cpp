@@ -51,6 +51,7 @@ void LiveSettingsWindow::mirror() {
 void LiveSettingsWindow::showSettings(std::optional<KestaSettingsSection> section) {
     if (section) context_.router->setSection(*section);
     if (closePanel) closePanel();
+    else if (const auto& close = SettingsWindowController::shared().closePanel) close();
     context_.controller->recheck();
 
     const pid_t own = Workspace::currentProcessIdentifier();

@@ -46,7 +46,7 @@ class LiveSettingsWindow : public SettingsWindowPresenter, public std::enable_sh
 
     KestaSettingsWindow* window() const { return window_.get(); }
     const std::optional<platform::RunningApplication>& lastOtherApp() const { return lastOtherApp_; }
-    // Closes the menu-bar panel before a show (the panel sets it).
+    // Closes the menu-bar panel before a show; none: the shell controller's hook.
     std::function<void()> closePanel;
     // The app's main menu, built once.
     const view::Menu& mainMenu();

@@ -90,6 +90,12 @@ TEST_F(SettingsWindowTest, ASectionShowsItsListAndThePanelCloses) {
     show(KestaSettingsSection::about);
     EXPECT_EQ(router->placeIdentifier(), "list/about");
     EXPECT_EQ(panelCloses, 2);
+    // The panel may reach it through the shell's controller instead.
+    live->closePanel = nullptr;
+    SettingsWindowController::shared().closePanel = [&] { panelCloses += 10; };
+    show();
+    SettingsWindowController::shared().closePanel = nullptr;
+    EXPECT_EQ(panelCloses, 12);
     // Closed and shown again with no section: the place the router kept.
     router->setLayout("L1");
     router->setSection(KestaSettingsSection::layouts);
