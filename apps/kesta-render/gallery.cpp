@@ -1,4 +1,5 @@
 #include "gallery.h"
+#include "settings_pages_gallery.h"
 
 #include "kit/house/controls.h"
 #include "kit/house/glass.h"
@@ -287,7 +288,12 @@ const std::vector<Entry>& entries() {
         {"panel-more", {1260, 1060}, panelMoreStatesSheet},
         {"settings-controls", {900, 520}, settingsControlsSheet},
     };
-    return all;
+    static const std::vector<Entry> withSettings = [] {
+        std::vector<Entry> e = all;
+        for (auto& s : settingsEntries()) e.push_back(s);
+        return e;
+    }();
+    return withSettings;
 }
 
 }  // namespace gallery

@@ -151,7 +151,7 @@ TEST_F(AppDelegateTest, ARelaunchWaitsForTheOlderCopyAndOpensOnlyWhatItSaved) {
     EXPECT_EQ(delegate_->trace().back(), "first window: nothing");
     platform::RunLoop::main().advance(1);
     EXPECT_EQ(settingsShows(), shows + 1) << "only the saved settings place";
-    EXPECT_EQ(*KestaSettingsRouter::shared().section, KestaSettingsSection::about);
+    EXPECT_EQ(KestaSettingsRouter::shared().section(), KestaSettingsSection::about);
 }
 
 // The older copy outlives the ten-second wait holding a shortcut: this copy starts

@@ -112,6 +112,9 @@ class KestaController : public platform::ObservableObject,
     bool isStarted() const { return started_; }
 
     void refreshState();
+    // Tells the observers that something they show may have changed (a setting kept
+    // outside the state, such as the login item).
+    void announceChange() { notifyWillChange(); }
     // Reads the system watch and the tiling state again (the panel, settings and welcome
     // call it when they show); never takes the tiling over or gives it back.
     void recheck();

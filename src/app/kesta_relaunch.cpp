@@ -188,9 +188,7 @@ void KestaRelaunch::reportLaunchAccess(bool trusted) {
 }
 
 std::optional<std::string> KestaRelaunch::settingsRoute() const {
-    const KestaSettingsRouter& router = KestaSettingsRouter::shared();
-    if (*router.section != KestaSettingsSection::general) return std::string(rawValue(*router.section));
-    return "general." + std::string(rawValue(*router.generalTopic()));
+    return KestaSettingsRouter::shared().settingsRoute();
 }
 
 void KestaRelaunch::scheduleRelaunch() {
@@ -291,26 +289,7 @@ void KestaRelaunch::reopenSettings() {
     const std::optional<std::string> text = store.stringValue(settingsKey);
     store.remove(settingsKey);
     if (!text) return;
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text->size()) {
-        const auto dot = text->find('.', start);
-        const std::string piece = text->substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
-    if (pieces.empty()) return;
-    const auto section = settingsSectionFromRaw(pieces[0]);
-    if (!section) return;
-    KestaSettingsRouter& router = KestaSettingsRouter::shared();
-    router.section.set(*section);
-    router.placeChanged();
-    router.isOpen.set(false);
-    router.placeChanged();
-    if (*section == KestaSettingsSection::general && pieces.size() > 1) {
-        if (auto topic = generalTopicFromRaw(pieces[1])) router.setGeneralTopic(*topic);
-    }
+    if (!KestaSettingsRouter::shared().applySettingsRoute(*text)) return;
     recordAccessEvent("Settings opens again at " + *text);
     SettingsWindowController::shared().showSettings(std::nullopt);
 }

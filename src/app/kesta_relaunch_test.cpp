@@ -177,16 +177,16 @@ TEST_F(KestaRelaunchTest, ReopeningSettingsFollowsTheStoredPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        KestaSettingsRouter::shared().section.set(KestaSettingsSection::general);
-        KestaSettingsRouter::shared().isOpen.set(false);
+        KestaSettingsRouter::shared().setSection(KestaSettingsSection::general);
+        KestaSettingsRouter::shared().setIsOpen(false);
         const int shows = SettingsWindowController::shared().shows;
         store().set(KestaRelaunch::settingsKey, PlistValue::string(c.stored));
         relaunch_.reopenSettings();
         EXPECT_FALSE(store().object(KestaRelaunch::settingsKey));
         EXPECT_EQ(SettingsWindowController::shared().shows - shows, c.shown ? 1 : 0);
         EXPECT_EQ(lineContains(std::string("Settings opens again at ") + c.stored), c.shown);
-        EXPECT_EQ(*KestaSettingsRouter::shared().section, c.section);
-        EXPECT_EQ(*KestaSettingsRouter::shared().isOpen, c.open);
+        EXPECT_EQ(KestaSettingsRouter::shared().section(), c.section);
+        EXPECT_EQ(KestaSettingsRouter::shared().isOpen(), c.open);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/scenario.h"
+#include "app/scenario_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,12 @@ constexpr Shape kShapes[] = {
     {"menu-bar", 1, 1, "menu-bar"},
     {"panel-hover", 2, 2, "panel-hover ID"},
     {"panel-click", 2, 2, "panel-click ID"},
+    {"settings", 1, 2, "settings [SECTION]"},
+    {"settings-click", 2, 2, "settings-click VIEW"},
+    {"settings-search", 2, 2, "settings-search TEXT"},
+    {"settings-back", 1, 1, "settings-back"},
+    {"settings-forward", 1, 1, "settings-forward"},
+    {"settings-close", 1, 1, "settings-close"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
@@ -237,6 +244,7 @@ class Player {
             options.installTerminationSignals = [] {};
         }
         delegate_ = AppDelegate::make(*preferences_, options);
+        installScenarioSettingsWindow(delegate_->controller(), options_.preferencesFolder);
         // A scenario plays in this one copy: a relaunch is reported as not possible.
         KestaRelaunch::shared().hooks.openNewCopy = [](auto, bool, auto completion) {
             completion(platform::Unexpected<std::string>{"a scenario plays in one copy"});
@@ -257,6 +265,7 @@ class Player {
         seen_.clear();
         MenuBarController::resetShared();
         platform::RunLoop::main().runUntilIdle();
+        removeScenarioSettingsWindow();
         delegate_.reset();
         preferences_.reset();
         platform::Defaults::setStoreFolder(std::nullopt);
@@ -648,6 +657,8 @@ class Player {
         }
         if (name == "snapshot") return true;  // every step leaves a picture; this one only labels it
         if (name == "mouse-down" || name == "mouse-drag" || name == "mouse-up") return pointerStep(step, problem);
+        if (isSettingsStep(name))
+            return playSettingsStep(w, *desktop_, [this](double s) { letTimePass(s); }, problem);
         problem = "unknown step";
         return false;
     }

@@ -17,10 +17,6 @@ std::optional<E> fromRaw(const std::array<std::string_view, N>& names, std::stri
     return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 7> kSections = {"general", "shortcuts", "snapAreas", "layouts",
-                                                       "apps",    "look",      "about"};
-constexpr std::array<std::string_view, 10> kTopics = {"kesta",  "access",   "stageManager", "macTiling", "repeats",
-                                                      "anywhere", "todo", "startup",      "menuBar",   "welcome"};
 constexpr std::array<std::string_view, 5> kSteps = {"hello", "access", "shortcuts", "mactiling", "try"};
 
 const platform::Logger& shellLog() {
@@ -30,28 +26,9 @@ const platform::Logger& shellLog() {
 
 }  // namespace
 
-std::string_view rawValue(KestaSettingsSection s) { return kSections[std::size_t(s)]; }
-std::optional<KestaSettingsSection> settingsSectionFromRaw(std::string_view raw) {
-    return fromRaw<KestaSettingsSection>(kSections, raw);
-}
-std::string_view rawValue(KestaGeneralTopic t) { return kTopics[std::size_t(t)]; }
-std::optional<KestaGeneralTopic> generalTopicFromRaw(std::string_view raw) {
-    return fromRaw<KestaGeneralTopic>(kTopics, raw);
-}
 std::string_view rawValue(KestaWelcomeStep s) { return kSteps[std::size_t(s)]; }
 std::optional<KestaWelcomeStep> welcomeStepFromRaw(std::string_view raw) {
     return fromRaw<KestaWelcomeStep>(kSteps, raw);
-}
-
-KestaSettingsRouter& KestaSettingsRouter::shared() {
-    static KestaSettingsRouter* router = new KestaSettingsRouter();
-    return *router;
-}
-
-void KestaSettingsRouter::setGeneralTopic(KestaGeneralTopic topic) {
-    generalTopic_.set(topic);
-    isOpen.set(true);
-    placeChanged();
 }
 
 SettingsWindowController& SettingsWindowController::shared() {
@@ -60,16 +37,25 @@ SettingsWindowController& SettingsWindowController::shared() {
 }
 
 void SettingsWindowController::showSettings(std::optional<KestaSettingsSection> section) {
-    if (section) {
-        KestaSettingsRouter::shared().section.set(*section);
-        KestaSettingsRouter::shared().isOpen.set(false);
+    ++shows;
+    if (presenter) {
+        presenter->showSettings(section);
+        return;
     }
+    KestaSettingsRouter& router = KestaSettingsRouter::shared();
+    if (section) router.setSection(*section);
     if (recheck) recheck();
     window = SettingsWindow{true, false};
-    ++shows;
-    const KestaSettingsRouter& router = KestaSettingsRouter::shared();
-    shellLog().info("settings shown at " + std::string(rawValue(*router.section)) +
-                    (*router.isOpen ? "." + std::string(rawValue(*router.generalTopic())) : ""));
+    shellLog().info("settings shown at " + router.placeIdentifier());
+}
+
+void SettingsWindowController::observeAppHide() {
+    observingHide = true;
+    if (presenter) presenter->observeAppHide();
+}
+
+void SettingsWindowController::installMainMenu() {
+    if (presenter) presenter->installMainMenu();
 }
 
 SystemSettingsGuide& SystemSettingsGuide::shared() {

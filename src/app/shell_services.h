@@ -5,6 +5,7 @@
 // their windows come with the panel, settings and welcome themselves. Main thread.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,49 +13,44 @@
 
 #include "platform/observable.h"
 #include "platform/published.h"
+#include "ui/settings/settings_router.h"
 
 namespace kesta {
-
-enum class KestaSettingsSection { general, shortcuts, snapAreas, layouts, apps, look, about };
-std::string_view rawValue(KestaSettingsSection s);
-std::optional<KestaSettingsSection> settingsSectionFromRaw(std::string_view raw);
-
-enum class KestaGeneralTopic { kesta, access, stageManager, macTiling, repeats, anywhere, todo, startup, menuBar, welcome };
-std::string_view rawValue(KestaGeneralTopic t);
-std::optional<KestaGeneralTopic> generalTopicFromRaw(std::string_view raw);
 
 enum class KestaWelcomeStep { hello, access, shortcuts, mactiling, tryIt };
 std::string_view rawValue(KestaWelcomeStep s);
 std::optional<KestaWelcomeStep> welcomeStepFromRaw(std::string_view raw);
-
-class KestaSettingsRouter : public platform::ObservableObject {
-  public:
-    static KestaSettingsRouter& shared();
-    platform::Published<KestaSettingsSection> section{*this, KestaSettingsSection::general};
-    platform::Published<bool> isOpen{*this, false};
-    const platform::Published<KestaGeneralTopic>& generalTopic() const { return generalTopic_; }
-    // Stores the topic and opens its page, recording a place change.
-    void setGeneralTopic(KestaGeneralTopic topic);
-    void placeChanged() { ++placeChanges; }
-    int placeChanges = 0;
-
-  private:
-    platform::Published<KestaGeneralTopic> generalTopic_{*this, KestaGeneralTopic::kesta};
-};
 
 struct SettingsWindow {
     bool visible = true;
     bool minimised = false;
 };
 
+// What the settings window itself does; its module installs one at start-up, and the
+// callers here (start-up, the relaunch, the panel) reach it through the controller.
+class SettingsWindowPresenter {
+  public:
+    virtual ~SettingsWindowPresenter() = default;
+    virtual void showSettings(std::optional<KestaSettingsSection> section) = 0;
+    virtual void observeAppHide() = 0;
+    virtual void installMainMenu() = 0;
+};
+
 class SettingsWindowController {
   public:
     static SettingsWindowController& shared();
+    // Whether the window exists and how it shows; the presenter keeps it current.
     std::optional<SettingsWindow> window;
     // Runs before the window shows (the controller's recheck).
     std::function<void()> recheck;
+    // None: the window is only recorded (tests of start-up and the relaunch).
+    std::shared_ptr<SettingsWindowPresenter> presenter;
+    // Closes the menu-bar panel; a show runs it first (the panel sets it).
+    std::function<void()> closePanel;
     void showSettings(std::optional<KestaSettingsSection> section);
-    void observeAppHide() { observingHide = true; }
+    void observeAppHide();
+    // The app's main menu in place and the regular activation policy.
+    void installMainMenu();
     bool observingHide = false;
     int shows = 0;
 };

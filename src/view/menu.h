@@ -32,6 +32,8 @@ struct MenuItem {
 struct Menu {
     std::string title;
     std::vector<MenuItem> items;
+    // As the main menu: whether it takes key equivalents now (none: always).
+    std::function<bool()> keyEquivalentGate;
 
     // The enabled item whose key equivalent matches, searched through submenus.
     const MenuItem* itemForKey(const KeyPress& key) const;

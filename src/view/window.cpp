@@ -79,6 +79,18 @@ std::map<std::string, Rect>& windowFrameAutosaves() {
     return saves;
 }
 
+std::function<void(const std::string&, Rect)>& windowFrameAutosaveListener() {
+    static std::function<void(const std::string&, Rect)> listener;
+    return listener;
+}
+
+namespace {
+void saveAutosave(const std::string& name, Rect frame) {
+    windowFrameAutosaves()[name] = frame;
+    if (auto& listener = windowFrameAutosaveListener()) listener(name, frame);
+}
+}  // namespace
+
 // ---- Window ----
 
 Window::Window(Options o)
@@ -121,7 +133,8 @@ void Window::setContent(View content) {
                            .ignoresSafeArea(Edge::top);
         root = ZStack(Alignment::top(), body, buttons);
     } else if (titled) {
-        root = ZStack(Alignment::top(), body, titleBar(title_).opacity(0.0001));
+        // Content under a transparent title bar takes its own clicks there.
+        root = ZStack(Alignment::top(), body, titleBar(title_).opacity(0.0001).allowsHitTesting(false));
     } else {
         root = body;
     }
@@ -177,7 +190,7 @@ void Window::advance(double now) {
         if (frameTrack_->curve.isFinished(now - frameTrack_->start)) {
             frame_ = frameTrack_->to;
             frameTrack_.reset();
-            if (!autosave_.empty()) windowFrameAutosaves()[autosave_] = frame_;
+            if (!autosave_.empty()) saveAutosave(autosave_, frame_);
             if (auto done = std::move(frameDone_)) done();
         } else {
             running = true;
@@ -213,7 +226,7 @@ void Window::setFrame(Rect r, std::optional<Animation> animation, std::function<
     frameTrack_.reset();
     frameDone_ = {};  // an interrupted move never arrives: its completion is dropped
     frame_ = r;
-    if (!autosave_.empty()) windowFrameAutosaves()[autosave_] = frame_;
+    if (!autosave_.empty()) saveAutosave(autosave_, frame_);
     sync();
     relayout();
     if (completion) completion();
@@ -233,7 +246,7 @@ void Window::setFrameAutosaveName(std::string name) {
     autosave_ = std::move(name);
     auto& saves = windowFrameAutosaves();
     if (auto it = saves.find(autosave_); it != saves.end()) setFrame(it->second);
-    else saves[autosave_] = frame_;
+    else saveAutosave(autosave_, frame_);
 }
 
 void Window::setAlpha(double a, std::optional<Animation> animation, std::function<void()> completion) {
@@ -636,7 +649,10 @@ void Application::activate() {
     bool was = isActive();
     desktop->activate(desktop->ownPid());
     if (key_ && key_->number_) desktop->setKeyWindow(key_->number_);
-    if (!was && isActive() && delegate.didBecomeActive) delegate.didBecomeActive();
+    if (!was && isActive()) {
+        if (delegate.didBecomeActive) delegate.didBecomeActive();
+        platform::NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification);
+    }
 }
 
 bool Application::isActive() const {
@@ -647,6 +663,7 @@ bool Application::isActive() const {
 void Application::hide() {
     auto desktop = SimDesktop::current();
     if (isHidden()) return;
+    platform::NotificationCenter::defaultCenter().post(kApplicationWillHideNotification);
     desktop->updateApp(desktop->ownPid(), [](platform::sim::SimApp& a) { a.hidden = true; });
     for (Window* w : windows_)
         if (w->number_ && w->canHide_)
@@ -839,13 +856,14 @@ void Application::route(const platform::Event& e) {
         if (target && target->sheet_) target = target->sheet_;
         KeyPress k{e.keyCode, e.modifierFlags & platform::EventModifierFlags::deviceIndependentMask, e.characters};
         const bool command = (k.modifiers & platform::EventModifierFlags::command) != 0;
-        if (command)
+        const bool menuTakesKeys = !mainMenu.keyEquivalentGate || mainMenu.keyEquivalentGate();
+        if (command && menuTakesKeys)
             if (const MenuItem* item = mainMenu.itemForKey(k); item && item->action) {
                 item->action();
                 return;
             }
         if (target && target->handleKey(k)) return;
-        if (!command)
+        if (!command && menuTakesKeys)
             if (const MenuItem* item = mainMenu.itemForKey(k); item && item->action) item->action();
         return;
     }

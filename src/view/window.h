@@ -240,6 +240,7 @@ class Window {
     bool keyOnlyIfNeeded_ = false;
     bool canBecomeKey_ = true;
     bool canBecomeMain_ = true;
+    bool canHide_ = true;
     std::optional<Appearance> appearance_;
     platform::WindowID number_ = 0;
     Window* sheet_ = nullptr;
@@ -514,5 +515,12 @@ View menuView(const Menu& menu, std::function<void(const MenuItem&)> choose);
 
 // Where autosaved window frames and status item visibility live for this process.
 std::map<std::string, Rect>& windowFrameAutosaves();
+// Told each frame saved under an autosave name (a store that keeps them across launches).
+std::function<void(const std::string& name, Rect frame)>& windowFrameAutosaveListener();
+
+// Posted on the default notification centre just before the application hides.
+inline constexpr const char* kApplicationWillHideNotification = "NSApplicationWillHideNotification";
+// Posted on the default notification centre when the application becomes active.
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
 
 }  // namespace view

@@ -8,7 +8,7 @@ using namespace view;
 
 View kestaCard(View content, double radius) {
     return content.background(RoundedRectangle(radius).fill(KestaSettingsTheme::cardFill()))
-        .overlay(RoundedRectangle(radius).strokeBorder(KestaSettingsTheme::cardRim(), 0.5))
+        .overlay(RoundedRectangle(radius).strokeBorder(KestaSettingsTheme::cardRim(), 0.5).allowsHitTesting(false))
         .shadow(Color::black(0.03), 1, 0, 1);
 }
 

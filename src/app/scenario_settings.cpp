@@ -1,0 +1,123 @@
+#include "app/scenario_settings.h"
+
+#include <cstdio>
+
+#include "app/shell_services.h"
+#include "platform/events.h"
+#include "ui/settings/window/settings_window_controller.h"
+#include "view/frame_autosave_file.h"
+
+namespace kesta {
+
+namespace {
+
+std::shared_ptr<LiveSettingsWindow>& live() {
+    static std::shared_ptr<LiveSettingsWindow> window;
+    return window;
+}
+
+// Where the settings window shows the view named `id`, in the desktop's bottom-left
+// coordinates.
+std::optional<platform::Point> pointOf(const std::string& id) {
+    auto& w = live();
+    if (!w || !w->window() || !w->window()->isVisible()) return std::nullopt;
+    view::Window* target = w->window()->attachedSheet() ? w->window()->attachedSheet() : w->window();
+    const view::Element* e = target->host().find(id);
+    if (!e) return std::nullopt;
+    const platform::Rect frame = target->frame();
+    return platform::Point{frame.minX() + e->frame.midX(), frame.maxY() - e->frame.midY()};
+}
+
+bool& shown() {
+    static bool was = false;
+    return was;
+}
+
+}  // namespace
+
+bool scenarioSettingsWindowWasShown() { return shown(); }
+
+std::shared_ptr<LiveSettingsWindow> installScenarioSettingsWindow(KestaController& controller,
+                                                                  const std::filesystem::path& folder) {
+    if (!folder.empty()) view::FrameAutosaveFile::install(folder / "window-frames.json");
+    // The program is an accessory application until one of its windows needs the menu.
+    view::Application::shared().setActivationPolicy(platform::ActivationPolicy::accessory);
+    SettingsContext context = SettingsContext::shared();
+    context.controller = &controller;
+    live() = LiveSettingsWindow::install(context);
+    return live();
+}
+
+void removeScenarioSettingsWindow() {
+    SettingsWindowController::shared().presenter.reset();
+    live().reset();
+    view::FrameAutosaveFile::uninstall();
+}
+
+bool isSettingsStep(const std::string& name) { return name.rfind("settings", 0) == 0; }
+
+bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDesktop& desktop,
+                      const std::function<void(double)>& letTimePass, std::string& problem) {
+    const std::string& name = w[0];
+    auto click = [&](const std::string& id) {
+        auto p = pointOf(id);
+        if (!p) {
+            problem = "the settings window shows no " + id;
+            return false;
+        }
+        desktop.mouseDown(*p);
+        desktop.mouseUp(*p);
+        letTimePass(0.5);
+        std::printf("    settings: %s\n", KestaSettingsRouter::shared().placeIdentifier().c_str());
+        return true;
+    };
+    if (name == "settings") {
+        std::optional<KestaSettingsSection> section;
+        if (w.size() > 1) {
+            section = KestaSettingsSection::parse(w[1]);
+            if (!section) {
+                problem = "no settings section " + w[1];
+                return false;
+            }
+        }
+        SettingsWindowController::shared().showSettings(section);
+        shown() = true;
+        letTimePass(0.5);
+        std::printf("    settings: %s\n", KestaSettingsRouter::shared().placeIdentifier().c_str());
+        return true;
+    }
+    if (name == "settings-click" && w.size() == 2) return click(w[1]);
+    if (name == "settings-back") return click("Back");
+    if (name == "settings-forward") return click("Forward");
+    if (name == "settings-search" && w.size() == 2) {
+        if (!click("search")) return false;
+        for (char c : w[1]) desktop.pressKey(0, 0, std::string(1, c));
+        letTimePass(0.5);
+        std::printf("    search: \"%s\"\n", KestaSettingsRouter::shared().search().c_str());
+        return true;
+    }
+    if (name == "settings-close") {
+        auto& l = live();
+        if (!l || !l->window()) {
+            problem = "the settings window is not open";
+            return false;
+        }
+        if (l->window()->attachedSheet()) {
+            desktop.pressKey(53);  // Escape ends the sheet first
+            letTimePass(0.5);
+        }
+        desktop.pressKey(13, platform::EventModifierFlags::command, "w");
+        letTimePass(0.5);
+        if (l->window()) {
+            problem = "the settings window did not close";
+            return false;
+        }
+        auto front = platform::Workspace::frontmostApplication();
+        std::printf("    front: %s\n", front && front->localizedName ? front->localizedName->c_str() : "none");
+        return true;
+    }
+    problem = "unknown settings step";
+    return false;
+}
+
+}  // namespace kesta

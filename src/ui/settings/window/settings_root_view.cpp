@@ -1,0 +1,60 @@
+#include "ui/settings/window/settings_root_view.h"
+
+#include "ui/controls/settings_theme.h"
+#include "ui/settings/kesta_page_kit.h"
+#include "ui/settings/window/about_pages.h"
+#include "ui/settings/window/general_column.h"
+#include "ui/settings/window/settings_sidebar.h"
+#include "view/state.h"
+
+namespace kesta {
+
+using namespace view;
+namespace Theme = ui::KestaSettingsTheme;
+
+namespace {
+
+// The sections whose pages come with their own module show their title until then.
+View placeholderList(const SettingsContext& c) {
+    const auto section = c.router->section();
+    return KestaColumnPage(std::string(section.title()), "", EmptyView(), *c.router);
+}
+
+View placeholderPage(const SettingsContext& c) {
+    const auto section = c.router->section();
+    return KestaInspectorPage(std::string(section.title()), "", {}, {}, *c.router);
+}
+
+}  // namespace
+
+View settingsDetail(SettingsContext c) {
+    KestaSettingsRouter& router = *c.router;
+    if (!router.isOpen()) {
+        switch (router.section()) {
+            case KestaSettingsSection::general: return GeneralColumn(c);
+            case KestaSettingsSection::about: return AboutColumn(c);
+            default: return placeholderList(c);
+        }
+    }
+    switch (router.section()) {
+        case KestaSettingsSection::general: return GeneralInspector(c, router.generalTopic());
+        case KestaSettingsSection::about: return AboutInspector(c, router.aboutTopic());
+        default: return placeholderPage(c);
+    }
+}
+
+View KestaSettingsView(SettingsContext c) {
+    View detail = Observing("KestaSettingsDetail", {c.router}, [c](const Environment&) {
+        return settingsDetail(c)
+            .id(c.router->placeIdentifier())
+            .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top()})
+            .background(ColorFill(Theme::backdrop()).ignoresSafeArea())
+            .ignoresSafeArea(Edge::top);
+    });
+    return SplitView(kSidebarWidth, SettingsSidebar(c), detail)
+        .foregroundStyle(Theme::ink())
+        .tint(Theme::accent())
+        .frame({.minWidth = 760, .maxWidth = infinity, .minHeight = 520, .maxHeight = infinity});
+}
+
+}  // namespace kesta
