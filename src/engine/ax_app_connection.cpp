@@ -162,13 +162,9 @@ void AXAppConnection::joinConnectionThread() {
 }
 
 bool AXAppConnection::post(std::function<void()> block) {
-    if (!stopped_.load() && runLoop_) {
-        // A loop that refuses the block drops it on this thread; it must not complete here.
-        auto shared = std::make_shared<std::function<void()>>(std::move(block));
-        // perform wakes the loop when it sleeps; a loop that is awake finds the block.
-        if (runLoop_->perform([shared] { (*shared)(); })) return true;
-        block = std::move(*shared);
-    }
+    // A refused block stays here: it must not complete inside this call. perform wakes the
+    // loop when it sleeps; a loop that is awake finds the block.
+    if (!stopped_.load() && runLoop_ && runLoop_->performOrKeep(block)) return true;
     // A request that cannot run completes later on the main queue, never inside the call
     // that made it: the block is let go of there, unrun, and its completion answers.
     platform::mainQueue().async([dropped = std::move(block)] {});
@@ -315,8 +311,7 @@ WriteStats AXAppConnection::stats() const {
 }
 
 double AXAppConnection::takeRecentBatchCost() {
-    std::lock_guard<platform::Lock> g(lock_);
-    return std::exchange(recentBatchCost_, 0.0);
+    return recentBatchCost_.exchange(0.0);
 }
 
 }  // namespace kesta

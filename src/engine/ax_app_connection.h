@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/frame_write.h"
 #include "engine/window_snapshot.h"
@@ -86,8 +87,12 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // of an interval after the next frame is due (by the frames' own times, so the phase
     // follows the display), and frame writes that arrive meanwhile only wait for it: the
     // writer wakes this thread once per glide rather than once per frame, and each window
-    // gets at most one frame per interval. A drain that finds nothing ends the pacing; a
-    // final write is always drained at once.
+    // gets at most one frame per interval. The pacing outlasts three paced drains in a row
+    // that find nothing (a glide's slow end rounds to the same points for a few frames);
+    // the next one that finds nothing, or a drain without frames, ends it. A final write
+    // is drained at once. Whatever runs late, a window never takes a frame write within
+    // the display frame (of the glide's interval) of its last position write: a drain
+    // that would write a second one leaves it waiting for the next display frame.
     void enqueueWrite(std::uint32_t windowID, PendingWrite write);
 
     // Drops waiting writes and ends the thread once the request in progress is done; the
@@ -124,15 +129,27 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     std::optional<WindowSnapshot> readSnapshot(const platform::AXElement& element);
     std::optional<platform::AXElement> findWindowElement(std::uint32_t windowID);
     void countRead(double start, bool answered);
-    void drainWrites();
+    enum class DrainCause { posted, frameTimer };
+    void drainWrites(DrainCause cause = DrainCause::posted);
     // After a drain: arms the frame timer when it wrote frames, else disarms it.
     void paceFrames(double frameTime, double frameInterval);
+    // The display-frame length by which a write waits for the window's last one: a frame
+    // write's own interval; 0 for writes that never wait (a final write never does).
+    static double gateInterval(const PendingWrite& write);
+    // False while the window's last position write lies in the current display frame.
+    bool frameIsDue(std::uint32_t windowID, double frameInterval) const;
+    // After a drain that held frames back: the frame timer comes in the next display frame.
+    void holdFramesUntilNext(double frameInterval);
     void switchOffEnhancedUI();
     void scheduleEnhancedUIRestore();
     void restoreEnhancedUI();
 
     // Under lock_: true when a drain must be posted.
     bool mergeWrite(std::uint32_t windowID, PendingWrite write);
+    // Under lock_: merges `newer` into the waiting `older` write of one window.
+    void mergeInto(PendingWrite& older, PendingWrite newer);
+    // Under lock_: puts back a frame write the drain held for the next display frame.
+    void putBack(std::uint32_t windowID, PendingWrite held);
 
     const std::int32_t pid_;
     const std::optional<std::string> bundleID_;
@@ -153,15 +170,30 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     bool enhancedUIWasOn_ = false;
     std::shared_ptr<platform::Timer> restoreTimer_;
     std::shared_ptr<platform::Timer> frameTimer_;
+    // Each window's last position write (media time just after it), so that it never takes
+    // two frames within one display frame.
+    std::unordered_map<std::uint32_t, double> lastFrameWrite_;
 
+    // What the writer touches on every frame and the drain changes, side by side: each
+    // cache line that moves between the two threads costs the writer's frame.
+    // Read and reset by the animator on every frame without the lock.
+    alignas(64) std::atomic<double> recentBatchCost_{0};
     // Guards the fields below; held only for short updates, never across a call to the
     // application.
     mutable platform::Lock lock_;
-    std::map<std::uint32_t, PendingWrite> pending_;
     bool drainQueued_ = false;
     bool framesPaced_ = false;  // the frame timer will drain what waits
+    struct PacedFrame {
+        double time = 0;
+        double interval = 0;
+    } pacedFrame_;  // the frame the timer was last armed after
+    int idleFrameDrains_ = 0;  // paced drains in a row that found nothing
+    using PendingWrites = std::map<std::uint32_t, PendingWrite>;
+    PendingWrites pending_;
+    // Entries of drained batches, reused by the next writes (a glide writes every window
+    // on every frame).
+    std::vector<PendingWrites::node_type> spareEntries_;
     WriteStats stats_;
-    double recentBatchCost_ = 0;
 };
 
 }  // namespace kesta

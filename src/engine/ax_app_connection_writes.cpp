@@ -30,6 +30,25 @@ constexpr double kFitSlack = 2.0;
 // A fitted origin closer than this to where the window is needs no write.
 constexpr double kFitMoveThreshold = 0.5;
 
+// A date the frame timer never reaches: it never repeats by itself but stays valid for
+// re-arming.
+constexpr double kFrameTimerIdle = 1e18;
+// Paced drains run an eighth of an interval after a frame is made.
+constexpr double kDrainPhase = 1.125;
+
+// Paced drains in a row that may find nothing before the pacing ends.
+constexpr int kIdleFrameDrains = 3;
+
+// How many entries of drained batches are kept for reuse.
+constexpr std::size_t kSpareEntries = 256;
+
+// The display frame a media time falls in, for frames of `interval` seconds (display
+// frames start at whole multiples of the interval); a time within a millionth of a frame
+// of its end counts as the next.
+long long displayFrame(double time, double interval) {
+    return static_cast<long long>(std::floor(time / interval + 1e-6));
+}
+
 bool finite(platform::Point p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
@@ -77,38 +96,64 @@ void AXAppConnection::enqueueWrite(std::uint32_t windowID, PendingWrite write) {
 bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
     auto it = pending_.find(windowID);
     if (it == pending_.end()) {
-        pending_.emplace(windowID, std::move(w));
-    } else if (w.final) {
-        it->second = std::move(w);
-    } else {
-        PendingWrite& o = it->second;
-        if (o.position && w.position) stats_.dropped += 1;
-        std::optional<platform::Size> size = o.size;
-        if (o.final) {
-            // An intermediate write abandons the waiting final one, keeping its size.
-            if (!size) size = o.final->size;
-            o.final.reset();
-            o.fit.reset();
+        if (spareEntries_.empty()) {
+            it = pending_.emplace(windowID, std::move(w)).first;
+        } else {
+            auto entry = std::move(spareEntries_.back());
+            spareEntries_.pop_back();
+            entry.key() = windowID;
+            entry.mapped() = std::move(w);
+            it = pending_.insert(std::move(entry)).position;
         }
-        if (w.position) o.position = w.position;
-        o.size = w.size ? w.size : size;
-        o.animating = w.animating;
-        o.frameInterval = w.frameInterval;
+    } else {
+        mergeInto(it->second, std::move(w));
     }
     if (drainQueued_) return false;
     // A frame write waits for the frame timer; anything else is drained at once.
-    const PendingWrite& merged = pending_.at(windowID);
+    const PendingWrite& merged = it->second;
     if (framesPaced_ && !merged.final && merged.frameInterval > 0) return false;
     drainQueued_ = true;
     return true;
 }
 
+void AXAppConnection::mergeInto(PendingWrite& o, PendingWrite w) {
+    if (w.final) {
+        o = std::move(w);
+        return;
+    }
+    if (o.position && w.position) stats_.dropped += 1;
+    std::optional<platform::Size> size = o.size;
+    if (o.final) {
+        // An intermediate write abandons the waiting final one, keeping its size.
+        if (!size) size = o.final->size;
+        o.final.reset();
+        o.fit.reset();
+    }
+    if (w.position) o.position = w.position;
+    o.size = w.size ? w.size : size;
+    o.animating = w.animating;
+    // The newest frame's time paces the drain that writes it.
+    o.frameTime = w.frameTime;
+    o.frameInterval = w.frameInterval;
+}
+
+void AXAppConnection::putBack(std::uint32_t windowID, PendingWrite held) {
+    auto it = pending_.find(windowID);
+    if (it == pending_.end()) {
+        pending_.emplace(windowID, std::move(held));
+        return;
+    }
+    // What came meanwhile is newer than what was held.
+    PendingWrite newer = std::move(it->second);
+    it->second = std::move(held);
+    mergeInto(it->second, std::move(newer));
+}
+
 void AXAppConnection::paceFrames(double frameTime, double frameInterval) {
-    // A timer that never repeats by itself but stays valid for re-arming.
-    constexpr double kNever = 1e18;
     // An eighth of an interval after the next frame is made, whenever this drain ran: the
     // phase follows the display, not this thread.
-    const double fireDate = frameInterval > 0 ? frameTime + frameInterval * 1.125 : kNever;
+    const double fireDate =
+        frameInterval > 0 ? frameTime + frameInterval * kDrainPhase : kFrameTimerIdle;
     if (frameTimer_) {
         frameTimer_->setFireDate(fireDate);
         return;
@@ -116,26 +161,39 @@ void AXAppConnection::paceFrames(double frameTime, double frameInterval) {
     if (frameInterval <= 0) return;
     std::weak_ptr<AXAppConnection> weak = weak_from_this();
     frameTimer_ = platform::RunLoop::current().addTimer(
-        fireDate, kNever,
+        fireDate, kFrameTimerIdle,
         [weak](platform::Timer&) {
-            if (auto self = weak.lock()) self->drainWrites();
+            if (auto self = weak.lock()) self->drainWrites(DrainCause::frameTimer);
         },
         0, platform::RunLoopMode::defaultMode);
 }
 
-void AXAppConnection::drainWrites() {
-    std::map<std::uint32_t, PendingWrite> batch;
+void AXAppConnection::drainWrites(DrainCause cause) {
+    PendingWrites batch;
     double frameTime = 0, frameInterval = 0;
     {
         std::lock_guard<platform::Lock> g(lock_);
         batch.swap(pending_);
         drainQueued_ = false;
+        // Another drain took what this one was posted for: the pacing stays as it is.
+        if (batch.empty() && cause == DrainCause::posted) return;
         // Decided with the swap, so a frame write arriving after it knows whether the frame
         // timer will come for it.
         for (const auto& [windowID, write] : batch) {
             if (write.final || write.frameInterval <= 0) continue;
             frameTime = std::max(frameTime, write.frameTime);
             frameInterval = std::max(frameInterval, write.frameInterval);
+        }
+        if (frameInterval > 0) {
+            pacedFrame_ = {frameTime, frameInterval};
+            idleFrameDrains_ = 0;
+        } else if (batch.empty() && framesPaced_ && idleFrameDrains_ < kIdleFrameDrains) {
+            // A glide whose windows round to the same points for a frame (a slow end) keeps
+            // its pace, so its next frame needs no wake-up from the writer.
+            ++idleFrameDrains_;
+            pacedFrame_.time += pacedFrame_.interval;
+            frameTime = pacedFrame_.time;
+            frameInterval = pacedFrame_.interval;
         }
         framesPaced_ = frameInterval > 0;
     }
@@ -146,7 +204,17 @@ void AXAppConnection::drainWrites() {
 
     switchOffEnhancedUI();
     WriteStats counted;
+    std::vector<std::uint32_t> held;
+    double heldInterval = 0;
     for (auto& [windowID, write] : batch) {
+        // A window that already took a frame in this display frame (this thread ran late)
+        // takes the next one in the next display frame.
+        if (const double interval = gateInterval(write);
+            interval > 0 && !frameIsDue(windowID, interval)) {
+            held.push_back(windowID);
+            heldInterval = std::max(heldInterval, interval);
+            continue;
+        }
         std::optional<AXElement> element;
         if (auto it = elements_.find(windowID); it != elements_.end()) {
             element = it->second;
@@ -162,6 +230,7 @@ void AXAppConnection::drainWrites() {
             }
             if (write.position) {
                 (void)writePosition(*element, *write.position);
+                lastFrameWrite_.insert_or_assign(windowID, platform::mediaTime());
                 counted.positionWrites += 1;
             }
             continue;
@@ -208,6 +277,7 @@ void AXAppConnection::drainWrites() {
         }
 
         counted.finalWrites += 1;
+        lastFrameWrite_.insert_or_assign(windowID, platform::mediaTime());
         report.duration = platform::mediaTime() - entryStart;
         if (onWrite_) onWrite_(report);
     }
@@ -215,6 +285,12 @@ void AXAppConnection::drainWrites() {
     const double cost = platform::mediaTime() - batchStart;
     {
         std::lock_guard<platform::Lock> g(lock_);
+        // Unless the connection stopped meanwhile, which dropped what waited.
+        if (!stopped_.load())
+            for (std::uint32_t windowID : held) putBack(windowID, std::move(batch.at(windowID)));
+        for (auto& id : held) batch.erase(id);
+        while (!batch.empty() && spareEntries_.size() < kSpareEntries)
+            spareEntries_.push_back(batch.extract(batch.begin()));
         stats_.positionWrites += counted.positionWrites;
         stats_.sizeWrites += counted.sizeWrites;
         stats_.finalWrites += counted.finalWrites;
@@ -223,9 +299,37 @@ void AXAppConnection::drainWrites() {
         stats_.batches += 1;
         stats_.totalTime += cost;
         stats_.maxBatch = std::max(stats_.maxBatch, cost);
-        recentBatchCost_ = std::max(recentBatchCost_, cost);
     }
+    double recent = recentBatchCost_.load();
+    while (recent < cost && !recentBatchCost_.compare_exchange_weak(recent, cost)) {
+    }
+    if (!held.empty()) holdFramesUntilNext(heldInterval);
     scheduleEnhancedUIRestore();
+}
+
+double AXAppConnection::gateInterval(const PendingWrite& write) {
+    return !write.final && write.position ? write.frameInterval : 0;
+}
+
+bool AXAppConnection::frameIsDue(std::uint32_t windowID, double frameInterval) const {
+    auto last = lastFrameWrite_.find(windowID);
+    return last == lastFrameWrite_.end() || displayFrame(platform::mediaTime(), frameInterval) >
+                                                displayFrame(last->second, frameInterval);
+}
+
+void AXAppConnection::holdFramesUntilNext(double frameInterval) {
+    // Into the next display frame as far as every paced drain runs into its frame.
+    const double frameStart =
+        static_cast<double>(displayFrame(platform::mediaTime(), frameInterval) + 1) *
+        frameInterval;
+    const double next = frameStart + (kDrainPhase - 1) * frameInterval;
+    if (!frameTimer_) {
+        paceFrames(next - kDrainPhase * frameInterval, frameInterval);
+        return;
+    }
+    // A timer already armed for a later frame stays.
+    const double armed = frameTimer_->fireDate();
+    if (armed < next || armed >= kFrameTimerIdle) frameTimer_->setFireDate(next);
 }
 
 void AXAppConnection::switchOffEnhancedUI() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -226,9 +228,9 @@ TEST_F(AXAppConnectionWritesTest, FrameWritesAreDrainedOncePerFrameByTheConnecti
     EXPECT_LE(times()[1], 1.25 + 1e-6);
     EXPECT_EQ(frame().origin, (Point{310, 200}));
 
-    // A final write is drained at once.
+    // A final write is drained at once (in the display frame after the last one).
     desktop->clearAXMessages();
-    RunLoop::main().advance(kInterval / 2);
+    RunLoop::main().advance(kInterval);
     connection->enqueueWrite(windowID, finalAt({400, 300, 640, 480}, start));
     settle(*connection);
     EXPECT_EQ(windowSets(), (std::vector<Set>{size(640, 480), position(400, 300), size(640, 480)}));
@@ -240,6 +242,100 @@ TEST_F(AXAppConnectionWritesTest, FrameWritesAreDrainedOncePerFrameByTheConnecti
     connection->enqueueWrite(windowID, frameAt(4, 320));
     settle(*connection);
     EXPECT_EQ(windowSets(), (std::vector<Set>{position(320, 200)}));
+}
+
+// Frames a glide makes without writes (its windows round to the same points) keep the
+// connection's pace for three paced drains, so the next frame waits for the timer rather
+// than waking the thread; a fourth drain that finds nothing ends the pacing.
+TEST_F(AXAppConnectionWritesTest, AGlideKeepsItsPaceOverAFewFramesWithoutWrites) {
+    auto connection = connect(editor);
+    constexpr double kInterval = 1.0 / 120;
+    const double t0 = platform::mediaTime();
+    const auto frameAt = [&](int frame, double x) {
+        PendingWrite w = moveTo(x, 200);
+        w.frameTime = t0 + frame * kInterval;
+        w.frameInterval = kInterval;
+        return w;
+    };
+    const auto times = [&] {
+        std::vector<double> out;
+        for (const auto& m : desktop->axMessages())
+            if (m.kind == AXMessage::Kind::set && m.window == windowID)
+                out.push_back((m.time - t0) / kInterval);
+        return out;
+    };
+
+    connection->enqueueWrite(windowID, frameAt(0, 300));
+    settle(*connection);
+    RunLoop::main().advance(2 * kInterval);  // frame 1 writes nothing
+    settle(*connection);
+    connection->enqueueWrite(windowID, frameAt(2, 310));
+    settle(*connection);
+    EXPECT_EQ(times().size(), 1u);  // waits for the timer
+    RunLoop::main().advance(kInterval / 4);
+    settle(*connection);
+    ASSERT_EQ(times().size(), 2u);
+    EXPECT_GE(times()[1], 2.125 - 1e-6);
+    EXPECT_LE(times()[1], 2.25 + 1e-6);
+
+    RunLoop::main().advance(5 * kInterval);  // four paced drains find nothing
+    settle(*connection);
+    const double now = (platform::mediaTime() - t0) / kInterval;
+    connection->enqueueWrite(windowID, frameAt(7, 320));
+    settle(*connection);
+    ASSERT_EQ(times().size(), 3u);
+    EXPECT_NEAR(times()[2], now, 1e-6);  // drained at once
+}
+
+// A drain that runs late (here: paced by a frame made a frame ago) never gives a window a
+// second frame within the display frame of its last one: that frame waits for an eighth
+// into the next display frame. A final write is not held back.
+TEST_F(AXAppConnectionWritesTest, AWindowTakesAtMostOneFramePerDisplayFrame) {
+    auto connection = connect(editor);
+    constexpr double kInterval = 1.0 / 120;
+    const auto frameOf = [&](double t) { return std::floor(t / kInterval + 1e-6); };
+    const auto frameMadeAt = [&](double madeAt, double x) {
+        PendingWrite w = moveTo(x, 200);
+        w.frameTime = madeAt;
+        w.frameInterval = kInterval;
+        return w;
+    };
+    const auto setTimes = [&] {
+        std::vector<double> out;
+        for (const auto& m : desktop->axMessages())
+            if (m.kind == AXMessage::Kind::set && m.window == windowID &&
+                m.attributes.front() == "AXPosition")
+                out.push_back(m.time);
+        return out;
+    };
+    const double now = platform::mediaTime();
+    RunLoop::main().advance((std::floor(now / kInterval) + 1) * kInterval - now);
+    const double frameStart = platform::mediaTime();
+    desktop->clearAXMessages();
+
+    // Written at once, paced as if made a frame ago: the timer is due in this frame.
+    connection->enqueueWrite(windowID, frameMadeAt(frameStart - kInterval, 300));
+    settle(*connection);
+    connection->enqueueWrite(windowID, frameMadeAt(frameStart, 310));
+    RunLoop::main().advance(kInterval / 4);
+    settle(*connection);
+    ASSERT_EQ(setTimes().size(), 1u);
+
+    RunLoop::main().advance(kInterval);
+    settle(*connection);
+    auto times = setTimes();
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(frameOf(times[1]), frameOf(times[0]) + 1);
+    EXPECT_NEAR(times[1], frameStart + 1.125 * kInterval, 1e-6);
+    EXPECT_EQ(frame().origin, (Point{310, 200}));
+
+    // A final write in the same display frame is written at once.
+    connection->enqueueWrite(windowID, finalAt({400, 300, 640, 480}, start));
+    settle(*connection);
+    times = setTimes();
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_EQ(frameOf(times[2]), frameOf(times[1]));
+    EXPECT_EQ(frame(), (Rect{400, 300, 640, 480}));
 }
 
 TEST_F(AXAppConnectionWritesTest, AFinalWriteIsReadBackAndReported) {

@@ -199,14 +199,14 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
         return;
     }
 
-    // The slowest connection's latest batch sets the pace.
-    std::vector<AXAppConnection*> connections;
-    for (auto& [key, track] : tracks_)
-        if (std::find(connections.begin(), connections.end(), track.connection.get()) ==
-            connections.end())
-            connections.push_back(track.connection.get());
+    // The slowest connection's latest batch sets the pace. Each connection is asked once.
+    tickConnections_.clear();
+    for (auto& [key, track] : tracks_) tickConnections_.push_back(track.connection.get());
+    std::sort(tickConnections_.begin(), tickConnections_.end());
+    tickConnections_.erase(std::unique(tickConnections_.begin(), tickConnections_.end()),
+                           tickConnections_.end());
     double cost = 0;
-    for (auto* c : connections) cost = std::max(cost, c->takeRecentBatchCost());
+    for (auto* c : tickConnections_) cost = std::max(cost, c->takeRecentBatchCost());
     if (cost > 0) {
         pacing_.record(cost);
         current_->writeCosts.push_back(cost);
@@ -215,11 +215,12 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
 
     std::vector<WindowKey> done;
     for (auto& [key, track] : tracks_) {
-        if (track.move.isSettled(t, kSettleTolerance) || t - track.began > kTrackLimit) {
+        const SpringMove::Sample now = track.move.sample(t);
+        if (track.move.isSettled(now, kSettleTolerance) || t - track.began > kTrackLimit) {
             done.push_back(key);
             continue;
         }
-        const Point p = wholePoint(track.move.sample(t).position);
+        const Point p = wholePoint(now.position);
         if (!track.pendingSize && p == track.lastOrigin) continue;
         PendingWrite write;
         write.position = p;

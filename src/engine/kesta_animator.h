@@ -161,6 +161,8 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
     std::unordered_map<const AXAppConnection*, std::pair<std::shared_ptr<AXAppConnection>, long>>
         droppedBaseline_;
     std::shared_ptr<platform::WorkItem> watchdog_;
+    // Scratch of tick(): the connections of the running tracks, kept to save allocations.
+    std::vector<AXAppConnection*> tickConnections_;
 };
 
 std::ostream& operator<<(std::ostream& os, const KestaAnimator::Measurement::Window& w);

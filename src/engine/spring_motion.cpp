@@ -63,8 +63,18 @@ SpringMove::SpringMove(platform::Point start, platform::Point target, double sta
 
 SpringMove::Sample SpringMove::sample(double time) const {
     const double t = time - startTime;
-    const auto x = spring.state(start.x - target.x, velocity.dx, t);
-    const auto y = spring.state(start.y - target.y, velocity.dy, t);
+    if (!(t > 0))
+        return {{target.x + (start.x - target.x), target.y + (start.y - target.y)}, velocity};
+    // Both axes share the decay: one exponential per sample (a glide samples every window
+    // on every frame), the same values as CriticalSpring::state.
+    const double w = spring.omega();
+    const double e = std::exp(-w * t);
+    const auto axis = [&](double displacement, double v) {
+        const double b = v + w * displacement;
+        return CriticalSpring::State{(displacement + b * t) * e, (v - b * w * t) * e};
+    };
+    const auto x = axis(start.x - target.x, velocity.dx);
+    const auto y = axis(start.y - target.y, velocity.dy);
     return {{target.x + x.displacement, target.y + y.displacement}, {x.velocity, y.velocity}};
 }
 
@@ -77,7 +87,10 @@ void SpringMove::retarget(platform::Point newTarget, double time) {
 }
 
 bool SpringMove::isSettled(double time, double tolerance) const {
-    const Sample now = sample(time);
+    return isSettled(sample(time), tolerance);
+}
+
+bool SpringMove::isSettled(const Sample& now, double tolerance) const {
     const double speedLimit = kSettledSpeedFactor * tolerance;
     return std::fabs(now.position.x - target.x) <= tolerance &&
            std::fabs(now.position.y - target.y) <= tolerance &&

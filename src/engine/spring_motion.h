@@ -66,6 +66,8 @@ struct SpringMove {
     // Aims at a new target from `time` on, keeping position and velocity continuous.
     void retarget(platform::Point newTarget, double time);
     bool isSettled(double time, double tolerance) const;
+    // The same for a sample already taken of this move.
+    bool isSettled(const Sample& at, double tolerance) const;
 
     CriticalSpring spring;
     platform::Point target;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -67,14 +68,47 @@ struct RunLoop::Impl final : ClockObserver {
     bool idle = false;
     // In poll(): only then does a new block need the wake descriptor.
     bool sleeping = false;
+    // Set with `sleeping` when the wait is for the virtual clock to move (to the deadline
+    // of a runUntil, if any).
+    bool sleepsForVirtualTime = false;
+    std::optional<double> virtualDeadline;
+    // A wakeUp() that came while the loop was awake: its next wait returns at once.
+    bool wakePending = false;
     int parked = 0;
+    // Timers taken as due whose handlers have not all returned yet.
+    int firing = 0;
+    // Loop thread only: reused by every wait, so a pass allocates nothing.
+    std::vector<std::shared_ptr<RunLoopSource::State>> watched;
+    std::vector<pollfd> fds;
 
     void clockDidChange() override {
+        // Every loop hears of every step of the virtual clock. Only one that sleeps needs
+        // the descriptor (one that is awake looks at its timers before it waits again), and
+        // of those that sleep for virtual time, only one with something due by now.
+        bool wake;
         {
             std::lock_guard<std::mutex> g(m);
-            if (hasDueTimerLocked(RunLoopMode::commonModes, true)) idle = false;
+            const bool due = hasDueTimerLocked(RunLoopMode::commonModes, true);
+            if (due) idle = false;
+            const bool deadlinePassed = virtualDeadline && mediaTime() >= *virtualDeadline;
+            if (sleepsForVirtualTime && VirtualClock::isInstalled() && !due && !deadlinePassed)
+                return;
+            wake = takeSleepingLocked();
         }
-        signalWake();
+        if (wake) signalWake();
+    }
+    // A loop that is awake computes its wait after this change; only a sleeping one is woken.
+    bool takeSleepingLocked() {
+        sleepsForVirtualTime = false;
+        return std::exchange(sleeping, false);
+    }
+    bool wakeHeldLocked() {
+        if (sleeping) {
+            takeSleepingLocked();
+            return true;
+        }
+        wakePending = true;
+        return false;
     }
 
     void signalWake() const {
@@ -153,7 +187,19 @@ struct RunLoop::Impl final : ClockObserver {
                 return a->fireDate_ != b->fireDate_ ? a->fireDate_ < b->fireDate_
                                                     : a->sequence_ < b->sequence_;
             });
+            if (due.empty()) return false;
+            ++firing;
         }
+        // Until the last handler has returned, another thread's advance() waits for this
+        // loop: what the handlers do happens at the time they fired for.
+        struct Fired {
+            Impl& impl;
+            ~Fired() {
+                std::lock_guard<std::mutex> g(impl.m);
+                --impl.firing;
+                impl.idleChanged.notify_all();
+            }
+        } firedGuard{*this};
         bool fired = false;
         for (const auto& t : due) {
             if (stopped.load()) break;
@@ -206,30 +252,35 @@ struct RunLoop::Impl final : ClockObserver {
     // Waits up to `timeoutMs` (-1: until woken) for the wake descriptor or a
     // source, then runs the handlers of readable sources. True when any ran.
     bool waitAndServeSources(RunLoopMode mode, int timeoutMs) {
-        std::vector<std::shared_ptr<RunLoopSource::State>> watched;
+        watched.clear();
         {
             std::lock_guard<std::mutex> g(m);
             for (const auto& s : sources)
                 if (s->valid && modeMatches(s->mode, mode)) watched.push_back(s);
         }
-        std::vector<pollfd> fds;
+        // A look without waiting finds nothing when no source is watched: the wake
+        // descriptor is only written for a loop that sleeps, and its next wait reads it.
+        if (timeoutMs == 0 && watched.empty()) return false;
+        fds.clear();
         fds.push_back({wakeFd, POLLIN, 0});
         for (const auto& s : watched) fds.push_back({s->fd, s->events, 0});
         int n = ::poll(fds.data(), fds.size(), timeoutMs);
-        if (n <= 0) return false;
-        if (fds[0].revents & POLLIN) drainWake();
         bool ran = false;
-        for (size_t i = 1; i < fds.size(); ++i) {
-            if (!(fds[i].revents & (fds[i].events | POLLHUP | POLLERR))) continue;
-            std::function<void()> handler;
-            {
-                std::lock_guard<std::mutex> g(m);
-                if (!watched[i - 1]->valid) continue;
-                handler = watched[i - 1]->handler;
+        if (n > 0) {
+            if (fds[0].revents & POLLIN) drainWake();
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (fds[i].events | POLLHUP | POLLERR))) continue;
+                std::function<void()> handler;
+                {
+                    std::lock_guard<std::mutex> g(m);
+                    if (!watched[i - 1]->valid) continue;
+                    handler = watched[i - 1]->handler;
+                }
+                if (handler) handler();
+                ran = true;
             }
-            if (handler) handler();
-            ran = true;
         }
+        watched.clear();  // the sources are not kept alive past the wait
         return ran;
     }
 
@@ -237,11 +288,16 @@ struct RunLoop::Impl final : ClockObserver {
     // optional deadline. Marks the loop idle when it is about to wait.
     int waitTimeoutMs(RunLoopMode mode, std::optional<double> deadline) {
         std::lock_guard<std::mutex> g(m);
+        if (std::exchange(wakePending, false)) return 0;
         if (stopped.load() || hasBlockLocked(mode) || hasDueTimerLocked(mode)) return 0;
         idle = true;
         sleeping = true;
         idleChanged.notify_all();
-        if (VirtualClock::isInstalled()) return -1;  // woken when time moves
+        if (VirtualClock::isInstalled()) {  // woken when time moves
+            sleepsForVirtualTime = true;
+            virtualDeadline = deadline;
+            return -1;
+        }
         std::optional<double> until = nextFireDateLocked(mode, false);
         if (deadline && (!until || *deadline < *until)) until = deadline;
         if (!until) return -1;
@@ -252,7 +308,7 @@ struct RunLoop::Impl final : ClockObserver {
     void markBusy() {
         std::lock_guard<std::mutex> g(m);
         idle = false;
-        sleeping = false;
+        takeSleepingLocked();
         idleChanged.notify_all();
     }
 
@@ -261,7 +317,8 @@ struct RunLoop::Impl final : ClockObserver {
     void waitForDueTimers() {
         std::unique_lock<std::mutex> lock(m);
         idleChanged.wait_for(lock, std::chrono::seconds(2), [&] {
-            return stopped.load() || parked > 0 || !hasDueTimerLocked(RunLoopMode::commonModes, true);
+            return stopped.load() || parked > 0 ||
+                   (firing == 0 && !hasDueTimerLocked(RunLoopMode::commonModes, true));
         });
     }
 
@@ -273,9 +330,11 @@ struct RunLoop::Impl final : ClockObserver {
         if (worked) markBusy();
         if (stopped.load()) return false;
         if (deadline && mediaTime() >= *deadline) return true;
-        int timeout = mayWait && !worked ? waitTimeoutMs(mode, deadline) : 0;
+        const bool maySleep = mayWait && !worked;
+        int timeout = maySleep ? waitTimeoutMs(mode, deadline) : 0;
         waitAndServeSources(mode, timeout);
-        markBusy();
+        // Only waitTimeoutMs marks the loop idle or asleep.
+        if (maySleep) markBusy();
         return true;
     }
 };
@@ -327,20 +386,30 @@ std::shared_ptr<RunLoop> RunLoop::currentShared() {
 RunLoop& RunLoop::current() { return *currentShared(); }
 
 bool RunLoop::perform(std::function<void()> block, RunLoopMode mode) {
+    return performOrKeep(block, mode);
+}
+
+bool RunLoop::performOrKeep(std::function<void()>& block, RunLoopMode mode) {
     bool wake;
     {
         std::lock_guard<std::mutex> g(impl_->m);
         if (impl_->stopped.load()) return false;
         impl_->queue.push_back({std::move(block), mode, impl_->nextBlockSequence++});
         impl_->idle = false;
-        wake = impl_->sleeping;
-        impl_->sleeping = false;
+        wake = impl_->takeSleepingLocked();
     }
     if (wake) impl_->signalWake();
     return true;
 }
 
-void RunLoop::wakeUp() { impl_->signalWake(); }
+void RunLoop::wakeUp() {
+    bool write;
+    {
+        std::lock_guard<std::mutex> g(impl_->m);
+        write = impl_->wakeHeldLocked();
+    }
+    if (write) impl_->signalWake();
+}
 
 void RunLoop::run(RunLoopMode mode) {
     while (impl_->iterate(mode, std::nullopt, true)) {
@@ -458,6 +527,7 @@ std::shared_ptr<Timer> RunLoop::addTimer(double fireDate, double interval,
         t->sequence_ = impl_->nextSequence++;
         impl_->timers.push_back(t);
         impl_->idle = false;
+        if (!impl_->takeSleepingLocked()) return t;
     }
     impl_->signalWake();
     return t;
@@ -482,6 +552,7 @@ std::unique_ptr<RunLoopSource> RunLoop::watch(int fd, short events,
     state->handler = std::move(handler);
     state->mode = mode;
     state->loop = weak_from_this();
+    bool wake;
     {
         std::lock_guard<std::mutex> g(impl_->m);
         if (impl_->stopped.load()) {
@@ -489,8 +560,9 @@ std::unique_ptr<RunLoopSource> RunLoop::watch(int fd, short events,
         } else {
             impl_->sources.push_back(state);
         }
+        wake = impl_->takeSleepingLocked();
     }
-    impl_->signalWake();
+    if (wake) impl_->signalWake();
     return std::unique_ptr<RunLoopSource>(new RunLoopSource(state));
 }
 
@@ -516,6 +588,7 @@ void Timer::setFireDate(double date) {
         if (!valid_) return;
         fireDate_ = date;
         loop->impl_->idle = false;
+        if (!loop->impl_->takeSleepingLocked()) return;
     }
     loop->impl_->signalWake();
 }

@@ -96,6 +96,12 @@ public:
     // The block is released on the loop's thread after running, or on the
     // stopping thread when dropped.
     bool perform(std::function<void()> block, RunLoopMode mode = RunLoopMode::defaultMode);
+    // The same, taking the block only when it is queued: a refused block stays with the
+    // caller, unrun, to be let go of where the caller chooses.
+    bool performOrKeep(std::function<void()>& block,
+                       RunLoopMode mode = RunLoopMode::defaultMode);
+    // Makes the loop's current wait, or else its next one, return at once. A perform, a
+    // timer change or a new source wakes a sleeping loop by itself.
     void wakeUp();
 
     // Runs until stop().
@@ -111,8 +117,9 @@ public:
     void runUntilIdle(RunLoopMode mode = RunLoopMode::defaultMode);
     // Virtual clock only: moves time forward by `seconds`, stopping at every
     // timer date of any loop on the way and running this loop until idle at each.
-    // At each stop it also lets the other loops fire what became due, unless
-    // their thread is parked in a timed wait on the virtual clock.
+    // At each stop it also lets the other loops fire what became due, and waits for
+    // those handlers to return, unless their thread is parked in a timed wait on the
+    // virtual clock.
     void advance(double seconds, RunLoopMode mode = RunLoopMode::defaultMode);
     // From another thread: blocks until this loop waits with nothing due, or has stopped.
     void waitUntilIdle();

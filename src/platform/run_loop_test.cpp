@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -217,6 +218,66 @@ TEST(RunLoopTest, VirtualTimeFiresTimersOfOtherThreadsLoops) {
     EXPECT_DOUBLE_EQ(firedAt.load(), start + 0.5);  // advance stopped at the timer's date
     loop->stop();
     worker.join();
+}
+
+// Stepping the virtual clock waits until the other loops' handlers due on the way have
+// returned, so what they do happens at the time they fired for; a loop waiting in
+// runUntil for a date on the virtual clock is woken once the clock passes it.
+TEST(RunLoopTest, VirtualTimeWaitsForOtherLoopsHandlersAndDeadlines) {
+    const double start = mediaTime();
+    std::shared_ptr<RunLoop> loop;
+    Semaphore ready;
+    std::atomic<double> seenAt{0};
+    std::atomic<double> returnedAt{0};
+    Thread worker("worker", QualityOfService::utility, [&] {
+        loop = RunLoop::currentShared();
+        ready.signal();
+        loop->run();
+    });
+    Thread waiter("waiter", QualityOfService::utility, [&] {
+        RunLoop::current().runUntil(start + 0.3);
+        returnedAt = mediaTime();
+    });
+    worker.start();
+    ready.wait();
+    loop->addTimer(start + 0.1, 0, [&](Timer&) {
+        // Work that takes a while before the handler looks at the clock.
+        volatile double sink = 0;
+        for (int i = 0; i < 2'000'000; ++i) sink = sink + i;
+        seenAt = mediaTime();
+    });
+    RunLoop::main().addTimer(start + 0.2, 0, [](Timer&) {});
+    waiter.start();
+    RunLoop::main().advance(0.5);
+    waiter.join();
+    EXPECT_DOUBLE_EQ(seenAt.load(), start + 0.1);
+    EXPECT_GE(returnedAt.load(), start + 0.3);
+    loop->stop();
+    worker.join();
+}
+
+// A refused block stays with the caller, unrun.
+TEST(RunLoopTest, PerformOrKeepLeavesARefusedBlockWithTheCaller) {
+    std::shared_ptr<RunLoop> loop;
+    Semaphore ready;
+    Thread worker("worker", QualityOfService::utility, [&] {
+        loop = RunLoop::currentShared();
+        ready.signal();
+        loop->run();
+    });
+    worker.start();
+    ready.wait();
+    int ran = 0;
+    std::function<void()> block = [&] { ++ran; };
+    ASSERT_TRUE(loop->performOrKeep(block));
+    loop->perform([&] { loop->stop(); });
+    worker.join();
+    EXPECT_EQ(ran, 1);
+    block = [&] { ran += 10; };
+    EXPECT_FALSE(loop->performOrKeep(block));
+    ASSERT_TRUE(block);
+    block();
+    EXPECT_EQ(ran, 11);
 }
 
 TEST(RunLoopTest, SourceRunsWhenDescriptorIsReadable) {
