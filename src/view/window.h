@@ -260,7 +260,6 @@ class Window {
     std::optional<ColorValue> background_;
     bool movableByBackground_ = false;
     std::optional<Point> backgroundDrag_;  // window-server point of the last drag step
-    bool canHide_ = true;
 };
 
 // An item in the menu bar's status area: a button of the menu bar's height,
