@@ -98,8 +98,15 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         // The mask shares the group surface's device space, so its pixels line up
         // one to one (a group that starts away from the origin, drawn at 2 ×, included).
         CairoSurface alpha = blurredAlphaMask(surface, s.radius * scale / 2);
+        // The mask's device offset is in the context's space without its matrix
+        // (as the group surface's is), so it is placed there, moved by the offset.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        double ox = s.x, oy = s.y;
+        cairo_matrix_transform_distance(&m, &ox, &oy);
         cairo_save(cr);
-        cairo_translate(cr, s.x, s.y);
+        cairo_identity_matrix(cr);
+        cairo_translate(cr, ox, oy);
         setColor(cr, c.opacity(g.opacity));
         cairo_mask_surface(cr, alpha.get(), 0, 0);
         cairo_restore(cr);

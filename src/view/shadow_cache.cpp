@@ -126,7 +126,11 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
     for (const auto& e : local.elements()) {
         key.shape.push_back(static_cast<double>(e.op));
         const int used = e.op == Path::Op::curve ? 3 : (e.op == Path::Op::close ? 0 : 1);
-        for (int i = 0; i < used; ++i) key.shape.push_back(e.p[i].x), key.shape.push_back(e.p[i].y);
+        // To 1/256 of a pixel: the same shape placed elsewhere differs in the last
+        // bits only, and no mask shows a difference that small.
+        for (int i = 0; i < used; ++i)
+            key.shape.push_back(std::round(e.p[i].x * 256)),
+                key.shape.push_back(std::round(e.p[i].y * 256));
     }
     out.mask = lookup(key);
     if (out.mask) return out;
