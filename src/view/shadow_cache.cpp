@@ -145,8 +145,9 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
     cairo_surface_flush(out.mask.get());
     gaussianBlur(out.mask.get(), sigma, true);
     cairo_surface_mark_dirty(out.mask.get());
-    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(out.mask.get())) *
-                              static_cast<std::size_t>(key.height);
+    const std::size_t bytes =
+        static_cast<std::size_t>(cairo_image_surface_get_stride(out.mask.get())) *
+        static_cast<std::size_t>(key.height);
     keep(std::move(key), out.mask.get(), bytes);
     return out;
 }
@@ -170,7 +171,8 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
     CairoSurface mask = lookup(key);
     if (!mask) {
         mask = makeMask(image, sigma);
-        keep(key, mask.get(), static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height));
+        keep(key, mask.get(),
+             static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height));
     }
     // A mask shared with earlier uses: placed where this content lies now.
     cairo_surface_set_device_offset(mask.get(), ox, oy);

@@ -107,7 +107,8 @@ TEST(ShadowCache, AShapesShadowDrawsLikeItsContentBlurredOffscreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Path shape = Shape::roundedRectangle(9).path({20, 20, 70, 40});
-        op::BeginGroup group{.bounds = {20, 20, 70, 40}, .opacity = c.opacity, .shadows = {c.shadow}};
+        op::BeginGroup group{
+            .bounds = {20, 20, 70, 40}, .opacity = c.opacity, .shadows = {c.shadow}};
         const op::Fill fill{shape, ColorValue(Color::rgb255(40, 90, 200, 0.9)), {}};
         DisplayList direct, offscreen;
         direct.add(group), direct.add(fill), direct.add(op::EndGroup{});
