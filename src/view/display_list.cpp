@@ -98,8 +98,15 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         // The mask shares the group surface's device space, so its pixels line up
         // one to one (a group that starts away from the origin, drawn at 2 ×, included).
         CairoSurface alpha = blurredAlphaMask(surface, s.radius * scale / 2);
+        // The mask's device offset is in the context's space without its matrix
+        // (as the group surface's is), so it is placed there, moved by the offset.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        double ox = s.x, oy = s.y;
+        cairo_matrix_transform_distance(&m, &ox, &oy);
         cairo_save(cr);
-        cairo_translate(cr, s.x, s.y);
+        cairo_identity_matrix(cr);
+        cairo_translate(cr, ox, oy);
         setColor(cr, c.opacity(g.opacity));
         cairo_mask_surface(cr, alpha.get(), 0, 0);
         cairo_restore(cr);
@@ -230,6 +237,51 @@ std::vector<Rect> groupExtents(const std::vector<DisplayOp>& ops) {
     return extents;
 }
 
+// A group that only casts shadows of one filled shape in a plain colour: its
+// shadows come from the shape itself, blurred once and kept, and the fill is
+// drawn straight onto the target, with no offscreen surface for the content.
+// False when the group is anything else (the general path draws it).
+bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp& content,
+                          Appearance appearance) {
+    const auto* f = std::get_if<op::Fill>(&content);
+    if (!f || g.masked || g.blurRadius > 0 || g.saturation != 1 || g.brightness != 0 ||
+        f->mode != CAIRO_OPERATOR_OVER || !std::holds_alternative<ColorValue>(f->paint))
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double ox = 0, oy = 0, ds = 1, dsy = 1;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_surface_get_device_scale(target, &ds, &dsy);
+    const double sx = m.xx * ds, sy = m.yy * dsy;
+    const double dx = m.x0 * ds + ox, dy = m.y0 * dsy + oy;
+    const Color fill = std::get<ColorValue>(f->paint).resolve(appearance);
+    const double scale = deviceScale(cr);
+    for (const auto& s : g.shadows) {
+        Color c = s.color.resolve(appearance);
+        if (c.alpha <= 0 || fill.alpha <= 0) continue;
+        ShapeMask shape =
+            blurredShapeMask(f->path, sx, sy, dx, dy, fill.alpha, s.radius * scale / 2);
+        if (!shape.mask) continue;
+        // Placed in the target's pixels: user space without the matrix, the mask
+        // scaled as the target is.
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_surface_set_device_scale(shape.mask.get(), ds, dsy);
+        setColor(cr, c.opacity(g.opacity));
+        cairo_mask_surface(cr, shape.mask.get(), (shape.x - ox) / ds + m.xx * s.x,
+                           (shape.y - oy) / dsy + m.yy * s.y);
+        cairo_restore(cr);
+    }
+    cairo_new_path(cr);
+    f->path.addTo(cr);
+    setColor(cr, fill.opacity(g.opacity));
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+    return true;
+}
+
 }  // namespace
 
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
@@ -238,7 +290,15 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
     std::vector<GroupFrame> groups;
     std::vector<bool> inMask;       // per open group: whether its mask is being drawn
     std::vector<bool> passthrough;  // per BeginGroup: drawn without a group
-    for (const auto& o : ops_) {
+    for (; index < ops_.size(); ++index) {
+        const DisplayOp& o = ops_[index];
+        if (const auto* g = std::get_if<op::BeginGroup>(&o);
+            g && !g->shadows.empty() && index + 2 < ops_.size() &&
+            std::holds_alternative<op::EndGroup>(ops_[index + 2]) &&
+            drawShapeShadowGroup(cr, *g, ops_[index + 1], appearance)) {
+            index += 2;
+            continue;
+        }
         std::visit(
             Overloaded{
                 [&](const op::Fill& f) {
@@ -360,7 +420,6 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                 },
             },
             o);
-        ++index;
     }
     // A list cut short still leaves the context balanced.
     while (!groups.empty()) {

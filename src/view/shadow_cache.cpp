@@ -24,6 +24,8 @@ struct Key {
     double offsetX = 0, offsetY = 0;  // the device offset's part within a pixel
     double scaleX = 1, scaleY = 1;
     XXH64_hash_t pixels = 0;
+    // Shape masks: the mapped path and fill alpha (empty for masks of pixels).
+    std::vector<double> shape;
     friend bool operator==(const Key&, const Key&) = default;
 };
 
@@ -71,7 +73,84 @@ CairoSurface makeMask(cairo_surface_t* image, double sigma) {
     return alpha;
 }
 
+CairoSurface lookup(const Key& key) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> g(c.lock);
+    for (Entry& e : c.entries)
+        if (e.key == key) {
+            e.lastUse = ++c.clock;
+            ++c.stats.hits;
+            return retainSurface(e.mask.get());
+        }
+    return {};
+}
+
+void keep(Key key, cairo_surface_t* mask, std::size_t bytes) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> g(c.lock);
+    ++c.stats.misses;
+    if (bytes > kMaxBytes) return;
+    while (!c.entries.empty() && c.bytes + bytes > kMaxBytes) {
+        auto oldest =
+            std::min_element(c.entries.begin(), c.entries.end(),
+                             [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        c.bytes -= oldest->bytes;
+        c.entries.erase(oldest);
+    }
+    c.entries.push_back({std::move(key), retainSurface(mask), bytes, ++c.clock});
+    c.bytes += bytes;
+}
+
 }  // namespace
+
+ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, double dy,
+                           double alpha, double sigma) {
+    if (path.empty() || !(alpha > 0)) return {};
+    const Path mapped = path.transformed(sx, sy, dx, dy);
+    const Rect box = mapped.boundingBox();
+    if (!std::isfinite(box.minX()) || !std::isfinite(box.maxY())) return {};
+    // Three box passes of about sigma each reach 3 sigma; a little more keeps the
+    // mask's edge clear, as the clamped blur needs.
+    const double reach = std::ceil(3 * sigma) + 4;
+    const double x0 = std::floor(box.minX() - reach), y0 = std::floor(box.minY() - reach);
+    const double x1 = std::ceil(box.maxX() + reach), y1 = std::ceil(box.maxY() + reach);
+    if (x1 - x0 > 32767 || y1 - y0 > 32767) return {};
+    ShapeMask out;
+    out.x = static_cast<int>(x0), out.y = static_cast<int>(y0);
+    Key key;
+    key.width = static_cast<int>(x1 - x0), key.height = static_cast<int>(y1 - y0);
+    key.sigma = sigma;
+    const Path local = mapped.transformed(1, 1, -x0, -y0);
+    key.shape.reserve(local.elements().size() * 7 + 1);
+    key.shape.push_back(alpha);
+    for (const auto& e : local.elements()) {
+        key.shape.push_back(static_cast<double>(e.op));
+        const int used = e.op == Path::Op::curve ? 3 : (e.op == Path::Op::close ? 0 : 1);
+        // To 1/256 of a pixel: the same shape placed elsewhere differs in the last
+        // bits only, and no mask shows a difference that small.
+        for (int i = 0; i < used; ++i)
+            key.shape.push_back(std::round(e.p[i].x * 256)),
+                key.shape.push_back(std::round(e.p[i].y * 256));
+    }
+    out.mask = lookup(key);
+    if (out.mask) return out;
+    out.mask.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height));
+    {
+        CairoContext cr(cairo_create(out.mask.get()));
+        local.addTo(cr.get());
+        cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_WINDING);
+        cairo_set_source_rgba(cr.get(), 0, 0, 0, alpha);
+        cairo_fill(cr.get());
+    }
+    cairo_surface_flush(out.mask.get());
+    gaussianBlur(out.mask.get(), sigma, true);
+    cairo_surface_mark_dirty(out.mask.get());
+    const std::size_t bytes =
+        static_cast<std::size_t>(cairo_image_surface_get_stride(out.mask.get())) *
+        static_cast<std::size_t>(key.height);
+    keep(std::move(key), out.mask.get(), bytes);
+    return out;
+}
 
 CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
     cairo_surface_flush(image);
@@ -89,36 +168,11 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
         key.pixels = XXH3_64bits(
             data, static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height));
 
-    CairoSurface mask;
-    {
-        Cache& c = cache();
-        std::lock_guard<std::mutex> g(c.lock);
-        for (Entry& e : c.entries)
-            if (e.key == key) {
-                e.lastUse = ++c.clock;
-                ++c.stats.hits;
-                mask = retainSurface(e.mask.get());
-                break;
-            }
-    }
+    CairoSurface mask = lookup(key);
     if (!mask) {
         mask = makeMask(image, sigma);
-        const std::size_t bytes =
-            static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height);
-        Cache& c = cache();
-        std::lock_guard<std::mutex> g(c.lock);
-        ++c.stats.misses;
-        if (bytes <= kMaxBytes) {
-            while (!c.entries.empty() && c.bytes + bytes > kMaxBytes) {
-                auto oldest = std::min_element(
-                    c.entries.begin(), c.entries.end(),
-                    [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-                c.bytes -= oldest->bytes;
-                c.entries.erase(oldest);
-            }
-            c.entries.push_back({key, retainSurface(mask.get()), bytes, ++c.clock});
-            c.bytes += bytes;
-        }
+        keep(key, mask.get(),
+             static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height));
     }
     // A mask shared with earlier uses: placed where this content lies now.
     cairo_surface_set_device_offset(mask.get(), ox, oy);

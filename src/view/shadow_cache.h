@@ -10,12 +10,25 @@
 #include <cstddef>
 
 #include "view/cairo_handles.h"
+#include "view/path.h"
 
 namespace view {
 
 // The alpha of `image` (an ARGB32 surface) blurred by `sigmaPixels`, in a surface
 // with the same device offset and scale, so it lines up pixel for pixel.
 CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigmaPixels);
+
+// The shadow mask of one filled path, made without drawing the content offscreen:
+// `path` (user space) mapped to device pixels by x·sx + dx, y·sy + dy, filled at
+// `alpha` and blurred by `sigmaPixels`. The mask covers the blur's reach around
+// the path; `x`, `y` is the device pixel of its top left. Kept by the mapped path's
+// shape and placement within a pixel, so a list of equal rows makes one.
+struct ShapeMask {
+    CairoSurface mask;
+    int x = 0, y = 0;
+};
+ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, double dy,
+                           double alpha, double sigmaPixels);
 
 struct ShadowCacheStats {
     std::size_t hits = 0;

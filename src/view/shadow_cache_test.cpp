@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "view/display_list.h"
@@ -83,6 +84,65 @@ TEST(ShadowCache, ARowOfEqualShadowsDrawsLikeOneMadeEachTime) {
         auto first = testing_support::pixelAt(once.get(), 120, 2 * (20 + dy));
         auto last = testing_support::pixelAt(once.get(), 120, 2 * (20 + 3 * 50 + dy));
         EXPECT_EQ(first.a, last.a) << dy;
+    }
+}
+
+// A group of one filled shape casts its shadow from the shape, without an offscreen
+// surface; what it draws is what the same group drawn offscreen gives (its content
+// padded by a clear fill takes that path), wherever it lies and however translucent.
+// Both land where the shape is under a translated context, not shifted by it.
+TEST(ShadowCache, AShapesShadowDrawsLikeItsContentBlurredOffscreen) {
+    struct Case {
+        const char* name;
+        Point origin;  // the context's translation, in points
+        double opacity;
+        ShadowStyle shadow;
+    };
+    const ColorValue black(Color::black(0.6));
+    const Case cases[] = {
+        {"whole points", {0, 0}, 1, {black, 6, 0, 4}},
+        {"a quarter point off", {10.25, 7.75}, 1, {black, 6, 3, -2}},
+        {"translucent, thin shadow", {3.5, 0}, 0.5, {black, 1.5, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Path shape = Shape::roundedRectangle(9).path({20, 20, 70, 40});
+        op::BeginGroup group{
+            .bounds = {20, 20, 70, 40}, .opacity = c.opacity, .shadows = {c.shadow}};
+        const op::Fill fill{shape, ColorValue(Color::rgb255(40, 90, 200, 0.9)), {}};
+        DisplayList direct, offscreen;
+        direct.add(group), direct.add(fill), direct.add(op::EndGroup{});
+        offscreen.add(group), offscreen.add(fill);
+        offscreen.add(op::Fill{shape, ColorValue(Color::clear()), {}});
+        offscreen.add(op::EndGroup{});
+        auto draw = [&](const DisplayList& list) {
+            CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 260, 200));
+            cairo_surface_set_device_scale(s.get(), 2, 2);
+            CairoContext cr(cairo_create(s.get()));
+            cairo_translate(cr.get(), c.origin.x, c.origin.y);
+            list.render(cr.get(), Appearance::light);
+            cairo_surface_flush(s.get());
+            return s;
+        };
+        resetShadowCache();
+        CairoSurface a = draw(direct), b = draw(offscreen);
+        EXPECT_EQ(shadowCacheStats().misses, 2u);  // one of the shape, one of the pixels
+        int worst = 0, x = 0, y = 0;
+        for (int py = 0; py < 200; ++py)
+            for (int px = 0; px < 260; ++px) {
+                const auto* pa = cairo_image_surface_get_data(a.get()) +
+                                 py * cairo_image_surface_get_stride(a.get()) + px * 4;
+                const auto* pb = cairo_image_surface_get_data(b.get()) +
+                                 py * cairo_image_surface_get_stride(b.get()) + px * 4;
+                for (int ch = 0; ch < 4; ++ch)
+                    if (std::abs(pa[ch] - pb[ch]) > worst)
+                        worst = std::abs(pa[ch] - pb[ch]), x = px, y = py;
+            }
+        EXPECT_LE(worst, 2) << "at " << x << ", " << y;
+        // The shadow is there: below the shape, past its edge.
+        const double bottom = 2 * (c.origin.y + 60 + c.shadow.y) + 1;
+        const int cx = static_cast<int>(2 * (c.origin.x + 55 + c.shadow.x));
+        EXPECT_GT(testing_support::pixelAt(a.get(), cx, static_cast<int>(bottom)).a, 0);
     }
 }
 

@@ -225,8 +225,8 @@ std::string fontDescriptionString(const Font& font) {
 
 namespace {
 
-// Natural (unconstrained) layouts of recent texts: a panel built again, or many
-// views with the same label, shape each text once. Main thread only.
+// Layouts of recent texts for their proposals: a panel built again, a page shown
+// again or many views with the same label shape each text once. Main thread only.
 class NaturalLayoutCache {
   public:
     static NaturalLayoutCache& shared() {
@@ -260,10 +260,18 @@ class NaturalLayoutCache {
         entries_;
 };
 
-std::string cacheKey(const std::string& text, const TextStyle& s) {
-    return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", s.font.size, static_cast<int>(s.font.weight),
-                       static_cast<int>(s.font.design), s.font.monospacedDigits, s.tracking,
-                       s.lineSpacing, static_cast<int>(s.alignment), text);
+// Everything the layout depends on: the style whole and the proposal (a line
+// limit and the shrink factor change the result, so they are part of it too).
+std::string cacheKey(const std::string& text, const TextStyle& s, std::optional<double> width,
+                     std::optional<double> height) {
+    auto side = [](std::optional<double> v) {
+        return finite(v) ? fmt::format("{}", *v) : std::string("-");
+    };
+    return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", s.font.size,
+                       static_cast<int>(s.font.weight), static_cast<int>(s.font.design),
+                       s.font.monospacedDigits, s.tracking, s.lineSpacing,
+                       static_cast<int>(s.alignment), s.lineLimit ? *s.lineLimit : -1,
+                       s.minimumScaleFactor, side(width), side(height), text);
 }
 
 TextLayout layoutTextUncached(const std::string& text, const TextStyle& style,
@@ -281,9 +289,7 @@ bool hasLaidOutText() {
 
 TextLayout layoutText(const std::string& text, const TextStyle& style, std::optional<double> width,
                       std::optional<double> height) {
-    bool natural = !finite(width) && !finite(height);
-    if (!natural) return layoutTextUncached(text, style, width, height);
-    std::string key = cacheKey(text, style);
+    std::string key = cacheKey(text, style, width, height);
     if (auto hit = NaturalLayoutCache::shared().find(key)) return *hit;
     TextLayout out = layoutTextUncached(text, style, width, height);
     NaturalLayoutCache::shared().insert(key, out);

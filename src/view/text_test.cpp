@@ -5,6 +5,9 @@
 #include <pango/pangocairo.h>
 
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include "view/host.h"
 #include "view/test_support.h"
@@ -25,6 +28,45 @@ TEST(Text, EveryDesignHasTheKeyAndPunctuationGlyphs) {
                                   std::nullopt, std::nullopt);
         EXPECT_EQ(pango_layout_get_unknown_glyphs_count(t.layout->get()), 0);
     }
+}
+
+// Shaped texts are kept per text, style and proposal: asking again in another
+// order gives each proposal its own layout, never one made for another.
+TEST(Text, KeptLayoutsAnswerOnlyTheirOwnProposal) {
+    const std::string text = "Keep the window where it was left";
+    struct Case {
+        const char* name;
+        TextStyle style;
+        std::optional<double> width, height;
+    };
+    const Case cases[] = {
+        {"natural", {}, std::nullopt, std::nullopt},
+        {"narrow", {}, 60.0, std::nullopt},
+        {"wider", {}, 140.0, std::nullopt},
+        {"narrow, one line", {.lineLimit = 1}, 60.0, std::nullopt},
+        {"narrow, two lines", {.lineLimit = 2}, 60.0, std::nullopt},
+        {"narrow, shrinking", {.lineLimit = 1, .minimumScaleFactor = 0.5}, 60.0, std::nullopt},
+        {"narrow and short", {}, 60.0, 20.0},
+    };
+    resetTextLayoutCache();
+    std::vector<TextLayout> fresh;
+    for (const auto& c : cases) fresh.push_back(layoutText(text, c.style, c.width, c.height));
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = std::size(cases); i-- > 0;) {
+            const auto& c = cases[i];
+            SCOPED_TRACE(c.name);
+            TextLayout again = layoutText(text, c.style, c.width, c.height);
+            EXPECT_EQ(again.size, fresh[i].size);
+            EXPECT_EQ(again.lineCount, fresh[i].lineCount);
+            EXPECT_EQ(again.truncated, fresh[i].truncated);
+            EXPECT_EQ(again.scale, fresh[i].scale);
+        }
+    // The proposals differ where it shows.
+    EXPECT_EQ(fresh[0].lineCount, 1);
+    EXPECT_GT(fresh[1].lineCount, fresh[2].lineCount);
+    EXPECT_TRUE(fresh[3].truncated);
+    EXPECT_EQ(fresh[4].lineCount, 2);
+    EXPECT_LT(fresh[5].scale, 1);
 }
 
 TEST(Text, FontChoiceIsExplicit) {
