@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/bundle.h"
 #include "platform/defaults.h"
@@ -18,6 +19,10 @@
 #include "platform/software_update.h"
 
 namespace kesta {
+
+// The licence notice of what the updater stands on (its signature checks), which the
+// notices sheet shows second.
+inline constexpr std::string_view kestaUpdaterNoticeName = "libssl-dev";
 
 class KestaUpdater final : public platform::ObservableObject,
                            public platform::UpdaterDelegate,

@@ -282,6 +282,102 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
     return true;
 }
 
+// Twice the signed area of each closed piece of `path` (control points stand in
+// for the curves, which keeps the sign of the shapes views make).
+void signedAreas(const Path& path, std::vector<double>& out) {
+    double sum = 0;
+    Point start, last;
+    bool open = false;
+    auto edge = [&](Point a, Point b) { sum += a.x * b.y - b.x * a.y; };
+    auto finish = [&] {
+        if (open) {
+            edge(last, start);
+            out.push_back(sum);
+        }
+        sum = 0;
+        open = false;
+    };
+    for (const auto& e : path.elements()) {
+        switch (e.op) {
+            case Path::Op::move:
+                finish();
+                start = last = e.p[0];
+                open = true;
+                break;
+            case Path::Op::line:
+                edge(last, e.p[0]);
+                last = e.p[0];
+                break;
+            case Path::Op::curve:
+                edge(last, e.p[0]);
+                edge(e.p[0], e.p[1]);
+                edge(e.p[1], e.p[2]);
+                last = e.p[2];
+                break;
+            case Path::Op::close:
+                finish();
+                break;
+        }
+    }
+    finish();
+}
+
+// A mask made only of opaque plain fills is the union of their shapes, which a
+// clip draws without the two offscreen surfaces a general mask needs. The pieces
+// must all turn the same way, so that the non-zero rule on their sum is their
+// union. Returns the clip path, or nothing when the group needs the general path.
+std::optional<Path> maskClipPath(const std::vector<DisplayOp>& ops, size_t maskBegin,
+                                 size_t end, Appearance appearance) {
+    Path clip;
+    std::vector<double> areas;
+    for (size_t i = maskBegin + 1; i < end; ++i) {
+        const auto* f = std::get_if<op::Fill>(&ops[i]);
+        if (!f || f->mode != CAIRO_OPERATOR_OVER) return std::nullopt;
+        const auto* c = std::get_if<ColorValue>(&f->paint);
+        if (!c || c->resolve(appearance).alpha < 1) return std::nullopt;
+        signedAreas(f->path, areas);
+        clip.append(f->path);
+    }
+    bool positive = false, negative = false;
+    for (double a : areas) {
+        positive = positive || a > 1e-9;
+        negative = negative || a < -1e-9;
+    }
+    if (positive && negative) return std::nullopt;
+    return clip;
+}
+
+// A masked group that a clip can draw: where its mask starts and where it ends.
+struct ClipMask {
+    size_t maskBegin = 0;
+    size_t end = 0;
+    double opacity = 1;
+};
+
+std::optional<ClipMask> clipMaskFor(const std::vector<DisplayOp>& ops, size_t begin,
+                                    const op::BeginGroup& g) {
+    if (!g.masked || !g.shadows.empty() || g.blurRadius > 0 || g.saturation != 1 ||
+        g.brightness != 0 || g.scale != 1)
+        return std::nullopt;
+    std::optional<size_t> maskBegin;
+    int depth = 0;
+    for (size_t i = begin + 1; i < ops.size(); ++i) {
+        if (std::holds_alternative<op::BeginGroup>(ops[i])) {
+            ++depth;
+        } else if (std::holds_alternative<op::MaskBegin>(ops[i])) {
+            if (depth == 0) {
+                if (maskBegin) return std::nullopt;
+                maskBegin = i;
+            }
+        } else if (std::holds_alternative<op::EndGroup>(ops[i])) {
+            if (depth-- > 0) continue;
+            if (!maskBegin) return std::nullopt;
+            return ClipMask{*maskBegin, i, g.opacity};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
@@ -290,8 +386,34 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
     std::vector<GroupFrame> groups;
     std::vector<bool> inMask;       // per open group: whether its mask is being drawn
     std::vector<bool> passthrough;  // per BeginGroup: drawn without a group
+    std::vector<ClipMask> clipMasks;  // open masked groups drawn through a clip
     for (; index < ops_.size(); ++index) {
         const DisplayOp& o = ops_[index];
+        if (!clipMasks.empty() && index == clipMasks.back().maskBegin) {
+            // The content is drawn; the mask's shapes were the clip.
+            if (clipMasks.back().opacity < 1) {
+                cairo_pop_group_to_source(cr);
+                cairo_paint_with_alpha(cr, clipMasks.back().opacity);
+            }
+            cairo_restore(cr);
+            index = clipMasks.back().end;
+            clipMasks.pop_back();
+            continue;
+        }
+        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->masked) {
+            if (auto clip = clipMaskFor(ops_, index, *g)) {
+                if (auto path = maskClipPath(ops_, clip->maskBegin, clip->end, appearance)) {
+                    cairo_save(cr);
+                    cairo_new_path(cr);
+                    path->addTo(cr);
+                    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                    cairo_clip(cr);
+                    if (clip->opacity < 1) cairo_push_group(cr);
+                    clipMasks.push_back(*clip);
+                    continue;
+                }
+            }
+        }
         if (const auto* g = std::get_if<op::BeginGroup>(&o);
             g && !g->shadows.empty() && index + 2 < ops_.size() &&
             std::holds_alternative<op::EndGroup>(ops_[index + 2]) &&

@@ -16,6 +16,7 @@
 #include "ui/controls/key_caps.h"
 #include "view/animation.h"
 #include "view/input.h"
+#include "view/scale_effect.h"
 #include "view/state.h"
 
 namespace kesta {
@@ -270,11 +271,13 @@ View SizePickerView(SizePickerModel& model) {
     SizePickerModel* m = &model;
     return Observing("SizePickerView", {m}, [m](const Environment&) {
         const Size grid = m->gridSize.get();
-        return VStack(VStackOptions{.spacing = 12, .alignment = HAlign::leading}, header(*m),
+        View card = VStack(VStackOptions{.spacing = 12, .alignment = HAlign::leading}, header(*m),
                       SizePickerGrid(*m).frame(grid.width, grid.height).id("grid"), footer())
             .padding(14)
             .foregroundStyle(House::ink())
-            .background(cardBackground())
+            .background(cardBackground());
+        // The card grows a little as it fades in.
+        return scaleEffect(std::move(card), m->appeared.get() ? 1.0 : 0.97)
             .padding(EdgeInsets{30, 44, 64, 44})
             .fixedSize()
             .accessibilityElement(View::AXChildren::contain)

@@ -6,77 +6,21 @@
 #include <array>
 #include <cmath>
 
-#include "platform/desktop_picture.h"
-#include "platform/file_manager.h"
+#include "kit/house/desktop_picture.h"
 
 namespace ui {
 
 using namespace view;
 
-namespace {
-
-constexpr double maxPixels = 1600;
-
-BitmapRef downscaled(const BitmapRef& b) {
-    const Size px = b->pixelSize();
-    const double side = std::max(px.width, px.height);
-    if (side <= maxPixels) return b;
-    const double f = maxPixels / side;
-    const int w = std::max(1, static_cast<int>(std::lround(px.width * f)));
-    const int h = std::max(1, static_cast<int>(std::lround(px.height * f)));
-    CairoSurface out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    cairo_t* cr = cairo_create(out.get());
-    cairo_scale(cr, w / px.width, h / px.height);
-    cairo_set_source_surface(cr, b->surface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return std::make_shared<const Bitmap>(std::move(out));
-}
-
-}  // namespace
-
 std::optional<BitmapRef> readDesktopImage(const std::optional<std::string>& url,
                                           const std::optional<std::filesystem::path>& home) {
-    if (!url) return std::nullopt;
-    auto path = platform::pathOfFileURL(*url);
-    if (!path) return std::nullopt;
-    if (home) {
-        static constexpr std::array<std::string_view, 5> guarded = {
-            "Pictures", "Desktop", "Documents", "Downloads", "Library/Mobile Documents"};
-        const std::string text = path->string();
-        for (auto folder : guarded) {
-            const std::string prefix = home->string() + "/" + std::string(folder) + "/";
-            if (text.rfind(prefix, 0) == 0) return std::nullopt;
-        }
-    }
-    auto bitmap = loadBitmap(*path);
-    if (!bitmap) return std::nullopt;
-    return downscaled(*bitmap);
+    return house::readDesktopImage(url, home, house::openDesktopPictureFile);
 }
 
-std::optional<BitmapRef> desktopImage() {
-    static const std::optional<BitmapRef> image = readDesktopImage(
-        platform::DesktopPictures::mainScreenImageURL(), platform::homeDirectoryForCurrentUser());
-    return image;
-}
+// One shared read for the whole process, the House kit's.
+std::optional<BitmapRef> desktopImage() { return house::DesktopPicture::desktopImage(); }
 
-namespace {
-View picture(bool prefersDawn, bool highQuality) {
-    // The dawn illustration is not part of this program; a preferred dawn shows the plain colour.
-    auto image = prefersDawn ? std::nullopt : desktopImage();
-    View content = image ? Image(*image, {.resizable = true,
-                                          .highQuality = highQuality,
-                                          .contentMode = ContentMode::fill,
-                                          .anchor = Alignment::top()})
-                         : ColorFill(Color{0.16, 0.23, 0.55, 1});
-    return content.frame(View::FrameOptions{.maxWidth = infinity,
-                                            .maxHeight = infinity,
-                                            .alignment = Alignment::top()});
-}
-}  // namespace
-
-View DesktopPicture(bool prefersDawn) { return picture(prefersDawn, true); }
+View DesktopPicture(bool prefersDawn) { return house::DesktopPicture{prefersDawn}; }
 
 namespace {
 
@@ -131,13 +75,13 @@ View filling(const BitmapRef& bitmap) {
 View DesktopPicture(Size space, double scale) {
     static Scaled last;
     auto bitmap = scaledPicture(last, space, scale, 0, 1);
-    return bitmap ? filling(*bitmap) : picture(false, true);
+    return bitmap ? filling(*bitmap) : View(house::DesktopPicture{false});
 }
 
 View FrostedDesktopPicture(Size space, double blurRadius, double saturation, double scale) {
     static Scaled last;
     auto bitmap = scaledPicture(last, space, scale, blurRadius, saturation);
-    return bitmap ? filling(*bitmap) : picture(false, true);
+    return bitmap ? filling(*bitmap) : View(house::DesktopPicture{false});
 }
 
 }  // namespace ui

@@ -1,11 +1,9 @@
 #pragma once
-// A backdrop of the main screen's desktop picture, filling the space it is offered
-// (anchored at the top, centred across, not clipped), for the miniatures of the
-// user's screen. Without a readable picture it is plain dark blue.
-//
-// The picture is read once per process, as a copy at most 1600 pixels on its long
-// side; a picture inside the user's Pictures, Desktop, Documents, Downloads or
-// cloud-documents folder is never opened. Main thread.
+// The miniatures' backdrops on the House kit's desktop picture: the main screen's
+// picture filling the space it is offered (anchored at the top, centred across, not
+// clipped), else the dawn illustration, else plain dark blue. The picture is the
+// kit's one read for the process (guarded folders never opened, at most 1600
+// pixels); these add copies scaled, and frosted, for a known space. Main thread.
 
 #include <filesystem>
 #include <optional>

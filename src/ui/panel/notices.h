@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/kesta_updater.h"
 #include "platform/bundle.h"
 #include "view/display_list.h"
 #include "view/view.h"
@@ -22,8 +23,8 @@
 
 namespace ui {
 
-// The notice of the software-update framework the app uses sorts second.
-inline constexpr std::string_view updateFrameworkNoticeName = "Sparkle";
+// The notice of what the software updater stands on sorts second.
+inline constexpr std::string_view updateFrameworkNoticeName = kesta::kestaUpdaterNoticeName;
 // The notice of the window-geometry code the app contains sorts first.
 inline constexpr std::string_view windowGeometryNoticeName = "WindowGeometry";
 

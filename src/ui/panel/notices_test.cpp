@@ -64,7 +64,7 @@ TEST_F(NoticesTest, NoFolderOrOneThatCannotBeListedGivesNone) {
 
 TEST(NoticeRank, ExactNamesOnly) {
     const std::pair<const char*, int> cases[] = {
-        {"WindowGeometry", 0}, {"Sparkle", 1}, {"windowgeometry", 2}, {"sparkle", 2}, {"Zeta", 2}};
+        {"WindowGeometry", 0}, {"libssl-dev", 1}, {"windowgeometry", 2}, {"LIBSSL-DEV", 2}, {"Zeta", 2}};
     for (auto [name, rank] : cases) EXPECT_EQ(noticeRank(name), rank) << name;
 }
 
