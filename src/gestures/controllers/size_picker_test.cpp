@@ -141,7 +141,9 @@ TEST_F(SizePickerTest, ReturnAndEnterCommitEscapeCancelsAndOtherKeysPassOn) {
         glide();
         const bool placed = c.outcome.starts_with("placed");
         EXPECT_EQ(boundsOf(notes.window), placed ? kLeftHalfTopLeft : (Rect{100, 100, 500, 400}));
-        if (c.outcome == "cancelled") EXPECT_EQ(logTexts().back(), "size picker: cancelled");
+        if (c.outcome == "cancelled") {
+            EXPECT_EQ(logTexts().back(), "size picker: cancelled");
+        }
     }
 }
 
