@@ -90,7 +90,9 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // gets at most one frame per interval. The pacing outlasts three paced drains in a row
     // that find nothing (a glide's slow end rounds to the same points for a few frames);
     // the next one that finds nothing, or a drain without frames, ends it. A final write
-    // is drained at once. Whatever runs late, a window never takes a frame write within
+    // is drained at once, unless it `waitsForFrame` (a glide's natural end, with the
+    // glide's frame time and interval): that one is paced and gated like a frame write.
+    // Whatever runs late, a window never takes a frame write within
     // the display frame (of the glide's interval) of its last position write: a drain
     // that would write a second one leaves it waiting for the next display frame.
     void enqueueWrite(std::uint32_t windowID, PendingWrite write);
@@ -134,7 +136,8 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // After a drain: arms the frame timer when it wrote frames, else disarms it.
     void paceFrames(double frameTime, double frameInterval);
     // The display-frame length by which a write waits for the window's last one: a frame
-    // write's own interval; 0 for writes that never wait (a final write never does).
+    // write's own interval; 0 for writes that never wait (a final write, unless it
+    // `waitsForFrame`).
     static double gateInterval(const PendingWrite& write);
     // False while the window's last position write lies in the current display frame.
     bool frameIsDue(std::uint32_t windowID, double frameInterval) const;

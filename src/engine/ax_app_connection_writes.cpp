@@ -109,9 +109,11 @@ bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
         mergeInto(it->second, std::move(w));
     }
     if (drainQueued_) return false;
-    // A frame write waits for the frame timer; anything else is drained at once.
+    // A frame write (or a glide's own final one) waits for the frame timer; anything else is
+    // drained at once.
     const PendingWrite& merged = it->second;
-    if (framesPaced_ && !merged.final && merged.frameInterval > 0) return false;
+    if (framesPaced_ && (!merged.final || merged.waitsForFrame) && merged.frameInterval > 0)
+        return false;
     drainQueued_ = true;
     return true;
 }
@@ -128,6 +130,7 @@ void AXAppConnection::mergeInto(PendingWrite& o, PendingWrite w) {
         if (!size) size = o.final->size;
         o.final.reset();
         o.fit.reset();
+        o.waitsForFrame = false;
     }
     if (w.position) o.position = w.position;
     o.size = w.size ? w.size : size;
@@ -308,7 +311,8 @@ void AXAppConnection::drainWrites(DrainCause cause) {
 }
 
 double AXAppConnection::gateInterval(const PendingWrite& write) {
-    return !write.final && write.position ? write.frameInterval : 0;
+    const bool gated = write.final ? write.waitsForFrame : write.position.has_value();
+    return gated ? write.frameInterval : 0;
 }
 
 bool AXAppConnection::frameIsDue(std::uint32_t windowID, double frameInterval) const {

@@ -338,6 +338,72 @@ TEST_F(AXAppConnectionWritesTest, AWindowTakesAtMostOneFramePerDisplayFrame) {
     EXPECT_EQ(frame(), (Rect{400, 300, 640, 480}));
 }
 
+// A glide's own last write (a final write that waits for its frame) comes like its frames:
+// by the frame timer, in the display frame after the window's last frame, never in the same
+// one, and is read back and reported as any final write. A final write that does not wait
+// (a glide cut short) replaces it and goes at once.
+TEST_F(AXAppConnectionWritesTest, AGlidesOwnFinalWriteWaitsForTheNextDisplayFrame) {
+    constexpr double kInterval = 1.0 / 120;
+    const Rect target{400, 300, 640, 480};
+    const auto frameOf = [&](double t) { return std::floor(t / kInterval + 1e-6); };
+    const auto positionTimes = [&] {
+        std::vector<double> out;
+        for (const auto& m : desktop->axMessages())
+            if (m.kind == AXMessage::Kind::set && m.window == windowID &&
+                m.attributes.front() == "AXPosition")
+                out.push_back(m.time);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        bool cutShort;  // a final write that does not wait follows the glide's own
+    };
+    for (const Case& c : {Case{"settled", false}, Case{"cut short", true}}) {
+        SCOPED_TRACE(c.name);
+        auto connection = connect(editor);
+        const double now = platform::mediaTime();
+        RunLoop::main().advance((std::floor(now / kInterval) + 1) * kInterval - now);
+        const double frameStart = platform::mediaTime();
+        desktop->clearAXMessages();
+        reports->clear();
+
+        PendingWrite last = moveTo(300, 200);
+        last.frameTime = frameStart;
+        last.frameInterval = kInterval;
+        connection->enqueueWrite(windowID, last);
+        settle(*connection);
+        PendingWrite settled = finalAt(target, start);
+        settled.waitsForFrame = true;
+        settled.frameTime = frameStart;
+        settled.frameInterval = kInterval;
+        connection->enqueueWrite(windowID, settled);
+        settle(*connection);
+        if (c.cutShort) {
+            connection->enqueueWrite(windowID, finalAt(target, start));
+            settle(*connection);
+            const auto times = positionTimes();
+            ASSERT_EQ(times.size(), 2u);
+            EXPECT_EQ(frameOf(times[1]), frameOf(times[0]));
+        } else {
+            EXPECT_EQ(positionTimes().size(), 1u);  // waits for the frame timer
+            EXPECT_TRUE(reports->empty());
+            RunLoop::main().advance(1.25 * kInterval);
+            settle(*connection);
+            const auto times = positionTimes();
+            ASSERT_EQ(times.size(), 2u);
+            EXPECT_EQ(frameOf(times[1]), frameOf(times[0]) + 1);
+            EXPECT_NEAR(times[1], frameStart + 1.125 * kInterval, 1e-6);
+        }
+        EXPECT_EQ(frame(), target);
+        ASSERT_EQ(reports->size(), 1u);
+        EXPECT_EQ(reports->front().asked, target);
+        EXPECT_EQ(connection->stats().finalWrites, 1);
+
+        // Back where it started for the next case.
+        desktop->updateWindow(windowID, [&](SimWindow& w) { w.bounds = start; });
+    }
+}
+
 TEST_F(AXAppConnectionWritesTest, AFinalWriteIsReadBackAndReported) {
     auto connection = connect(editor);
     const Rect target{400, 300, 640, 480};

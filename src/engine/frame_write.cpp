@@ -24,6 +24,7 @@ std::ostream& operator<<(std::ostream& os, const PendingWrite& w) {
     optional(os, "before", w.before);
     optional(os, "fit", w.fit);
     if (w.frameInterval > 0) os << " frame " << w.frameTime << " every " << w.frameInterval << " s";
+    if (w.waitsForFrame) os << " waits for frame";
     return os << (w.animating ? " animating" : "") << " )";
 }
 

@@ -35,6 +35,11 @@ struct PendingWrite {
     // once per interval on its own, an eighth of an interval after each frame is made.
     double frameTime = 0;
     double frameInterval = 0;
+    // A final write that ends a glide by itself: like a frame write it waits for the frame
+    // timer and never lands in the display frame of the window's last frame, so the glide's
+    // end is one more frame. Without it a final write (a glide cut short, a move without
+    // animation) is drained at once.
+    bool waitsForFrame = false;
 
     friend bool operator==(const PendingWrite&, const PendingWrite&) = default;
 };

@@ -241,14 +241,25 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
 
     for (const auto& key : done) {
         auto node = tracks_.extract(key);
-        sendFinal(node.mapped());
+        sendSettledFinal(node.mapped(), madeAt);
     }
     if (tracks_.empty()) endAnimation();
 }
 
 void KestaAnimator::sendFinal(const Track& track) {
-    track.connection->enqueueWrite(track.key.windowID,
-                                   finalWrite(track.target, track.from, track.fit));
+    sendFinal(track, finalWrite(track.target, track.from, track.fit));
+}
+
+void KestaAnimator::sendSettledFinal(const Track& track, double madeAt) {
+    PendingWrite write = finalWrite(track.target, track.from, track.fit);
+    write.waitsForFrame = true;
+    write.frameTime = madeAt;
+    write.frameInterval = pacing_.interval();
+    sendFinal(track, write);
+}
+
+void KestaAnimator::sendFinal(const Track& track, const PendingWrite& write) {
+    track.connection->enqueueWrite(track.key.windowID, write);
     if (onFinal) onFinal(track.key, track.target);
     if (current_) current_->windows[track.key].duration = platform::mediaTime() - track.began;
 }

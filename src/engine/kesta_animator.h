@@ -146,6 +146,10 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
     void animationTick(platform::DisplayLink& link);
     void tick(platform::DisplayLink& link);
     void sendFinal(const Track& track);
+    // A glide that settled by itself: its final write is paced like the frame made at
+    // `madeAt`, so it never lands in the display frame of the window's last frame.
+    void sendSettledFinal(const Track& track, double madeAt);
+    void sendFinal(const Track& track, const PendingWrite& write);
     void endAnimation();
     void appendHistory(Measurement measurement);
 
