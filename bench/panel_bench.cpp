@@ -137,6 +137,28 @@ void BM_PanelHoverChange(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelHoverChange)->Unit(benchmark::kMillisecond);
 
+// The same move without drawing: what the views cost (the state change, the
+// rebuild and the layout), apart from the repaint.
+void BM_PanelHoverChangeViewsOnly(benchmark::State& state) {
+    PanelWorld world;
+    auto& menuBar = kesta::MenuBarController::shared();
+    menuBar.showPanel();
+    view::Window* w = menuBar.panelWindow();
+    const view::Element* a = w->host().find("tile.leftHalf");
+    const view::Element* b = w->host().find("tile.rightHalf");
+    if (!a || !b) {
+        state.SkipWithError("no tiles");
+        return;
+    }
+    const view::Point pa{a->frame.midX(), a->frame.midY()}, pb{b->frame.midX(), b->frame.midY()};
+    bool onA = false;
+    for (auto _ : state) {
+        onA = !onA;
+        w->handlePointer({.kind = view::PointerEvent::Kind::move, .location = onA ? pa : pb});
+    }
+}
+BENCHMARK(BM_PanelHoverChangeViewsOnly)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "ui/panel/pictograms.h"
 #include "view/animation.h"
 #include "view/controls.h"
+#include "view/state.h"
 #include "view/window.h"
 
 namespace ui {
@@ -70,11 +71,8 @@ View caption(std::optional<WindowAction> hovered, bool movable, const kesta::Kes
                      shown ? std::string(shown->rawValue()) : std::string("none"));
 }
 
-}  // namespace
-
-View PanelActionGrid(const kesta::KestaState& state, bool movable,
-                     Binding<std::optional<WindowAction>> hovered, const kesta::KestaPreferences& preferences,
-                     std::function<void(WindowAction)> perform) {
+View gridSection(const kesta::KestaState& state, bool movable, Binding<std::optional<WindowAction>> hovered,
+                 const kesta::KestaPreferences& preferences, const std::function<void(WindowAction)>& perform) {
     const double aspect = panelScreenAspect(state);
     std::vector<View> rows;
     bool first = true;
@@ -114,7 +112,21 @@ View PanelActionGrid(const kesta::KestaState& state, bool movable,
     rows.push_back(caption(hovered(), movable, preferences));
     return VStack(VStackOptions{.spacing = 5, .alignment = HAlign::leading}, std::move(rows))
         .disabled(!movable)
-        .padding(EdgeInsets{12, 10, 6, 10})
+        .padding(EdgeInsets{12, 10, 6, 10});
+}
+
+}  // namespace
+
+View PanelActionGrid(const kesta::KestaState& state, bool movable, const kesta::KestaPreferences& preferences,
+                     std::function<void(WindowAction)> perform) {
+    // The hovered tile is the section's own state, so moving between tiles rebuilds
+    // the tiles and the caption and leaves the rest of the card alone.
+    const kesta::KestaPreferences* p = &preferences;
+    return StatefulView<std::optional<WindowAction>>(
+               "PanelActionGrid", std::nullopt,
+               [state, movable, p, perform](State<std::optional<WindowAction>> hovered, const Environment&) {
+                   return gridSection(state, movable, hovered.binding(), *p, perform);
+               })
         .id("grid");
 }
 

@@ -39,9 +39,10 @@ struct ActionTile {
 };
 
 // The section: headings and tiles of the seven groups, a hairline and the caption.
-// Disabled unless `movable`. `perform` gets a tile's action.
+// Disabled unless `movable`. `perform` gets a tile's action. The section keeps the
+// tile under the pointer itself (none when made), so a hover change rebuilds only
+// the section. `preferences` must outlive the view.
 view::View PanelActionGrid(const kesta::KestaState& state, bool movable,
-                           view::Binding<std::optional<kesta::WindowAction>> hovered,
                            const kesta::KestaPreferences& preferences,
                            std::function<void(kesta::WindowAction)> perform);
 

@@ -185,39 +185,35 @@ View MenuBarPanelContent(PanelActions actions, kesta::KestaController& controlle
                          kesta::KestaPreferences& preferences) {
     kesta::KestaController* c = &controller;
     kesta::KestaPreferences* p = &preferences;
-    return StatefulView<std::optional<WindowAction>>(
-        "MenuBarPanelContent", std::nullopt,
-        [actions, c, p](State<std::optional<WindowAction>> hovered, const Environment&) {
-            return Observing("MenuBarPanelContent.state", {c, p}, [actions, c, p, hovered](const Environment&) {
-                const KestaState& s = *c->state;
-                const bool running = isRunning(s);
-                const bool movable = running && !s.frontAppIgnored;
-                std::vector<View> sections{header(s, c)};
-                if (s.isEnabled && !s.hasAccessibility)
-                    sections.push_back(transition(VStack(VStackOptions{.spacing = 0}, KestaPanelHair(),
-                                                         accessModule(actions.openAccessibility)),
-                                                  Transition::opacity()));
-                if (s.frontApp) {
-                    sections.push_back(KestaPanelHair().id("front.hair"));
-                    sections.push_back(frontAppRow(*s.frontApp, s.frontAppIgnored, c));
-                }
-                sections.push_back(KestaPanelHair().id("grid.hair"));
-                auto done = actions.done;
-                sections.push_back(PanelActionGrid(s, movable, hovered.binding(), *p,
-                                                   [c, done](WindowAction a) { performPanelAction(*c, a, done); }));
-                sections.push_back(KestaPanelHair());
-                sections.push_back(PanelLayoutsModule(running, actions.done, *c, *p));
-                sections.push_back(KestaPanelHair());
-                sections.push_back(footer(s, actions, c, *p));
-                std::string pause = !s.isEnabled ? "off" : !s.hasAccessibility ? "noAccessibility"
-                                                       : s.isLocked             ? "locked"
-                                                                                : "none";
-                View stack = VStack(VStackOptions{.spacing = 0, .alignment = HAlign::leading}, std::move(sections))
-                                 .foregroundStyle(Theme::ink())
-                                 .frame({.width = panelContentWidth});
-                return animation(KestaPanelGlass(stack, 26), standardSpring(), pause).id("card");
-            });
-        });
+    return Observing("MenuBarPanelContent.state", {c, p}, [actions, c, p](const Environment&) {
+        const KestaState& s = *c->state;
+        const bool running = isRunning(s);
+        const bool movable = running && !s.frontAppIgnored;
+        std::vector<View> sections{header(s, c)};
+        if (s.isEnabled && !s.hasAccessibility)
+            sections.push_back(transition(VStack(VStackOptions{.spacing = 0}, KestaPanelHair(),
+                                                 accessModule(actions.openAccessibility)),
+                                          Transition::opacity()));
+        if (s.frontApp) {
+            sections.push_back(KestaPanelHair().id("front.hair"));
+            sections.push_back(frontAppRow(*s.frontApp, s.frontAppIgnored, c));
+        }
+        sections.push_back(KestaPanelHair().id("grid.hair"));
+        auto done = actions.done;
+        sections.push_back(PanelActionGrid(s, movable, *p,
+                                           [c, done](WindowAction a) { performPanelAction(*c, a, done); }));
+        sections.push_back(KestaPanelHair());
+        sections.push_back(PanelLayoutsModule(running, actions.done, *c, *p));
+        sections.push_back(KestaPanelHair());
+        sections.push_back(footer(s, actions, c, *p));
+        std::string pause = !s.isEnabled ? "off" : !s.hasAccessibility ? "noAccessibility"
+                                               : s.isLocked             ? "locked"
+                                                                        : "none";
+        View stack = VStack(VStackOptions{.spacing = 0, .alignment = HAlign::leading}, std::move(sections))
+                         .foregroundStyle(Theme::ink())
+                         .frame({.width = panelContentWidth});
+        return animation(KestaPanelGlass(stack, 26), standardSpring(), pause).id("card");
+    });
 }
 
 View MenuBarPanelView(PanelActions actions, std::function<void()> resized, kesta::KestaController& controller,

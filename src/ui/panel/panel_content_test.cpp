@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ui/panel/action_grid.h"
 #include "ui/panel/panel_layouts.h"
 #include "ui/panel/panel_test_support.h"
@@ -175,12 +178,42 @@ TEST_F(PanelContentTest, HoverNamesTheTileAndLeavingRestoresTheCaption) {
     view::Window* w = menuBar().panelWindow();
     hoverPanel("tile.leftHalf");
     EXPECT_TRUE(has(panelDump(), "\"Left half\""));
+    // The caption names the tile (the tiles carry their titles anyway) with its keys.
+    EXPECT_TRUE(has(panelDump(), "staticText \"Left half\""));
+    EXPECT_TRUE(find("caption.keys"));
     view::ViewHost& host = w->host();
     hoverPanel("tile.rightHalf");
     EXPECT_TRUE(has(host.accessibilityDump(), "Right half"));
+    EXPECT_TRUE(has(panelDump(), "staticText \"Right half\""));
+    EXPECT_FALSE(has(panelDump(), "staticText \"Left half\""));
     // Leaving the grid.
     hoverPanel("header");
     EXPECT_TRUE(has(panelDump(), "Click one to move the front window"));
+    EXPECT_FALSE(has(panelDump(), "staticText \"Right half\""));
+    EXPECT_FALSE(find("caption.keys"));
+}
+
+// The hovered tile is the grid's own state: moving over the tiles leaves the
+// header, the layouts section and the footer as they were built.
+TEST_F(PanelContentTest, AHoverChangeRebuildsOnlyTheGrid) {
+    start();
+    clickIcon();
+    const std::vector<std::string> untouched{"card", "header", "layouts.save", "footer"};
+    std::vector<const view::Node*> before;
+    for (const auto& id : untouched) {
+        const view::Element* e = find(id);
+        ASSERT_TRUE(e) << id;
+        before.push_back(e->view.node());
+    }
+    const view::Node* tile = find("tile.leftHalf")->view.node();
+    hoverPanel("tile.leftHalf");
+    hoverPanel("tile.rightHalf");
+    EXPECT_TRUE(has(panelDump(), "\"Right half\""));
+    EXPECT_NE(find("tile.leftHalf")->view.node(), tile);
+    for (size_t i = 0; i < untouched.size(); ++i) {
+        SCOPED_TRACE(untouched[i]);
+        EXPECT_EQ(find(untouched[i])->view.node(), before[i]);
+    }
 }
 
 TEST_F(PanelContentTest, OverADisabledGridNothingLights) {
