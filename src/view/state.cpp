@@ -13,10 +13,9 @@ class ObservingNode : public Node {
         : name_(std::move(name)), objects_(std::move(objects)), body_(std::move(body)) {}
     std::string_view typeName() const override { return name_; }
     bool isComponent() const override { return true; }
-    bool sameInputs(const Node& other) const override {
-        auto* o = dynamic_cast<const ObservingNode*>(&other);
-        return o && o->name_ == name_ && o->objects_ == objects_;
-    }
+    // The body's captures are inputs too and cannot be compared: a parent that
+    // rebuilds it runs it again (the watch is kept while the objects stay).
+    bool sameInputs(const Node&) const override { return false; }
     std::vector<View> childViews(const Environment& env, Element& e) const override {
         auto watch = std::dynamic_pointer_cast<Watch>(e.state);
         if (!watch || watch->objects != objects_) {

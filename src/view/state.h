@@ -106,7 +106,8 @@ View StatefulView(std::string name, S initial, Fn body) {
 }
 
 // A view built from observable objects: a change any of them announces rebuilds
-// the body. The objects must outlive the views that observe them.
+// the body, as does a parent rebuilding it. The objects must outlive the views
+// that observe them.
 View Observing(std::string name, std::vector<platform::ObservableObject*> objects,
                std::function<View(const Environment&)> body);
 

@@ -97,6 +97,26 @@ TEST(State, ObservedObjectRebuildsOnTheMainLoopAndStopsWithTheView) {
     EXPECT_EQ(changes, 2);  // the new root only
 }
 
+TEST(State, AnObservingViewShowsWhatItsParentCapturedAfresh) {
+    // The parent rebuilds with a new captured value and the same observed object:
+    // the body must run again, or it keeps showing the old value.
+    Model model;
+    ViewHost host;
+    auto root = [&model](int shown) {
+        return StatefulView<int>("Parent", 0, [&model, shown](State<int>, const Environment&) {
+            return Observing("Readout", {&model}, [&model, shown](const Environment&) {
+                return Text("v=" + std::to_string(model.value.get()) + " shown=" + std::to_string(shown));
+            });
+        });
+    };
+    host.setRoot(root(1));
+    host.layout({200, 20});
+    host.setRoot(root(2));
+    host.layout({200, 20});
+    EXPECT_NE(textOf(host).find("shown=2"), std::string::npos) << textOf(host);
+    EXPECT_EQ(model.observerCount(), 1u);  // one watch, kept across the rebuild
+}
+
 TEST(State, NotificationSubscriptionEndsWithTheView) {
     platform::NotificationCenter center;
     std::vector<std::string> heard;
