@@ -577,7 +577,8 @@ void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
             for (int x = 0; x < w; ++x) {
-                uint32_t v = static_cast<uint32_t>(std::clamp(std::lround(a[y * w + x]), 0L, 255L));
+                // Rounds half up like lround for these non-negative values, without its call.
+                uint32_t v = static_cast<uint32_t>(std::clamp(a[y * w + x], 0.0f, 255.0f) + 0.5f);
                 if (alphaOnly)
                     row[x] = v << 24;
                 else
