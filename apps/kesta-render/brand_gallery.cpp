@@ -14,12 +14,6 @@ using namespace house;
 
 namespace {
 
-View caption(std::string s) {
-    return Text(std::move(s))
-        .font(Font::system(11, FontWeight::medium))
-        .foregroundStyle(House::inkSoft());
-}
-
 // A template image as the menu bar draws it: in the text colour of the appearance.
 View mark(const orrinvel::MarkImage& image, double magnify) {
     char size[48];

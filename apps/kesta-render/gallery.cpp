@@ -22,8 +22,6 @@ namespace gallery {
 using namespace view;
 using namespace house;
 
-namespace {
-
 View caption(std::string s) {
     return Text(std::move(s))
         .font(Font::system(11, FontWeight::medium))
@@ -35,6 +33,7 @@ View labelled(std::string title, View v) {
                   caption(std::move(title)), v);
 }
 
+namespace {
 
 View houseSheet() {
     bool on = true, off = false;

@@ -16,6 +16,10 @@ struct Entry {
 
 const std::vector<Entry>& entries();
 
+// A small soft caption, and a view under one: how the sheets name their views.
+view::View caption(std::string s);
+view::View labelled(std::string title, view::View v);
+
 // A backdrop so translucent surfaces have something to show through.
 view::View backdrop(view::View content);
 

@@ -26,12 +26,12 @@ namespace Theme = ui::KestaPanelTheme;
 
 namespace {
 
-View caption(std::string s) {
+View panelCaption(std::string s) {
     return Text(std::move(s)).font(Font::system(11, FontWeight::medium)).foregroundStyle(Theme::inkFaint());
 }
 
-View labelled(std::string title, View v) {
-    return VStack(VStackOptions{.spacing = 6, .alignment = HAlign::leading}, caption(std::move(title)), v);
+View panelLabelled(std::string title, View v) {
+    return VStack(VStackOptions{.spacing = 6, .alignment = HAlign::leading}, panelCaption(std::move(title)), v);
 }
 
 View swatches() {
@@ -99,10 +99,10 @@ View panelBlocksSheet() {
         ui::KestaPanelKeyCaps({"⌃", "⌥", "K"}), ui::KestaPanelKeyCaps({"Space"}),
         ui::KeyCaps({"⌃", "⌥", "K"}, 11));
     return backdrop(VStack(VStackOptions{.spacing = 24, .alignment = HAlign::leading},
-                           labelled("KestaPanelTheme colours", swatches()),
+                           panelLabelled("KestaPanelTheme colours", swatches()),
                            HStack(HStackOptions{.spacing = 40, .alignment = VAlign::top},
-                                  labelled("KestaPanelGlass r 26", card), labelled("fonts", fonts())),
-                           labelled("glyphs and key caps", glyphs)));
+                                  panelLabelled("KestaPanelGlass r 26", card), panelLabelled("fonts", fonts())),
+                           panelLabelled("glyphs and key caps", glyphs)));
 }
 
 View pictogramSheet() {
@@ -116,21 +116,21 @@ View pictogramSheet() {
     GridOptions grid{.columns = std::vector<GridColumn>(14, GridColumn{41, 41}), .spacing = 6,
                      .rowSpacing = 8};
     return backdrop(VStack(VStackOptions{.spacing = 18, .alignment = HAlign::leading},
-                           labelled("ActionPictogram", Grid(grid, std::move(off))),
-                           labelled("on accent", Grid(grid, std::move(on)))));
+                           panelLabelled("ActionPictogram", Grid(grid, std::move(off))),
+                           panelLabelled("on accent", Grid(grid, std::move(on)))));
 }
 
 View sceneSheet() {
     using D = kesta::SnapDirectional;
     std::vector<View> scenes;
-    scenes.push_back(labelled("label and symbol",
+    scenes.push_back(panelLabelled("label and symbol",
                               ui::ScreenScene({.places = {{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}},
                                                .label = "Left half",
                                                .symbol = "arrow.left",
                                                .gap = 10})
                                   .frame(View::FrameOptions{.width = 260})));
     for (auto area : D::allCases())
-        scenes.push_back(labelled(std::string(area.rawValue()),
+        scenes.push_back(panelLabelled(std::string(area.rawValue()),
                                   ui::ScreenScene({.places = {ui::pictogramRect(kesta::WindowAction::center, 1.6)},
                                                    .area = area})
                                       .frame(View::FrameOptions{.width = 260})));
@@ -143,15 +143,15 @@ View marksSheet() {
     auto glyph = *orrinvel::OrrinvelMark::image(18, ui::kestaGlyph()).render(2);
     return backdrop(HStack(
         HStackOptions{.spacing = 28},
-        labelled("KestaMarkTile", ui::KestaMarkTile(48, false)),
-        labelled("with the app icon", ui::KestaMarkTile(48, true)),
-        labelled("status glyph 18 pt", Image(glyph, {.resizable = true})
+        panelLabelled("KestaMarkTile", ui::KestaMarkTile(48, false)),
+        panelLabelled("with the app icon", ui::KestaMarkTile(48, true)),
+        panelLabelled("status glyph 18 pt", Image(glyph, {.resizable = true})
                                             .frame(15, 18)
                                             .foregroundStyle(Theme::ink())
                                             .padding(8)
                                             .background(RoundedRectangle(6).fill(Theme::wash()))),
-        labelled("status glyph ×4", Image(glyph, {.resizable = true}).frame(60, 72).foregroundStyle(Theme::ink())),
-        labelled("KestaAppIcon", ui::KestaAppIcon{"org.example.none", 40}.body())));
+        panelLabelled("status glyph ×4", Image(glyph, {.resizable = true}).frame(60, 72).foregroundStyle(Theme::ink())),
+        panelLabelled("KestaAppIcon", ui::KestaAppIcon{"org.example.none", 40}.body())));
 }
 
 View noticesSheet() {
@@ -208,7 +208,7 @@ PanelState& panelState(const std::string& name, const std::function<void(kesta::
 }
 
 View panelCard(const std::string& title, PanelState& s) {
-    return labelled(title, ui::MenuBarPanelContent({}, *s.controller, *s.preferences));
+    return panelLabelled(title, ui::MenuBarPanelContent({}, *s.controller, *s.preferences));
 }
 
 kesta::KestaFrontApp mail() { return {"com.apple.mail", "Mail", 0}; }
@@ -281,13 +281,13 @@ View settingsControlsSheet() {
                      .frame(View::FrameOptions{.width = 380});
     return backdrop(HStack(HStackOptions{.spacing = 28, .alignment = VAlign::top},
                            VStack(VStackOptions{.spacing = 18, .alignment = HAlign::leading},
-                                  labelled("selected", row), labelled("stacked", stacked),
-                                  labelled("no selection matches", unmatched),
-                                  labelled("the unavailable one passed as selection", unavailableChosen),
-                                  labelled("disabled", disabled)),
+                                  panelLabelled("selected", row), panelLabelled("stacked", stacked),
+                                  panelLabelled("no selection matches", unmatched),
+                                  panelLabelled("the unavailable one passed as selection", unavailableChosen),
+                                  panelLabelled("disabled", disabled)),
                            VStack(VStackOptions{.spacing = 18, .alignment = HAlign::leading},
-                                  labelled("SettingModule with detail and value", module),
-                                  labelled("SettingModule, title only", plain))));
+                                  panelLabelled("SettingModule with detail and value", module),
+                                  panelLabelled("SettingModule, title only", plain))));
 }
 
 }  // namespace gallery

@@ -19,17 +19,6 @@ using namespace house;
 
 namespace {
 
-View caption(std::string s) {
-    return Text(std::move(s))
-        .font(Font::system(11, FontWeight::medium))
-        .foregroundStyle(House::inkSoft());
-}
-
-View labelled(std::string title, View v) {
-    return VStack(VStackOptions{.spacing = 6, .alignment = HAlign::leading},
-                  caption(std::move(title)), v);
-}
-
 // Two sessions side by side: a window action picked over an app with a window title, and a
 // plain cell pick with neither bundle id nor title. The models live for the program's run.
 kesta::SizePickerModel& actionModel() {

@@ -16,10 +16,6 @@ using namespace house;
 
 namespace {
 
-View caption(std::string s) {
-    return Text(std::move(s)).font(Font::system(11, FontWeight::medium)).foregroundStyle(House::inkSoft());
-}
-
 // A step made of every step view.
 View sampleStep() {
     View buttons = HStack(HStackOptions{.spacing = 8},
