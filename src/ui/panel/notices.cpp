@@ -189,16 +189,16 @@ class WindowSheetParent : public SheetParent {
   public:
     explicit WindowSheetParent(view::Window& window) : window_(window) {}
     bool hasAttachedSheet() const override { return window_.attachedSheet() != nullptr; }
-    std::shared_ptr<Sheet> beginSheet(SheetSpec spec) override {
+    std::shared_ptr<Sheet> beginSheet(SheetSpec sheetSpec) override {
         auto sheet = std::make_shared<LicensesSheet>(view::SheetWindow::SheetOptions{
-            .contentRect = spec.contentRect,
-            .styleMask = spec.styleMask,
-            .minSize = spec.minSize,
-            .releasedWhenClosed = spec.releasedWhenClosed,
-            .background = spec.background});
-        sheet->cancelOperation = spec.cancelOperation;
-        sheet->defaultAction = spec.defaultAction;
-        sheet->setSheetContent(spec.content);
+            .contentRect = sheetSpec.contentRect,
+            .styleMask = sheetSpec.styleMask,
+            .minSize = sheetSpec.minSize,
+            .releasedWhenClosed = sheetSpec.releasedWhenClosed,
+            .background = sheetSpec.background});
+        sheet->cancelOperation = sheetSpec.cancelOperation;
+        sheet->defaultAction = sheetSpec.defaultAction;
+        sheet->setSheetContent(sheetSpec.content);
         if (!view::beginSheet(window_, sheet)) return nullptr;
         return sheet;
     }
@@ -220,13 +220,13 @@ void showAcknowledgements(SheetParent& window, const std::optional<fs::path>& fo
     auto close = [handle] {
         if (auto sheet = handle->lock()) sheet->close();
     };
-    SheetSpec spec;
-    spec.background = Materials::popover();
+    SheetSpec sheetSpec;
+    sheetSpec.background = Materials::popover();
     OpenSourceLicensesView content{loadNotices(folder), close};
-    spec.content = content.body();
-    spec.cancelOperation = close;
-    spec.defaultAction = [content] { content.pressDone(); };
-    *handle = window.beginSheet(std::move(spec));
+    sheetSpec.content = content.body();
+    sheetSpec.cancelOperation = close;
+    sheetSpec.defaultAction = [content] { content.pressDone(); };
+    *handle = window.beginSheet(std::move(sheetSpec));
 }
 
 }  // namespace ui

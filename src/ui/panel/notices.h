@@ -90,8 +90,8 @@ class SheetParent {
   public:
     virtual ~SheetParent() = default;
     virtual bool hasAttachedSheet() const = 0;
-    // Attaches a sheet made from `spec` and shows it; the parent holds it.
-    virtual std::shared_ptr<Sheet> beginSheet(SheetSpec spec) = 0;
+    // Attaches a sheet made from `sheetSpec` and shows it; the parent holds it.
+    virtual std::shared_ptr<Sheet> beginSheet(SheetSpec sheetSpec) = 0;
 };
 
 // Shows the notices in a sheet on `window`, unless it already has a sheet.

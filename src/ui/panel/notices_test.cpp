@@ -108,15 +108,15 @@ class FakeParent : public SheetParent {
   public:
     struct FakeSheet : Sheet {
         FakeParent* parent;
-        SheetSpec spec;
+        SheetSpec sheetSpec;
         void close() override { parent->endSheet(); }
     };
     bool hasAttachedSheet() const override { return sheet_ != nullptr; }
-    std::shared_ptr<Sheet> beginSheet(SheetSpec spec) override {
+    std::shared_ptr<Sheet> beginSheet(SheetSpec sheetSpec) override {
         ++begun;
         auto s = std::make_shared<FakeSheet>();
         s->parent = this;
-        s->spec = std::move(spec);
+        s->sheetSpec = std::move(sheetSpec);
         sheet_ = s;
         return s;
     }
@@ -134,14 +134,14 @@ TEST_F(NoticesTest, OneSheetPerWindowClosedByEscapeReturnOrDone) {
     showAcknowledgements(window, folder_);
     EXPECT_EQ(window.begun, 1);
     ASSERT_TRUE(window.sheet());
-    const SheetSpec& spec = window.sheet()->spec;
-    EXPECT_EQ(spec.contentRect, (Rect{0, 0, 700, 500}));
-    EXPECT_EQ(spec.styleMask, 0x8009u);
-    EXPECT_EQ(spec.minSize, (Size{560, 360}));
-    EXPECT_FALSE(spec.releasedWhenClosed);
-    EXPECT_EQ(spec.background.material, 6);  // popover, behind the window, always active
-    EXPECT_EQ(spec.background.blending, 0);
-    EXPECT_EQ(spec.background.state, 1);
+    const SheetSpec& sheetSpec = window.sheet()->sheetSpec;
+    EXPECT_EQ(sheetSpec.contentRect, (Rect{0, 0, 700, 500}));
+    EXPECT_EQ(sheetSpec.styleMask, 0x8009u);
+    EXPECT_EQ(sheetSpec.minSize, (Size{560, 360}));
+    EXPECT_FALSE(sheetSpec.releasedWhenClosed);
+    EXPECT_EQ(sheetSpec.background.material, 6);  // popover, behind the window, always active
+    EXPECT_EQ(sheetSpec.background.blending, 0);
+    EXPECT_EQ(sheetSpec.background.state, 1);
 
     struct Way {
         const char* name;
@@ -158,12 +158,12 @@ TEST_F(NoticesTest, OneSheetPerWindowClosedByEscapeReturnOrDone) {
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         if (!window.sheet()) showAcknowledgements(window, folder_);
-        way.close(window.sheet()->spec);
+        way.close(window.sheet()->sheetSpec);
         EXPECT_FALSE(window.hasAttachedSheet());
     }
     // A close after the parent ended the sheet finds nothing to do.
     showAcknowledgements(window, folder_);
-    auto cancel = window.sheet()->spec.cancelOperation;
+    auto cancel = window.sheet()->sheetSpec.cancelOperation;
     window.endSheet();
     cancel();
     EXPECT_FALSE(window.hasAttachedSheet());

@@ -13,12 +13,12 @@ namespace {
 
 class WindowSheet : public ui::Sheet {
   public:
-    WindowSheet(Window& parent, const ui::SheetSpec& spec)
-        : parent_(&parent), window_({.frame = spec.contentRect, .styleMask = spec.styleMask}) {
-        window_.setMinSize(spec.minSize);
-        auto cancel = spec.cancelOperation;
-        auto done = spec.defaultAction;
-        View content = ZStack(Alignment::center(), MaterialFill(Shape::rectangle(), spec.background), spec.content);
+    WindowSheet(Window& parent, const ui::SheetSpec& sheetSpec)
+        : parent_(&parent), window_({.frame = sheetSpec.contentRect, .styleMask = sheetSpec.styleMask}) {
+        window_.setMinSize(sheetSpec.minSize);
+        auto cancel = sheetSpec.cancelOperation;
+        auto done = sheetSpec.defaultAction;
+        View content = ZStack(Alignment::center(), MaterialFill(Shape::rectangle(), sheetSpec.background), sheetSpec.content);
         window_.setContent(onKeyDown(content, [cancel, done](const KeyPress& k) {
             if (k.keyCode == KeyCode::escape && cancel) return cancel(), true;
             if (k.keyCode == KeyCode::returnKey && done) return done(), true;
@@ -59,8 +59,8 @@ void WindowSheet::forget(const ui::Sheet* sheet) {
 
 }  // namespace
 
-std::shared_ptr<ui::Sheet> WindowSheetParent::beginSheet(ui::SheetSpec spec) {
-    auto sheet = std::make_shared<WindowSheet>(window_, spec);
+std::shared_ptr<ui::Sheet> WindowSheetParent::beginSheet(ui::SheetSpec sheetSpec) {
+    auto sheet = std::make_shared<WindowSheet>(window_, sheetSpec);
     liveSheets().push_back(sheet);
     return sheet;
 }

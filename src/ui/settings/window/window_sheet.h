@@ -11,7 +11,7 @@ class WindowSheetParent : public ui::SheetParent {
   public:
     explicit WindowSheetParent(view::Window& window) : window_(window) {}
     bool hasAttachedSheet() const override { return window_.attachedSheet() != nullptr; }
-    std::shared_ptr<ui::Sheet> beginSheet(ui::SheetSpec spec) override;
+    std::shared_ptr<ui::Sheet> beginSheet(ui::SheetSpec sheetSpec) override;
 
   private:
     view::Window& window_;
