@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine_world.h"
+
 #include "app/snap_engine_assembly.h"
 #include "app_model/displays.h"
 #include "app_model/kesta_preferences.h"
@@ -30,60 +32,11 @@ namespace {
 using platform::RunLoop;
 
 // One screen, one application with one window, an active engine.
-class World {
+class World : public bench::EngineWorld {
   public:
-    World() {
-        platform::VirtualClock::install();
-        desktop = platform::sim::SimDesktop::reset();
-        desktop->addScreen({.name = "Built-in Display",
-                            .frame = {0, 0, 1440, 900},
-                            .visibleFrame = {0, 0, 1440, 875},
-                            .maximumFramesPerSecond = 120});
-        store_ = std::filesystem::temp_directory_path() /
-                 ("kesta-gestures-bench-" + std::to_string(::getpid()));
-        platform::Defaults::setStoreFolder(store_);
-        preferences = std::make_unique<KestaPreferences>(
-            *platform::Defaults::domain("app.quennorbask.kesta.gesturesbench"));
-        pid = desktop->launch({.bundleIdentifier = "com.example.Notes", .localizedName = "Notes"});
-        platform::sim::SimWindow w;
-        w.pid = pid;
-        w.bounds = {200, 150, 800, 600};
-        w.title = "Untitled";
-        window = desktop->addWindow(w);
-        desktop->activate(pid);
-        engine = makeSnapEngine(*preferences);
-        engine->startEngine(currentDisplays(), *preferences);
-        engine->setActive(true, std::nullopt);
-        settle();
-    }
-    ~World() {
-        engine->stop();
-        engine.reset();
-        RunLoop::main().runUntilIdle();
-        preferences.reset();
-        platform::Defaults::setStoreFolder(std::nullopt);
-        std::error_code ec;
-        std::filesystem::remove_all(store_, ec);
-        platform::VirtualClock::uninstall();
-    }
-    void settle() {
-        for (int round = 0; round < 4; ++round) {
-            for (const auto& [p, c] : engine->connections())
-                if (auto loop = c->runLoop()) loop->waitUntilIdle();
-            RunLoop::main().runUntilIdle();
-        }
-    }
+    World() : EngineWorld("gestures", "Untitled") {}
     KestaAnywhere& anywhere() { return dynamic_cast<KestaAnywhere&>(engine->anywhere()); }
     KestaDragSnapper& drags() { return dynamic_cast<KestaDragSnapper&>(engine->drags()); }
-
-    std::shared_ptr<platform::sim::SimDesktop> desktop;
-    std::unique_ptr<KestaPreferences> preferences;
-    std::shared_ptr<KestaSnapEngine> engine;
-    pid_t pid = 0;
-    platform::WindowID window = 0;
-
-  private:
-    std::filesystem::path store_;
 };
 
 // The pointer sweeps across the screen and back, through the left edge's area now and then.

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine_world.h"
+
 #include "app/snap_engine_assembly.h"
 #include "app_model/displays.h"
 #include "app_model/kesta_preferences.h"
@@ -26,62 +28,15 @@ namespace {
 
 using platform::RunLoop;
 
-class World {
+class World : public bench::EngineWorld {
   public:
-    World() {
-        platform::VirtualClock::install();
-        desktop = platform::sim::SimDesktop::reset();
-        desktop->addScreen({.name = "Built-in Display",
-                            .frame = {0, 0, 1440, 900},
-                            .visibleFrame = {0, 0, 1440, 875},
-                            .maximumFramesPerSecond = 120});
-        store_ = std::filesystem::temp_directory_path() /
-                 ("kesta-picker-bench-" + std::to_string(::getpid()));
-        platform::Defaults::setStoreFolder(store_);
-        preferences = std::make_unique<KestaPreferences>(
-            *platform::Defaults::domain("app.quennorbask.kesta.pickerbench"));
-        const pid_t pid =
-            desktop->launch({.bundleIdentifier = "com.example.Notes", .localizedName = "Notes"});
-        platform::sim::SimWindow w;
-        w.pid = pid;
-        w.bounds = {200, 150, 800, 600};
-        w.title = "Shopping list";
-        desktop->addWindow(w);
-        desktop->activate(pid);
-        engine = makeSnapEngine(*preferences);
-        engine->startEngine(currentDisplays(), *preferences);
-        engine->setActive(true, std::nullopt);
-        settle();
+    World() : EngineWorld("picker", "Shopping list") {
         engine->openSizePicker();
         settle();
         RunLoop::main().advance(0.5);
         settle();
     }
-    ~World() {
-        engine->stop();
-        engine.reset();
-        RunLoop::main().runUntilIdle();
-        preferences.reset();
-        platform::Defaults::setStoreFolder(std::nullopt);
-        std::error_code ec;
-        std::filesystem::remove_all(store_, ec);
-        platform::VirtualClock::uninstall();
-    }
-    void settle() {
-        for (int round = 0; round < 4; ++round) {
-            for (const auto& [p, c] : engine->connections())
-                if (auto loop = c->runLoop()) loop->waitUntilIdle();
-            RunLoop::main().runUntilIdle();
-        }
-    }
     KestaSizePicker& picker() { return dynamic_cast<KestaSizePicker&>(engine->picker()); }
-
-    std::shared_ptr<platform::sim::SimDesktop> desktop;
-    std::unique_ptr<KestaPreferences> preferences;
-    std::shared_ptr<KestaSnapEngine> engine;
-
-  private:
-    std::filesystem::path store_;
 };
 
 void BM_SizePickerSelectionChange(benchmark::State& state) {
