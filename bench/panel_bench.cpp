@@ -113,9 +113,9 @@ void BM_StatusItemClickToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusItemClickToFirstFrame)->Unit(benchmark::kMillisecond);
 
-// The pointer moving from one tile to the next: the caption and both tiles laid
-// out again and the window drawn. A 120 Hz frame lasts 8.3 ms.
-void BM_PanelHoverChange(benchmark::State& state) {
+// The pointer moving from one tile to the next, over and over; drawn: the window
+// rendered at 2× after each move.
+void hoverBetweenTiles(benchmark::State& state, bool drawn) {
     PanelWorld world;
     auto& menuBar = kesta::MenuBarController::shared();
     menuBar.showPanel();
@@ -131,32 +131,21 @@ void BM_PanelHoverChange(benchmark::State& state) {
     for (auto _ : state) {
         onA = !onA;
         w->handlePointer({.kind = view::PointerEvent::Kind::move, .location = onA ? pa : pb});
-        auto surface = w->render(2);
-        benchmark::DoNotOptimize(surface.get());
+        if (drawn) {
+            auto surface = w->render(2);
+            benchmark::DoNotOptimize(surface.get());
+        }
     }
 }
+
+// One hover change: the caption and both tiles laid out again and the window
+// drawn. A 120 Hz frame lasts 8.3 ms.
+void BM_PanelHoverChange(benchmark::State& state) { hoverBetweenTiles(state, true); }
 BENCHMARK(BM_PanelHoverChange)->Unit(benchmark::kMillisecond);
 
 // The same move without drawing: what the views cost (the state change, the
 // rebuild and the layout), apart from the repaint.
-void BM_PanelHoverChangeViewsOnly(benchmark::State& state) {
-    PanelWorld world;
-    auto& menuBar = kesta::MenuBarController::shared();
-    menuBar.showPanel();
-    view::Window* w = menuBar.panelWindow();
-    const view::Element* a = w->host().find("tile.leftHalf");
-    const view::Element* b = w->host().find("tile.rightHalf");
-    if (!a || !b) {
-        state.SkipWithError("no tiles");
-        return;
-    }
-    const view::Point pa{a->frame.midX(), a->frame.midY()}, pb{b->frame.midX(), b->frame.midY()};
-    bool onA = false;
-    for (auto _ : state) {
-        onA = !onA;
-        w->handlePointer({.kind = view::PointerEvent::Kind::move, .location = onA ? pa : pb});
-    }
-}
+void BM_PanelHoverChangeViewsOnly(benchmark::State& state) { hoverBetweenTiles(state, false); }
 BENCHMARK(BM_PanelHoverChangeViewsOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
