@@ -1,5 +1,5 @@
 #pragma once
-// A sheet on one of this program's windows, made from a sheet specification: the
+// A sheet on one of this program's windows, made from a sheet's description: the
 // notices sheet of the About pages opens on the settings window this way. Main thread.
 
 #include "ui/panel/notices.h"
