@@ -86,6 +86,14 @@ double drawableAspect(double aspect) {
     return std::isfinite(aspect) && aspect > 0 ? aspect : 1.6;
 }
 
+double snapSceneAspect(const std::vector<kesta::KestaDisplay>& displays) {
+    if (displays.empty()) return 1.6;
+    const auto& frame = displays.front().frame;
+    const double w = frame.size.width, h = frame.size.height;
+    if (!(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return 1.6;
+    return std::clamp(w / h, 0.5, 3.0);
+}
+
 namespace {
 
 struct PlaceProps {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app_model/displays.h"
 #include "geometry/shortcut_target.h"
 #include "geometry/window_action.h"
 #include "gestures/snap_areas.h"
@@ -29,6 +30,11 @@ std::optional<std::string_view> symbolName(const kesta::ShortcutTarget& target);
 
 // An aspect that is zero, negative or not finite draws as 1.6.
 double drawableAspect(double aspect);
+
+// The shape of the screen miniatures of the settings and welcome pages: the first
+// display's width over its height, held to 0.5...3; 1.6 with no display or a frame
+// without a positive height.
+double snapSceneAspect(const std::vector<kesta::KestaDisplay>& displays);
 
 // A screen `width` wide and width / aspect high with a box at `place` and, when
 // set, a symbol on the box.

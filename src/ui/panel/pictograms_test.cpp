@@ -139,6 +139,33 @@ TEST(PlacePictogram, AnAspectThatCannotBeDrawnDrawsAsOnePointSix) {
     }
 }
 
+TEST(SnapSceneAspect, TheFirstDisplaysShapeHeldToAHalfThroughThree) {
+    auto display = [](double w, double h) {
+        kesta::KestaDisplay d;
+        d.frame = platform::Rect(0, 0, w, h);
+        return d;
+    };
+    struct Case {
+        std::vector<kesta::KestaDisplay> displays;
+        double aspect;
+    };
+    const Case cases[] = {
+        {{}, 1.6},
+        {{display(6000, 1000)}, 3},
+        {{display(1000, 3000)}, 0.5},
+        {{display(3840, 1080)}, 3},
+        {{display(1080, 3840)}, 0.5},
+        {{display(1920, 1080), display(1000, 3000)}, 1920.0 / 1080},
+        {{display(1920, 0)}, 1.6},
+        {{display(1920, -10)}, 1.6},
+        {{display(std::numeric_limits<double>::infinity(), 1000)}, 1.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.displays.empty() ? 0.0 : c.displays.front().frame.width());
+        EXPECT_DOUBLE_EQ(snapSceneAspect(c.displays), c.aspect);
+    }
+}
+
 TEST(PlacePictogram, HiddenFromAccessibility) {
     ViewHost host;
     host.setRoot(HStack(HStackOptions{}, ActionPictogram(WindowAction::center, 1.6, 31, false),
