@@ -92,19 +92,6 @@ TEST_F(GeneralColumnTest, ApprovalSeenWhenTheAppBecomesActive) {
     EXPECT_NE(texts(*h).find("\"On\""), std::string::npos);
 }
 
-TEST_F(GeneralColumnTest, SceneAspectOfTheFirstDisplay) {
-    auto aspect = [](std::optional<platform::Rect> frame) {
-        KestaState s;
-        if (frame) s.displays.push_back({.frame = *frame});
-        return sceneAspect(s);
-    };
-    EXPECT_DOUBLE_EQ(aspect(std::nullopt), 1.6);
-    EXPECT_DOUBLE_EQ(aspect(platform::Rect{0, 0, 100, 0}), 1.6);
-    EXPECT_DOUBLE_EQ(aspect(platform::Rect{0, 0, 5120, 1080}), 3);
-    EXPECT_DOUBLE_EQ(aspect(platform::Rect{0, 0, 1080, 2560}), 0.5);
-    EXPECT_DOUBLE_EQ(aspect(platform::Rect{0, 0, 1600, 1000}), 1.6);
-}
-
 TEST_F(GeneralColumnTest, ThePowerSwitchSetsRefreshesTheHandoverAndTheState) {
     preferences->setMacTilingHandover(true);
     controller->refreshMacTiling();

@@ -138,7 +138,7 @@ View StageManagerPage(SettingsContext c) {
 View RepeatsPage(SettingsContext c) {
     return Observing("RepeatsPage", {c.controller, &c.preferences()}, [c](const Environment&) {
         const RepeatMode mode = c.preferences().repeatMode();
-        const double aspect = sceneAspect(*c.controller->state);
+        const double aspect = ui::snapSceneAspect(c.controller->state->displays);
         std::vector<house::SegmentOption> options;
         for (RepeatMode m : RepeatMode::allCases()) options.push_back({std::string(m.rawValue()), repeatModeTitle(m), {}});
         Binding<std::string> selection{[mode] { return std::string(mode.rawValue()); },

@@ -23,7 +23,7 @@ View KestaPowerPage(SettingsContext c) {
     return Observing("KestaPowerPage", {c.controller}, [c](const Environment&) {
         const KestaState state = *c.controller->state;
         const bool enabled = state.isEnabled;
-        const double aspect = sceneAspect(state);
+        const double aspect = ui::snapSceneAspect(state.displays);
         Binding<bool> isOn{[enabled] { return enabled; }, [c](bool v) { setKestaEnabled(c, v); }};
         View head = KestaPageHead(
             "rectangle.split.2x2", house::House::accent(), "Shortcuts and snap areas",

@@ -27,10 +27,4 @@ std::string bundleShortVersion() {
 
 void setBundleShortVersionForTesting(std::optional<std::string> version) { versionOverride() = std::move(version); }
 
-double sceneAspect(const KestaState& state) {
-    if (state.displays.empty() || !(state.displays.front().frame.height() > 0)) return 1.6;
-    const auto& frame = state.displays.front().frame;
-    return std::clamp(frame.width() / frame.height(), 0.5, 3.0);
-}
-
 }  // namespace kesta

@@ -34,7 +34,4 @@ std::string bundleShortVersion();
 // Overrides the version text (tests and the demo); none: the bundle's again.
 void setBundleShortVersionForTesting(std::optional<std::string> version);
 
-// Width over height of the first display, clamped to 0.5…3; 1.6 without one.
-double sceneAspect(const KestaState& state);
-
 }  // namespace kesta
