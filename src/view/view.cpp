@@ -1479,6 +1479,9 @@ bool Element::update(const View& v, const Environment& env) {
                         changed = c->update(cv, ce) || changed;
                     }
             }
+            // A child rebuilt after the last layout has lost its placement (a geometry
+            // reader its content): the next layout must reach it through us.
+            if (changed) clearLayout();
             return changed;
         }
     }
