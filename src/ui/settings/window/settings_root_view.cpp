@@ -4,6 +4,8 @@
 #include "ui/settings/kesta_page_kit.h"
 #include "ui/settings/window/about_pages.h"
 #include "ui/settings/window/general_column.h"
+#include "ui/settings/window/look_pages.h"
+#include "ui/settings/window/snap_areas_column.h"
 #include "ui/settings/window/settings_sidebar.h"
 #include "view/state.h"
 
@@ -33,12 +35,16 @@ View settingsDetail(SettingsContext c) {
         switch (router.section()) {
             case KestaSettingsSection::general: return GeneralColumn(c);
             case KestaSettingsSection::about: return AboutColumn(c);
+            case KestaSettingsSection::snapAreas: return SnapAreasColumn(c);
+            case KestaSettingsSection::look: return LookColumn(c);
             default: return placeholderList(c);
         }
     }
     switch (router.section()) {
         case KestaSettingsSection::general: return GeneralInspector(c, router.generalTopic());
         case KestaSettingsSection::about: return AboutInspector(c, router.aboutTopic());
+        case KestaSettingsSection::snapAreas: return SnapAreaInspector(c, router.snapTopic());
+        case KestaSettingsSection::look: return LookInspector(c, router.lookTopic());
         default: return placeholderPage(c);
     }
 }
