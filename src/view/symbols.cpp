@@ -333,6 +333,7 @@ std::map<std::string, Maker, std::less<>> makers() {
                       .stroke(line({{0.16, 0.5}, {0.84, 0.5}}), 0, 0.1)
                       .stroke(line({{0.5, 0.16}, {0.5, 0.84}}), 0, 0.1));
     });
+    put("minus", [] { return of(Builder().stroke(line({{0.16, 0.5}, {0.84, 0.5}}), 0, 0.1)); });
     put("info", [] {
         return of(Builder()
                       .fill(circle(0.5, 0.18, 0.08))

@@ -120,6 +120,7 @@ const char* const kUsedSymbolNames[] = {
     "magicmouse",
     "magnifyingglass",
     "menubar.rectangle",
+    "minus",
     "minus.circle.fill",
     "network",
     "option",
