@@ -69,6 +69,8 @@ constexpr Shape kShapes[] = {
     {"settings-back", 1, 1, "settings-back"},
     {"settings-forward", 1, 1, "settings-forward"},
     {"settings-close", 1, 1, "settings-close"},
+    {"settings-menu", 2, 3, "settings-menu TITLE [hover]"},
+    {"settings-slide", 3, 5, "settings-slide VIEW VALUE [LO HI]"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {

@@ -28,6 +28,8 @@
 //   menu-bar                           a click on the menu-bar item (opens or closes the panel)
 //   panel-hover ID                     the pointer over the open panel's view with that id
 //   panel-click ID                     a click on it ("tile.leftHalf", "header.switch", …)
+//   settings-menu TITLE [hover]        the open menu's item under the pointer, then clicked
+//   settings-slide VIEW VALUE [LO HI]  the settings slider with that id dragged to VALUE
 //
 // Main thread.
 

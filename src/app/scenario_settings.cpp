@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/scenario_settings_menus.h"
 #include "app/shell_services.h"
 #include "platform/events.h"
 #include "ui/settings/window/settings_window_controller.h"
@@ -26,6 +27,17 @@ std::optional<platform::Point> pointOf(const std::string& id) {
     if (!e) return std::nullopt;
     const platform::Rect frame = target->frame();
     return platform::Point{frame.minX() + e->frame.midX(), frame.maxY() - e->frame.midY()};
+}
+
+// The same view's rectangle, in the desktop's bottom-left coordinates.
+std::optional<platform::Rect> rectOf(const std::string& id) {
+    auto& w = live();
+    if (!w || !w->window() || !w->window()->isVisible()) return std::nullopt;
+    const view::Element* e = w->window()->host().find(id);
+    if (!e) return std::nullopt;
+    const platform::Rect frame = w->window()->frame();
+    return platform::Rect{frame.minX() + e->frame.minX(), frame.maxY() - e->frame.maxY(), e->frame.width(),
+                          e->frame.height()};
 }
 
 bool& shown() {
@@ -116,6 +128,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
         std::printf("    front: %s\n", front && front->localizedName ? front->localizedName->c_str() : "none");
         return true;
     }
+    if (isSettingsMenuStep(name)) return playSettingsMenuStep(w, desktop, letTimePass, rectOf, problem);
     problem = "unknown settings step";
     return false;
 }
