@@ -26,20 +26,22 @@ using namespace kesta;
 
 // One 1440 × 900 screen, trust given, a controller on the working engine.
 struct World {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kesta-snap-look-bench-" + std::to_string(::getpid()));
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("kesta-snap-look-bench-" + std::to_string(::getpid()));
     std::unique_ptr<KestaPreferences> preferences;
     std::shared_ptr<KestaController> controller;
     std::shared_ptr<KestaSettingsRouter> router = KestaSettingsRouter::make();
     World() {
         platform::VirtualClock::install();
         auto desktop = platform::sim::SimDesktop::reset();
-        desktop->addScreen({.name = "Built-in Display", .frame = {0, 0, 1440, 900}, .visibleFrame = {0, 0, 1440, 875}});
+        desktop->addScreen({.name = "Built-in Display",
+                            .frame = {0, 0, 1440, 900},
+                            .visibleFrame = {0, 0, 1440, 875}});
         desktop->setTrusted(true);
         platform::Defaults::setStoreFolder(folder);
-        preferences = std::make_unique<KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta.lookbench"),
-                                                         platform::LoginItem("app.quennorbask.kesta.lookbench", "",
-                                                                             folder / "autostart"));
+        preferences = std::make_unique<KestaPreferences>(
+            *platform::Defaults::domain("app.quennorbask.kesta.lookbench"),
+            platform::LoginItem("app.quennorbask.kesta.lookbench", "", folder / "autostart"));
         controller = KestaController::make({.preferences = preferences.get()});
         controller->startController(makeSnapEngine(*preferences));
         platform::RunLoop::main().runUntilIdle();
@@ -72,15 +74,17 @@ BENCHMARK(BM_SnapAreasListBuildAndLayout)->Unit(benchmark::kMicrosecond);
 void BM_AreaPageSwitch(benchmark::State& state) {
     World& w = world();
     w.router->setSection(KestaSettingsSection::snapAreas);
-    w.router->setSnapTopic(KestaSnapTopic::area(ScreenOrientation::landscape, SnapDirectional::top));
+    w.router->setSnapTopic(
+        KestaSnapTopic::area(ScreenOrientation::landscape, SnapDirectional::top));
     view::ViewHost host;
     host.setRoot(KestaSettingsView(w.context()));
     host.layout({820, 680});
     bool toggle = false;
     for (auto _ : state) {
         toggle = !toggle;
-        w.router->setSnapTopic(KestaSnapTopic::area(toggle ? ScreenOrientation::portrait : ScreenOrientation::landscape,
-                                                    toggle ? SnapDirectional::left : SnapDirectional::top));
+        w.router->setSnapTopic(KestaSnapTopic::area(
+            toggle ? ScreenOrientation::portrait : ScreenOrientation::landscape,
+            toggle ? SnapDirectional::left : SnapDirectional::top));
         platform::RunLoop::main().runUntilIdle();
         host.update();
         benchmark::DoNotOptimize(host.rebuildCount());

@@ -34,15 +34,17 @@ struct World {
         auto desktop = platform::sim::SimDesktop::current();
         if (!desktop || desktop->simScreens().empty()) {
             desktop = platform::sim::SimDesktop::reset();
-            desktop->addScreen(
-                {.name = "Built-in Display", .frame = {0, 0, 1512, 982}, .visibleFrame = {0, 0, 1512, 944}});
+            desktop->addScreen({.name = "Built-in Display",
+                                .frame = {0, 0, 1512, 982},
+                                .visibleFrame = {0, 0, 1512, 944}});
             desktop->setTrusted(true);
         }
-        folder = std::filesystem::temp_directory_path() / ("kesta-render-look-" + std::to_string(::getpid()));
+        folder = std::filesystem::temp_directory_path() /
+                 ("kesta-render-look-" + std::to_string(::getpid()));
         platform::Defaults::setStoreFolder(folder);
-        preferences = std::make_unique<KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta.lookgallery"),
-                                                         platform::LoginItem("app.quennorbask.kesta.lookgallery", "",
-                                                                             folder / "autostart"));
+        preferences = std::make_unique<KestaPreferences>(
+            *platform::Defaults::domain("app.quennorbask.kesta.lookgallery"),
+            platform::LoginItem("app.quennorbask.kesta.lookgallery", "", folder / "autostart"));
         preferences->setSnapArea(SnapAreaChoice::none(), SnapDirectional::bottomRight, true);
         preferences->setSkipKey(SnapSkipKey::option);
         preferences->setGap(8);
@@ -70,8 +72,12 @@ View window(void (*go)(KestaSettingsRouter&)) {
     return KestaSettingsView(w.context());
 }
 
-void snapList(KestaSettingsRouter& r) { r.setSection(KestaSettingsSection::snapAreas); }
-void lookList(KestaSettingsRouter& r) { r.setSection(KestaSettingsSection::look); }
+void snapList(KestaSettingsRouter& r) {
+    r.setSection(KestaSettingsSection::snapAreas);
+}
+void lookList(KestaSettingsRouter& r) {
+    r.setSection(KestaSettingsSection::look);
+}
 void snapping(KestaSettingsRouter& r) {
     r.setSection(KestaSettingsSection::snapAreas);
     r.setSnapTopic(KestaSnapTopic::snapping());
@@ -97,8 +103,9 @@ View pictogramSheet() {
         const SnapAreaLayout& layout = SnapAreaLayout::defaultFor(o);
         std::vector<View> small, large;
         for (SnapDirectional d : SnapDirectional::allCases()) {
-            small.push_back(labelled(std::string(d.title()),
-                                     AreaPictogram(d, layout.choice(d), aspect, portrait ? 20 : 34).frame(36, 34)));
+            small.push_back(labelled(
+                std::string(d.title()),
+                AreaPictogram(d, layout.choice(d), aspect, portrait ? 20 : 34).frame(36, 34)));
             large.push_back(AreaPictogram(d, layout.choice(d), aspect, portrait ? 80 : 136));
         }
         rows.push_back(labelled(portrait ? "Portrait screens" : "Landscape screens",
@@ -117,9 +124,15 @@ std::vector<Entry> lookEntries() {
     return {
         {"settings-snapAreas", {820, 1000}, [] { return window(snapList); }},
         {"settings-snapAreas-snapping", {820, 680}, [] { return window(snapping); }},
-        {"settings-snapAreas-compound", {820, 680}, [] { return window(area<O::landscape, D::left>); }},
-        {"settings-snapAreas-portrait", {820, 680}, [] { return window(area<O::portrait, D::top>); }},
-        {"settings-snapAreas-none", {820, 680}, [] { return window(area<O::portrait, D::bottomRight>); }},
+        {"settings-snapAreas-compound",
+         {820, 680},
+         [] { return window(area<O::landscape, D::left>); }},
+        {"settings-snapAreas-portrait",
+         {820, 680},
+         [] { return window(area<O::portrait, D::top>); }},
+        {"settings-snapAreas-none",
+         {820, 680},
+         [] { return window(area<O::portrait, D::bottomRight>); }},
         {"settings-look", {820, 680}, [] { return window(lookList); }},
         {"settings-look-moves", {820, 680}, [] { return window(look<KestaLookTopic::moves>); }},
         {"settings-look-preview", {820, 680}, [] { return window(look<KestaLookTopic::preview>); }},

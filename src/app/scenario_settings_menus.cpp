@@ -31,7 +31,8 @@ bool chooseInMenu(const std::vector<std::string>& w, platform::sim::SimDesktop& 
     }
     const bool hoverOnly = w.size() > 2 && w[2] == "hover";
     for (size_t i = 0; i < menu->items.size(); ++i) {
-        if (menu->items[i].kind != view::MenuItem::Kind::action || menu->items[i].title != w[1]) continue;
+        if (menu->items[i].kind != view::MenuItem::Kind::action || menu->items[i].title != w[1])
+            continue;
         const view::Element* e = window->host().find("item:" + std::to_string(i));
         if (!e) break;
         const platform::Rect f = window->frame();
@@ -52,7 +53,8 @@ bool chooseInMenu(const std::vector<std::string>& w, platform::sim::SimDesktop& 
 
 bool slide(const std::vector<std::string>& w, platform::sim::SimDesktop& desktop,
            const std::function<void(double)>& letTimePass,
-           const std::function<std::optional<platform::Rect>(const std::string&)>& rectOf, std::string& problem) {
+           const std::function<std::optional<platform::Rect>(const std::string&)>& rectOf,
+           std::string& problem) {
     const auto value = number(w[2]);
     const auto lo = w.size() > 3 ? number(w[3]) : std::optional<double>(0);
     const auto hi = w.size() > 4 ? number(w[4]) : std::optional<double>(24);
@@ -81,14 +83,19 @@ bool slide(const std::vector<std::string>& w, platform::sim::SimDesktop& desktop
 
 }  // namespace
 
-bool isSettingsMenuStep(const std::string& name) { return name == "settings-menu" || name == "settings-slide"; }
+bool isSettingsMenuStep(const std::string& name) {
+    return name == "settings-menu" || name == "settings-slide";
+}
 
-bool playSettingsMenuStep(const std::vector<std::string>& w, platform::sim::SimDesktop& desktop,
-                          const std::function<void(double)>& letTimePass,
-                          const std::function<std::optional<platform::Rect>(const std::string&)>& rectOf,
-                          std::string& problem) {
-    if (w[0] == "settings-menu" && w.size() >= 2) return chooseInMenu(w, desktop, letTimePass, problem);
-    if (w[0] == "settings-slide" && w.size() >= 3) return slide(w, desktop, letTimePass, rectOf, problem);
+bool playSettingsMenuStep(
+    const std::vector<std::string>& w, platform::sim::SimDesktop& desktop,
+    const std::function<void(double)>& letTimePass,
+    const std::function<std::optional<platform::Rect>(const std::string&)>& rectOf,
+    std::string& problem) {
+    if (w[0] == "settings-menu" && w.size() >= 2)
+        return chooseInMenu(w, desktop, letTimePass, problem);
+    if (w[0] == "settings-slide" && w.size() >= 3)
+        return slide(w, desktop, letTimePass, rectOf, problem);
     problem = "unknown settings step";
     return false;
 }

@@ -20,9 +20,10 @@ namespace kesta {
 bool isSettingsMenuStep(const std::string& name);
 // `rectOf` finds a view of the settings window by id, in the desktop's bottom-left
 // coordinates. False with a problem when the step cannot be played.
-bool playSettingsMenuStep(const std::vector<std::string>& words, platform::sim::SimDesktop& desktop,
-                          const std::function<void(double)>& letTimePass,
-                          const std::function<std::optional<platform::Rect>(const std::string&)>& rectOf,
-                          std::string& problem);
+bool playSettingsMenuStep(
+    const std::vector<std::string>& words, platform::sim::SimDesktop& desktop,
+    const std::function<void(double)>& letTimePass,
+    const std::function<std::optional<platform::Rect>(const std::string&)>& rectOf,
+    std::string& problem);
 
 }  // namespace kesta

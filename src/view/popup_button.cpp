@@ -31,7 +31,8 @@ View PopUpButton(View label, std::function<Menu()> makeMenu, PopUpButtonOptions 
             View face = label;
             if (options.showsIndicator)
                 face = HStack({.spacing = 5}, label,
-                              Symbol("chevron.up.chevron.down", {.pointSize = 9, .weight = FontWeight::bold}));
+                              Symbol("chevron.up.chevron.down",
+                                     {.pointSize = 9, .weight = FontWeight::bold}));
             auto open = [at, makeMenu, offset = options.menuOffset] {
                 if (!makeMenu) return;
                 auto desktop = platform::sim::SimDesktop::current();
@@ -39,11 +40,14 @@ View PopUpButton(View label, std::function<Menu()> makeMenu, PopUpButtonOptions 
                 // The pointer in bottom-left desktop coordinates, less its place in the
                 // control (top-left): the control's bottom-left corner.
                 const Point mouse = desktop->mouseLocation();
-                const Point corner{mouse.x - at->pointer.x, mouse.y - (at->size.height - at->pointer.y) - offset};
+                const Point corner{mouse.x - at->pointer.x,
+                                   mouse.y - (at->size.height - at->pointer.y) - offset};
                 Application::shared().popUpMenu(makeMenu(), corner);
             };
-            View button = Button(face.contentShape(options.hitShape), open, {.style = plainButtonStyle()});
-            if (!options.accessibilityValue.empty()) button = button.accessibilityValue(options.accessibilityValue);
+            View button =
+                Button(face.contentShape(options.hitShape), open, {.style = plainButtonStyle()});
+            if (!options.accessibilityValue.empty())
+                button = button.accessibilityValue(options.accessibilityValue);
             button = button.accessibilityAddTraits("popUpButton");
             View tracked = withInput(button, {.hover =
                                                   [hover = options.onHover](bool in) {

@@ -19,7 +19,8 @@ class PopUpButtonTest : public testing::Test {
         desktop = SimDesktop::reset();
         Application::reset();
         desktop->addScreen({.frame = {0, 0, 800, 600}, .visibleFrame = {0, 0, 800, 576}});
-        const pid_t other = desktop->launch({.bundleIdentifier = "com.example.other", .localizedName = "Other"});
+        const pid_t other =
+            desktop->launch({.bundleIdentifier = "com.example.other", .localizedName = "Other"});
         desktop->activate(other);
     }
     void run() { platform::RunLoop::main().runUntilIdle(); }
@@ -44,13 +45,15 @@ struct Chooser {
     std::vector<std::string> chosen;
     Menu menu() {
         Menu m;
-        for (const char* title : {"Nothing"}) m.items.push_back({.title = title, .checked = current == title});
+        for (const char* title : {"Nothing"})
+            m.items.push_back({.title = title, .checked = current == title});
         m.items.push_back(MenuItem::header("Along the edge"));
         for (const char* title : {"Halves", "Thirds"})
-            m.items.push_back({.title = title, .checked = current == title, .action = [this, title] {
-                                   current = title;
-                                   chosen.push_back(title);
-                               }});
+            m.items.push_back(
+                {.title = title, .checked = current == title, .action = [this, title] {
+                     current = title;
+                     chosen.push_back(title);
+                 }});
         return m;
     }
 };
@@ -59,12 +62,12 @@ TEST_F(PopUpButtonTest, TheMenuHangsUnderTheControlAndThePointerChoosesInIt) {
     Chooser chooser;
     bool hovering = false;
     Window w({.frame = {100, 100, 300, 200}, .styleMask = StyleMask::borderless});
-    w.setContent(VStack({.spacing = 0},
-                        Spacer().frame(10, 40),
-                        PopUpButton(Text("Halves").frame(120, 30).id("label"), [&] { return chooser.menu(); },
-                                    {.showsIndicator = false, .onHover = [&](bool in) { hovering = in; }})
-                            .id("choice"),
-                        Spacer()));
+    w.setContent(VStack(
+        {.spacing = 0}, Spacer().frame(10, 40),
+        PopUpButton(Text("Halves").frame(120, 30).id("label"), [&] { return chooser.menu(); },
+                    {.showsIndicator = false, .onHover = [&](bool in) { hovering = in; }})
+            .id("choice"),
+        Spacer()));
     w.orderFront();
     run();
     const Rect control = w.host().find("choice")->frame;
@@ -87,8 +90,8 @@ TEST_F(PopUpButtonTest, TheMenuHangsUnderTheControlAndThePointerChoosesInIt) {
     Window* menu = Application::shared().menuWindow();
     ASSERT_NE(menu, nullptr);
     const std::string ax = menu->host().accessibilityDump();
-    for (const char* line : {"\"Nothing\" traits=[menuItem]", "\"Along the edge\"", "\"Halves\" traits=[selected]",
-                             "\"Thirds\" traits=[menuItem]"})
+    for (const char* line : {"\"Nothing\" traits=[menuItem]", "\"Along the edge\"",
+                             "\"Halves\" traits=[selected]", "\"Thirds\" traits=[menuItem]"})
         EXPECT_NE(ax.find(line), std::string::npos) << line << "\n" << ax;
     // The menu is a window of the desktop, above the control's window.
     EXPECT_TRUE(menu->isVisible());
@@ -119,7 +122,8 @@ TEST_F(PopUpButtonTest, TheIndicatorComesOnlyWhenAskedAndTheControlSaysItPopsUp)
         host.layout({200, 40});
         size_t chevrons = 0;
         for (const Element* e : host.findAll("Symbol"))
-            if (e->node().dumpProperties(*e).find("chevron.up.chevron.down") != std::string::npos) ++chevrons;
+            if (e->node().dumpProperties(*e).find("chevron.up.chevron.down") != std::string::npos)
+                ++chevrons;
         EXPECT_EQ(chevrons, c.chevrons);
         const std::string ax = host.accessibilityDump();
         EXPECT_NE(ax.find("popUpButton"), std::string::npos) << ax;

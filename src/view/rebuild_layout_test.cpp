@@ -14,18 +14,19 @@ TEST(RebuildAfterLayout, AGeometryReaderRebuiltLaterKeepsItsContent) {
     State<int> counter;
     int taps = 0;
     ViewHost host;
-    host.setRoot(VStack({.spacing = 0},
-                        StatefulView<int>("Counter", 0,
-                                          [&](State<int> s, const Environment&) {
-                                              counter = s;
-                                              return GeometryReader([&](Size size) {
-                                                         return onTapGesture(
-                                                             Rectangle().frame(size.width, size.height).id("face"),
-                                                             [&] { ++taps; });
-                                                     })
-                                                  .frame(100, 40);
-                                          }),
-                        Spacer()));
+    host.setRoot(VStack(
+        {.spacing = 0},
+        StatefulView<int>("Counter", 0,
+                          [&](State<int> s, const Environment&) {
+                              counter = s;
+                              return GeometryReader([&](Size size) {
+                                         return onTapGesture(
+                                             Rectangle().frame(size.width, size.height).id("face"),
+                                             [&] { ++taps; });
+                                     })
+                                  .frame(100, 40);
+                          }),
+        Spacer()));
     host.layout({200, 200});
     ASSERT_NE(host.find("face"), nullptr);
     for (int round = 1; round <= 2; ++round) {

@@ -18,8 +18,12 @@ using platform::Rect;
 namespace House = house::House;
 
 namespace {
-Animation standardSpring() { return house::animation(house::OrrinvelMotion::standard()); }
-bool isPortrait(ScreenOrientation o) { return o == ScreenOrientation::portrait; }
+Animation standardSpring() {
+    return house::animation(house::OrrinvelMotion::standard());
+}
+bool isPortrait(ScreenOrientation o) {
+    return o == ScreenOrientation::portrait;
+}
 }  // namespace
 
 double areaAspect(ScreenOrientation orientation, double sceneAspect) {
@@ -46,9 +50,12 @@ std::vector<Rect> separatedPlaces(const std::vector<Rect>& rects) {
 
 std::string snapAreaChoiceDetail(const SnapAreaChoice& choice) {
     switch (choice.kind()) {
-        case SnapAreaChoice::Kind::none: return "Nothing: a window dragged here stays where it’s dropped";
-        case SnapAreaChoice::Kind::action: return std::string(choice.windowAction()->title());
-        case SnapAreaChoice::Kind::compound: return std::string(choice.compoundArea()->detail());
+        case SnapAreaChoice::Kind::none:
+            return "Nothing: a window dragged here stays where it’s dropped";
+        case SnapAreaChoice::Kind::action:
+            return std::string(choice.windowAction()->title());
+        case SnapAreaChoice::Kind::compound:
+            return std::string(choice.compoundArea()->detail());
     }
     return "";
 }
@@ -82,28 +89,36 @@ std::string picksOneOfText(const std::vector<WindowAction>& actions) {
 }
 
 std::string restoreDefaultTitle(ScreenOrientation orientation) {
-    return std::string("Restore Default ") + (isPortrait(orientation) ? "Portrait" : "Landscape") + " Areas";
+    return std::string("Restore Default ") + (isPortrait(orientation) ? "Portrait" : "Landscape") +
+           " Areas";
 }
 
-ui::ScreenSceneOptions areaSceneOptions(SnapDirectional directional, const SnapAreaChoice& choice, double aspect) {
+ui::ScreenSceneOptions areaSceneOptions(SnapDirectional directional, const SnapAreaChoice& choice,
+                                        double aspect) {
     const auto actions = areaActions(choice);
     std::vector<Rect> rects;
     for (WindowAction a : actions) rects.push_back(ui::pictogramRect(a, aspect));
-    ui::ScreenSceneOptions o{.places = separatedPlaces(rects), .aspect = aspect, .area = directional, .gap = 10,
+    ui::ScreenSceneOptions o{.places = separatedPlaces(rects),
+                             .aspect = aspect,
+                             .area = directional,
+                             .gap = 10,
                              .cornerRadius = 14};
     if (!actions.empty()) o.label = std::string(actions.front().title());
     return o;
 }
 
-Menu areaChoiceMenu(SnapDirectional directional, ScreenOrientation orientation, const SnapAreaChoice& current,
-                    std::function<void(SnapAreaChoice)> choose) {
+Menu areaChoiceMenu(SnapDirectional directional, ScreenOrientation orientation,
+                    const SnapAreaChoice& current, std::function<void(SnapAreaChoice)> choose) {
     const auto offered = CompoundSnapArea::available(directional, orientation);
     auto item = [&](const SnapAreaChoice& c) {
-        return MenuItem{.title = snapAreaChoiceMenuTitle(c), .checked = c == current, .action = [choose, c] {
-                            if (choose) choose(c);
-                        }};
+        return MenuItem{
+            .title = snapAreaChoiceMenuTitle(c), .checked = c == current, .action = [choose, c] {
+                if (choose) choose(c);
+            }};
     };
-    auto isOffered = [&](const SnapAreaChoice& c) { return std::find(offered.begin(), offered.end(), c) != offered.end(); };
+    auto isOffered = [&](const SnapAreaChoice& c) {
+        return std::find(offered.begin(), offered.end(), c) != offered.end();
+    };
     Menu menu;
     menu.items.push_back(item(SnapAreaChoice::none()));
     std::vector<MenuItem> compounds;
@@ -116,7 +131,8 @@ Menu areaChoiceMenu(SnapDirectional directional, ScreenOrientation orientation, 
     for (WindowAction::Group group : WindowAction::Group::allCases()) {
         std::vector<MenuItem> items;
         for (WindowAction a : group.actions())
-            if (isOffered(SnapAreaChoice::action(a))) items.push_back(item(SnapAreaChoice::action(a)));
+            if (isOffered(SnapAreaChoice::action(a)))
+                items.push_back(item(SnapAreaChoice::action(a)));
         if (items.empty()) continue;
         menu.items.push_back(MenuItem::header(std::string(group.title())));
         menu.items.insert(menu.items.end(), items.begin(), items.end());
@@ -129,7 +145,8 @@ void chooseSnapArea(SettingsContext c, ScreenOrientation orientation, SnapDirect
     withAnimation(standardSpring(), [&] {
         c.preferences().setSnapArea(choice, directional, isPortrait(orientation));
         c.controller->refreshState();
-        c.controller->engine().preferencesChanged(KestaPreferenceChange::snapAreas, c.preferences());
+        c.controller->engine().preferencesChanged(KestaPreferenceChange::snapAreas,
+                                                  c.preferences());
     });
 }
 
@@ -137,71 +154,85 @@ void restoreDefaultSnapAreas(SettingsContext c, ScreenOrientation orientation) {
     withAnimation(standardSpring(), [&] {
         c.preferences().resetSnapAreas(isPortrait(orientation));
         c.controller->refreshState();
-        c.controller->engine().preferencesChanged(KestaPreferenceChange::snapAreas, c.preferences());
+        c.controller->engine().preferencesChanged(KestaPreferenceChange::snapAreas,
+                                                  c.preferences());
     });
 }
 
 bool differsFromDefault(const KestaPreferences& preferences, ScreenOrientation orientation) {
-    return !(preferences.snapAreaLayout(isPortrait(orientation)) == SnapAreaLayout::defaultFor(orientation));
+    return !(preferences.snapAreaLayout(isPortrait(orientation)) ==
+             SnapAreaLayout::defaultFor(orientation));
 }
 
 View AreaChoiceMenu(SettingsContext c, ScreenOrientation orientation, SnapDirectional directional,
                     SnapAreaChoice choice) {
-    return StatefulView<bool>("AreaChoiceMenu", false, [=](State<bool> hovering, const Environment&) {
-        const std::string title(choice.title());
-        View label = HStack({.spacing = 7},
-                            contentTransition(Text(title).font(Font::system(13)).lineLimit(1), title),
-                            Symbol("chevron.up.chevron.down", {.pointSize = 9, .weight = FontWeight::bold})
-                                .foregroundStyle(House::inkSoft()))
-                         .foregroundStyle(House::ink())
-                         .padding(EdgeInsets{0, 14, 0, 12})
-                         .frame(View::FrameOptions{.height = 30})
-                         .background(house::HouseModule(Shape::capsule(), hovering(), false, false));
-        auto menu = [c, orientation, directional, choice] {
-            return areaChoiceMenu(directional, orientation, choice, [c, orientation, directional](SnapAreaChoice next) {
-                chooseSnapArea(c, orientation, directional, next);
-            });
-        };
-        return PopUpButton(label, menu,
-                           {.showsIndicator = false,
-                            .onHover = [hovering](bool in) { hovering.set(in); },
-                            .accessibilityValue = title,
-                            .hitShape = Shape::capsule()})
-            .fixedSize()
-            .accessibilityLabel("Does");
-    });
+    return StatefulView<bool>(
+        "AreaChoiceMenu", false, [=](State<bool> hovering, const Environment&) {
+            const std::string title(choice.title());
+            View label =
+                HStack(
+                    {.spacing = 7},
+                    contentTransition(Text(title).font(Font::system(13)).lineLimit(1), title),
+                    Symbol("chevron.up.chevron.down", {.pointSize = 9, .weight = FontWeight::bold})
+                        .foregroundStyle(House::inkSoft()))
+                    .foregroundStyle(House::ink())
+                    .padding(EdgeInsets{0, 14, 0, 12})
+                    .frame(View::FrameOptions{.height = 30})
+                    .background(house::HouseModule(Shape::capsule(), hovering(), false, false));
+            auto menu = [c, orientation, directional, choice] {
+                return areaChoiceMenu(directional, orientation, choice,
+                                      [c, orientation, directional](SnapAreaChoice next) {
+                                          chooseSnapArea(c, orientation, directional, next);
+                                      });
+            };
+            return PopUpButton(label, menu,
+                               {.showsIndicator = false,
+                                .onHover = [hovering](bool in) { hovering.set(in); },
+                                .accessibilityValue = title,
+                                .hitShape = Shape::capsule()})
+                .fixedSize()
+                .accessibilityLabel("Does");
+        });
 }
 
 View AreaPage(SettingsContext c, ScreenOrientation orientation, SnapDirectional directional) {
     return Observing("AreaPage", {&c.preferences(), c.controller}, [=](const Environment&) {
         KestaPreferences& prefs = c.preferences();
-        const SnapAreaChoice choice = prefs.snapAreaLayout(isPortrait(orientation)).choice(directional);
+        const SnapAreaChoice choice =
+            prefs.snapAreaLayout(isPortrait(orientation)).choice(directional);
         const double aspect = areaAspect(orientation, c.controller->state->displays);
         const auto actions = areaActions(choice);
-        View scene = ui::ScreenScene(areaSceneOptions(directional, choice, aspect)).id("area.scene");
+        View scene =
+            ui::ScreenScene(areaSceneOptions(directional, choice, aspect)).id("area.scene");
         if (isPortrait(orientation)) scene = scene.frame({.maxWidth = 300});
         std::vector<View> content;
         content.push_back(scene.frame({.maxWidth = infinity}));
-        content.push_back(KestaSettingRow({.symbol = "rectangle.dashed",
-                                           .symbolOn = false,
-                                           .title = "Does",
-                                           .subtitle = snapAreaChoiceDetail(choice)},
-                                          AreaChoiceMenu(c, orientation, directional, choice).id("area.menu"))
-                              .id("area.does"));
+        content.push_back(
+            KestaSettingRow({.symbol = "rectangle.dashed",
+                             .symbolOn = false,
+                             .title = "Does",
+                             .subtitle = snapAreaChoiceDetail(choice)},
+                            AreaChoiceMenu(c, orientation, directional, choice).id("area.menu"))
+                .id("area.does"));
         if (choice.kind() == SnapAreaChoice::Kind::compound)
-            content.push_back(KestaSettingRow(
-                {.symbol = "list.bullet", .symbolOn = false, .title = "Picks one of", .subtitle = picksOneOfText(actions)})
+            content.push_back(KestaSettingRow({.symbol = "list.bullet",
+                                               .symbolOn = false,
+                                               .title = "Picks one of",
+                                               .subtitle = picksOneOfText(actions)})
                                   .id("area.picks"));
         if (differsFromDefault(prefs, orientation))
-            content.push_back(transition(HStack({}, Spacer(),
-                                                KestaPillButton(restoreDefaultTitle(orientation),
-                                                                [c, orientation] { restoreDefaultSnapAreas(c, orientation); })
-                                                    .id("area.restore"),
-                                                Spacer()),
-                                         Transition::opacity())
-                                  .id("area.restoreRow"));
-        View page = KestaInspectorPage(std::string(directional.title()), areaPageSubtitle(orientation, choice),
-                                       std::move(content), {}, *c.router);
+            content.push_back(
+                transition(HStack({}, Spacer(),
+                                  KestaPillButton(
+                                      restoreDefaultTitle(orientation),
+                                      [c, orientation] { restoreDefaultSnapAreas(c, orientation); })
+                                      .id("area.restore"),
+                                  Spacer()),
+                           Transition::opacity())
+                    .id("area.restoreRow"));
+        View page = KestaInspectorPage(std::string(directional.title()),
+                                       areaPageSubtitle(orientation, choice), std::move(content),
+                                       {}, *c.router);
         return animation(page, standardSpring(), choice.storageText());
     });
 }

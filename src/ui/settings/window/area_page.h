@@ -43,25 +43,28 @@ std::string picksOneOfText(const std::vector<WindowAction>& actions);
 // "Restore Default Landscape Areas".
 std::string restoreDefaultTitle(ScreenOrientation orientation);
 // The page's scene: the separated places, the first action's title as its label.
-ui::ScreenSceneOptions areaSceneOptions(SnapDirectional directional, const SnapAreaChoice& choice, double aspect);
+ui::ScreenSceneOptions areaSceneOptions(SnapDirectional directional, const SnapAreaChoice& choice,
+                                        double aspect);
 
 // What the choice menu lists at one place: the none item, the compound areas offered
 // there under "Along the edge", then the placing actions by group; the current choice
 // is checked. `choose` runs with the item's choice.
-view::Menu areaChoiceMenu(SnapDirectional directional, ScreenOrientation orientation, const SnapAreaChoice& current,
+view::Menu areaChoiceMenu(SnapDirectional directional, ScreenOrientation orientation,
+                          const SnapAreaChoice& current,
                           std::function<void(SnapAreaChoice)> choose);
 
 // The settings changes of the page, through the controller: the preference (which
 // writes nothing when unchanged), the state, then the engine told of the snap areas.
-void chooseSnapArea(SettingsContext context, ScreenOrientation orientation, SnapDirectional directional,
-                    SnapAreaChoice choice);
+void chooseSnapArea(SettingsContext context, ScreenOrientation orientation,
+                    SnapDirectional directional, SnapAreaChoice choice);
 void restoreDefaultSnapAreas(SettingsContext context, ScreenOrientation orientation);
 // The orientation's stored layout differs from its default.
 bool differsFromDefault(const KestaPreferences& preferences, ScreenOrientation orientation);
 
 // The capsule that opens the choice menu.
-view::View AreaChoiceMenu(SettingsContext context, ScreenOrientation orientation, SnapDirectional directional,
-                          SnapAreaChoice choice);
-view::View AreaPage(SettingsContext context, ScreenOrientation orientation, SnapDirectional directional);
+view::View AreaChoiceMenu(SettingsContext context, ScreenOrientation orientation,
+                          SnapDirectional directional, SnapAreaChoice choice);
+view::View AreaPage(SettingsContext context, ScreenOrientation orientation,
+                    SnapDirectional directional);
 
 }  // namespace kesta

@@ -13,7 +13,9 @@ using platform::Rect;
 using D = SnapDirectional;
 using O = ScreenOrientation;
 
-KestaDisplay displayOf(double w, double h) { return {.frame = {0, 0, w, h}}; }
+KestaDisplay displayOf(double w, double h) {
+    return {.frame = {0, 0, w, h}};
+}
 
 TEST(AreaAspect, CopiesTheFirstDisplayOnlyWhenItHasTheOrientation) {
     struct Case {
@@ -43,18 +45,26 @@ TEST(SeparatedPlaces, KeepsOnlyPlacesThatDoNotCoverOneAnother) {
         std::vector<Rect> rects;
         std::vector<Rect> kept;
     } cases[] = {
-        {"landscape thirds", rectsOf(SnapAreaChoice::compound(CompoundSnapArea::thirds), 1.6),
-         {ui::pictogramRect(WindowAction::firstThird, 1.6), ui::pictogramRect(WindowAction::centerThird, 1.6),
+        {"landscape thirds",
+         rectsOf(SnapAreaChoice::compound(CompoundSnapArea::thirds), 1.6),
+         {ui::pictogramRect(WindowAction::firstThird, 1.6),
+          ui::pictogramRect(WindowAction::centerThird, 1.6),
           ui::pictogramRect(WindowAction::lastThird, 1.6)}},
-        {"halves near corners", rectsOf(SnapAreaChoice::compound(CompoundSnapArea::leftTopBottomHalf), 1.6),
+        {"halves near corners",
+         rectsOf(SnapAreaChoice::compound(CompoundSnapArea::leftTopBottomHalf), 1.6),
          {ui::pictogramRect(WindowAction::leftHalf, 1.6)}},
-        {"fourths", rectsOf(SnapAreaChoice::compound(CompoundSnapArea::fourths), 1.6),
-         {ui::pictogramRect(WindowAction::firstFourth, 1.6), ui::pictogramRect(WindowAction::secondFourth, 1.6),
-          ui::pictogramRect(WindowAction::thirdFourth, 1.6), ui::pictogramRect(WindowAction::lastFourth, 1.6)}},
+        {"fourths",
+         rectsOf(SnapAreaChoice::compound(CompoundSnapArea::fourths), 1.6),
+         {ui::pictogramRect(WindowAction::firstFourth, 1.6),
+          ui::pictogramRect(WindowAction::secondFourth, 1.6),
+          ui::pictogramRect(WindowAction::thirdFourth, 1.6),
+          ui::pictogramRect(WindowAction::lastFourth, 1.6)}},
         {"empty", {}, {}},
         // Touching edges and a sliver below the threshold do not count as covering.
         {"touching", {{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}}, {{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}}},
-        {"sliver", {{0, 0, 0.5, 1}, {0.49995, 0, 0.50005, 1}}, {{0, 0, 0.5, 1}, {0.49995, 0, 0.50005, 1}}},
+        {"sliver",
+         {{0, 0, 0.5, 1}, {0.49995, 0, 0.50005, 1}},
+         {{0, 0, 0.5, 1}, {0.49995, 0, 0.50005, 1}}},
         {"overlap", {{0, 0, 0.5, 1}, {0.4998, 0, 0.5002, 1}}, {{0, 0, 0.5, 1}}},
     };
     for (const Case& c : cases) {
@@ -71,13 +81,16 @@ TEST(SnapAreaChoiceTexts, DetailAndMenuTitle) {
         const char* menuTitle;
     } cases[] = {
         {SnapAreaChoice::action(WindowAction::maximize), "Maximise", "Maximise"},
-        {SnapAreaChoice::compound(C::leftTopBottomHalf), "Left half, top or bottom half near the corners",
+        {SnapAreaChoice::compound(C::leftTopBottomHalf),
+         "Left half, top or bottom half near the corners",
          "Left half, top or bottom half near the corners"},
-        {SnapAreaChoice::compound(C::rightTopBottomHalf), "Right half, top or bottom half near the corners",
+        {SnapAreaChoice::compound(C::rightTopBottomHalf),
+         "Right half, top or bottom half near the corners",
          "Right half, top or bottom half near the corners"},
         {SnapAreaChoice::compound(C::thirds), "Thirds, two-thirds toward the middle",
          "Thirds, two-thirds toward the middle"},
-        {SnapAreaChoice::compound(C::portraitThirdsSide), "Thirds, top or bottom half near the corners",
+        {SnapAreaChoice::compound(C::portraitThirdsSide),
+         "Thirds, top or bottom half near the corners",
          "Thirds, top or bottom half near the corners"},
         {SnapAreaChoice::compound(C::halves), "Left or right half", "Left or right half"},
         {SnapAreaChoice::compound(C::topSixths), "Top sixths from the corners, else maximise",
@@ -85,8 +98,10 @@ TEST(SnapAreaChoiceTexts, DetailAndMenuTitle) {
         {SnapAreaChoice::compound(C::bottomSixths), "Bottom sixths from the corners, else thirds",
          "Bottom sixths from the corners, else thirds"},
         {SnapAreaChoice::compound(C::fourths), "Fourths", "Fourths"},
-        {SnapAreaChoice::compound(C::portraitTopBottomHalves), "Top or bottom half", "Top or bottom half"},
-        {SnapAreaChoice::none(), "Nothing: a window dragged here stays where it’s dropped", "Nothing"},
+        {SnapAreaChoice::compound(C::portraitTopBottomHalves), "Top or bottom half",
+         "Top or bottom half"},
+        {SnapAreaChoice::none(), "Nothing: a window dragged here stays where it’s dropped",
+         "Nothing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice.storageText());
@@ -100,7 +115,8 @@ TEST(AreaPageTexts, SubtitlePicksAndRestore) {
     EXPECT_EQ(areaPageSubtitle(O::landscape, fourths), "Landscape screens · Fourths");
     EXPECT_EQ(areaPageSubtitle(O::portrait, SnapAreaChoice::none()), "Portrait screens · Nothing");
     EXPECT_EQ(picksOneOfText(areaActions(fourths)),
-              "First fourth, Second fourth, Third fourth, Last fourth, First three-fourths, Last three-fourths, "
+              "First fourth, Second fourth, Third fourth, Last fourth, First three-fourths, Last "
+              "three-fourths, "
               "Centre half");
     EXPECT_EQ(picksOneOfText({}), "");
     EXPECT_EQ(restoreDefaultTitle(O::landscape), "Restore Default Landscape Areas");
@@ -112,7 +128,8 @@ TEST(AreaScene, TheNoneChoiceShowsNoPlaceAndNoLabel) {
     EXPECT_TRUE(none.places.empty());
     EXPECT_EQ(none.label, std::nullopt);
     EXPECT_EQ(none.area, D::left);
-    const auto fourths = areaSceneOptions(D::top, SnapAreaChoice::compound(CompoundSnapArea::fourths), 1.6);
+    const auto fourths =
+        areaSceneOptions(D::top, SnapAreaChoice::compound(CompoundSnapArea::fourths), 1.6);
     EXPECT_EQ(fourths.places.size(), 4u);
     EXPECT_EQ(fourths.label, "First fourth");
     EXPECT_EQ(fourths.gap, 10);
@@ -123,26 +140,32 @@ TEST(AreaScene, TheNoneChoiceShowsNoPlaceAndNoLabel) {
 std::vector<std::string> menuLines(D d, O o, const SnapAreaChoice& current) {
     std::vector<std::string> lines;
     for (const auto& item : areaChoiceMenu(d, o, current, {}).items)
-        lines.push_back(item.kind == view::MenuItem::Kind::header ? "[" + item.title + "]"
-                                                                  : (item.checked ? "✓ " : "") + item.title);
+        lines.push_back(item.kind == view::MenuItem::Kind::header
+                            ? "[" + item.title + "]"
+                            : (item.checked ? "✓ " : "") + item.title);
     return lines;
 }
 
 TEST(AreaChoiceMenuItems, TheLandscapeTopEdgeListsItsCompoundsThenTheGroups) {
-    const auto lines = menuLines(D::top, O::landscape, SnapAreaChoice::action(WindowAction::maximize));
+    const auto lines =
+        menuLines(D::top, O::landscape, SnapAreaChoice::action(WindowAction::maximize));
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
-              (std::vector<std::string>{"Nothing", "[Along the edge]", "Thirds, two-thirds toward the middle",
-                                        "Left or right half", "Top sixths from the corners, else maximise",
-                                        "Fourths"}));
+              (std::vector<std::string>{
+                  "Nothing", "[Along the edge]", "Thirds, two-thirds toward the middle",
+                  "Left or right half", "Top sixths from the corners, else maximise", "Fourths"}));
     std::vector<std::string> headers;
     for (const auto& l : lines)
         if (l.front() == '[') headers.push_back(l);
-    EXPECT_EQ(headers, (std::vector<std::string>{"[Along the edge]", "[Halves]", "[Corners]", "[Thirds]", "[Fourths]",
-                                                 "[Sixths]", "[Size]", "[Place]"}));
+    EXPECT_EQ(headers,
+              (std::vector<std::string>{"[Along the edge]", "[Halves]", "[Corners]", "[Thirds]",
+                                        "[Fourths]", "[Sixths]", "[Size]", "[Place]"}));
     // "Place" holds only the centre; the current choice carries the one check.
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"[Place]", "Centre"}));
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("✓ ", 0) == 0; }), 1);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"[Place]", "Centre"}));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("✓ ", 0) == 0; }),
+              1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "✓ Maximise"), lines.end());
     for (const char* gone : {"Make larger", "Make smaller", "Restore", "Next display"})
         EXPECT_EQ(std::find(lines.begin(), lines.end(), gone), lines.end()) << gone;
@@ -174,8 +197,9 @@ TEST_F(AreaPageTest, ChoosingFourthsAtTheTopEdgeStoresItAndTheNextDragLandsOnAFo
     EXPECT_NE(stored.find("\"top\":\"compound:fourths\""), std::string::npos) << stored;
     EXPECT_TRUE(shows("Landscape screens · Fourths")) << texts();
     EXPECT_TRUE(shows("Fourths"));
-    EXPECT_TRUE(shows("First fourth, Second fourth, Third fourth, Last fourth, First three-fourths, Last "
-                      "three-fourths, Centre half"));
+    EXPECT_TRUE(
+        shows("First fourth, Second fourth, Third fourth, Last fourth, First three-fourths, Last "
+              "three-fourths, Centre half"));
     const auto* scene = host().find("area.scene");
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(host().findAll("ScreenScene").size(), 1u);

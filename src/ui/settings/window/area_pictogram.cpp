@@ -24,14 +24,22 @@ std::optional<WindowAction> firstAction(const SnapAreaChoice& choice) {
 Rect markerRect(SnapDirectional d, double W, double H) {
     using D = SnapDirectional;
     switch (d) {
-        case D::topLeft: return {0, 0, 7, 7};
-        case D::top: return {7, 0, W - 14, 2.5};
-        case D::topRight: return {W - 7, 0, 7, 7};
-        case D::left: return {0, 4.2, 2.5, H - 8.4};
-        case D::right: return {W - 2.5, 4.2, 2.5, H - 8.4};
-        case D::bottomLeft: return {0, H - 7, 7, 7};
-        case D::bottom: return {7, H - 2.5, W - 14, 2.5};
-        case D::bottomRight: return {W - 7, H - 7, 7, 7};
+        case D::topLeft:
+            return {0, 0, 7, 7};
+        case D::top:
+            return {7, 0, W - 14, 2.5};
+        case D::topRight:
+            return {W - 7, 0, 7, 7};
+        case D::left:
+            return {0, 4.2, 2.5, H - 8.4};
+        case D::right:
+            return {W - 2.5, 4.2, 2.5, H - 8.4};
+        case D::bottomLeft:
+            return {0, H - 7, 7, 7};
+        case D::bottom:
+            return {7, H - 2.5, W - 14, 2.5};
+        case D::bottomRight:
+            return {W - 7, H - 7, 7, 7};
     }
     return {};
 }
@@ -42,8 +50,9 @@ View placed(View shape, const Rect& r) {
 
 }  // namespace
 
-AreaPictogramGeometry areaPictogramGeometry(SnapDirectional directional, const SnapAreaChoice& choice,
-                                            double aspect, double width) {
+AreaPictogramGeometry areaPictogramGeometry(SnapDirectional directional,
+                                            const SnapAreaChoice& choice, double aspect,
+                                            double width) {
     const double a = ui::drawableAspect(aspect);
     const double W = width;
     const double H = rounded(W / a);
@@ -62,13 +71,17 @@ AreaPictogramGeometry areaPictogramGeometry(SnapDirectional directional, const S
     return g;
 }
 
-View AreaPictogram(SnapDirectional directional, SnapAreaChoice choice, double aspect, double width) {
+View AreaPictogram(SnapDirectional directional, SnapAreaChoice choice, double aspect,
+                   double width) {
     const AreaPictogramGeometry g = areaPictogramGeometry(directional, choice, aspect, width);
     const Rect screen{0, 0, g.screen.width, g.screen.height};
     std::vector<View> layers;
     layers.push_back(placed(RoundedRectangle(g.screenRadius).fill(House::hairline()), screen));
-    layers.push_back(placed(RoundedRectangle(g.screenRadius).strokeBorder(House::inkSoft().opacity(0.45), 1), screen));
-    if (g.target) layers.push_back(placed(RoundedRectangle(1.5).fill(House::accent().opacity(0.55)), *g.target));
+    layers.push_back(placed(
+        RoundedRectangle(g.screenRadius).strokeBorder(House::inkSoft().opacity(0.45), 1), screen));
+    if (g.target)
+        layers.push_back(
+            placed(RoundedRectangle(1.5).fill(House::accent().opacity(0.55)), *g.target));
     layers.push_back(placed(RoundedRectangle(g.markerRadius).fill(House::accent()), g.marker));
     return ZStack(Alignment::topLeading(), std::move(layers))
         .frame(g.screen.width, g.screen.height, Alignment::topLeading())

@@ -24,9 +24,11 @@ struct AreaPictogramGeometry {
 };
 
 // An aspect that is not a positive number draws as 1.6.
-AreaPictogramGeometry areaPictogramGeometry(SnapDirectional directional, const SnapAreaChoice& choice,
-                                            double aspect, double width);
+AreaPictogramGeometry areaPictogramGeometry(SnapDirectional directional,
+                                            const SnapAreaChoice& choice, double aspect,
+                                            double width);
 
-view::View AreaPictogram(SnapDirectional directional, SnapAreaChoice choice, double aspect, double width);
+view::View AreaPictogram(SnapDirectional directional, SnapAreaChoice choice, double aspect,
+                         double width);
 
 }  // namespace kesta

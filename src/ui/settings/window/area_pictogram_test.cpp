@@ -31,16 +31,23 @@ struct Rendered {
 };
 
 // The House accent, (10, 111, 232) opaque, or a wash of it.
-bool isAccent(Pixel p) { return p.a > 240 && p.b > 200 && p.r < 40; }
-bool isAccentTinted(Pixel p) { return p.a > 100 && p.b > p.r + 80; }
+bool isAccent(Pixel p) {
+    return p.a > 240 && p.b > 200 && p.r < 40;
+}
+bool isAccentTinted(Pixel p) {
+    return p.a > 100 && p.b > p.r + 80;
+}
 
 TEST(AreaPictogram, TheScreenTakesTheRowWidthAndARadiusOfElevenHundredths) {
     struct Case {
         double aspect, width;
         double w, h, radius;
-    } cases[] = {{1.6, 34, 34, 21, 3.74}, {0.625, 20, 20, 32, 2.2}, {1.0, 34, 34, 34, 3.74},
+    } cases[] = {{1.6, 34, 34, 21, 3.74},
+                 {0.625, 20, 20, 32, 2.2},
+                 {1.0, 34, 34, 34, 3.74},
                  // Not a drawable shape: the usual landscape.
-                 {0, 34, 34, 21, 3.74}, {-2, 34, 34, 21, 3.74}};
+                 {0, 34, 34, 21, 3.74},
+                 {-2, 34, 34, 21, 3.74}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.aspect);
         const auto g = areaPictogramGeometry(D::top, SnapAreaChoice::none(), c.aspect, c.width);
@@ -57,13 +64,16 @@ TEST(AreaPictogram, TheTargetIsTheFirstPlaceHalfAPointInsideItsShare) {
         double aspect, width;
         std::optional<Rect> target;
     } cases[] = {
-        {"halves near corners", D::left, SnapAreaChoice::compound(CompoundSnapArea::leftTopBottomHalf), 1.6, 34,
+        {"halves near corners", D::left,
+         SnapAreaChoice::compound(CompoundSnapArea::leftTopBottomHalf), 1.6, 34,
          Rect{2.5, 2.5, 14, 16}},
-        {"maximise", D::top, SnapAreaChoice::action(WindowAction::maximize), 1.6, 34, Rect{2.5, 2.5, 29, 16}},
+        {"maximise", D::top, SnapAreaChoice::action(WindowAction::maximize), 1.6, 34,
+         Rect{2.5, 2.5, 29, 16}},
         {"portrait top half", D::top, SnapAreaChoice::action(WindowAction::topHalf), 0.625, 20,
          Rect{2.5, 2.5, 15, 13}},
         // Too small to show as it is: held to 2 points each way.
-        {"tiny", D::left, SnapAreaChoice::action(WindowAction::leftHalf), 1.6, 10, Rect{2.5, 2.5, 2, 2}},
+        {"tiny", D::left, SnapAreaChoice::action(WindowAction::leftHalf), 1.6, 10,
+         Rect{2.5, 2.5, 2, 2}},
         {"nothing", D::left, SnapAreaChoice::none(), 1.6, 34, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -80,10 +90,10 @@ TEST(AreaPictogram, NothingDrawsOnlyTheScreenBorderAndMarker) {
         D directional;
         platform::Point centre, outside;
     } cases[] = {
-        {D::topLeft, {3.5, 3.5}, {8, 8}},          {D::top, {17, 1.25}, {17, 3.5}},
-        {D::topRight, {30.5, 3.5}, {26, 8}},       {D::left, {1.25, 10.5}, {3.5, 10.5}},
-        {D::right, {32.75, 10.5}, {30.5, 10.5}},   {D::bottomLeft, {3.5, 17.5}, {8, 13}},
-        {D::bottom, {17, 19.75}, {17, 17.5}},      {D::bottomRight, {30.5, 17.5}, {26, 13}},
+        {D::topLeft, {3.5, 3.5}, {8, 8}},        {D::top, {17, 1.25}, {17, 3.5}},
+        {D::topRight, {30.5, 3.5}, {26, 8}},     {D::left, {1.25, 10.5}, {3.5, 10.5}},
+        {D::right, {32.75, 10.5}, {30.5, 10.5}}, {D::bottomLeft, {3.5, 17.5}, {8, 13}},
+        {D::bottom, {17, 19.75}, {17, 17.5}},    {D::bottomRight, {30.5, 17.5}, {26, 13}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.directional.rawValue());

@@ -32,15 +32,20 @@ class LiveSettingsWorld : public ControllersTest {
         ControllersTest::SetUp();
         view::Application::reset();
         desktop->setTrusted(true);
-        windowManager = std::make_shared<PreferencesMacTilingStore>(std::string(kWindowManagerDomain));
-        writeTilingValues(*windowManager, {{MacTilingKey::edgeDrag, true}, {MacTilingKey::topEdgeDrag, true}});
+        windowManager =
+            std::make_shared<PreferencesMacTilingStore>(std::string(kWindowManagerDomain));
+        writeTilingValues(*windowManager,
+                          {{MacTilingKey::edgeDrag, true}, {MacTilingKey::topEdgeDrag, true}});
         windowManager->synchronize();
         appDomain = platform::Defaults::domain("app.quennorbask.kesta.settingstests");
         tiling = std::make_unique<KestaMacTiling>(KestaMacTiling::Options{
-            .store = windowManager, .appDefaults = *appDomain, .isLiveCopy = [](pid_t) { return false; }});
+            .store = windowManager, .appDefaults = *appDomain, .isLiveCopy = [](pid_t) {
+                return false;
+            }});
         notes = launchApp("Notes", kNotesStart);
         engine = makeSnapEngine(*preferences);
-        controller = KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
+        controller =
+            KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
         controller->startController(engine);
         settle();
         router = KestaSettingsRouter::make();
@@ -59,8 +64,8 @@ class LiveSettingsWorld : public ControllersTest {
     // Shows `page` in a window of the desktop at the settings window's detail size, to the
     // right of Notes' title bar.
     view::Window& show(view::View page) {
-        window = std::make_unique<view::Window>(
-            view::Window::Options{.frame = {820, 100, 604, 700}, .styleMask = view::StyleMask::borderless});
+        window = std::make_unique<view::Window>(view::Window::Options{
+            .frame = {820, 100, 604, 700}, .styleMask = view::StyleMask::borderless});
         window->setContent(std::move(page));
         window->orderFront();
         settle();
@@ -89,7 +94,8 @@ class LiveSettingsWorld : public ControllersTest {
         const view::Menu* menu = app.openMenu();
         if (!menu || !app.menuWindow()) return false;
         for (size_t i = 0; i < menu->items.size(); ++i)
-            if (menu->items[i].kind == view::MenuItem::Kind::action && menu->items[i].title == title) {
+            if (menu->items[i].kind == view::MenuItem::Kind::action &&
+                menu->items[i].title == title) {
                 clickAt(centreOf(*app.menuWindow(), "item:" + std::to_string(i)));
                 return true;
             }
@@ -98,13 +104,17 @@ class LiveSettingsWorld : public ControllersTest {
     // Every text the window shows, one per line.
     std::string texts() const {
         std::string out;
-        for (const view::Element* e : window->host().findAll("Text")) out += e->node().dumpProperties(*e) + "\n";
+        for (const view::Element* e : window->host().findAll("Text"))
+            out += e->node().dumpProperties(*e) + "\n";
         return out;
     }
-    bool shows(const std::string& text) const { return texts().find("\"" + text + "\"") != std::string::npos; }
+    bool shows(const std::string& text) const {
+        return texts().find("\"" + text + "\"") != std::string::npos;
+    }
     // The bytes of the preferences' domain file.
     std::string domainFileBytes() const {
-        std::ifstream in(store.path / (preferences->defaults().name() + ".plist"), std::ios::binary);
+        std::ifstream in(store.path / (preferences->defaults().name() + ".plist"),
+                         std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
     // A title-bar drag of Notes' window to `to` (bottom-left), released there.

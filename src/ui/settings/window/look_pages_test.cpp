@@ -17,7 +17,10 @@ TEST(LookTexts, GapTextsAndSubtitles) {
         double gap;
         const char* pt;
         const char* points;
-    } cases[] = {{0, "None", "None"}, {8, "8 pt", "8 points"}, {24, "24 pt", "24 points"}, {7.9, "7 pt", "7 points"}};
+    } cases[] = {{0, "None", "None"},
+                 {8, "8 pt", "8 points"},
+                 {24, "24 pt", "24 points"},
+                 {7.9, "7 pt", "7 points"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gap);
         EXPECT_EQ(gapText(c.gap, GapUnit::pt), c.pt);
@@ -60,7 +63,8 @@ class LookPagesTest : public testing_support::LiveSettingsWorld {
         list.setRoot(LookColumn(context()));
         list.layout({604, 680});
         for (const view::Element* e : list.findAll("Text"))
-            if (e->node().dumpProperties(*e).find("\"" + text + "\"") != std::string::npos) return true;
+            if (e->node().dumpProperties(*e).find("\"" + text + "\"") != std::string::npos)
+                return true;
         return false;
     }
     bool logsSince(std::size_t mark, const std::string& line) {
@@ -74,8 +78,9 @@ class LookPagesTest : public testing_support::LiveSettingsWorld {
         const Rect f = s->frame;
         const double knob = 22;
         auto at = [&](double points) {
-            return Point{window->frame().minX() + f.minX() + knob / 2 + (f.width() - knob) * points / 24,
-                         window->frame().maxY() - f.midY()};
+            return Point{
+                window->frame().minX() + f.minX() + knob / 2 + (f.width() - knob) * points / 24,
+                window->frame().maxY() - f.midY()};
         };
         desktop->mouseMove(at(12));
         down(at(12));
@@ -102,8 +107,10 @@ TEST_F(LookPagesTest, MovesOffReadsAtOnceAndTheSwitchBringsTheGlideBack) {
     EXPECT_TRUE(listShows("Glide into place"));
     EXPECT_TRUE(shows("Glide into place"));
     EXPECT_EQ(scene().label, "Gliding to the left half");
-    EXPECT_TRUE(shows("Windows glide to their place on a calm spring, about a quarter of a second, and never bounce. "
-                      "A click stops it."));
+    EXPECT_TRUE(
+        shows("Windows glide to their place on a calm spring, about a quarter of a second, and "
+              "never bounce. "
+              "A click stops it."));
 
     // On: the next ⌃⌥← glides over several frames of the virtual clock (with Notes in
     // front again after the click in the settings).
@@ -116,7 +123,8 @@ TEST_F(LookPagesTest, MovesOffReadsAtOnceAndTheSwitchBringsTheGlideBack) {
         settle();
         xs.push_back(boundsOf(notes.window).minX());
     }
-    const auto between = std::count_if(xs.begin(), xs.end(), [](double x) { return x > 0 && x < 720; });
+    const auto between =
+        std::count_if(xs.begin(), xs.end(), [](double x) { return x > 0 && x < 720; });
     EXPECT_GE(between, 3);
     glide();
     EXPECT_EQ(boundsOf(notes.window), (Rect{0, 25, 720, 875}));

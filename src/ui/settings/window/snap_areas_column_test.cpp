@@ -21,12 +21,13 @@ class SnapAreasColumnTest : public testing_support::LiveSettingsWorld {
             if (!row) continue;
             std::vector<view::AXNode> nodes = row->node().accessibility(*row);
             bool selected = false;
-            std::function<void(const std::vector<view::AXNode>&)> walk = [&](const std::vector<view::AXNode>& ns) {
-                for (const auto& n : ns) {
-                    for (const auto& t : n.traits) selected = selected || t == "selected";
-                    walk(n.children);
-                }
-            };
+            std::function<void(const std::vector<view::AXNode>&)> walk =
+                [&](const std::vector<view::AXNode>& ns) {
+                    for (const auto& n : ns) {
+                        for (const auto& t : n.traits) selected = selected || t == "selected";
+                        walk(n.children);
+                    }
+                };
             walk(nodes);
             if (selected) ids.push_back(id);
         }
@@ -40,9 +41,11 @@ class SnapAreasColumnTest : public testing_support::LiveSettingsWorld {
     }
     // What the opacity over a row's pictogram says ("" at full opacity).
     std::string pictogramOpacity(std::string_view row) {
-        std::function<const view::Element*(const view::Element*)> find = [&](const view::Element* e) -> const view::Element* {
+        std::function<const view::Element*(const view::Element*)> find =
+            [&](const view::Element* e) -> const view::Element* {
             if (!e) return nullptr;
-            if (e->node().typeName() == "ID" && e->node().dumpProperties(*e).find("id=area.pictogram") != std::string::npos)
+            if (e->node().typeName() == "ID" &&
+                e->node().dumpProperties(*e).find("id=area.pictogram") != std::string::npos)
                 return e;
             for (const auto& c : e->children)
                 if (auto* f = find(c.get())) return f;
@@ -54,7 +57,8 @@ class SnapAreasColumnTest : public testing_support::LiveSettingsWorld {
     }
     // The dump of the first element of `type` under the view `id`.
     std::string dumpUnder(std::string_view id, std::string_view type) {
-        std::function<const view::Element*(const view::Element*)> find = [&](const view::Element* e) -> const view::Element* {
+        std::function<const view::Element*(const view::Element*)> find =
+            [&](const view::Element* e) -> const view::Element* {
             if (!e) return nullptr;
             if (e->node().typeName() == type) return e;
             for (const auto& c : e->children)
@@ -88,7 +92,8 @@ TEST_F(SnapAreasColumnTest, TheSwitchRowSubtitleAndTheDimmingFollowTheSettings) 
         const char* pageSubtitle;
     } cases[] = {{false, SnapSkipKey::option, "Off", "Off"},
                  {true, SnapSkipKey::none, "On", "Drag a window to an edge or corner"},
-                 {true, SnapSkipKey::option, "On · hold ⌥ Option to skip", "Drag a window to an edge or corner"}};
+                 {true, SnapSkipKey::option, "On · hold ⌥ Option to skip",
+                  "Drag a window to an edge or corner"}};
     show(SnapAreasColumn(context()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subtitle);
@@ -99,7 +104,9 @@ TEST_F(SnapAreasColumnTest, TheSwitchRowSubtitleAndTheDimmingFollowTheSettings) 
         EXPECT_TRUE(shows(c.pageSubtitle));
         const std::string pictogram = pictogramOpacity("area-row:landscape-top");
         EXPECT_EQ(pictogram.find("opacity=0.5") != std::string::npos, !c.on) << pictogram;
-        EXPECT_EQ(dumpUnder("area-row:portrait-left", "Text").find("Left edge") != std::string::npos, true);
+        EXPECT_EQ(
+            dumpUnder("area-row:portrait-left", "Text").find("Left edge") != std::string::npos,
+            true);
     }
     // Off, a row still opens its page.
     setSnapAreasOn(context(), false);

@@ -14,16 +14,23 @@ namespace kesta {
 using namespace view;
 
 namespace {
-Animation standardSpring() { return house::animation(house::OrrinvelMotion::standard()); }
+Animation standardSpring() {
+    return house::animation(house::OrrinvelMotion::standard());
+}
 }  // namespace
 
 std::string snapSkipKeyLabel(SnapSkipKey key) {
     switch (key) {
-        case SnapSkipKey::none: return "None";
-        case SnapSkipKey::command: return "⌘ Command";
-        case SnapSkipKey::option: return "⌥ Option";
-        case SnapSkipKey::control: return "⌃ Control";
-        case SnapSkipKey::shift: return "⇧ Shift";
+        case SnapSkipKey::none:
+            return "None";
+        case SnapSkipKey::command:
+            return "⌘ Command";
+        case SnapSkipKey::option:
+            return "⌥ Option";
+        case SnapSkipKey::control:
+            return "⌃ Control";
+        case SnapSkipKey::shift:
+            return "⇧ Shift";
     }
     return "None";
 }
@@ -36,8 +43,10 @@ std::string snapSkipKeySegmentTitle(SnapSkipKey key) {
 }
 
 std::string skipSnappingDetail(SnapSkipKey key) {
-    if (key == SnapSkipKey::none) return "Choose a key to hold while dragging, to leave a window where you drop it.";
-    return "Hold " + snapSkipKeyLabel(key) + " while dragging to leave the window where you drop it.";
+    if (key == SnapSkipKey::none)
+        return "Choose a key to hold while dragging, to leave a window where you drop it.";
+    return "Hold " + snapSkipKeyLabel(key) +
+           " while dragging to leave the window where you drop it.";
 }
 
 ui::ScreenSceneOptions snappingSceneOptions(double aspect) {
@@ -72,23 +81,30 @@ View SnappingPage(SettingsContext c) {
         const double aspect = ui::snapSceneAspect(c.controller->state->displays);
         Binding<bool> isOn{[on] { return on; }, [c](bool v) { setSnapAreasOn(c, v); }};
         std::vector<ui::KestaSegment<SnapSkipKey>> segments;
-        for (SnapSkipKey k : SnapSkipKey::allCases()) segments.push_back({k, snapSkipKeySegmentTitle(k), {}, {}});
+        for (SnapSkipKey k : SnapSkipKey::allCases())
+            segments.push_back({k, snapSkipKeySegmentTitle(k), {}, {}});
         View picker = ui::KestaSegmented<SnapSkipKey>(key, segments, 30, false,
-                                                       [c](SnapSkipKey k) { chooseSkipKey(c, k); })
+                                                      [c](SnapSkipKey k) { chooseSkipKey(c, k); })
                           .padding(Edge::leading, 46)
                           .id("snapping.skipKey");
         std::vector<View> content{
             KestaPageHead("rectangle.dashed", ColorValue(snapAreasTint()), "Snap areas",
-                          "Drag a window by its title bar to an edge or a corner: a glass preview shows where it will "
+                          "Drag a window by its title bar to an edge or a corner: a glass preview "
+                          "shows where it will "
                           "go, and it goes there when you let go.",
                           KestaSwitch("Snap areas", isOn).id("snapping.switch")),
-            ui::ScreenScene(snappingSceneOptions(aspect)).opacity(on ? 1 : 0.6).id("snapping.scene"),
-            ui::SettingModule("hand.raised", "Skip snapping", skipSnappingDetail(key), std::nullopt, picker)
+            ui::ScreenScene(snappingSceneOptions(aspect))
+                .opacity(on ? 1 : 0.6)
+                .id("snapping.scene"),
+            ui::SettingModule("hand.raised", "Skip snapping", skipSnappingDetail(key), std::nullopt,
+                              picker)
                 .disabled(!on)
                 .id("snapping.skip"),
-            KestaNote("If macOS’s own tiling also moves windows dragged to an edge, turn off “Drag windows to "
+            KestaNote("If macOS’s own tiling also moves windows dragged to an edge, turn off “Drag "
+                      "windows to "
                       "screen edges to tile” in Desktop & Dock")};
-        View page = KestaInspectorPage("Snap areas", on ? "On" : "Off", std::move(content), {}, *c.router);
+        View page =
+            KestaInspectorPage("Snap areas", on ? "On" : "Off", std::move(content), {}, *c.router);
         return animation(page, standardSpring(), on);
     });
 }

@@ -12,8 +12,8 @@ namespace kesta {
 namespace {
 
 using K = SnapSkipKey;
-using testing_support::TilingValues;
 using testing_support::readTilingValues;
+using testing_support::TilingValues;
 
 TEST(SnapSkipKeyTexts, LabelSegmentAndDetail) {
     struct Case {
@@ -23,14 +23,19 @@ TEST(SnapSkipKeyTexts, LabelSegmentAndDetail) {
         const char* detail;
         const char* row;
     } cases[] = {
-        {K::none, "None", "None", "Choose a key to hold while dragging, to leave a window where you drop it.", "On"},
-        {K::command, "⌘ Command", "⌘", "Hold ⌘ Command while dragging to leave the window where you drop it.",
+        {K::none, "None", "None",
+         "Choose a key to hold while dragging, to leave a window where you drop it.", "On"},
+        {K::command, "⌘ Command", "⌘",
+         "Hold ⌘ Command while dragging to leave the window where you drop it.",
          "On · hold ⌘ Command to skip"},
-        {K::option, "⌥ Option", "⌥", "Hold ⌥ Option while dragging to leave the window where you drop it.",
+        {K::option, "⌥ Option", "⌥",
+         "Hold ⌥ Option while dragging to leave the window where you drop it.",
          "On · hold ⌥ Option to skip"},
-        {K::control, "⌃ Control", "⌃", "Hold ⌃ Control while dragging to leave the window where you drop it.",
+        {K::control, "⌃ Control", "⌃",
+         "Hold ⌃ Control while dragging to leave the window where you drop it.",
          "On · hold ⌃ Control to skip"},
-        {K::shift, "⇧ Shift", "⇧", "Hold ⇧ Shift while dragging to leave the window where you drop it.",
+        {K::shift, "⇧ Shift", "⇧",
+         "Hold ⇧ Shift while dragging to leave the window where you drop it.",
          "On · hold ⇧ Shift to skip"},
     };
     for (const Case& c : cases) {
@@ -66,7 +71,8 @@ class SnappingPageTest : public testing_support::LiveSettingsWorld {
         return readTilingValues(*windowManager);
     }
     static const TilingValues& saved() {
-        static const TilingValues v{{MacTilingKey::edgeDrag, true}, {MacTilingKey::topEdgeDrag, true}};
+        static const TilingValues v{{MacTilingKey::edgeDrag, true},
+                                    {MacTilingKey::topEdgeDrag, true}};
         return v;
     }
     // The opacity the scene is drawn at: the nearest opacity below its id.
@@ -115,7 +121,8 @@ TEST_F(SnappingPageTest, PickingCommandSkipsTheNextDragAndLeavesMacTilingAlone) 
     list->layout({604, 1400});
     bool found = false;
     for (const view::Element* e : list->findAll("Text"))
-        found = found || e->node().dumpProperties(*e).find("\"On · hold ⌘ Command to skip\"") != std::string::npos;
+        found = found || e->node().dumpProperties(*e).find("\"On · hold ⌘ Command to skip\"") !=
+                             std::string::npos;
     EXPECT_TRUE(found);
 
     // Held during a drag to the left edge, the window stays where it is dropped.
