@@ -5,6 +5,8 @@
 #include "ui/settings/window/about_pages.h"
 #include "ui/settings/window/general_column.h"
 #include "ui/settings/window/settings_sidebar.h"
+#include "ui/settings/window/shortcut_inspector.h"
+#include "ui/settings/window/shortcuts_column.h"
 #include "view/state.h"
 
 namespace kesta {
@@ -33,12 +35,14 @@ View settingsDetail(SettingsContext c) {
         switch (router.section()) {
             case KestaSettingsSection::general: return GeneralColumn(c);
             case KestaSettingsSection::about: return AboutColumn(c);
+            case KestaSettingsSection::shortcuts: return ShortcutsColumn(c);
             default: return placeholderList(c);
         }
     }
     switch (router.section()) {
         case KestaSettingsSection::general: return GeneralInspector(c, router.generalTopic());
         case KestaSettingsSection::about: return AboutInspector(c, router.aboutTopic());
+        case KestaSettingsSection::shortcuts: return ShortcutInspector(c, router.shortcut());
         default: return placeholderPage(c);
     }
 }
