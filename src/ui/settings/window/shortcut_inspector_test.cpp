@@ -130,10 +130,10 @@ TEST_F(ShortcutInspectorTest, TheTodoSceneNamesTheAppAndLiesOnTheStripSide) {
         const char* label;
         bool stripAtLeft;
     } cases[] = {{TodoStrip::Side::left, std::nullopt, "Todo app", true},
-                 {TodoStrip::Side::right, "com.example.Terminal", "Terminal", false}};
+                 // An app that is not installed goes by its bundle id.
+                 {TodoStrip::Side::right, "com.example.Terminal", "com.example.Terminal", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.app) desktop->launch({.bundleIdentifier = *c.app, .localizedName = std::string(c.label)});
         preferences->setTodoApp(c.app);
         preferences->setTodoStrip(c.side, 0.25);
         auto h = page(kToggleTodo);

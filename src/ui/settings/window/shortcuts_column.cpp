@@ -54,8 +54,7 @@ View ShortcutColumnRow(ShortcutColumnRowOptions options) {
     return StatefulView("ShortcutColumnRow", false, [o = std::move(options)](State<bool> hovering, const Environment&) {
         const std::string spoken = o.shortcut ? spokenKeyText(*o.shortcut) : "no shortcut";
         View button = Button(rowLabel(o), o.choose,
-                             {.style = plainButtonStyle(), .accessibilityLabel = shortcutTitle(o.target) + ", " + spoken})
-                          .accessibilityAddTraits("button");
+                             {.style = plainButtonStyle(), .accessibilityLabel = shortcutTitle(o.target) + ", " + spoken});
         if (o.selected) button = button.accessibilityAddTraits("selected");
         const ColorValue fill = o.selected   ? ColorValue(shortcutsTint()).opacity(0.16)
                                 : hovering() ? house::House::wash()

@@ -158,7 +158,7 @@ TEST_F(ShortcutsColumnTest, ARowSpeaksItsKeysAndChoosingItOpensThePage) {
     EXPECT_TRUE(router->isOpen());
     EXPECT_EQ(router->back().size(), 1u);
     EXPECT_NE(h->accessibilityDump().find("\"Size picker, Control-Option Space\" traits=[button, selected]"),
-              std::string::npos);
+              std::string::npos) << h->accessibilityDump();
 }
 
 TEST(ShortcutRowPlace, ActionsTodoAndWholeScreen) {
