@@ -19,7 +19,7 @@ namespace kesta {
 namespace {
 
 using namespace view;
-using platform::EventModifierFlags;
+namespace EventModifierFlags = platform::EventModifierFlags;
 using platform::sim::InputDelivery;
 using testing_support::endTurn;
 
@@ -79,20 +79,16 @@ class ShortcutsRecordingTest : public testing_support::SettingsWorld {
         settle();
     }
     void showShortcuts() {
-        SettingsWindowController::shared().showSettings(KestaSettingsSection::shortcuts);
+        SettingsWindowController::shared().showSettings(std::nullopt);
         settle();
         ASSERT_NE(live->window(), nullptr);
+        clickView("sidebar.row.shortcuts");
     }
     ViewHost& windowHost() { return live->window()->host(); }
-    // A click on the view named `id` in the settings window, with the desktop's pointer.
+    // A click on the view named `id` in the settings window's content.
     void clickView(const std::string& id) {
         ASSERT_NE(live->window(), nullptr);
-        const Element* e = windowHost().find(id);
-        ASSERT_NE(e, nullptr) << "the settings window shows no " << id;
-        const platform::Rect frame = live->window()->frame();
-        const platform::Point p{frame.minX() + e->frame.midX(), frame.maxY() - e->frame.midY()};
-        desktop->mouseDown(p);
-        desktop->mouseUp(p);
+        clickID(windowHost(), id);
         settle();
     }
     void press(std::uint16_t key, std::uint64_t flags) {
