@@ -1,5 +1,6 @@
 #include "gallery.h"
 #include "settings_pages_gallery.h"
+#include "shortcut_pages_gallery.h"
 #include "shortcuts_gallery.h"
 
 #include "kit/house/controls.h"
@@ -291,7 +292,8 @@ const std::vector<Entry>& entries() {
     static const std::vector<Entry> withSettings = [] {
         std::vector<Entry> e = all;
         for (auto& s : settingsEntries()) e.push_back(s);
-        for (auto& s : shortcutsEntries()) e.push_back(s);
+        for (auto& s : shortcutEntries()) e.push_back(s);
+        for (auto& s : shortcutPagesEntries()) e.push_back(s);
         return e;
     }();
     return withSettings;

@@ -11,57 +11,36 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "ui/settings/window/settings_context.h"
-#include "ui/settings/window/settings_root_view.h"
+#include "ui/settings/window/shortcut_recorder.h"
+#include "ui/settings/window/size_picker_scene.h"
 
 namespace gallery {
 
 using namespace kesta;
+using namespace view;
 
 namespace {
 
-constexpr const char* kLayoutID = "5B0D3C7E-2A14-4F6B-8E9D-1C2B3A4D5E6F";
-const KeyShortcut kCommandK{KeyCode::k, KeyModifiers::control | KeyModifiers::option | KeyModifiers::command};
-
-// One screen, two changed shortcuts (one of them held by another app), a saved
-// layout and the Todo strip on the left.
+// Preferences and a controller of their own, on the desktop that is there (one screen is
+// added when there is none).
 struct World {
     std::filesystem::path folder;
     std::unique_ptr<KestaPreferences> preferences;
     std::shared_ptr<KestaController> controller;
-    std::shared_ptr<KestaStubEngine> engine = std::make_shared<KestaStubEngine>();
     std::shared_ptr<KestaSettingsRouter> router = KestaSettingsRouter::make();
-    std::unique_ptr<KestaUpdater> updater;
-    std::unique_ptr<KestaRelaunch> relaunch = std::make_unique<KestaRelaunch>();
 
     World() {
-        auto desktop = platform::sim::SimDesktop::reset();
-        desktop->addScreen({.name = "Built-in Display", .frame = {0, 0, 1512, 982}, .visibleFrame = {0, 0, 1512, 944}});
-        desktop->setTrusted(true);
+        auto desktop = platform::sim::SimDesktop::current();
+        if (desktop->simScreens().empty())
+            desktop->addScreen(
+                {.name = "Built-in Display", .frame = {0, 0, 1512, 982}, .visibleFrame = {0, 0, 1512, 944}});
         folder = std::filesystem::temp_directory_path() / ("kesta-render-shortcuts-" + std::to_string(::getpid()));
         platform::Defaults::setStoreFolder(folder);
         preferences = std::make_unique<KestaPreferences>(
             *platform::Defaults::domain("app.quennorbask.kesta.gallery.shortcuts"),
-            platform::LoginItem("app.quennorbask.kesta.gallery", "", folder / "autostart"));
-        const ShortcutTarget topRight(WindowAction(WindowAction::topRight));
-        preferences->setShortcut(kCommandK, topRight);
-        preferences->setShortcut(KeyShortcut{KeyCode{96}, KeyModifiers{}},
-                                 ShortcutTarget(WindowAction(WindowAction::almostMaximize)));
-        preferences->setTodoStrip(TodoStrip::Side::left, 0.25);
-        SavedLayout layout;
-        layout.id = kLayoutID;
-        layout.name = "Writing";
-        layout.shortcut = KeyShortcut{KeyCode::l, KeyModifiers::control | KeyModifiers::option | KeyModifiers::command};
-        layout.display = {.id = "D", .name = "Built-in Display", .frame = {0, 0, 1512, 982}, .area = {0, 0, 1512, 944}};
-        layout.windows = {{.bundleID = "com.example.Notes", .appName = "Notes", .frame = {0, 0, 756, 944}},
-                          {.bundleID = "com.example.Browser", .appName = "Browser", .frame = {756, 472, 756, 472}}};
-        preferences->addLayout(layout);
+            platform::LoginItem("app.quennorbask.kesta.gallery.shortcuts", "", folder / "autostart"));
         controller = KestaController::make({.preferences = preferences.get()});
-        controller->startController(engine);
-        KestaEngineReport report = engine->report();
-        report.shortcutsTaken = {topRight};
-        engine->setReport(report);
-        updater = std::make_unique<KestaUpdater>(platform::Bundle::main());
-        setBundleShortVersionForTesting("1.2");
+        controller->startController(std::make_shared<KestaStubEngine>());
         platform::RunLoop::main().runUntilIdle();
     }
     ~World() {
@@ -69,7 +48,7 @@ struct World {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    SettingsContext context() { return {router.get(), controller.get(), updater.get(), relaunch.get()}; }
+    SettingsContext context() { return {router.get(), controller.get(), nullptr, nullptr}; }
 };
 
 World& world() {
@@ -77,56 +56,44 @@ World& world() {
     return w;
 }
 
-struct Place {
-    const char* name;
-    void (*go)(KestaSettingsRouter&);
-};
-
-void list(KestaSettingsRouter& r) {
-    r.setSection(KestaSettingsSection::shortcuts);
-    r.setShortcut(ShortcutTarget(WindowAction(WindowAction::topRight)));
-    r.setIsOpen(false);
-}
-void actionPage(KestaSettingsRouter& r) {
-    r.setSection(KestaSettingsSection::shortcuts);
-    r.setShortcut(ShortcutTarget(WindowAction(WindowAction::topRight)));
-}
-void todoPage(KestaSettingsRouter& r) {
-    r.setSection(KestaSettingsSection::shortcuts);
-    r.setShortcut(ShortcutTarget(TodoCommand(TodoCommand::toggleTodo)));
-}
-void layoutPage(KestaSettingsRouter& r) {
-    r.setSection(KestaSettingsSection::shortcuts);
-    r.setShortcut(ShortcutTarget::layout(kLayoutID));
-}
-void sizePickerPage(KestaSettingsRouter& r) {
-    r.setSection(KestaSettingsSection::shortcuts);
-    r.setShortcut(ShortcutTarget::sizePicker());
+View recorderLine(const char* title, const ShortcutTarget& target) {
+    return labelled(title, ShortcutRecorder(target, world().context()).frame({.width = 420}));
 }
 
-constexpr Place kPlaces[] = {
-    {"settings-shortcuts", list},
-    {"settings-shortcuts-action", actionPage},
-    {"settings-shortcuts-todo", todoPage},
-    {"settings-shortcuts-layout", layoutPage},
-    {"settings-shortcuts-sizePicker", sizePickerPage},
-};
-
-template <std::size_t I>
-view::View make() {
+View recorderSheet() {
     World& w = world();
-    kPlaces[I].go(*w.router);
-    platform::RunLoop::main().runUntilIdle();
-    return KestaSettingsView(w.context());
+    const ShortcutTarget recording{WindowAction(WindowAction::rightHalf)};
+    w.router->setRecording(recording);
+    View sheet = VStack({.spacing = 20, .alignment = HAlign::leading},
+                        recorderLine("At rest with keys", ShortcutTarget(WindowAction(WindowAction::leftHalf))),
+                        recorderLine("At rest without keys", ShortcutTarget(WindowAction(WindowAction::almostMaximize))),
+                        recorderLine("Recording", recording));
+    return backdrop(sheet.padding(24));
 }
 
-template <std::size_t... I>
-std::vector<Entry> all(std::index_sequence<I...>) {
-    return {Entry{kPlaces[I].name, {820, 680}, make<I>}...};
+View miniature(PickerGrid grid, double aspect) {
+    const double width = aspect >= 1 ? 320 : 150;
+    return labelled(grid.title() + (aspect >= 1 ? ", landscape" : ", portrait"),
+                    SizePickerScene(grid, aspect).frame({.width = width}));
+}
+
+View miniaturesSheet() {
+    return backdrop(HStack({.spacing = 20, .alignment = VAlign::top},
+                           VStack({.spacing = 20, .alignment = HAlign::leading}, miniature({6, 4}, 1.6),
+                                  miniature({4, 3}, 1.6)),
+                           VStack({.spacing = 20, .alignment = HAlign::leading}, miniature({8, 6}, 1.6),
+                                  miniature({12, 8}, 1.6)),
+                           miniature({6, 4}, 0.625))
+                        .padding(24));
 }
 
 }  // namespace
 
-std::vector<Entry> shortcutsEntries() { return all(std::make_index_sequence<std::size(kPlaces)>{}); }
+std::vector<Entry> shortcutEntries() {
+    return {
+        {"shortcut-recorder", {520, 300}, recorderSheet},
+        {"size-picker-scene", {900, 560}, miniaturesSheet},
+    };
+}
 
 }  // namespace gallery

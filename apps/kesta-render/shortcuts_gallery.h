@@ -1,5 +1,5 @@
 #pragma once
-// The Shortcuts section for kesta-render: its list and a page of each kind of target.
+// The shortcut recorder's states and the size picker's miniatures for kesta-render.
 
 #include <vector>
 
@@ -7,7 +7,6 @@
 
 namespace gallery {
 
-// Each the whole settings window content at 820 × 680.
-std::vector<Entry> shortcutsEntries();
+std::vector<Entry> shortcutEntries();
 
 }  // namespace gallery
