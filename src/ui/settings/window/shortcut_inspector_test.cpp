@@ -92,6 +92,34 @@ TEST_F(ShortcutInspectorTest, TheSentenceAndSubtitleSayWhoseKeysTheseAre) {
     }
 }
 
+TEST_F(ShortcutInspectorTest, DefaultSaysWhatItBringsBackAndIsNeverOfferedForALayout) {
+    const ShortcutTarget layout = ShortcutTarget::layout(kLayoutID);
+    addLayout(kCommandK);
+    preferences->setShortcut(kNextDisplayKeys, kLeft);
+    preferences->setShortcut(KeyShortcut{KeyCode{96}, M{}}, kAlmost);
+    struct Case {
+        ShortcutTarget target;
+        const char* hint;  // none: no Default button
+    } cases[] = {{kLeft, "Recommended: ⌃⌥←"}, {kAlmost, "No shortcut by default"}, {layout, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.id());
+        auto h = page(c.target);
+        EXPECT_EQ(h->find("recorder.default") != nullptr, c.hint != nullptr);
+        if (c.hint)
+            EXPECT_NE(h->accessibilityDump().find(std::string("\"Default\" hint=\"") + c.hint + "\""),
+                      std::string::npos)
+                << h->accessibilityDump();
+    }
+    // Almost maximise has no keys of its own: Default clears F5.
+    auto h = page(kAlmost);
+    clickID(*h, "recorder.default");
+    endTurn();
+    h->update();
+    EXPECT_EQ(preferences->effectiveShortcut(kAlmost), std::nullopt);
+    EXPECT_TRUE(shows(*h, "None. Record one, or use the menu bar."));
+    EXPECT_EQ(h->find("recorder.default"), nullptr);
+}
+
 TEST_F(ShortcutInspectorTest, TheTakenSentenceGoesWhenTheReportNoLongerNamesTheTarget) {
     preferences->setShortcut(kCommandK, kTopRight);
     markTaken({kTopRight});

@@ -180,5 +180,56 @@ TEST_F(ShortcutsRecordingTest, RecordingEndToEndThroughTheList) {
     EXPECT_NE(list->accessibilityDump().find("\"Next display, Control-Option-Command →\""), std::string::npos);
 }
 
+TEST_F(ShortcutsRecordingTest, KeysAnotherAppHoldsAreSavedAndMarkedUntilTheyAreFree) {
+    const KeyModifiers hyper = KeyModifiers::control | KeyModifiers::option | KeyModifiers::command;
+    showShortcuts();
+    clickView("shortcut-row:topRight");
+    ASSERT_EQ(router->shortcut(), kTopRight);
+    clickView("recorder.record");
+    press(kKeyK, kControlOptionCommand);
+    EXPECT_EQ(preferences->effectiveShortcut(kTopRight), (KeyShortcut{KeyCode::k, hyper}));
+    EXPECT_TRUE(windowShows("Yours: ⌃⌥⌘K."));
+
+    // Another app takes the keys while a second recording has ours unregistered.
+    const pid_t other = desktop->launch({.bundleIdentifier = "com.example.Launcher", .localizedName = "Launcher"});
+    Application::shared().activate();
+    clickView("recorder.record");
+    desktop->holdHotKey(kKeyK, KestaHotKeyCenter::hotKeyModifiers(hyper), other);
+    clickView("recorder.record");
+    EXPECT_EQ(router->recording(), std::nullopt);
+    EXPECT_EQ(controller->state->engine.shortcutsTaken, std::vector<ShortcutTarget>{kTopRight});
+    EXPECT_TRUE(windowShows("Another app is using ⌃⌥⌘K, so it does that app’s action."));
+    auto list = wholeList();
+    const Element* taken = list->find("shortcut-row:topRight");
+    ASSERT_NE(taken, nullptr);
+    EXPECT_NE(texts(*list).find("\"Another app is using these keys\""), std::string::npos);
+
+    // Once the other app lets go and the engine registers again, both marks go.
+    desktop->releaseHotKeysOf(other);
+    snap->preferencesChanged(KestaPreferenceChange::shortcuts, *preferences);
+    settle();
+    list->update();
+    EXPECT_TRUE(controller->state->engine.shortcutsTaken.empty());
+    EXPECT_EQ(texts(*list).find("\"Another app is using these keys\""), std::string::npos);
+    EXPECT_TRUE(windowShows("Yours: ⌃⌥⌘K."));
+}
+
+TEST_F(ShortcutsRecordingTest, TheChosenGridIsTheOneTheSizePickerOpensWith) {
+    showShortcuts();
+    router->setShortcut(ShortcutTarget::sizePicker());
+    settle();
+    clickView("segment.2");
+    EXPECT_EQ(preferences->defaults().stringValue(PreferenceKey::pickerGrid), "8x6");
+    EXPECT_TRUE(engineLogged("preferences: sizePicker"));
+    EXPECT_TRUE(windowShows("8 × 6"));
+
+    desktop->activate(notes);
+    settle();
+    press(kSpace, kControlOption);
+    auto& picker = dynamic_cast<KestaSizePicker&>(snap->picker());
+    ASSERT_TRUE(picker.session.has_value());
+    EXPECT_EQ(picker.session->chosen, (PickerGrid{8, 6}));
+}
+
 }  // namespace
 }  // namespace kesta
