@@ -249,6 +249,13 @@ TEST_F(ShortcutInspectorTest, ShowLayoutEndsOnTheLayoutsListWithTheRowChosen) {
 
 TEST_F(ShortcutInspectorTest, ChoosingAGridStoresItAndTellsTheEngine) {
     auto h = page(ShortcutTarget::sizePicker());
+    // The miniature's sample: the left two thirds of the columns, rounded down.
+    auto sampleShare = [&] {
+        const Element* scene = h->find("shortcut.scene");
+        const Element* sample = h->find("tile.0");
+        return scene && sample ? sample->frame.width() / scene->frame.width() : 0.0;
+    };
+    EXPECT_NEAR(sampleShare(), 4.0 / 6, 0.02);
     EXPECT_EQ(count(*h, "6 × 4"), 2);
     for (const char* title : {"4 × 3", "8 × 6", "12 × 8"}) EXPECT_TRUE(shows(*h, title)) << title;
     const auto lines = engine->log().size();
@@ -261,6 +268,7 @@ TEST_F(ShortcutInspectorTest, ChoosingAGridStoresItAndTellsTheEngine) {
     EXPECT_NE(engine->log().back().find("preferences changed: sizePicker"), std::string::npos);
     // The Grid module's value and the chosen segment.
     EXPECT_EQ(count(*h, "8 × 6"), 2);
+    EXPECT_NEAR(sampleShare(), 5.0 / 8, 0.02);
     EXPECT_EQ(count(*h, "6 × 4"), 1);
 }
 
