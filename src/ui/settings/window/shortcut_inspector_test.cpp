@@ -105,10 +105,11 @@ TEST_F(ShortcutInspectorTest, DefaultSaysWhatItBringsBackAndIsNeverOfferedForALa
         SCOPED_TRACE(c.target.id());
         auto h = page(c.target);
         EXPECT_EQ(h->find("recorder.default") != nullptr, c.hint != nullptr);
-        if (c.hint)
+        if (c.hint) {
             EXPECT_NE(h->accessibilityDump().find(std::string("\"Default\" hint=\"") + c.hint + "\""),
                       std::string::npos)
                 << h->accessibilityDump();
+        }
     }
     // Almost maximise has no keys of its own: Default clears F5.
     auto h = page(kAlmost);
@@ -172,10 +173,7 @@ TEST_F(ShortcutInspectorTest, TheTodoSceneNamesTheAppAndLiesOnTheStripSide) {
         ASSERT_NE(scene, nullptr);
         ASSERT_NE(strip, nullptr);
         const double x = (strip->frame.minX() - scene->frame.minX()) / scene->frame.width();
-        if (c.stripAtLeft)
-            EXPECT_LT(x, 0.02);
-        else
-            EXPECT_NEAR(x, 0.75, 0.02);
+        EXPECT_NEAR(x, c.stripAtLeft ? 0.0 : 0.75, 0.02);
     }
 }
 
