@@ -1,6 +1,8 @@
 #include "gallery.h"
 #include "settings_pages_gallery.h"
 #include "look_gallery.h"
+#include "shortcut_pages_gallery.h"
+#include "shortcuts_gallery.h"
 
 #include "kit/house/controls.h"
 #include "kit/house/glass.h"
@@ -292,6 +294,8 @@ const std::vector<Entry>& entries() {
         std::vector<Entry> e = all;
         for (auto& s : settingsEntries()) e.push_back(s);
         for (auto& s : lookEntries()) e.push_back(s);
+        for (auto& s : shortcutEntries()) e.push_back(s);
+        for (auto& s : shortcutPagesEntries()) e.push_back(s);
         return e;
     }();
     return withSettings;

@@ -71,6 +71,8 @@ constexpr Shape kShapes[] = {
     {"settings-close", 1, 1, "settings-close"},
     {"settings-menu", 2, 3, "settings-menu TITLE [hover]"},
     {"settings-slide", 3, 5, "settings-slide VIEW VALUE [LO HI]"},
+    {"settings-shortcut", 2, 2, "settings-shortcut TARGET"},
+    {"settings-restore-shortcuts", 1, 1, "settings-restore-shortcuts"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
@@ -134,7 +136,10 @@ std::optional<KeyCode> keyNamed(const std::string& name) {
         {"j", KeyCode::j}, {"k", KeyCode::k}, {"l", KeyCode::l}, {"m", KeyCode::m}, {"n", KeyCode::n},
         {"o", KeyCode::o}, {"p", KeyCode::p}, {"q", KeyCode::q}, {"r", KeyCode::r}, {"s", KeyCode::s},
         {"t", KeyCode::t}, {"u", KeyCode::u}, {"v", KeyCode::v}, {"w", KeyCode::w}, {"x", KeyCode::x},
-        {"y", KeyCode::y}, {"z", KeyCode::z}};
+        {"y", KeyCode::y}, {"z", KeyCode::z},
+        {"f1", KeyCode{122}}, {"f2", KeyCode{120}}, {"f3", KeyCode{99}}, {"f4", KeyCode{118}},
+        {"f5", KeyCode{96}}, {"f6", KeyCode{97}}, {"f7", KeyCode{98}}, {"f8", KeyCode{100}},
+        {"f9", KeyCode{101}}, {"f10", KeyCode{109}}, {"f11", KeyCode{103}}, {"f12", KeyCode{111}}};
     const auto it = named.find(name);
     if (it == named.end()) return std::nullopt;
     return it->second;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/scenario_settings_menus.h"
+#include "app/scenario_shortcuts.h"
 #include "app/shell_services.h"
 #include "platform/events.h"
 #include "ui/settings/window/settings_window_controller.h"
@@ -45,6 +46,11 @@ bool& shown() {
     return was;
 }
 
+SettingsContext& liveContext() {
+    static SettingsContext context = SettingsContext::shared();
+    return context;
+}
+
 }  // namespace
 
 bool scenarioSettingsWindowWasShown() { return shown(); }
@@ -56,6 +62,7 @@ std::shared_ptr<LiveSettingsWindow> installScenarioSettingsWindow(KestaControlle
     view::Application::shared().setActivationPolicy(platform::ActivationPolicy::accessory);
     SettingsContext context = SettingsContext::shared();
     context.controller = &controller;
+    liveContext() = context;
     live() = LiveSettingsWindow::install(context);
     return live();
 }
@@ -71,6 +78,7 @@ bool isSettingsStep(const std::string& name) { return name.rfind("settings", 0) 
 bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDesktop& desktop,
                       const std::function<void(double)>& letTimePass, std::string& problem) {
     const std::string& name = w[0];
+    if (isShortcutsStep(name)) return playShortcutsStep(w, liveContext(), letTimePass, problem);
     auto click = [&](const std::string& id) {
         auto p = pointOf(id);
         if (!p) {

@@ -77,6 +77,7 @@ public:
 // Watches events of the mask bound for other applications; they cannot be changed.
 std::unique_ptr<EventMonitor> addGlobalMonitor(std::uint64_t mask, std::function<void(const Event&)> handler);
 // Watches events of the mask bound for this program; returning none swallows the event.
+// None when the system gives no monitor.
 std::unique_ptr<EventMonitor> addLocalMonitor(std::uint64_t mask,
                                               std::function<std::optional<Event>(const Event&)> handler);
 

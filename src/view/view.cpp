@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "view/format.h"
 #include "view/symbols.h"
@@ -296,6 +297,11 @@ class ShapeNode : public FillingLeaf {
             case ShapeDraw::strokeBorder:
                 s += fmt::format(" strokeBorder={}", formatNumber(style_.lineWidth));
                 break;
+        }
+        if (!style_.dash.empty() && how_ != ShapeDraw::fill && how_ != ShapeDraw::foreground) {
+            std::vector<std::string> lengths;
+            for (double d : style_.dash) lengths.push_back(formatNumber(d));
+            s += fmt::format(" dash={}", fmt::join(lengths, ","));
         }
         if (paint_) {
             if (const auto* c = std::get_if<ColorValue>(&*paint_)) {

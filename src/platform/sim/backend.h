@@ -52,6 +52,7 @@ struct SimDesktop::Backend {
                                     bool dispatchesLast = false);
     static void removeMonitor(SimDesktop& d, std::uint64_t id);
     static bool inputMonitoring(const SimDesktop& d);
+    static bool refusesLocalMonitors(const SimDesktop& d);
     static bool trusted(const SimDesktop& d);
     static void postSystemEvent(SimDesktop& d, const SystemDefinedEvent& event);
 };

@@ -88,6 +88,7 @@ std::unique_ptr<EventMonitor> addGlobalMonitor(std::uint64_t mask, std::function
 std::unique_ptr<EventMonitor> addLocalMonitor(std::uint64_t mask,
                                               std::function<std::optional<Event>(const Event&)> handler) {
     auto d = SimDesktop::current();
+    if (Backend::refusesLocalMonitors(*d)) return nullptr;
     return std::make_unique<SimMonitor>(d, Backend::addMonitor(*d, mask, nullptr, std::move(handler)));
 }
 
@@ -303,6 +304,7 @@ void SimDesktop::pressKey(std::uint16_t keyCode, std::uint64_t modifierFlags, st
     {
         std::lock_guard<std::mutex> g(mutex_);
         e.location = mouse_;
+        e.modifierFlags |= heldModifiers_;
     }
     deliver(e, 0);
     e.type = EventType::keyUp;

@@ -247,6 +247,13 @@ public:
     // Makes registering that combination fail with `status` (any status but kNoErr).
     void refuseHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::int32_t status);
     std::vector<InputDelivery> inputDeliveries() const;
+    // Modifier keys held down, one key at a time: each change sends a flags-changed event
+    // with the flags held after it, and key presses made meanwhile carry them.
+    void holdModifiers(std::uint64_t modifierFlags);
+    void releaseModifiers(std::uint64_t modifierFlags);
+    std::uint64_t heldModifiers() const;
+    // While refused, adding a local monitor gives none.
+    void setRefusesLocalMonitors(bool refuses);
 
     // The URLs the program handed to the workspace to open, in order.
     std::vector<std::string> openedURLs() const;
@@ -380,6 +387,9 @@ private:
     std::optional<pid_t> pressOwner_;  // the application that took the left press
     bool reduceMotion_ = false;
     std::vector<Drop> drops_;
+    std::uint64_t heldModifiers_ = 0;
+    bool refusesLocalMonitors_ = false;
+    void sendFlagsChanged(std::uint16_t keyCode, std::uint64_t flags);
 };
 
 }  // namespace platform::sim

@@ -7,6 +7,8 @@
 #include "ui/settings/window/look_pages.h"
 #include "ui/settings/window/snap_areas_column.h"
 #include "ui/settings/window/settings_sidebar.h"
+#include "ui/settings/window/shortcut_inspector.h"
+#include "ui/settings/window/shortcuts_column.h"
 #include "view/state.h"
 
 namespace kesta {
@@ -37,6 +39,7 @@ View settingsDetail(SettingsContext c) {
             case KestaSettingsSection::about: return AboutColumn(c);
             case KestaSettingsSection::snapAreas: return SnapAreasColumn(c);
             case KestaSettingsSection::look: return LookColumn(c);
+            case KestaSettingsSection::shortcuts: return ShortcutsColumn(c);
             default: return placeholderList(c);
         }
     }
@@ -45,6 +48,7 @@ View settingsDetail(SettingsContext c) {
         case KestaSettingsSection::about: return AboutInspector(c, router.aboutTopic());
         case KestaSettingsSection::snapAreas: return SnapAreaInspector(c, router.snapTopic());
         case KestaSettingsSection::look: return LookInspector(c, router.lookTopic());
+        case KestaSettingsSection::shortcuts: return ShortcutInspector(c, router.shortcut());
         default: return placeholderPage(c);
     }
 }
