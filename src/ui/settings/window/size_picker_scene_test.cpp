@@ -172,12 +172,13 @@ TEST_F(SceneLines, TheSampleFillsItsColumnsAndNoOthers) {
         PickerGrid grid;
         int covered;
     };
+    // The same screen with no window on it, at the size every case draws at.
+    size = {600, 375};
+    const Surface empty =
+        renderPNG(ui::ScreenScene({.aspect = 1.6, .gap = 10, .cornerRadius = 14}), "empty");
     for (const Case& c : {Case{{6, 4}, 4}, Case{{4, 3}, 2}, Case{{8, 6}, 5}, Case{{12, 8}, 8}}) {
         SCOPED_TRACE(c.grid.title());
         draw(c.grid, 1.6);
-        // The same screen with no window on it.
-        const Surface empty =
-            renderPNG(ui::ScreenScene({.aspect = 1.6, .gap = 10, .cornerRadius = 14}), "empty");
         const int y = static_cast<int>(band() + (size.height - band()) / c.grid.rows / 2) + 3;
         for (int column = 0; column < c.grid.columns; ++column) {
             const int x = static_cast<int>((column + 0.5) * size.width / c.grid.columns);
