@@ -32,13 +32,16 @@ struct World {
     World() {
         auto desktop = platform::sim::SimDesktop::current();
         if (desktop->simScreens().empty())
-            desktop->addScreen(
-                {.name = "Built-in Display", .frame = {0, 0, 1512, 982}, .visibleFrame = {0, 0, 1512, 944}});
-        folder = std::filesystem::temp_directory_path() / ("kesta-render-shortcuts-" + std::to_string(::getpid()));
+            desktop->addScreen({.name = "Built-in Display",
+                                .frame = {0, 0, 1512, 982},
+                                .visibleFrame = {0, 0, 1512, 944}});
+        folder = std::filesystem::temp_directory_path() /
+                 ("kesta-render-shortcuts-" + std::to_string(::getpid()));
         platform::Defaults::setStoreFolder(folder);
         preferences = std::make_unique<KestaPreferences>(
             *platform::Defaults::domain("app.quennorbask.kesta.gallery.shortcuts"),
-            platform::LoginItem("app.quennorbask.kesta.gallery.shortcuts", "", folder / "autostart"));
+            platform::LoginItem("app.quennorbask.kesta.gallery.shortcuts", "",
+                                folder / "autostart"));
         controller = KestaController::make({.preferences = preferences.get()});
         controller->startController(std::make_shared<KestaStubEngine>());
         platform::RunLoop::main().runUntilIdle();
@@ -64,10 +67,12 @@ View recorderSheet() {
     World& w = world();
     const ShortcutTarget recording{WindowAction(WindowAction::rightHalf)};
     w.router->setRecording(recording);
-    View sheet = VStack({.spacing = 20, .alignment = HAlign::leading},
-                        recorderLine("At rest with keys", ShortcutTarget(WindowAction(WindowAction::leftHalf))),
-                        recorderLine("At rest without keys", ShortcutTarget(WindowAction(WindowAction::almostMaximize))),
-                        recorderLine("Recording", recording));
+    View sheet = VStack(
+        {.spacing = 20, .alignment = HAlign::leading},
+        recorderLine("At rest with keys", ShortcutTarget(WindowAction(WindowAction::leftHalf))),
+        recorderLine("At rest without keys",
+                     ShortcutTarget(WindowAction(WindowAction::almostMaximize))),
+        recorderLine("Recording", recording));
     return backdrop(sheet.padding(24));
 }
 
@@ -79,10 +84,10 @@ View miniature(PickerGrid grid, double aspect) {
 
 View miniaturesSheet() {
     return backdrop(HStack({.spacing = 20, .alignment = VAlign::top},
-                           VStack({.spacing = 20, .alignment = HAlign::leading}, miniature({6, 4}, 1.6),
-                                  miniature({4, 3}, 1.6)),
-                           VStack({.spacing = 20, .alignment = HAlign::leading}, miniature({8, 6}, 1.6),
-                                  miniature({12, 8}, 1.6)),
+                           VStack({.spacing = 20, .alignment = HAlign::leading},
+                                  miniature({6, 4}, 1.6), miniature({4, 3}, 1.6)),
+                           VStack({.spacing = 20, .alignment = HAlign::leading},
+                                  miniature({8, 6}, 1.6), miniature({12, 8}, 1.6)),
                            miniature({6, 4}, 0.625))
                         .padding(24));
 }

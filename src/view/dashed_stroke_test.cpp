@@ -13,8 +13,11 @@ namespace {
 
 using testing_support::pixelAt;
 
-const StrokeStyle kGridLine{.lineWidth = 1, .cap = CAIRO_LINE_CAP_BUTT, .join = CAIRO_LINE_JOIN_MITER,
-                            .miterLimit = 10, .dash = {3, 3}};
+const StrokeStyle kGridLine{.lineWidth = 1,
+                            .cap = CAIRO_LINE_CAP_BUTT,
+                            .join = CAIRO_LINE_JOIN_MITER,
+                            .miterLimit = 10,
+                            .dash = {3, 3}};
 
 // A vertical line at x 10.5 from y `top` to the bottom, in white at 0.42 over black.
 View gridLine(double top) {

@@ -26,7 +26,8 @@ struct Seen {
     friend bool operator==(const Seen&, const Seen&) = default;
 };
 void PrintTo(const Seen& s, std::ostream* os) {
-    *os << "{" << static_cast<int>(s.type) << ", key " << s.keyCode << ", flags " << std::hex << s.flags << "}";
+    *os << "{" << static_cast<int>(s.type) << ", key " << s.keyCode << ", flags " << std::hex
+        << s.flags << "}";
 }
 
 class KeyboardTest : public testing::Test {
@@ -36,11 +37,12 @@ class KeyboardTest : public testing::Test {
         desktop->addScreen({.frame = {0, 0, 1000, 800}});
         own = desktop->addWindow({.pid = desktop->ownPid(), .bounds = {100, 100, 200, 200}});
         desktop->setKeyWindow(own);
-        monitor = addLocalMonitor(eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::flagsChanged),
-                                  [this](const Event& e) -> std::optional<Event> {
-                                      seen.push_back({e.type, e.keyCode, e.modifierFlags});
-                                      return std::nullopt;
-                                  });
+        monitor = addLocalMonitor(
+            eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::flagsChanged),
+            [this](const Event& e) -> std::optional<Event> {
+                seen.push_back({e.type, e.keyCode, e.modifierFlags});
+                return std::nullopt;
+            });
     }
     void run() { RunLoop::main().runUntilIdle(); }
     std::shared_ptr<SimDesktop> desktop;
@@ -84,7 +86,8 @@ TEST_F(KeyboardTest, HeldModifiersMakeAHotKeyCombination) {
         if (auto id = e.hotKeyID()) pressed.push_back(id->id);
         return kNoErr;
     });
-    auto ref = registerEventHotKey(123, HotKeyModifier::control | HotKeyModifier::option, {fourCharCode("Kvrn"), 7});
+    auto ref = registerEventHotKey(123, HotKeyModifier::control | HotKeyModifier::option,
+                                   {fourCharCode("Kvrn"), 7});
     ASSERT_TRUE(ref.hasValue());
     desktop->holdModifiers(kControl | kOption);
     desktop->pressKey(123);
@@ -97,14 +100,16 @@ TEST_F(KeyboardTest, HeldModifiersMakeAHotKeyCombination) {
 
 TEST_F(KeyboardTest, ARefusingDesktopGivesNoLocalMonitor) {
     desktop->setRefusesLocalMonitors(true);
-    EXPECT_EQ(addLocalMonitor(eventMaskBit(EventType::keyDown), [](const Event& e) { return std::optional(e); }),
+    EXPECT_EQ(addLocalMonitor(eventMaskBit(EventType::keyDown),
+                              [](const Event& e) { return std::optional(e); }),
               nullptr);
     // What was given before keeps working.
     desktop->pressKey(40);
     run();
     EXPECT_EQ(seen.size(), 1u);
     desktop->setRefusesLocalMonitors(false);
-    EXPECT_NE(addLocalMonitor(eventMaskBit(EventType::keyDown), [](const Event& e) { return std::optional(e); }),
+    EXPECT_NE(addLocalMonitor(eventMaskBit(EventType::keyDown),
+                              [](const Event& e) { return std::optional(e); }),
               nullptr);
 }
 

@@ -25,8 +25,8 @@ using namespace view;
 namespace {
 
 // Key-down and modifier-flags-changed.
-constexpr std::uint64_t kRecordMask =
-    platform::eventMaskBit(platform::EventType::keyDown) | platform::eventMaskBit(platform::EventType::flagsChanged);
+constexpr std::uint64_t kRecordMask = platform::eventMaskBit(platform::EventType::keyDown) |
+                                      platform::eventMaskBit(platform::EventType::flagsChanged);
 static_assert(kRecordMask == 5120);
 
 constexpr std::uint32_t kDeleteKey = 51;
@@ -126,7 +126,8 @@ class Recorder {
     void save(std::optional<KeyShortcut> keys) const {
         c_.preferences().setShortcut(std::move(keys), target_);
         c_.controller->refreshState();
-        c_.controller->engine().preferencesChanged(KestaPreferenceChange::shortcuts, c_.preferences());
+        c_.controller->engine().preferencesChanged(KestaPreferenceChange::shortcuts,
+                                                   c_.preferences());
     }
 
     void setHeld(KeyModifiers held) const {
@@ -141,7 +142,8 @@ class Recorder {
 };
 
 View capsuleLabel(std::string text, bool recording) {
-    View label = Text(std::move(text)).font(Font::system(13, FontWeight::medium)).lineLimit(1).fixedSize();
+    View label =
+        Text(std::move(text)).font(Font::system(13, FontWeight::medium)).lineLimit(1).fixedSize();
     if (recording) label = label.foregroundStyle(ColorValue(Color::white()));
     label = label.padding(Edge::horizontal, 14).frame({.height = 30});
     return recording ? label.background(Capsule().fill(house::House::accent()))
@@ -149,7 +151,8 @@ View capsuleLabel(std::string text, bool recording) {
 }
 
 View recordLabel(bool recording, KeyModifiers held, const std::optional<KeyShortcut>& shortcut) {
-    if (recording) return capsuleLabel(held.isEmpty() ? "Type the shortcut" : held.symbols() + "…", true);
+    if (recording)
+        return capsuleLabel(held.isEmpty() ? "Type the shortcut" : held.symbols() + "…", true);
     if (shortcut) return ui::KeyCaps(shortcut->keyCaps(), 12);
     return capsuleLabel("Record", false);
 }
@@ -160,40 +163,58 @@ View pill(std::string title, std::function<void()> action, std::string id) {
         .id(std::move(id));
 }
 
+// Change and Clear while there are keys; Default while the keys are not the built-in
+// ones (never for a layout, whose keys have no built-in set).
+std::vector<View> restingButtons(const ShortcutTarget& target, SettingsContext c,
+                                 const Recorder& recorder, bool hasKeys) {
+    std::vector<View> buttons;
+    if (hasKeys) {
+        buttons.push_back(pill(
+            "Change", [recorder] { recorder.change(); }, "recorder.change"));
+        buttons.push_back(pill(
+            "Clear", [recorder] { recorder.clear(); }, "recorder.clear"));
+    }
+    if (target.kind() != ShortcutTarget::Kind::layout &&
+        !c.preferences().usesDefaultShortcut(target)) {
+        const auto builtIn = target.defaultShortcut();
+        buttons.push_back(
+            help(pill(
+                     "Default", [recorder] { recorder.restoreDefault(); }, "recorder.default"),
+                 builtIn ? "Recommended: " + builtIn->description() : "No shortcut by default"));
+    }
+    return buttons;
+}
+
+View recorderBody(const ShortcutTarget& target, SettingsContext c, State<RecorderState> state) {
+    const Recorder recorder(target, c, state);
+    const bool recording = recorder.isRecording();
+    const auto shortcut = c.preferences().effectiveShortcut(target);
+
+    View label = recordLabel(recording, state().held, shortcut).contentShape(Shape::rectangle());
+    View record = help(Button(label, [recorder, recording] { recorder.start(recording); },
+                              {.style = plainButtonStyle()}),
+                       recording ? "Stop recording" : "Record a new shortcut")
+                      .id("recorder.record");
+    std::vector<View> items{record, Spacer(4)};
+    if (!recording)
+        for (View& b : restingButtons(target, c, recorder, shortcut.has_value()))
+            items.push_back(std::move(b));
+    View stack = animation(HStack({.spacing = 8, .alignment = VAlign::center}, std::move(items)),
+                           house::animation(house::OrrinvelMotion::quick()), recording);
+    return onDisappear(stack, [recorder] { recorder.stop(); });
+}
+
 }  // namespace
 
 View ShortcutRecorder(ShortcutTarget target, SettingsContext c) {
-    return Observing(
-        "ShortcutRecorder", {c.router, &c.preferences(), c.controller}, [target, c](const Environment&) {
-            return StatefulView(
-                "ShortcutRecorderState", RecorderState{}, [target, c](State<RecorderState> state, const Environment&) {
-                    const Recorder recorder(target, c, state);
-                    const bool recording = recorder.isRecording();
-                    const auto shortcut = c.preferences().effectiveShortcut(target);
-
-                    View label = recordLabel(recording, state().held, shortcut).contentShape(Shape::rectangle());
-                    View record = help(Button(label, [recorder, recording] { recorder.start(recording); },
-                                              {.style = plainButtonStyle()}),
-                                       recording ? "Stop recording" : "Record a new shortcut")
-                                      .id("recorder.record");
-                    std::vector<View> items{record, Spacer(4)};
-                    if (!recording && shortcut) {
-                        items.push_back(pill("Change", [recorder] { recorder.change(); }, "recorder.change"));
-                        items.push_back(pill("Clear", [recorder] { recorder.clear(); }, "recorder.clear"));
-                    }
-                    if (!recording && target.kind() != ShortcutTarget::Kind::layout &&
-                        !c.preferences().usesDefaultShortcut(target)) {
-                        const auto builtIn = target.defaultShortcut();
-                        items.push_back(help(pill("Default", [recorder] { recorder.restoreDefault(); },
-                                                  "recorder.default"),
-                                             builtIn ? "Recommended: " + builtIn->description()
-                                                     : "No shortcut by default"));
-                    }
-                    View stack = animation(HStack({.spacing = 8, .alignment = VAlign::center}, std::move(items)),
-                                           house::animation(house::OrrinvelMotion::quick()), recording);
-                    return onDisappear(stack, [recorder] { recorder.stop(); });
-                });
-        });
+    return Observing("ShortcutRecorder", {c.router, &c.preferences(), c.controller},
+                     [target, c](const Environment&) {
+                         return StatefulView(
+                             "ShortcutRecorderState", RecorderState{},
+                             [target, c](State<RecorderState> state, const Environment&) {
+                                 return recorderBody(target, c, state);
+                             });
+                     });
 }
 
 }  // namespace kesta

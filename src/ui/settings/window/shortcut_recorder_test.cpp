@@ -26,8 +26,8 @@ using platform::EventModifierFlags::option;
 using platform::EventModifierFlags::shift;
 using platform::sim::InputDelivery;
 
-constexpr std::uint16_t kA = 0, kK = 40, kF5 = 96, kF6 = 97, kF7 = 98, kDelete = 51, kForwardDelete = 117, kEscape = 53,
-                        kLeftArrow = 123, kRightArrow = 124;
+constexpr std::uint16_t kA = 0, kK = 40, kF5 = 96, kF6 = 97, kF7 = 98, kDelete = 51,
+                        kForwardDelete = 117, kEscape = 53, kLeftArrow = 123, kRightArrow = 124;
 
 const ShortcutTarget kLeftHalf{WindowAction(WindowAction::leftHalf)};
 const ShortcutTarget kRightHalf{WindowAction(WindowAction::rightHalf)};
@@ -35,7 +35,9 @@ const ShortcutTarget kNextDisplay{WindowAction(WindowAction::nextDisplay)};
 const ShortcutTarget kTopRight{WindowAction(WindowAction::topRight)};
 const ShortcutTarget kAlmostMaximize{WindowAction(WindowAction::almostMaximize)};
 
-KeyShortcut keys(std::uint32_t code, KeyModifiers modifiers) { return {KeyCode{code}, modifiers}; }
+KeyShortcut keys(std::uint32_t code, KeyModifiers modifiers) {
+    return {KeyCode{code}, modifiers};
+}
 
 // The settings world with the working engine in place of the logging one, and the
 // recorder in a key window of this program.
@@ -47,7 +49,8 @@ class RecorderTest : public testing_support::SettingsWorld {
         preferences->setAnimates(false);
         preferences->setGap(0);
         preferences->setAnywhere(false, preferences->anywhere().modifiers);
-        controller = KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
+        controller =
+            KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
         snap = makeSnapEngine(*preferences);
         controller->startController(snap);
         settle();
@@ -62,7 +65,8 @@ class RecorderTest : public testing_support::SettingsWorld {
 
     // A key window of this program showing `content`, the program in front.
     view::Window& show(view::View content, platform::Rect frame = {100, 100, 560, 120}) {
-        windows.push_back(std::make_unique<view::Window>(view::Window::Options{.frame = frame, .title = "Settings"}));
+        windows.push_back(std::make_unique<view::Window>(
+            view::Window::Options{.frame = frame, .title = "Settings"}));
         view::Window& w = *windows.back();
         w.setContent(std::move(content));
         w.makeKeyAndOrderFront();
@@ -70,7 +74,9 @@ class RecorderTest : public testing_support::SettingsWorld {
         settle();
         return w;
     }
-    view::Window& showRecorder(const ShortcutTarget& target) { return show(ShortcutRecorder(target, context())); }
+    view::Window& showRecorder(const ShortcutTarget& target) {
+        return show(ShortcutRecorder(target, context()));
+    }
 
     void settle() {
         for (int round = 0; round < 6; ++round) {
@@ -96,12 +102,15 @@ class RecorderTest : public testing_support::SettingsWorld {
         return shown(w).find(text) != std::string::npos;
     }
 
-    std::optional<KeyShortcut> effective(const ShortcutTarget& t) const { return preferences->effectiveShortcut(t); }
+    std::optional<KeyShortcut> effective(const ShortcutTarget& t) const {
+        return preferences->effectiveShortcut(t);
+    }
     bool recording(const ShortcutTarget& t) const { return router->recording() == t; }
     InputDelivery lastKeyDown() const {
         auto all = desktop->inputDeliveries();
-        auto it = std::find_if(all.rbegin(), all.rend(),
-                               [](const InputDelivery& d) { return d.event.type == platform::EventType::keyDown; });
+        auto it = std::find_if(all.rbegin(), all.rend(), [](const InputDelivery& d) {
+            return d.event.type == platform::EventType::keyDown;
+        });
         return it == all.rend() ? InputDelivery{} : *it;
     }
     std::vector<std::string> logTexts() const {
@@ -112,9 +121,11 @@ class RecorderTest : public testing_support::SettingsWorld {
 
     // Another application in front with one window at `bounds` (top-left coordinates).
     platform::WindowID launchNotes(platform::Rect bounds = {200, 150, 600, 400}) {
-        notes = desktop->launch({.bundleIdentifier = "com.example.Notes", .localizedName = "Notes"});
+        notes =
+            desktop->launch({.bundleIdentifier = "com.example.Notes", .localizedName = "Notes"});
         desktop->activate(notes);
-        const platform::WindowID n = desktop->addWindow({.pid = notes, .bounds = bounds, .title = "Untitled"});
+        const platform::WindowID n =
+            desktop->addWindow({.pid = notes, .bounds = bounds, .title = "Untitled"});
         desktop->raiseWindow(n);
         settle();
         return n;
@@ -202,7 +213,8 @@ TEST_F(RecorderTest, AnotherTargetsKeysAreTakenOverWithoutMovingAWindow) {
     press(kRightArrow, control | option | command | function);  // the keys of Next display
     EXPECT_EQ(lastKeyDown().receiver, InputDelivery::Receiver::application);
     EXPECT_EQ(desktop->window(window)->bounds, (platform::Rect{200, 150, 600, 400}));
-    EXPECT_EQ(effective(kLeftHalf), keys(kRightArrow, KeyModifiers::control | KeyModifiers::option | KeyModifiers::command));
+    EXPECT_EQ(effective(kLeftHalf), keys(kRightArrow, KeyModifiers::control | KeyModifiers::option |
+                                                          KeyModifiers::command));
     EXPECT_EQ(effective(kNextDisplay), std::nullopt);
     EXPECT_EQ(preferences->shortcutOverrides().size(), 2u);
     EXPECT_FALSE(recording(kLeftHalf));
@@ -214,7 +226,8 @@ TEST_F(RecorderTest, AnotherTargetsKeysAreTakenOverWithoutMovingAWindow) {
     EXPECT_EQ(json["leftHalf"], nlohmann::ordered_json::parse(R"({"key":124,"modifiers":11})"));
     EXPECT_TRUE(json["nextDisplay"].is_null());
     const auto lines = logTexts();
-    EXPECT_NE(std::find(lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end(), "preferences: shortcuts"),
+    EXPECT_NE(std::find(lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end(),
+                        "preferences: shortcuts"),
               lines.end());
 
     // The new keys work for the app in front.
@@ -293,12 +306,14 @@ TEST_F(RecorderTest, OnlyTheRecorderThatOwnsTheRecordingSaves) {
 }
 
 TEST_F(RecorderTest, KeysAnotherAppHoldsAreSavedAndReportedTaken) {
-    const std::uint32_t hyperK = platform::HotKeyModifier::control | platform::HotKeyModifier::option |
+    const std::uint32_t hyperK = platform::HotKeyModifier::control |
+                                 platform::HotKeyModifier::option |
                                  platform::HotKeyModifier::command;
     view::Window& w = showRecorder(kTopRight);
     clickRecord(w);
     press(kK, control | option | command);
-    EXPECT_EQ(effective(kTopRight), keys(kK, KeyModifiers::control | KeyModifiers::option | KeyModifiers::command));
+    EXPECT_EQ(effective(kTopRight),
+              keys(kK, KeyModifiers::control | KeyModifiers::option | KeyModifiers::command));
     const auto taken = [&] {
         const auto& list = controller->state->engine.shortcutsTaken;
         return std::find(list.begin(), list.end(), kTopRight) != list.end();
@@ -306,7 +321,8 @@ TEST_F(RecorderTest, KeysAnotherAppHoldsAreSavedAndReportedTaken) {
     EXPECT_FALSE(taken());
 
     // Another application holds the keys; once the engine registers again, they are taken.
-    const pid_t other = desktop->launch({.bundleIdentifier = "com.example.Grabber", .localizedName = "Grabber"});
+    const pid_t other =
+        desktop->launch({.bundleIdentifier = "com.example.Grabber", .localizedName = "Grabber"});
     desktop->holdHotKey(kK, hyperK, other);
     view::Application::shared().activate();
     clickRecord(w);

@@ -32,8 +32,10 @@ SizePickerSample sizePickerSample(PickerGrid grid, double aspect) {
     const auto pick = grid.pick(selection, screen.frame, settings, screens, 0, std::nullopt, true);
     if (!pick) return {oriented, Rect{0, 0, 1, 1}, selection.sizeText()};
     const Rect& r = pick->rect;
-    return {oriented, Rect{r.minX() / kSampleWidth, (H - r.maxY()) / H, r.width() / kSampleWidth, r.height() / H},
-            pick->title};
+    return {
+        oriented,
+        Rect{r.minX() / kSampleWidth, (H - r.maxY()) / H, r.width() / kSampleWidth, r.height() / H},
+        pick->title};
 }
 
 Path sizePickerGridLines(PickerGrid oriented, Size size) {
@@ -54,7 +56,10 @@ Path sizePickerGridLines(PickerGrid oriented, Size size) {
 }
 
 StrokeStyle sizePickerGridStroke() {
-    return {.lineWidth = 1, .cap = CAIRO_LINE_CAP_BUTT, .join = CAIRO_LINE_JOIN_MITER, .miterLimit = 10,
+    return {.lineWidth = 1,
+            .cap = CAIRO_LINE_CAP_BUTT,
+            .join = CAIRO_LINE_JOIN_MITER,
+            .miterLimit = 10,
             .dash = {3, 3}};
 }
 
@@ -62,7 +67,8 @@ View SizePickerScene(PickerGrid grid, double aspect) {
     const SizePickerSample sample = sizePickerSample(grid, aspect);
     const PickerGrid oriented = sample.grid;
     View lines = PathShape([oriented](Rect r) {
-                     return sizePickerGridLines(oriented, {r.width(), r.height()}).transformed(1, 1, r.minX(), r.minY());
+                     return sizePickerGridLines(oriented, {r.width(), r.height()})
+                         .transformed(1, 1, r.minX(), r.minY());
                  })
                      .stroke(ColorValue(Color::white(0.42)), sizePickerGridStroke())
                      .allowsHitTesting(false);
@@ -72,7 +78,8 @@ View SizePickerScene(PickerGrid grid, double aspect) {
                                   .gap = 10,
                                   .cornerRadius = 14})
                      .overlay(lines);
-    return animation(scene, house::animation(house::OrrinvelMotion::standard()), grid.storageText());
+    return animation(scene, house::animation(house::OrrinvelMotion::standard()),
+                     grid.storageText());
 }
 
 }  // namespace kesta

@@ -96,7 +96,9 @@ class SceneLines : public testing::Test {
         return a.r != b.r || a.g != b.g || a.b != b.b;
     }
     double band() const { return std::max(0.035 * size.height, 6.0); }
-    int columnX(int i) const { return static_cast<int>(view::rounded(i * size.width / oriented.columns)); }
+    int columnX(int i) const {
+        return static_cast<int>(view::rounded(i * size.width / oriented.columns));
+    }
     int rowY(int j) const {
         return static_cast<int>(view::rounded(j * (size.height - band()) / oriented.rows + band()));
     }
@@ -129,7 +131,8 @@ TEST_F(SceneLines, VerticalLinesAreDashedThreeOnThreeOffBelowTheMenuBand) {
             EXPECT_FALSE(lineAt(x - 1, on)) << "y " << on;
             EXPECT_FALSE(lineAt(x + 1, on)) << "y " << on;
         }
-        for (int y = 0; y < static_cast<int>(std::floor(t)); ++y) EXPECT_FALSE(lineAt(x, y)) << "y " << y;
+        for (int y = 0; y < static_cast<int>(std::floor(t)); ++y)
+            EXPECT_FALSE(lineAt(x, y)) << "y " << y;
     }
 }
 
@@ -159,7 +162,8 @@ TEST_F(SceneLines, APortraitScreenDrawsTheSwappedGrid) {
     ASSERT_EQ(oriented, (PickerGrid{4, 6}));
     const int y = static_cast<int>(std::ceil(band()));  // the first dash of every column line
     for (int i = 1; i < 4; ++i) EXPECT_TRUE(lineAt(columnX(i), y)) << i;
-    EXPECT_FALSE(lineAt(static_cast<int>(view::rounded(size.width / 6)), y));  // where a sixth would be
+    EXPECT_FALSE(
+        lineAt(static_cast<int>(view::rounded(size.width / 6)), y));  // where a sixth would be
     for (int j = 1; j < 6; ++j) EXPECT_TRUE(lineAt(1, rowY(j))) << j;
 }
 
@@ -168,11 +172,13 @@ TEST_F(SceneLines, TheSampleFillsItsColumnsAndNoOthers) {
         PickerGrid grid;
         int covered;
     };
+    // The same screen with no window on it, at the size every case draws at.
+    size = {600, 375};
+    const Surface empty =
+        renderPNG(ui::ScreenScene({.aspect = 1.6, .gap = 10, .cornerRadius = 14}), "empty");
     for (const Case& c : {Case{{6, 4}, 4}, Case{{4, 3}, 2}, Case{{8, 6}, 5}, Case{{12, 8}, 8}}) {
         SCOPED_TRACE(c.grid.title());
         draw(c.grid, 1.6);
-        // The same screen with no window on it.
-        const Surface empty = renderPNG(ui::ScreenScene({.aspect = 1.6, .gap = 10, .cornerRadius = 14}), "empty");
         const int y = static_cast<int>(band() + (size.height - band()) / c.grid.rows / 2) + 3;
         for (int column = 0; column < c.grid.columns; ++column) {
             const int x = static_cast<int>((column + 0.5) * size.width / c.grid.columns);
