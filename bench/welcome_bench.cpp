@@ -4,6 +4,9 @@
 // change (Continue: the new page built, measured, laid out and its first frame
 // drawn) and one frame of the transition between two pages.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <filesystem>
 
 #include <string>
 
@@ -21,6 +24,7 @@
 #include "app/mac_tiling_test_support.h"
 #include "app_model/stub_engine.h"
 #include "platform/defaults.h"
+#include "platform/desktop_picture.h"
 #include "platform/test_support.h"
 #include "ui/welcome/kesta_welcome.h"
 #include "ui/welcome/welcome_root.h"
@@ -97,6 +101,26 @@ void BM_WelcomeGlideFrame(benchmark::State& state) {
 BENCHMARK(BM_WelcomeGlideFrame)->Unit(benchmark::kMicrosecond);
 
 
+// A 1920 × 1200 desktop picture, so the pages' screen miniatures draw a real image.
+void useDesktopPicture() {
+    static const std::filesystem::path file = [] {
+        auto file = std::filesystem::temp_directory_path() / "kesta-welcome-bench-desktop.png";
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1920, 1200);
+        cairo_t* cr = cairo_create(s);
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 1920, 1200);
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.2, 0.4, 0.8);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.9, 0.5, 0.6);
+        cairo_set_source(cr, g);
+        cairo_paint(cr);
+        cairo_pattern_destroy(g);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png(s, file.c_str());
+        cairo_surface_destroy(s);
+        return file;
+    }();
+    platform::DesktopPictures::setMainScreenImageURL("file://" + file.string());
+}
+
 // The welcome flow over a started controller, its root in a host of the window's size.
 struct WelcomeFlow {
     platform::testing_support::TemporaryFolder folder;
@@ -113,6 +137,7 @@ struct WelcomeFlow {
         platform::VirtualClock::install();
         auto desktop = SimDesktop::reset();
         desktop->addScreen({.frame = {0, 0, 1470, 956}, .visibleFrame = {0, 76, 1470, 843}, .maximumFramesPerSecond = 120});
+        useDesktopPicture();
         platform::Defaults::setStoreFolder(folder.path());
         const std::string domain = "app.quennorbask.kesta.welcomebench";
         preferences = std::make_unique<kesta::KestaPreferences>(
