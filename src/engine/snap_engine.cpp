@@ -450,9 +450,10 @@ void KestaSnapEngine::performAction(WindowAction action, Source source) {
     std::weak_ptr<KestaSnapEngine> weak = weak_from_this();
     connection->readFocusedWindow(
         [weak, action, connection, source](std::optional<WindowSnapshot> snapshot) {
-            platform::mainQueue().async([weak, action, connection, source, snapshot] {
+            const std::optional<int> level = windowLevelOf(snapshot);
+            platform::mainQueue().async([weak, action, connection, source, snapshot, level] {
                 if (auto self = weak.lock())
-                    self->moveWindow(action, snapshot, connection, source, std::nullopt);
+                    self->moveWindow(action, snapshot, connection, source, std::nullopt, level);
             });
         });
 }

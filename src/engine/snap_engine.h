@@ -166,9 +166,13 @@ class KestaSnapEngine final : public KestaWindowEngine,
     void moveOnMain(std::optional<WindowSnapshot> snapshot, WindowAction action,
                     std::shared_ptr<AXAppConnection> connection, Source source,
                     std::optional<int> screenIndex);
+    // The window server's level of the snapshot's window; any thread.
+    static std::optional<int> windowLevelOf(const std::optional<WindowSnapshot>& snapshot);
+    // `level` is the window server's level of the snapshot's window, read on the
+    // connection's thread with the snapshot so the press does not wait for it.
     void moveWindow(WindowAction action, std::optional<WindowSnapshot> snapshot,
                     std::shared_ptr<AXAppConnection> connection, Source source,
-                    std::optional<int> screenIndex);
+                    std::optional<int> screenIndex, std::optional<int> level);
     void recordMove(MoveRecord record);
     // Installs the click monitor that ends glides early while windows glide.
     void watchClicksDuringMoves();

@@ -42,11 +42,11 @@ std::optional<std::int64_t> windowLevel(std::uint32_t windowID) {
     return it->second.level;
 }
 
-WindowTraits traitsOf(const WindowSnapshot& snapshot) {
+WindowTraits traitsOf(const WindowSnapshot& snapshot, std::optional<int> level) {
     WindowTraits traits;
     traits.role = snapshot.role;
     traits.subrole = snapshot.subrole;
-    if (auto level = windowLevel(snapshot.windowID)) traits.level = static_cast<int>(*level);
+    if (level) traits.level = *level;
     traits.positionSettable = snapshot.positionSettable;
     traits.sizeSettable = snapshot.sizeSettable;
     traits.isMinimized = snapshot.isMinimized;
@@ -54,11 +54,22 @@ WindowTraits traitsOf(const WindowSnapshot& snapshot) {
     return traits;
 }
 
+WindowTraits traitsOf(const WindowSnapshot& snapshot) {
+    return traitsOf(snapshot, KestaSnapEngine::windowLevelOf(snapshot));
+}
+
 std::string rawName(const std::optional<WindowAction>& action, KestaSnapEngine::Source source) {
     return std::string(action ? action->rawValue() : source.rawValue());
 }
 
 }  // namespace
+
+std::optional<int> KestaSnapEngine::windowLevelOf(const std::optional<WindowSnapshot>& snapshot) {
+    if (!snapshot) return std::nullopt;
+    auto level = windowLevel(snapshot->windowID);
+    if (!level) return std::nullopt;
+    return static_cast<int>(*level);
+}
 
 SnapSettings KestaSnapEngine::snapSettings() const {
     SnapSettings settings;
@@ -162,15 +173,16 @@ void KestaSnapEngine::moveOnMain(std::optional<WindowSnapshot> snapshot, WindowA
                                  std::shared_ptr<AXAppConnection> connection, Source source,
                                  std::optional<int> screenIndex) {
     std::weak_ptr<KestaSnapEngine> weak = weak_from_this();
-    platform::mainQueue().async([weak, snapshot, action, connection, source, screenIndex] {
+    const std::optional<int> level = windowLevelOf(snapshot);
+    platform::mainQueue().async([weak, snapshot, action, connection, source, screenIndex, level] {
         if (auto self = weak.lock())
-            self->moveWindow(action, snapshot, connection, source, screenIndex);
+            self->moveWindow(action, snapshot, connection, source, screenIndex, level);
     });
 }
 
 void KestaSnapEngine::moveWindow(WindowAction action, std::optional<WindowSnapshot> snapshot,
                                  std::shared_ptr<AXAppConnection> connection, Source source,
-                                 std::optional<int> screenIndex) {
+                                 std::optional<int> screenIndex, std::optional<int> level) {
     platform::assertMainThread();
     // A read that comes back after a pause is dropped.
     if (!isActive_ || !connection) return;
@@ -179,7 +191,7 @@ void KestaSnapEngine::moveWindow(WindowAction action, std::optional<WindowSnapsh
         appendLog(a + ": " + connection->name() + " has no window to move");
         return;
     }
-    if (auto refusal = WindowRules::windowRefusal(traitsOf(*snapshot))) {
+    if (auto refusal = WindowRules::windowRefusal(traitsOf(*snapshot, level))) {
         appendLog(a + ": " + connection->name() + "'s window left alone (" +
                   std::string(refusal->rawValue()) + ")");
         return;

@@ -87,13 +87,37 @@ std::string formatISO8601(double wall) {
     long long days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
     long long rem = secs - days * 86400;
     const civil::Date date = civil::fromDays(days);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", date.year, date.month,
-                       date.day, rem / 3600,
-                       (rem % 3600) / 60, rem % 60, ms);
+    // Every engine log line carries one of these, so the digits are written by hand.
+    if (date.year < 0 || date.year > 9999)
+        return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", date.year, date.month,
+                           date.day, rem / 3600, (rem % 3600) / 60, rem % 60, ms);
+    char out[24];
+    auto put = [&out](int at, long long value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) out[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, date.year, 4);
+    out[4] = '-';
+    put(5, date.month, 2);
+    out[7] = '-';
+    put(8, date.day, 2);
+    out[10] = 'T';
+    put(11, rem / 3600, 2);
+    out[13] = ':';
+    put(14, (rem % 3600) / 60, 2);
+    out[16] = ':';
+    put(17, rem % 60, 2);
+    out[19] = '.';
+    put(20, ms, 3);
+    out[23] = 'Z';
+    return std::string(out, sizeof out);
 }
 
 void EventLog::add(std::string_view text) {
-    lines_.push_back(fmt::format("{} {}", formatISO8601(wallTime()), text));
+    std::string line = formatISO8601(wallTime());
+    line.reserve(line.size() + 1 + text.size());
+    line += ' ';
+    line += text;
+    lines_.push_back(std::move(line));
     while (lines_.size() > capacity_) lines_.pop_front();
 }
 

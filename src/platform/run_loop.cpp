@@ -77,6 +77,8 @@ struct RunLoop::Impl final : ClockObserver {
     int parked = 0;
     // Timers taken as due whose handlers have not all returned yet.
     int firing = 0;
+    // Blocks taken from the queue that have not returned yet.
+    int running = 0;
     // Loop thread only: reused by every wait, so a pass allocates nothing.
     std::vector<std::shared_ptr<RunLoopSource::State>> watched;
     std::vector<pollfd> fds;
@@ -169,7 +171,16 @@ struct RunLoop::Impl final : ClockObserver {
                 if (it == queue.end()) return ran;
                 block = std::move(it->block);
                 queue.erase(it);
+                ++running;
             }
+            struct Ran {
+                Impl& impl;
+                ~Ran() {
+                    std::lock_guard<std::mutex> g(impl.m);
+                    --impl.running;
+                    impl.idleChanged.notify_all();
+                }
+            } ranGuard{*this};
             block();
             ran = true;
         }
@@ -314,11 +325,13 @@ struct RunLoop::Impl final : ClockObserver {
 
     // Waits (bounded, in real time, against a deadlock) until this loop has fired
     // what is due, has stopped, or its thread is parked on the virtual clock.
+    // Blocks count too: what a block does may set a timer the next step has to see.
     void waitForDueTimers() {
         std::unique_lock<std::mutex> lock(m);
         idleChanged.wait_for(lock, std::chrono::seconds(2), [&] {
             return stopped.load() || parked > 0 ||
-                   (firing == 0 && !hasDueTimerLocked(RunLoopMode::commonModes, true));
+                   (firing == 0 && running == 0 && queue.empty() &&
+                    !hasDueTimerLocked(RunLoopMode::commonModes, true));
         });
     }
 
@@ -452,11 +465,26 @@ void RunLoop::runUntilIdle(RunLoopMode mode) {
     }
 }
 
+namespace {
+// How many times one step of advance() lets the loops hand work back and forth.
+constexpr int kSettleRounds = 16;
+}  // namespace
+
 void RunLoop::advance(double seconds, RunLoopMode mode) {
     assert(VirtualClock::isInstalled());
     const double target = mediaTime() + seconds;
     for (;;) {
         runUntilIdle(mode);
+        // Other threads finish what this step gave them before the next step is chosen:
+        // their work may set timers, or post back here.
+        for (int round = 0; round < kSettleRounds; ++round) {
+            waitForOtherLoops();
+            {
+                std::lock_guard<std::mutex> g(impl_->m);
+                if (!impl_->hasBlockLocked(mode) && !impl_->hasDueTimerLocked(mode)) break;
+            }
+            runUntilIdle(mode);
+        }
         const double now = mediaTime();
         std::optional<double> next;
         {

@@ -256,6 +256,34 @@ TEST(RunLoopTest, VirtualTimeWaitsForOtherLoopsHandlersAndDeadlines) {
     worker.join();
 }
 
+// A block another loop is still running when the main loop has run dry may set a timer
+// inside the span being advanced over: advance() waits for the block, so the timer fires
+// on time instead of never.
+TEST(RunLoopTest, VirtualTimeWaitsForBlocksOfOtherLoopsBeforeTheNextStep) {
+    const double start = mediaTime();
+    std::shared_ptr<RunLoop> loop;
+    Semaphore ready;
+    std::atomic<double> firedAt{0};
+    Thread worker("worker", QualityOfService::utility, [&] {
+        loop = RunLoop::currentShared();
+        ready.signal();
+        loop->run();
+    });
+    worker.start();
+    ready.wait();
+    loop->perform([&] {
+        // Work that takes a while before it sets its timer.
+        volatile double sink = 0;
+        for (int i = 0; i < 2'000'000; ++i) sink = sink + i;
+        loop->addTimer(start + 0.03, 0, [&](Timer&) { firedAt = mediaTime(); });
+    });
+    RunLoop::main().advance(0.1);
+    loop->waitUntilIdle();
+    EXPECT_DOUBLE_EQ(firedAt.load(), start + 0.03);
+    loop->stop();
+    worker.join();
+}
+
 // A refused block stays with the caller, unrun.
 TEST(RunLoopTest, PerformOrKeepLeavesARefusedBlockWithTheCaller) {
     std::shared_ptr<RunLoop> loop;

@@ -29,8 +29,15 @@ struct SimDesktop::Backend {
                                                   WindowID relativeTo);
     static std::vector<InfoDictionary> describe(const SimDesktop& d, std::span<const WindowID> windows);
     static DisplayID mainDisplay(const SimDesktop& d);
+    // This desktop's serial and the count of its screen changes: equal stamps, equal screens.
+    static std::pair<std::uint64_t, std::uint64_t> screensStamp(const SimDesktop& d);
     static std::optional<InfoDictionary> session(const SimDesktop& d);
     static std::vector<RunningApplication> running(const SimDesktop& d);
+    // Lookups that copy only the applications they return (they run on every press).
+    static std::optional<RunningApplication> front(const SimDesktop& d);
+    static std::optional<RunningApplication> runningApp(const SimDesktop& d, pid_t pid);
+    static std::vector<RunningApplication> runningWithBundle(const SimDesktop& d,
+                                                             const std::string& bundleIdentifier);
     static RunningApplication own(const SimDesktop& d);
     static std::optional<std::string> installedURL(const SimDesktop& d, const std::string& bundleID);
     static void recordOpenedURL(SimDesktop& d, std::string url);

@@ -80,6 +80,7 @@ DisplayID SimDesktop::addScreen(SimScreen screen) {
         if (screen.visibleFrame.isEmpty()) screen.visibleFrame = screen.frame;
         id = screen.displayID;
         screens_.push_back(std::move(screen));
+        ++screensVersion_;
     }
     postScreenParameters();
     return id;
@@ -90,6 +91,7 @@ void SimDesktop::removeScreen(DisplayID display) {
         std::lock_guard<std::mutex> g(mutex_);
         std::erase_if(screens_, [&](const SimScreen& s) { return s.displayID == display; });
         if (mainDisplay_ == display) mainDisplay_.reset();
+        ++screensVersion_;
     }
     postScreenParameters();
 }
@@ -99,6 +101,7 @@ void SimDesktop::updateScreen(DisplayID display, const std::function<void(SimScr
         std::lock_guard<std::mutex> g(mutex_);
         for (auto& s : screens_)
             if (s.displayID == display) change(s);
+        ++screensVersion_;
     }
     postScreenParameters();
 }

@@ -343,6 +343,8 @@ private:
     pid_t ownPid_;
     std::optional<std::string> ownBundleIdentifier_;
     std::vector<SimScreen> screens_;
+    // Counts changes of screens_, so readers can keep what they built from it.
+    std::uint64_t screensVersion_ = 0;
     std::optional<DisplayID> mainDisplay_;
     DisplayID nextDisplay_ = 1;
     std::vector<AppState> apps_;  // launch order; this program first

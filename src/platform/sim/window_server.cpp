@@ -124,9 +124,11 @@ std::optional<InfoDictionary> sessionCopyCurrentDictionary() { return Backend::s
 
 // Screens
 
-std::vector<Screen> screens() {
+namespace {
+
+std::vector<Screen> buildScreens(const std::vector<sim::SimScreen>& simScreens) {
     std::vector<Screen> out;
-    for (const auto& s : SimDesktop::current()->simScreens()) {
+    for (const auto& s : simScreens) {
         Screen screen;
         screen.frame = s.frame;
         screen.visibleFrame = s.visibleFrame;
@@ -140,6 +142,27 @@ std::vector<Screen> screens() {
         out.push_back(std::move(screen));
     }
     return out;
+}
+
+}  // namespace
+
+// Every shortcut press reads the screens; they are built again only after a change.
+std::vector<Screen> screens() {
+    struct Built {
+        std::pair<std::uint64_t, std::uint64_t> stamp{0, 0};
+        bool valid = false;
+        std::vector<Screen> screens;
+    };
+    thread_local Built built;
+    const auto desktop = SimDesktop::current();
+    const auto stamp = SimDesktop::Backend::screensStamp(*desktop);
+    if (!built.valid || built.stamp != stamp) {
+        // The stamp is read before the screens: a change in between only builds once more.
+        built.screens = buildScreens(desktop->simScreens());
+        built.stamp = stamp;
+        built.valid = true;
+    }
+    return built.screens;
 }
 
 std::optional<Screen> mainScreen() {
@@ -163,22 +186,15 @@ std::ostream& operator<<(std::ostream& os, const Screen& s) {
 std::vector<RunningApplication> Workspace::runningApplications() { return Backend::running(*SimDesktop::current()); }
 
 std::optional<RunningApplication> Workspace::frontmostApplication() {
-    for (auto& a : runningApplications())
-        if (a.isActive) return a;
-    return std::nullopt;
+    return Backend::front(*SimDesktop::current());
 }
 
 std::optional<RunningApplication> Workspace::runningApplication(pid_t pid) {
-    for (auto& a : runningApplications())
-        if (a.processIdentifier == pid) return a;
-    return std::nullopt;
+    return Backend::runningApp(*SimDesktop::current(), pid);
 }
 
 std::vector<RunningApplication> Workspace::runningApplications(const std::string& bundleIdentifier) {
-    std::vector<RunningApplication> out;
-    for (auto& a : runningApplications())
-        if (a.bundleIdentifier == bundleIdentifier) out.push_back(a);
-    return out;
+    return Backend::runningWithBundle(*SimDesktop::current(), bundleIdentifier);
 }
 
 RunningApplication Workspace::currentApplication() { return Backend::own(*SimDesktop::current()); }
@@ -294,6 +310,11 @@ std::vector<InfoDictionary> SimDesktop::Backend::describe(const SimDesktop& d, s
     return out;
 }
 
+std::pair<std::uint64_t, std::uint64_t> SimDesktop::Backend::screensStamp(const SimDesktop& d) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    return {d.serial_, d.screensVersion_};
+}
+
 DisplayID SimDesktop::Backend::mainDisplay(const SimDesktop& d) {
     std::lock_guard<std::mutex> g(d.mutex_);
     for (const auto& s : d.screens_)
@@ -312,6 +333,30 @@ std::vector<RunningApplication> SimDesktop::Backend::running(const SimDesktop& d
     std::lock_guard<std::mutex> g(d.mutex_);
     std::vector<RunningApplication> out;
     for (const auto& a : d.apps_) out.push_back(d.runningLocked(a));
+    return out;
+}
+
+std::optional<RunningApplication> SimDesktop::Backend::front(const SimDesktop& d) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    if (!d.front_) return std::nullopt;
+    const AppState* a = d.findApp(*d.front_);
+    if (!a) return std::nullopt;
+    return d.runningLocked(*a);
+}
+
+std::optional<RunningApplication> SimDesktop::Backend::runningApp(const SimDesktop& d, pid_t pid) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    const AppState* a = d.findApp(pid);
+    if (!a) return std::nullopt;
+    return d.runningLocked(*a);
+}
+
+std::vector<RunningApplication> SimDesktop::Backend::runningWithBundle(
+    const SimDesktop& d, const std::string& bundleIdentifier) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    std::vector<RunningApplication> out;
+    for (const auto& a : d.apps_)
+        if (a.app.bundleIdentifier == bundleIdentifier) out.push_back(d.runningLocked(a));
     return out;
 }
 

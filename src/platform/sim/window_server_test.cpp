@@ -121,6 +121,33 @@ TEST_F(WindowServerTest, DisplaysAndScreensDescribeTheSameMonitors) {
     EXPECT_EQ(infoLookup(screens()[1].deviceDescription, kScreenNumberKey), nullptr);
 }
 
+// Screens are kept between reads; every kind of change, and a fresh desktop, is seen.
+TEST_F(WindowServerTest, ScreensReadAgainAfterEveryChange) {
+    auto frames = [] {
+        std::vector<Rect> out;
+        for (const auto& s : screens()) out.push_back(s.frame);
+        return out;
+    };
+    const DisplayID first = desktop->addScreen({.frame = {0, 0, 1440, 900}});
+    EXPECT_EQ(frames(), (std::vector<Rect>{{0, 0, 1440, 900}}));
+    const DisplayID second = desktop->addScreen({.frame = {1440, 0, 1920, 1080}});
+    EXPECT_EQ(frames().size(), 2u);
+    desktop->updateScreen(first, [](sim::SimScreen& s) { s.frame = {0, 0, 1280, 800}; });
+    EXPECT_EQ(frames().front(), Rect(0, 0, 1280, 800));
+    desktop->removeScreen(second);
+    EXPECT_EQ(frames(), (std::vector<Rect>{{0, 0, 1280, 800}}));
+
+    // A new desktop with the same number of changes is another desktop.
+    desktop = SimDesktop::reset();
+    desktop->addScreen({.frame = {0, 0, 800, 600}});
+    desktop->addScreen({.frame = {800, 0, 800, 600}});
+    desktop->addScreen({.frame = {1600, 0, 800, 600}});
+    desktop->removeScreen(activeDisplayList().back());
+    EXPECT_EQ(frames(), (std::vector<Rect>{{0, 0, 800, 600}, {800, 0, 800, 600}}));
+    desktop->updateScreen(activeDisplayList().front(), [](sim::SimScreen& s) { s.name = "Left"; });
+    EXPECT_EQ(screens().front().localizedName, "Left");
+}
+
 TEST_F(WindowServerTest, SessionDictionaryTellsTheScreenLock) {
     EXPECT_EQ(infoLookup(*sessionCopyCurrentDictionary(), kSessionScreenIsLockedKey), nullptr);
     desktop->setScreenLocked(true);
