@@ -32,6 +32,7 @@ struct SimDesktop::Backend {
     static std::optional<InfoDictionary> session(const SimDesktop& d);
     static std::vector<RunningApplication> running(const SimDesktop& d);
     static RunningApplication own(const SimDesktop& d);
+    static bool runs(const SimDesktop& d, std::string_view bundleID);
     static std::optional<std::string> installedURL(const SimDesktop& d, const std::string& bundleID);
     static void recordOpenedURL(SimDesktop& d, std::string url);
 
