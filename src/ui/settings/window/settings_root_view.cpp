@@ -4,6 +4,8 @@
 #include "ui/settings/kesta_page_kit.h"
 #include "ui/settings/window/about_pages.h"
 #include "ui/settings/window/general_column.h"
+#include "ui/settings/window/layout_page.h"
+#include "ui/settings/window/layouts_column.h"
 #include "ui/settings/window/settings_sidebar.h"
 #include "view/state.h"
 
@@ -33,12 +35,14 @@ View settingsDetail(SettingsContext c) {
         switch (router.section()) {
             case KestaSettingsSection::general: return GeneralColumn(c);
             case KestaSettingsSection::about: return AboutColumn(c);
+            case KestaSettingsSection::layouts: return LayoutsColumn(c);
             default: return placeholderList(c);
         }
     }
     switch (router.section()) {
         case KestaSettingsSection::general: return GeneralInspector(c, router.generalTopic());
         case KestaSettingsSection::about: return AboutInspector(c, router.aboutTopic());
+        case KestaSettingsSection::layouts: return LayoutInspector(c, router.layout());
         default: return placeholderPage(c);
     }
 }
