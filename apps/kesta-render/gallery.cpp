@@ -6,6 +6,7 @@
 #include "kit/house/palette.h"
 #include "kit/house/primitives.h"
 #include "brand_gallery.h"
+#include "layouts_gallery.h"
 #include "panel_gallery.h"
 #include "settings_gallery.h"
 #include "picker_gallery.h"
@@ -290,6 +291,7 @@ const std::vector<Entry>& entries() {
     static const std::vector<Entry> withSettings = [] {
         std::vector<Entry> e = all;
         for (auto& s : settingsEntries()) e.push_back(s);
+        for (auto& s : layoutsEntries()) e.push_back(s);
         return e;
     }();
     return withSettings;
