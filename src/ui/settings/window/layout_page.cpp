@@ -37,6 +37,9 @@ Animation standardSpring() { return house::animation(house::OrrinvelMotion::stan
 
 bool usable(const KestaState& s) { return s.isEnabled && s.hasAccessibility && !s.isLocked; }
 
+// The miniature screens stay small enough to leave the page's controls in view.
+constexpr double kSceneWidth = 320;
+
 // 2^63: the first whole number a signed 64-bit integer cannot hold.
 constexpr double kInt64Limit = 9223372036854775808.0;
 
@@ -199,7 +202,9 @@ View emptyPage(SettingsContext c) {
                                   .label = std::string("Coding"),
                                   .gap = 10,
                                   .cornerRadius = 14})
-                     .id("layouts.emptyScene");
+                     .frame({.maxWidth = kSceneWidth})
+                     .id("layouts.emptyScene")
+                     .frame({.maxWidth = infinity});
     View head = KestaPageHead("rectangle.3.group", layoutsTint(), "Save where your windows are",
                               "Put your windows where you like them, save the layout, and bring them all back in one "
                               "go: from the menu bar, with a shortcut, or by itself when a display is plugged in.",
@@ -296,7 +301,7 @@ View LayoutPage(SettingsContext c, SavedLayout layout) {
             for (size_t i = 0; i < layout.windows.size(); ++i)
                 rows.push_back(LayoutWindowRow(layout.windows[i]).id("window." + std::to_string(i)));
             std::vector<View> content{
-                LayoutScene(layout).id("layout.scene"),
+                LayoutScene(layout).frame({.maxWidth = kSceneWidth}).id("layout.scene").frame({.maxWidth = infinity}),
                 nameRow(c, st, layout).id("layout.nameRow"),
                 ui::SettingModule("keyboard", "Shortcut", shortcutDetail(shortcut, taken), std::nullopt,
                                   layoutShortcutSlot(c, id).padding(Edge::leading, 46))
