@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/scenario_settings_input.h"
 #include "app/shell_services.h"
 #include "platform/events.h"
 #include "ui/settings/window/settings_window_controller.h"
@@ -116,6 +117,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
         std::printf("    front: %s\n", front && front->localizedName ? front->localizedName->c_str() : "none");
         return true;
     }
+    if (isSettingsInputStep(name)) return playSettingsInputStep(w, desktop, letTimePass, problem);
     problem = "unknown settings step";
     return false;
 }
