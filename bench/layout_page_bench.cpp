@@ -22,24 +22,28 @@ using namespace kesta;
 constexpr int kWindows = 40;
 
 struct World {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kesta-layout-page-bench";
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "kesta-layout-page-bench";
     std::unique_ptr<KestaPreferences> preferences;
     std::shared_ptr<KestaController> controller;
     std::shared_ptr<KestaSettingsRouter> router = KestaSettingsRouter::make();
-    std::unique_ptr<KestaUpdater> updater = std::make_unique<KestaUpdater>(platform::Bundle::main());
+    std::unique_ptr<KestaUpdater> updater =
+        std::make_unique<KestaUpdater>(platform::Bundle::main());
     std::unique_ptr<KestaRelaunch> relaunch = std::make_unique<KestaRelaunch>();
     World() {
         auto desktop = platform::sim::SimDesktop::reset();
         desktop->addScreen({.frame = {0, 0, 1512, 982}, .visibleFrame = {0, 0, 1512, 944}});
         desktop->setTrusted(true);
         // Many other apps run too: the row's question must not grow with them.
-        for (int i = 0; i < 200; ++i) desktop->launch({.bundleIdentifier = "com.example.other" + std::to_string(i)});
-        for (int i = 0; i < kWindows; i += 2) desktop->launch({.bundleIdentifier = "com.example.app" + std::to_string(i)});
+        for (int i = 0; i < 200; ++i)
+            desktop->launch({.bundleIdentifier = "com.example.other" + std::to_string(i)});
+        for (int i = 0; i < kWindows; i += 2)
+            desktop->launch({.bundleIdentifier = "com.example.app" + std::to_string(i)});
         std::filesystem::remove_all(folder);
         platform::Defaults::setStoreFolder(folder);
-        preferences = std::make_unique<KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta.bench"),
-                                                         platform::LoginItem("app.quennorbask.kesta.bench", "",
-                                                                             folder / "autostart"));
+        preferences = std::make_unique<KestaPreferences>(
+            *platform::Defaults::domain("app.quennorbask.kesta.bench"),
+            platform::LoginItem("app.quennorbask.kesta.bench", "", folder / "autostart"));
         controller = KestaController::make({.preferences = preferences.get()});
         controller->startController(std::make_shared<KestaStubEngine>());
         platform::RunLoop::main().runUntilIdle();
@@ -47,8 +51,10 @@ struct World {
             SavedLayout l;
             l.id = id;
             l.name = id;
-            l.display = {.id = controller->state->displays.front().uuid, .name = "Built-in Display",
-                         .frame = {0, 0, 1512, 982}, .area = {0, 0, 1512, 944}};
+            l.display = {.id = controller->state->displays.front().uuid,
+                         .name = "Built-in Display",
+                         .frame = {0, 0, 1512, 982},
+                         .area = {0, 0, 1512, 944}};
             const int count = std::string(id) == "BIG" ? kWindows : 1;
             for (int i = 0; i < count; ++i)
                 l.windows.push_back({.bundleID = "com.example.app" + std::to_string(i),
@@ -67,7 +73,9 @@ struct World {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    SettingsContext context() { return {router.get(), controller.get(), updater.get(), relaunch.get()}; }
+    SettingsContext context() {
+        return {router.get(), controller.get(), updater.get(), relaunch.get()};
+    }
 };
 
 World& world() {

@@ -40,7 +40,8 @@ struct World {
         desktop->setTrusted(true);
         desktop->launch({.bundleIdentifier = "com.apple.TextEdit", .localizedName = "TextEdit"});
         desktop->launch({.bundleIdentifier = "com.apple.mail", .localizedName = "Mail"});
-        folder = std::filesystem::temp_directory_path() / ("kesta-render-layouts-" + std::to_string(::getpid()));
+        folder = std::filesystem::temp_directory_path() /
+                 ("kesta-render-layouts-" + std::to_string(::getpid()));
         platform::Defaults::setStoreFolder(folder);
         preferences = std::make_unique<KestaPreferences>(
             *platform::Defaults::domain("app.quennorbask.kesta.gallery.layouts"),
@@ -57,13 +58,19 @@ struct World {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    SettingsContext context() { return {router.get(), controller.get(), updater.get(), relaunch.get()}; }
+    SettingsContext context() {
+        return {router.get(), controller.get(), updater.get(), relaunch.get()};
+    }
 
-    SavedLayout layout(std::string id, std::string name, std::vector<LayoutWindow> windows, double age) {
+    SavedLayout layout(std::string id, std::string name, std::vector<LayoutWindow> windows,
+                       double age) {
         SavedLayout l;
         l.id = std::move(id);
         l.name = std::move(name);
-        l.display = {.id = uuid, .name = "Built-in Display", .frame = {0, 0, 1512, 982}, .area = {0, 0, 1512, 944}};
+        l.display = {.id = uuid,
+                     .name = "Built-in Display",
+                     .frame = {0, 0, 1512, 982},
+                     .area = {0, 0, 1512, 944}};
         l.windows = std::move(windows);
         l.savedAt = platform::wallTime() - age;
         return l;
@@ -71,26 +78,33 @@ struct World {
     // Three layouts, the first with a shortcut and brought back on plug-in.
     void fill() {
         clear();
-        SavedLayout work = layout("WORK", "Writing",
-                                  {{"com.apple.TextEdit", "TextEdit", "Chapter 3.rtf", {0, 0, 1008, 944}, 0},
-                                   {"com.apple.mail", "Mail", "Inbox", {1008, 472, 504, 472}, 0},
-                                   {"com.example.notes", "Notes", std::nullopt, {1008, 0, 504, 472}, 0},
-                                   {"com.apple.TextEdit", "TextEdit", "", {200, 100, 640.6, 400.2}, 1}},
-                                  600);
+        SavedLayout work =
+            layout("WORK", "Writing",
+                   {{"com.apple.TextEdit", "TextEdit", "Chapter 3.rtf", {0, 0, 1008, 944}, 0},
+                    {"com.apple.mail", "Mail", "Inbox", {1008, 472, 504, 472}, 0},
+                    {"com.example.notes", "Notes", std::nullopt, {1008, 0, 504, 472}, 0},
+                    {"com.apple.TextEdit", "TextEdit", "", {200, 100, 640.6, 400.2}, 1}},
+                   600);
         work.shortcut = KeyShortcut{KeyCode::l, KeyModifiers(3)};
         work.restoresOnConnect = true;
         preferences->addLayout(work);
-        preferences->addLayout(layout("MAIL", "Mail and TextEdit",
-                                      {{"com.apple.mail", "Mail", "Inbox", {0, 0, 756, 944}, 0},
-                                       {"com.apple.TextEdit", "TextEdit", "Notes.txt", {756, 0, 756, 944}, 0}},
-                                      86400 * 40));
-        SavedLayout away = layout("DESK", "Desk", {{"com.apple.mail", "Mail", "Inbox", {0, 0, 1280, 1440}, 0}}, 0);
-        away.display = {.id = "STUDIO", .name = "Studio Display", .frame = {0, 0, 2560, 1440}, .area = {0, 0, 2560, 1415}};
+        preferences->addLayout(
+            layout("MAIL", "Mail and TextEdit",
+                   {{"com.apple.mail", "Mail", "Inbox", {0, 0, 756, 944}, 0},
+                    {"com.apple.TextEdit", "TextEdit", "Notes.txt", {756, 0, 756, 944}, 0}},
+                   86400 * 40));
+        SavedLayout away =
+            layout("DESK", "Desk", {{"com.apple.mail", "Mail", "Inbox", {0, 0, 1280, 1440}, 0}}, 0);
+        away.display = {.id = "STUDIO",
+                        .name = "Studio Display",
+                        .frame = {0, 0, 2560, 1440},
+                        .area = {0, 0, 2560, 1415}};
         away.savedAt = 0;
         preferences->addLayout(away);
     }
     void clear() {
-        for (const auto& l : std::vector<SavedLayout>(preferences->layouts())) preferences->deleteLayout(l.id);
+        for (const auto& l : std::vector<SavedLayout>(preferences->layouts()))
+            preferences->deleteLayout(l.id);
     }
 };
 
@@ -138,6 +152,8 @@ std::vector<Entry> all(std::index_sequence<I...>) {
 
 }  // namespace
 
-std::vector<Entry> layoutsEntries() { return all(std::make_index_sequence<std::size(kPlaces)>{}); }
+std::vector<Entry> layoutsEntries() {
+    return all(std::make_index_sequence<std::size(kPlaces)>{});
+}
 
 }  // namespace gallery

@@ -7,7 +7,9 @@
 
 namespace kesta {
 
-bool isSettingsInputStep(const std::string& name) { return name == "settings-type" || name == "settings-menu"; }
+bool isSettingsInputStep(const std::string& name) {
+    return name == "settings-type" || name == "settings-menu";
+}
 
 bool playSettingsInputStep(const std::vector<std::string>& w, platform::sim::SimDesktop& desktop,
                            const std::function<void(double)>& letTimePass, std::string& problem) {

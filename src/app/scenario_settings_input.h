@@ -14,7 +14,8 @@ namespace kesta {
 // Whether the step is one of these.
 bool isSettingsInputStep(const std::string& name);
 // Plays one; false with a problem when it cannot be played.
-bool playSettingsInputStep(const std::vector<std::string>& words, platform::sim::SimDesktop& desktop,
+bool playSettingsInputStep(const std::vector<std::string>& words,
+                           platform::sim::SimDesktop& desktop,
                            const std::function<void(double)>& letTimePass, std::string& problem);
 
 }  // namespace kesta

@@ -20,9 +20,10 @@ constexpr double kCoveredSeconds = 9.0e11;
 std::string format(const Calendar& calendar, double wall, icu::DateFormat::EStyle date,
                    icu::DateFormat::EStyle time) {
     if (!calendarCovers(wall)) return {};
-    const icu::Locale locale =
-        calendar.locale().empty() ? icu::Locale::getDefault() : icu::Locale(calendar.locale().c_str());
-    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createDateTimeInstance(date, time, locale));
+    const icu::Locale locale = calendar.locale().empty() ? icu::Locale::getDefault()
+                                                         : icu::Locale(calendar.locale().c_str());
+    std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createDateTimeInstance(date, time, locale));
     if (!formatter) return {};
     formatter->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
     const double local = wall + calendar.secondsFromUTC(wall);
@@ -33,7 +34,9 @@ std::string format(const Calendar& calendar, double wall, icu::DateFormat::EStyl
 
 }  // namespace
 
-bool calendarCovers(double wall) { return std::isfinite(wall) && std::fabs(wall) < kCoveredSeconds; }
+bool calendarCovers(double wall) {
+    return std::isfinite(wall) && std::fabs(wall) < kCoveredSeconds;
+}
 
 std::string shortTimeText(const Calendar& calendar, double wall) {
     return format(calendar, wall, icu::DateFormat::kNone, icu::DateFormat::kShort);

@@ -33,8 +33,16 @@ TEST(CalendarFormat, ShortTimeAndAbbreviatedDateFollowZoneAndLocale) {
         std::string date;
     };
     const Case cases[] = {
-        {"America/New_York", "en_US", {2026, 12, 27, 9, 41, 0}, std::string("9:41") + kNarrow + "AM", "Dec 27, 2026"},
-        {"America/New_York", "en_US", {2026, 7, 4, 21, 5, 30}, std::string("9:05") + kNarrow + "PM", "Jul 4, 2026"},
+        {"America/New_York",
+         "en_US",
+         {2026, 12, 27, 9, 41, 0},
+         std::string("9:41") + kNarrow + "AM",
+         "Dec 27, 2026"},
+        {"America/New_York",
+         "en_US",
+         {2026, 7, 4, 21, 5, 30},
+         std::string("9:05") + kNarrow + "PM",
+         "Jul 4, 2026"},
         {"Europe/London", "en_GB", {2026, 12, 27, 9, 41, 0}, "09:41", "27 Dec 2026"},
         {"Europe/London", "en_GB", {2026, 6, 1, 23, 59, 59}, "23:59", "1 Jun 2026"},
         {"Asia/Tokyo", "en_GB", {2026, 1, 1, 0, 0, 0}, "00:00", "1 Jan 2026"},
@@ -68,7 +76,8 @@ TEST(CalendarFormat, TodayAndYesterdayAreLocalDays) {
         {"later today", &ny, at(ny, {2026, 3, 9, 23, 0, 0}), true, false},
         {"tomorrow", &ny, at(ny, {2026, 3, 10, 0, 0, 0}), false, false},
         // The same instants seen from Tokyo, 13 hours ahead: now is 9 March 14:10 there.
-        {"New York's yesterday evening is Tokyo's today", &tokyo, at(ny, {2026, 3, 8, 23, 59, 0}), true, false},
+        {"New York's yesterday evening is Tokyo's today", &tokyo, at(ny, {2026, 3, 8, 23, 59, 0}),
+         true, false},
         {"not a number", &ny, std::numeric_limits<double>::quiet_NaN(), false, false},
         {"past the calendar", &ny, 1e300, false, false},
     };
@@ -82,7 +91,8 @@ TEST(CalendarFormat, TodayAndYesterdayAreLocalDays) {
 TEST(CalendarFormat, InstantsOutsideTheCalendarGiveNoText) {
     const Calendar cal = calendar("Europe/London", "en_GB");
     const double inf = std::numeric_limits<double>::infinity();
-    for (double wall : {inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e15, 9.5e11}) {
+    for (double wall :
+         {inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e15, 9.5e11}) {
         SCOPED_TRACE(wall);
         EXPECT_FALSE(calendarCovers(wall));
         EXPECT_EQ(shortTimeText(cal, wall), "");

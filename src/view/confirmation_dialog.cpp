@@ -36,7 +36,8 @@ void forget(const Presented* p) {
 
 void show(const std::shared_ptr<Presented>& p) {
     auto& all = registry();
-    const bool known = std::any_of(all.begin(), all.end(), [&](const auto& w) { return w.lock() == p; });
+    const bool known =
+        std::any_of(all.begin(), all.end(), [&](const auto& w) { return w.lock() == p; });
     if (!known) {
         p->order = nextOrder();
         all.push_back(p);
@@ -61,11 +62,12 @@ struct Slot {
 View dialogButton(const std::string& title, bool destructive, std::function<void()> action) {
     const ColorValue ink = destructive ? ColorValue(Color::rgb255(255, 59, 48))
                                        : ColorValue::dynamic(Color::black(0.85), Color::white(0.9));
-    View label = Text(title)
-                     .font(Font::system(13, destructive ? FontWeight::semibold : FontWeight::regular))
-                     .foregroundStyle(ink)
-                     .frame({.maxWidth = infinity})
-                     .padding(Edge::vertical, 6);
+    View label =
+        Text(title)
+            .font(Font::system(13, destructive ? FontWeight::semibold : FontWeight::regular))
+            .foregroundStyle(ink)
+            .frame({.maxWidth = infinity})
+            .padding(Edge::vertical, 6);
     return Button(label, std::move(action),
                   {.style = borderedButtonStyle(false), .accessibilityLabel = title})
         .id("dialog." + title);
@@ -80,7 +82,8 @@ View card(const std::shared_ptr<Presented>& p) {
     };
     std::vector<View> buttons;
     for (const auto& a : p->dialog.actions)
-        buttons.push_back(dialogButton(a.title, a.role == DialogAction::Role::destructive, chooser(a.title)));
+        buttons.push_back(
+            dialogButton(a.title, a.role == DialogAction::Role::destructive, chooser(a.title)));
     buttons.push_back(dialogButton(kDialogCancelTitle, false, chooser(kDialogCancelTitle)));
     View body = VStack({.spacing = 12},
                        VStack({.spacing = 6},
@@ -95,37 +98,41 @@ View card(const std::shared_ptr<Presented>& p) {
                        VStack({.spacing = 8}, std::move(buttons)))
                     .padding(20)
                     .frame({.width = 260})
-                    .background(RoundedRectangle(12).fill(ColorValue::dynamic(Color::gray(0.96), Color::gray(0.2))))
+                    .background(RoundedRectangle(12).fill(
+                        ColorValue::dynamic(Color::gray(0.96), Color::gray(0.2))))
                     .shadow(ColorValue(Color::black(0.3)), 16, 0, 6)
                     .accessibilityElement(View::AXChildren::contain)
                     .accessibilityLabel(p->dialog.title)
                     .accessibilityAddTraits("dialog");
     // The backdrop takes every click and key meant for what lies under it.
-    View backdrop = withInput(ColorFill(ColorValue(Color::black(0.18))), {.tap = [] {},
-                                                                         .keyDown = [weak](const KeyPress& k) {
-                                                                             if (k.keyCode != KeyCode::escape) return true;
-                                                                             if (auto s = weak.lock()) choose(*s, kDialogCancelTitle);
-                                                                             return true;
-                                                                         }});
+    View backdrop = withInput(ColorFill(ColorValue(Color::black(0.18))),
+                              {.tap = [] {},
+                               .keyDown =
+                                   [weak](const KeyPress& k) {
+                                       if (k.keyCode != KeyCode::escape) return true;
+                                       if (auto s = weak.lock()) choose(*s, kDialogCancelTitle);
+                                       return true;
+                                   }});
     return ZStack(Alignment::center(), backdrop, body).id("dialog");
 }
 
 }  // namespace
 
 View confirmationDialog(View content, Binding<bool> isPresented, ConfirmationDialog dialog) {
-    View over = StatefulView<Slot>("ConfirmationDialog", Slot{}, [isPresented, dialog](State<Slot> slot, const Environment&) {
-        const auto& p = slot().presented;
-        p->dialog = dialog;
-        p->isPresented = isPresented;
-        if (!isPresented()) {
-            forget(p.get());
-            return EmptyView();
-        }
-        show(p);
-        return onDisappear(card(p), [weak = std::weak_ptr<Presented>(p)] {
-            if (auto s = weak.lock()) forget(s.get());
+    View over = StatefulView<Slot>(
+        "ConfirmationDialog", Slot{}, [isPresented, dialog](State<Slot> slot, const Environment&) {
+            const auto& p = slot().presented;
+            p->dialog = dialog;
+            p->isPresented = isPresented;
+            if (!isPresented()) {
+                forget(p.get());
+                return EmptyView();
+            }
+            show(p);
+            return onDisappear(card(p), [weak = std::weak_ptr<Presented>(p)] {
+                if (auto s = weak.lock()) forget(s.get());
+            });
         });
-    });
     return content.overlay(over);
 }
 

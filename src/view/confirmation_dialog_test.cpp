@@ -23,20 +23,24 @@ namespace {
 // still showed when the action ran).
 View askingPage(std::vector<std::string>& log) {
     return StatefulView<bool>("Asking", false, [&log](State<bool> asking, const Environment&) {
-        View base = VStack({.spacing = 8}, Button("Delete…", [asking, &log] {
-                                               log.push_back("asked");
-                                               asking.set(true);
-                                           }).id("ask"),
+        View base = VStack({.spacing = 8},
+                           Button("Delete…",
+                                  [asking, &log] {
+                                      log.push_back("asked");
+                                      asking.set(true);
+                                  })
+                               .id("ask"),
                            Spacer())
                         .frame(400, 300);
-        return confirmationDialog(base, asking.binding(),
-                                  {.title = "Delete \u201cWork\u201d?",
-                                   .message = "Only the saved layout goes.",
-                                   .actions = {{.title = "Delete Layout",
-                                                .role = DialogAction::Role::destructive,
-                                                .run = [asking, &log] {
-                                                    log.push_back(asking() ? "deleted while shown" : "deleted");
-                                                }}}});
+        return confirmationDialog(
+            base, asking.binding(),
+            {.title = "Delete \u201cWork\u201d?",
+             .message = "Only the saved layout goes.",
+             .actions = {{.title = "Delete Layout",
+                          .role = DialogAction::Role::destructive,
+                          .run = [asking, &log] {
+                              log.push_back(asking() ? "deleted while shown" : "deleted");
+                          }}}});
     });
 }
 
@@ -59,7 +63,9 @@ TEST(ConfirmationDialog, EachWayOfAnsweringClosesItFirst) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"click the action", [](ViewHost& h) { clickID(h, "dialog.Delete Layout"); }, {"asked", "deleted"}},
+        {"click the action",
+         [](ViewHost& h) { clickID(h, "dialog.Delete Layout"); },
+         {"asked", "deleted"}},
         {"click Cancel", [](ViewHost& h) { clickID(h, "dialog.Cancel"); }, {"asked"}},
         {"press Escape",
          [](ViewHost& h) {
@@ -90,8 +96,9 @@ TEST(ConfirmationDialog, EachWayOfAnsweringClosesItFirst) {
         clickID(h, "ask");
         ASSERT_NE(h.find("dialog"), nullptr);
         EXPECT_EQ(presentedDialogs(),
-                  (std::vector<PresentedDialog>{{"Delete \u201cWork\u201d?", "Only the saved layout goes.",
-                                                  {"Delete Layout", "Cancel"}}}));
+                  (std::vector<PresentedDialog>{{"Delete \u201cWork\u201d?",
+                                                 "Only the saved layout goes.",
+                                                 {"Delete Layout", "Cancel"}}}));
         c.answer(h);
         EXPECT_EQ(log, c.log);
         EXPECT_EQ(h.find("dialog"), nullptr);

@@ -22,21 +22,32 @@ TEST(RunningLookup, FollowsLaunchesTerminationsAndRenames) {
         std::map<std::string, bool> running;
     };
     const Step steps[] = {
-        {"nothing launched", [] {}, {{"com.example.notes", false}, {"app.quennorbask.kesta", true}}},
+        {"nothing launched",
+         [] {},
+         {{"com.example.notes", false}, {"app.quennorbask.kesta", true}}},
         {"two instances of one id",
          [&] {
              pids["a"] = desktop->launch({.bundleIdentifier = "com.example.notes"});
              pids["b"] = desktop->launch({.bundleIdentifier = "com.example.notes"});
          },
          {{"com.example.notes", true}}},
-        {"one of them quits", [&] { desktop->terminate(pids["a"]); }, {{"com.example.notes", true}}},
+        {"one of them quits",
+         [&] { desktop->terminate(pids["a"]); },
+         {{"com.example.notes", true}}},
         {"the other changes its id",
-         [&] { desktop->updateApp(pids["b"], [](sim::SimApp& a) { a.bundleIdentifier = "com.example.mail"; }); },
+         [&] {
+             desktop->updateApp(pids["b"],
+                                [](sim::SimApp& a) { a.bundleIdentifier = "com.example.mail"; });
+         },
          {{"com.example.notes", false}, {"com.example.mail", true}}},
-        {"an app without an id", [&] { pids["c"] = desktop->launch({.localizedName = "Nameless"}); },
+        {"an app without an id",
+         [&] { pids["c"] = desktop->launch({.localizedName = "Nameless"}); },
          {{"", false}, {"com.example.mail", true}}},
-        {"the last one quits", [&] { desktop->terminate(pids["b"]); }, {{"com.example.mail", false}}},
-        {"this program's id changes", [&] { desktop->setOwnBundleIdentifier("app.quennorbask.other"); },
+        {"the last one quits",
+         [&] { desktop->terminate(pids["b"]); },
+         {{"com.example.mail", false}}},
+        {"this program's id changes",
+         [&] { desktop->setOwnBundleIdentifier("app.quennorbask.other"); },
          {{"app.quennorbask.kesta", false}, {"app.quennorbask.other", true}}},
     };
     for (const auto& step : steps) {

@@ -33,9 +33,13 @@ namespace House = house::House;
 
 namespace {
 
-Animation standardSpring() { return house::animation(house::OrrinvelMotion::standard()); }
+Animation standardSpring() {
+    return house::animation(house::OrrinvelMotion::standard());
+}
 
-bool usable(const KestaState& s) { return s.isEnabled && s.hasAccessibility && !s.isLocked; }
+bool usable(const KestaState& s) {
+    return s.isEnabled && s.hasAccessibility && !s.isLocked;
+}
 
 // The miniature screens stay small enough to leave the page's controls in view.
 constexpr double kSceneWidth = 320;
@@ -53,7 +57,10 @@ std::string wholeSide(double side) {
 View layoutShortcutSlot(SettingsContext c, const std::string& id) {
     const auto layout = c.preferences().savedLayout(id);
     if (!layout || !layout->shortcut)
-        return Text("None").font(Font::system(12)).foregroundStyle(House::inkSoft()).id("layout.shortcutSlot");
+        return Text("None")
+            .font(Font::system(12))
+            .foregroundStyle(House::inkSoft())
+            .id("layout.shortcutSlot");
     return ui::KeyCaps(layout->shortcut->keyCaps(), 11).id("layout.shortcutSlot");
 }
 
@@ -119,49 +126,59 @@ View nameRow(SettingsContext c, State<PageState> st, const SavedLayout& layout) 
                       });
                   }).id("layout.rename");
     } else {
-        Binding<std::string> text{[st] { return st().name; },
-                                  [st](std::string v) { change(st, [&](PageState& s) { s.name = std::move(v); }); }};
-        Binding<bool> naming{[st] { return st().naming; }, [c, st, id](bool focused) {
-                                 if (focused) return change(st, [](PageState& s) { s.naming = true; });
+        Binding<std::string> text{
+            [st] { return st().name; },
+            [st](std::string v) { change(st, [&](PageState& s) { s.name = std::move(v); }); }};
+        Binding<bool> naming{[st] { return st().naming; },
+                             [c, st, id](bool focused) {
+                                 if (focused)
+                                     return change(st, [](PageState& s) { s.naming = true; });
                                  if (st().naming) commitRename(c, st, id);
                              }};
-        control = TextField("layout.name", text,
-                            {.placeholder = "Name",
-                             .onSubmit = [c, st, id](const std::string&) { commitRename(c, st, id); },
-                             .onCancel = [c, st, id] { cancelRename(c, st, id); },
-                             .width = 196,
-                             .focus = naming,
-                             .plain = true})
-                      .font(Font::system(13))
-                      .padding(Edge::horizontal, 12)
-                      .frame(220, 30, Alignment::leading())
-                      .background(house::HouseModule(Shape::capsule(), false, false, false))
-                      .overlay(Capsule().strokeBorder(House::accent().opacity(0.8), 1.5))
-                      .id("layout.nameField");
+        control =
+            TextField("layout.name", text,
+                      {.placeholder = "Name",
+                       .onSubmit = [c, st, id](const std::string&) { commitRename(c, st, id); },
+                       .onCancel = [c, st, id] { cancelRename(c, st, id); },
+                       .width = 196,
+                       .focus = naming,
+                       .plain = true})
+                .font(Font::system(13))
+                .padding(Edge::horizontal, 12)
+                .frame(220, 30, Alignment::leading())
+                .background(house::HouseModule(Shape::capsule(), false, false, false))
+                .overlay(Capsule().strokeBorder(House::accent().opacity(0.8), 1.5))
+                .id("layout.nameField");
     }
-    View row = KestaSettingRow({.symbol = std::string("character.cursor.ibeam"),
-                                .symbolOn = false,
-                                .title = st().renaming ? std::string("Name") : layout.name,
-                                .subtitle = st().renaming ? std::nullopt
-                                                          : std::optional<std::string>("Its name in the menu bar and here")},
-                               control);
+    View row = KestaSettingRow(
+        {.symbol = std::string("character.cursor.ibeam"),
+         .symbolOn = false,
+         .title = st().renaming ? std::string("Name") : layout.name,
+         .subtitle = st().renaming
+                         ? std::nullopt
+                         : std::optional<std::string>("Its name in the menu bar and here")},
+        control);
     return onDisappear(row, [c, st, id] { commitRename(c, st, id); });
 }
 
-View plugInRow(SettingsContext c, const SavedLayout& layout, const std::optional<KestaDisplay>& connected) {
+View plugInRow(SettingsContext c, const SavedLayout& layout,
+               const std::optional<KestaDisplay>& connected) {
     const std::string id = layout.id;
     const std::string display = layout.display.name;
     const bool on = layout.restoresOnConnect;
-    Binding<bool> isOn{[on] { return on; }, [c, id](bool v) {
+    Binding<bool> isOn{[on] { return on; },
+                       [c, id](bool v) {
                            c.preferences().setRestoresOnConnect(id, v);
                            layoutsChanged(c);
                        }};
-    return KestaSettingRow({.symbol = std::string(connected && connected->isBuiltIn ? "laptopcomputer" : "display"),
-                            .symbolOn = on,
-                            .title = "When it\u2019s plugged in",
-                            .subtitle = std::string(on ? "Comes back by itself when " : "Nothing moves by itself when ") +
-                                        display + " is connected"},
-                           KestaSwitch("Bring back when " + display + " is plugged in", isOn).id("layout.plugIn"));
+    return KestaSettingRow(
+        {.symbol = std::string(connected && connected->isBuiltIn ? "laptopcomputer" : "display"),
+         .symbolOn = on,
+         .title = "When it\u2019s plugged in",
+         .subtitle =
+             std::string(on ? "Comes back by itself when " : "Nothing moves by itself when ") +
+             display + " is connected"},
+        KestaSwitch("Bring back when " + display + " is plugged in", isOn).id("layout.plugIn"));
 }
 
 View actionRow(SettingsContext c, State<PageState> st, const std::string& id, bool canAct) {
@@ -172,8 +189,10 @@ View actionRow(SettingsContext c, State<PageState> st, const std::string& id, bo
                                      change(st, [](PageState& s) { s.saving = false; });
                                  });
                              },
-                             {.style = KestaPillStyle{.prominent = false}.style(), .accessibilityLabel = "Save Again"}),
-                      "Saves where this layout\u2019s screen\u2019s windows are now, keeping its name and shortcut")
+                             {.style = KestaPillStyle{.prominent = false}.style(),
+                              .accessibilityLabel = "Save Again"}),
+                      "Saves where this layout\u2019s screen\u2019s windows are now, keeping its "
+                      "name and shortcut")
                      .id("layout.saveAgain")
                      .disabled(st().saving || !canAct);
     View remove = KestaPillButton("Delete Layout\u2026", [st] {
@@ -186,52 +205,60 @@ ConfirmationDialog deleteDialog(SettingsContext c, const SavedLayout& layout) {
     const std::string id = layout.id;
     return {.title = "Delete \u201c" + layout.name + "\u201d?",
             .message = "Your windows stay where they are. Only the saved layout goes.",
-            .actions = {{.title = "Delete Layout", .role = DialogAction::Role::destructive, .run = [c, id] {
-                             c.router->setLayout(std::nullopt);
-                             c.preferences().deleteLayout(id);
-                             layoutsChanged(c);
-                         }}}};
+            .actions = {
+                {.title = "Delete Layout", .role = DialogAction::Role::destructive, .run = [c, id] {
+                     c.router->setLayout(std::nullopt);
+                     c.preferences().deleteLayout(id);
+                     layoutsChanged(c);
+                 }}}};
 }
 
 View emptyPage(SettingsContext c) {
     const double aspect = ui::snapSceneAspect(c.controller->state->displays);
-    View scene = ui::ScreenScene({.places = {ui::pictogramRect(WindowAction::firstTwoThirds, aspect),
-                                             ui::pictogramRect(WindowAction::topRight, aspect),
-                                             ui::pictogramRect(WindowAction::bottomRight, aspect)},
-                                  .aspect = aspect,
-                                  .label = std::string("Coding"),
-                                  .gap = 10,
-                                  .cornerRadius = 14})
-                     .frame({.maxWidth = kSceneWidth})
-                     .id("layouts.emptyScene")
-                     .frame({.maxWidth = infinity});
-    View head = KestaPageHead("rectangle.3.group", layoutsTint(), "Save where your windows are",
-                              "Put your windows where you like them, save the layout, and bring them all back in one "
-                              "go: from the menu bar, with a shortcut, or by itself when a display is plugged in.",
-                              EmptyView());
-    return KestaInspectorPage("Layouts", "None saved yet",
-                              {scene, head, HStack({}, Spacer(), SaveLayoutButton(c, true), Spacer()),
-                               KestaNote("Windows of apps that aren\u2019t open are skipped, never opened")},
-                              {}, *c.router)
+    View scene =
+        ui::ScreenScene({.places = {ui::pictogramRect(WindowAction::firstTwoThirds, aspect),
+                                    ui::pictogramRect(WindowAction::topRight, aspect),
+                                    ui::pictogramRect(WindowAction::bottomRight, aspect)},
+                         .aspect = aspect,
+                         .label = std::string("Coding"),
+                         .gap = 10,
+                         .cornerRadius = 14})
+            .frame({.maxWidth = kSceneWidth})
+            .id("layouts.emptyScene")
+            .frame({.maxWidth = infinity});
+    View head = KestaPageHead(
+        "rectangle.3.group", layoutsTint(), "Save where your windows are",
+        "Put your windows where you like them, save the layout, and bring them all back in one "
+        "go: from the menu bar, with a shortcut, or by itself when a display is plugged in.",
+        EmptyView());
+    return KestaInspectorPage(
+               "Layouts", "None saved yet",
+               {scene, head, HStack({}, Spacer(), SaveLayoutButton(c, true), Spacer()),
+                KestaNote("Windows of apps that aren\u2019t open are skipped, never opened")},
+               {}, *c.router)
         .environment(house::settingTint, ColorValue(layoutsTint()));
 }
 
 }  // namespace
 
 platform::Calendar userCalendar() {
-    if (auto c = platform::Calendar::create(platform::Calendar::currentZoneName(), platform::currentLocaleIdentifier()))
+    if (auto c = platform::Calendar::create(platform::Calendar::currentZoneName(),
+                                            platform::currentLocaleIdentifier()))
         return *c;
     return platform::Calendar::current();
 }
 
-std::string savedTimeText(const SavedLayout& layout, const platform::Calendar& calendar, double now) {
+std::string savedTimeText(const SavedLayout& layout, const platform::Calendar& calendar,
+                          double now) {
     const double at = layout.savedAt;
     if (!(at > 0) || !platform::calendarCovers(at)) return "Saved";
     std::string text;
     if (platform::isInToday(calendar, at, now)) {
-        if (auto time = platform::shortTimeText(calendar, at); !time.empty()) text = "Saved today at " + time;
+        if (auto time = platform::shortTimeText(calendar, at); !time.empty())
+            text = "Saved today at " + time;
     } else if (platform::isInYesterday(calendar, at, now)) {
-        if (auto time = platform::shortTimeText(calendar, at); !time.empty()) text = "Saved yesterday at " + time;
+        if (auto time = platform::shortTimeText(calendar, at); !time.empty())
+            text = "Saved yesterday at " + time;
     } else if (auto date = platform::abbreviatedDateText(calendar, at); !date.empty()) {
         text = "Saved " + date;
     }
@@ -259,7 +286,8 @@ View LayoutScene(const SavedLayout& layout) {
 
 View LayoutWindowRow(const LayoutWindow& window) {
     const bool open = platform::Workspace::isRunning(window.bundleID);
-    const std::string title = window.title && !window.title->empty() ? *window.title : "Untitled window";
+    const std::string title =
+        window.title && !window.title->empty() ? *window.title : "Untitled window";
     const std::string size = open ? windowSizeText(window.frame) : "Not open";
     return HStack({.spacing = 12},
                   ui::KestaAppIcon{window.bundleID, 28}.body().opacity(open ? 1 : 0.5).id("icon"),
@@ -269,7 +297,11 @@ View LayoutWindowRow(const LayoutWindow& window) {
                              .foregroundStyle(open ? House::ink() : House::inkSoft())
                              .lineLimit(1)
                              .id("app"),
-                         Text(title).font(Font::system(12)).foregroundStyle(House::inkSoft()).lineLimit(1).id("title"))
+                         Text(title)
+                             .font(Font::system(12))
+                             .foregroundStyle(House::inkSoft())
+                             .lineLimit(1)
+                             .id("title"))
                       .frame({.maxWidth = infinity, .alignment = Alignment::leading()}),
                   Text(size)
                       .font(Font::system(12, FontWeight::medium).monospacedDigit())
@@ -283,64 +315,86 @@ View LayoutWindowRow(const LayoutWindow& window) {
 }
 
 View LayoutPage(SettingsContext c, SavedLayout layout) {
-    return Observing("LayoutPageSources", {&c.preferences(), c.controller, c.router}, [c, layout](const Environment&) {
-        return StatefulView<PageState>("LayoutPage", PageState{.name = layout.name}, [c, layout](State<PageState> st,
-                                                                                                const Environment&) {
-            const KestaState state = *c.controller->state;
-            const std::string& id = layout.id;
-            const auto stored = c.preferences().savedLayout(id);
-            const std::optional<KeyShortcut> shortcut = stored ? stored->shortcut : std::nullopt;
-            const bool taken = std::ranges::find(state.engine.shortcutsTaken, ShortcutTarget::layout(id)) !=
-                               state.engine.shortcutsTaken.end();
-            std::optional<KestaDisplay> connected;
-            for (const auto& d : state.displays)
-                if (d.uuid == layout.display.id) connected = d;
-            const bool canAct = usable(state);
+    return Observing(
+        "LayoutPageSources", {&c.preferences(), c.controller, c.router},
+        [c, layout](const Environment&) {
+            return StatefulView<PageState>(
+                "LayoutPage", PageState{.name = layout.name},
+                [c, layout](State<PageState> st, const Environment&) {
+                    const KestaState state = *c.controller->state;
+                    const std::string& id = layout.id;
+                    const auto stored = c.preferences().savedLayout(id);
+                    const std::optional<KeyShortcut> shortcut =
+                        stored ? stored->shortcut : std::nullopt;
+                    const bool taken = std::ranges::find(state.engine.shortcutsTaken,
+                                                         ShortcutTarget::layout(id)) !=
+                                       state.engine.shortcutsTaken.end();
+                    std::optional<KestaDisplay> connected;
+                    for (const auto& d : state.displays)
+                        if (d.uuid == layout.display.id) connected = d;
+                    const bool canAct = usable(state);
 
-            std::vector<View> rows;
-            for (size_t i = 0; i < layout.windows.size(); ++i)
-                rows.push_back(LayoutWindowRow(layout.windows[i]).id("window." + std::to_string(i)));
-            std::vector<View> content{
-                LayoutScene(layout).frame({.maxWidth = kSceneWidth}).id("layout.scene").frame({.maxWidth = infinity}),
-                nameRow(c, st, layout).id("layout.nameRow"),
-                ui::SettingModule("keyboard", "Shortcut", shortcutDetail(shortcut, taken), std::nullopt,
-                                  layoutShortcutSlot(c, id).padding(Edge::leading, 46))
-                    .id("layout.shortcut"),
-                plugInRow(c, layout, connected).id("layout.plugInRow"),
-                KestaModuleLabel("Windows", std::to_string(layout.windows.size()), 6),
-                KestaRowModule(std::move(rows)),
-                actionRow(c, st, id, canAct),
-                KestaNote(connected ? std::string("Windows are found again by their app, then their title, then their order")
-                                    : layout.display.name +
-                                          " isn\u2019t connected: bringing it back puts its windows on this Mac\u2019s "
-                                          "main display, each keeping its share of the screen")};
-            KestaController* controller = c.controller;
-            KestaPreferences* prefs = &c.preferences();
-            View bringBack = help(KestaPillButton("Bring Back",
-                                                  [controller, prefs, id] { ui::bringBackLayout(*controller, *prefs, id, {}); },
-                                                  true),
-                                  "Puts every window of this layout back where it was")
-                                 .id("layout.bringBack")
-                                 .disabled(!canAct);
-            View page = KestaInspectorPage(layout.name, ui::layoutSummary(layout) + " \u00b7 " + savedTimeText(layout),
-                                           std::move(content), {.trailing = bringBack}, *c.router)
-                            .environment(house::settingTint, ColorValue(layoutsTint()));
-            Binding<bool> confirming{[st] { return st().confirmsDelete; },
-                                     [st](bool v) { change(st, [&](PageState& s) { s.confirmsDelete = v; }); }};
-            View shown = confirmationDialog(page, confirming, deleteDialog(c, layout));
-            return animation(shown, standardSpring(), std::to_string(std::hash<SavedLayout>{}(layout)));
+                    std::vector<View> rows;
+                    for (size_t i = 0; i < layout.windows.size(); ++i)
+                        rows.push_back(
+                            LayoutWindowRow(layout.windows[i]).id("window." + std::to_string(i)));
+                    std::vector<View> content{
+                        LayoutScene(layout)
+                            .frame({.maxWidth = kSceneWidth})
+                            .id("layout.scene")
+                            .frame({.maxWidth = infinity}),
+                        nameRow(c, st, layout).id("layout.nameRow"),
+                        ui::SettingModule("keyboard", "Shortcut", shortcutDetail(shortcut, taken),
+                                          std::nullopt,
+                                          layoutShortcutSlot(c, id).padding(Edge::leading, 46))
+                            .id("layout.shortcut"),
+                        plugInRow(c, layout, connected).id("layout.plugInRow"),
+                        KestaModuleLabel("Windows", std::to_string(layout.windows.size()), 6),
+                        KestaRowModule(std::move(rows)),
+                        actionRow(c, st, id, canAct),
+                        KestaNote(connected
+                                      ? std::string("Windows are found again by their app, then "
+                                                    "their title, then their order")
+                                      : layout.display.name +
+                                            " isn\u2019t connected: bringing it back puts its "
+                                            "windows on this Mac\u2019s "
+                                            "main display, each keeping its share of the screen")};
+                    KestaController* controller = c.controller;
+                    KestaPreferences* prefs = &c.preferences();
+                    View bringBack = help(KestaPillButton(
+                                              "Bring Back",
+                                              [controller, prefs, id] {
+                                                  ui::bringBackLayout(*controller, *prefs, id, {});
+                                              },
+                                              true),
+                                          "Puts every window of this layout back where it was")
+                                         .id("layout.bringBack")
+                                         .disabled(!canAct);
+                    View page = KestaInspectorPage(
+                                    layout.name,
+                                    ui::layoutSummary(layout) + " \u00b7 " + savedTimeText(layout),
+                                    std::move(content), {.trailing = bringBack}, *c.router)
+                                    .environment(house::settingTint, ColorValue(layoutsTint()));
+                    Binding<bool> confirming{
+                        [st] { return st().confirmsDelete; },
+                        [st](bool v) { change(st, [&](PageState& s) { s.confirmsDelete = v; }); }};
+                    View shown = confirmationDialog(page, confirming, deleteDialog(c, layout));
+                    return animation(shown, standardSpring(),
+                                     std::to_string(std::hash<SavedLayout>{}(layout)));
+                });
         });
-    });
 }
 
 View LayoutInspector(SettingsContext c, std::optional<std::string> id) {
-    return Observing("LayoutInspector", {&c.preferences(), c.controller}, [c, id](const Environment&) {
-        std::optional<SavedLayout> layout;
-        if (id) layout = c.preferences().savedLayout(*id);
-        if (!layout && !c.preferences().layouts().empty()) layout = c.preferences().layouts().front();
-        if (!layout) return emptyPage(c);
-        return LayoutPage(c, *layout).id("layoutPage." + layout->id);
-    });
+    return Observing("LayoutInspector", {&c.preferences(), c.controller},
+                     [c, id](const Environment&) {
+                         std::optional<SavedLayout> layout;
+                         if (id) layout = c.preferences().savedLayout(*id);
+                         if (!layout && !c.preferences().layouts().empty())
+                             layout = c.preferences().layouts().front();
+                         if (!layout) return emptyPage(c);
+                         return LayoutPage(c, *layout).id("layoutPage." + layout->id);
+                     });
 }
 
 }  // namespace kesta

@@ -18,7 +18,8 @@ namespace kesta {
 // "Saved", "Saved today at 9:41 AM", "Saved yesterday at 9:41 AM", "Saved Dec 3, 2026",
 // judged in `calendar` at `now`. A time that is not positive or lies beyond what the
 // calendar covers gives "Saved".
-std::string savedTimeText(const SavedLayout& layout, const platform::Calendar& calendar, double now);
+std::string savedTimeText(const SavedLayout& layout, const platform::Calendar& calendar,
+                          double now);
 // In the user's calendar, zone and locale, at the platform's wall time.
 std::string savedTimeText(const SavedLayout& layout);
 // The user's calendar with the current locale.

@@ -27,7 +27,9 @@ TEST(SavedTimeText, ByDayInThePinnedZone) {
     const auto ny = platform::Calendar::create("America/New_York", "en_US").value();
     const auto london = platform::Calendar::create("Europe/London", "en_GB").value();
     const double now = ny.date({2026, 12, 27, 15, 0, 0}).value();
-    auto at = [](const platform::Calendar& c, platform::CivilDateTime t) { return c.date(t).value(); };
+    auto at = [](const platform::Calendar& c, platform::CivilDateTime t) {
+        return c.date(t).value();
+    };
     struct Case {
         const char* what;
         const platform::Calendar* calendar;
@@ -39,11 +41,15 @@ TEST(SavedTimeText, ByDayInThePinnedZone) {
         {"before the reference date", &ny, -86400, "Saved"},
         {"past the calendar's range", &ny, 1e300, "Saved"},
         {"infinite", &ny, std::numeric_limits<double>::infinity(), "Saved"},
-        {"earlier today", &ny, at(ny, {2026, 12, 27, 9, 41, 0}), std::string("Saved today at 9:41") + kNarrow + "AM"},
-        {"yesterday", &ny, at(ny, {2026, 12, 26, 18, 5, 0}), std::string("Saved yesterday at 6:05") + kNarrow + "PM"},
+        {"earlier today", &ny, at(ny, {2026, 12, 27, 9, 41, 0}),
+         std::string("Saved today at 9:41") + kNarrow + "AM"},
+        {"yesterday", &ny, at(ny, {2026, 12, 26, 18, 5, 0}),
+         std::string("Saved yesterday at 6:05") + kNarrow + "PM"},
         {"last month", &ny, at(ny, {2026, 11, 3, 12, 0, 0}), "Saved Nov 3, 2026"},
-        {"London's today, in its own words", &london, at(london, {2026, 12, 27, 8, 30, 0}), "Saved today at 08:30"},
-        {"a London morning two days back", &london, at(london, {2026, 12, 25, 8, 30, 0}), "Saved 25 Dec 2026"},
+        {"London's today, in its own words", &london, at(london, {2026, 12, 27, 8, 30, 0}),
+         "Saved today at 08:30"},
+        {"a London morning two days back", &london, at(london, {2026, 12, 25, 8, 30, 0}),
+         "Saved 25 Dec 2026"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,7 +85,8 @@ class LayoutPageTest : public testing_support::LayoutsWorld {
     std::unique_ptr<ViewHost> inspector() {
         KestaSettingsRouter* r = router.get();
         SettingsContext c = context();
-        return host(Observing("Page", {r}, [c, r](const Environment&) { return LayoutInspector(c, r->layout()); }));
+        return host(Observing(
+            "Page", {r}, [c, r](const Environment&) { return LayoutInspector(c, r->layout()); }));
     }
     void open(const std::string& id) {
         router->setLayout(id);
@@ -104,11 +111,15 @@ TEST_F(LayoutPageTest, RenamingEndsInEveryWayItCan) {
         std::string stored;
     };
     const Case cases[] = {
-        {"Return trims", " Work ", [](LayoutPageTest&, ViewHost& h) { key(h, view::KeyCode::returnKey); }, "Work"},
-        {"blanks restore", "   ", [](LayoutPageTest&, ViewHost& h) { key(h, view::KeyCode::returnKey); }, "Old"},
-        {"Escape stores nothing", "Work", [](LayoutPageTest&, ViewHost& h) { key(h, view::KeyCode::escape); }, "Old"},
+        {"Return trims", " Work ",
+         [](LayoutPageTest&, ViewHost& h) { key(h, view::KeyCode::returnKey); }, "Work"},
+        {"blanks restore", "   ",
+         [](LayoutPageTest&, ViewHost& h) { key(h, view::KeyCode::returnKey); }, "Old"},
+        {"Escape stores nothing", "Work",
+         [](LayoutPageTest&, ViewHost& h) { key(h, view::KeyCode::escape); }, "Old"},
         {"a click elsewhere stores", "Work",
-         [](LayoutPageTest&, ViewHost& h) { click(h, h.find("layout.scene")->frame.center()); }, "Work"},
+         [](LayoutPageTest&, ViewHost& h) { click(h, h.find("layout.scene")->frame.center()); },
+         "Work"},
         {"the row going stores", "Work",
          [](LayoutPageTest& t, ViewHost& h) {
              t.open("B");
@@ -118,7 +129,8 @@ TEST_F(LayoutPageTest, RenamingEndsInEveryWayItCan) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& l : std::vector<SavedLayout>(preferences->layouts())) preferences->deleteLayout(l.id);
+        for (const auto& l : std::vector<SavedLayout>(preferences->layouts()))
+            preferences->deleteLayout(l.id);
         preferences->addLayout(layout("A", "Old"));
         preferences->addLayout(layout("B", "Other"));
         open("A");
@@ -201,7 +213,8 @@ TEST_F(LayoutPageTest, ThePlugInSwitchKeepsOneLayoutPerDisplay) {
     EXPECT_TRUE(preferences->savedLayout("B")->restoresOnConnect);
     EXPECT_FALSE(preferences->savedLayout("A")->restoresOnConnect);
     EXPECT_TRUE(preferences->savedLayout("C")->restoresOnConnect);
-    EXPECT_EQ(capturing->changes, std::vector<KestaPreferenceChange>{KestaPreferenceChange::layouts});
+    EXPECT_EQ(capturing->changes,
+              std::vector<KestaPreferenceChange>{KestaPreferenceChange::layouts});
     EXPECT_TRUE(shows(*h, "\"Comes back by itself when Built-in Display is connected\""));
     open("A");
     h->update();
@@ -213,7 +226,8 @@ TEST_F(LayoutPageTest, TheDisplaysSymbolAndNote) {
     away.display.name = "Studio Display";
     preferences->addLayout(layout("A", "Here"));
     preferences->addLayout(away);
-    desktop->updateScreen(controller->state->displays.at(0).displayID, [](platform::sim::SimScreen& s) { s.builtIn = true; });
+    desktop->updateScreen(controller->state->displays.at(0).displayID,
+                          [](platform::sim::SimScreen& s) { s.builtIn = true; });
     controller->screenParametersChanged();
     platform::RunLoop::main().advance(KestaController::displaysSettleDelay + 0.1);
     struct Case {
@@ -222,9 +236,11 @@ TEST_F(LayoutPageTest, TheDisplaysSymbolAndNote) {
         const char* note;
     };
     const Case cases[] = {
-        {"A", "laptopcomputer", "Windows are found again by their app, then their title, then their order"},
+        {"A", "laptopcomputer",
+         "Windows are found again by their app, then their title, then their order"},
         {"C", "display",
-         "Studio Display isn\u2019t connected: bringing it back puts its windows on this Mac\u2019s main display, each "
+         "Studio Display isn\u2019t connected: bringing it back puts its windows on this "
+         "Mac\u2019s main display, each "
          "keeping its share of the screen"},
     };
     for (const auto& c : cases) {
@@ -246,7 +262,8 @@ TEST_F(LayoutPageTest, SaveAgainWaitsForItsCompletionWhateverItGives) {
         ASSERT_EQ(capturing->pending.size(), 1u);
         EXPECT_EQ(capturing->asked.back(), displayUUID());  // its own display, connected
         EXPECT_FALSE(enabled(*h, "layout.saveAgain"));
-        capturing->complete(found ? std::optional<LayoutCapture>(capture(3)) : std::optional<LayoutCapture>(capture(0)));
+        capturing->complete(found ? std::optional<LayoutCapture>(capture(3))
+                                  : std::optional<LayoutCapture>(capture(0)));
         endTurn();
         h->update();
         EXPECT_TRUE(enabled(*h, "layout.saveAgain"));
@@ -282,7 +299,8 @@ TEST_F(LayoutPageTest, WhileTheAppCannotMoveWindowsOnlySaveAgainAndBringBackWait
         const bool on = std::string(c.what) == "on";
         EXPECT_EQ(enabled(*h, "layout.saveAgain"), on);
         EXPECT_EQ(enabled(*h, "layout.bringBack"), on);
-        for (const char* id : {"layout.rename", "layout.shortcutSlot", "layout.plugIn", "layout.delete"})
+        for (const char* id :
+             {"layout.rename", "layout.shortcutSlot", "layout.plugIn", "layout.delete"})
             EXPECT_TRUE(enabled(*h, id)) << id;
     }
 }
@@ -305,7 +323,8 @@ TEST_F(LayoutPageTest, DeleteAsksThenShowsTheNextPageOrTheEmptyOne) {
     clickID(*h, "layout.delete");
     ASSERT_EQ(presentedDialogs().size(), 1u);
     EXPECT_EQ(presentedDialogs()[0],
-              (PresentedDialog{"Delete \u201cWork\u201d?", "Your windows stay where they are. Only the saved layout goes.",
+              (PresentedDialog{"Delete \u201cWork\u201d?",
+                               "Your windows stay where they are. Only the saved layout goes.",
                                {"Delete Layout", "Cancel"}}));
     ASSERT_TRUE(answerDialog("Cancel"));
     h->update();
@@ -325,7 +344,8 @@ TEST_F(LayoutPageTest, DeleteAsksThenShowsTheNextPageOrTheEmptyOne) {
         h->update();
         EXPECT_EQ(router->layout(), std::nullopt);
         EXPECT_EQ(preferences->layouts().size(), step.left);
-        EXPECT_EQ(capturing->changes, std::vector<KestaPreferenceChange>{KestaPreferenceChange::layouts});
+        EXPECT_EQ(capturing->changes,
+                  std::vector<KestaPreferenceChange>{KestaPreferenceChange::layouts});
         EXPECT_TRUE(shows(*h, std::string("\"") + step.title + "\""));
         EXPECT_EQ(h->find("layouts.emptyScene") != nullptr, step.empty);
     }
@@ -340,7 +360,8 @@ TEST_F(LayoutPageTest, TheInspectorFallsBackToTheFirstLayout) {
         std::optional<std::string> id;
         const char* title;
     };
-    for (const Case& c : {Case{"B", "Second"}, Case{"gone", "First"}, Case{std::nullopt, "First"}}) {
+    for (const Case& c :
+         {Case{"B", "Second"}, Case{"gone", "First"}, Case{std::nullopt, "First"}}) {
         SCOPED_TRACE(c.title);
         auto h = host(LayoutInspector(context(), c.id));
         EXPECT_TRUE(shows(*h, std::string("\"") + c.title + "\""));
@@ -355,8 +376,15 @@ TEST_F(LayoutPageTest, TheEmptyPageTakesTheFirstDisplaysShape) {
         double aspect;
     };
     const Case cases[] = {
-        {"a tall display", [&] { desktop->updateScreen(display, [](auto& s) { s.frame = {0, 0, 1000, 3000}; }); }, 0.5},
-        {"a wide display", [&] { desktop->updateScreen(display, [](auto& s) { s.frame = {0, 0, 6000, 1000}; }); }, 3},
+        {"a tall display",
+         [&] { desktop->updateScreen(display, [](auto& s) {
+                   s.frame = {0, 0, 1000, 3000};
+               }); },
+         0.5},
+        {"a wide display",
+         [&] { desktop->updateScreen(display, [](auto& s) {
+                   s.frame = {0, 0, 6000, 1000};
+               }); }, 3},
         {"no display", [&] { desktop->removeScreen(display); }, 1.6},
     };
     for (const auto& c : cases) {
@@ -376,7 +404,8 @@ TEST_F(LayoutPageTest, WindowRowsAskTheWorkspaceEveryTime) {
         return window("com.example.editor", "Editor", std::move(title), {0, 0, 640.6, 400.2});
     };
     auto h = host(Observing("Row", {controller.get()}, [&](const Environment&) {
-        return VStack({}, LayoutWindowRow(row("notes.txt")).id("titled"), LayoutWindowRow(row(std::nullopt)).id("none"),
+        return VStack({}, LayoutWindowRow(row("notes.txt")).id("titled"),
+                      LayoutWindowRow(row(std::nullopt)).id("none"),
                       LayoutWindowRow(row("")).id("empty"));
     }));
     EXPECT_EQ(texts(*h).find("640 \u00d7 400"), std::string::npos);
@@ -385,10 +414,12 @@ TEST_F(LayoutPageTest, WindowRowsAskTheWorkspaceEveryTime) {
     EXPECT_TRUE(shows(*h, "\"notes.txt\""));
     std::istringstream lines(texts(*h));
     int untitled = 0;
-    for (std::string line; std::getline(lines, line);) untitled += line.find("\"Untitled window\"") != std::string::npos;
+    for (std::string line; std::getline(lines, line);)
+        untitled += line.find("\"Untitled window\"") != std::string::npos;
     EXPECT_EQ(untitled, 2);
 
-    const pid_t editor = desktop->launch({.bundleIdentifier = "com.example.editor", .localizedName = "Editor"});
+    const pid_t editor =
+        desktop->launch({.bundleIdentifier = "com.example.editor", .localizedName = "Editor"});
     controller->announceChange();
     h->update();
     EXPECT_TRUE(shows(*h, "\"640 \u00d7 400\""));
@@ -411,7 +442,8 @@ class LayoutPageStoredTest : public testing_support::LayoutsWorld {
             R"("area":[[0,0],[1280,720]]},"windows":[{"bundleID":"com.example.editor","appName":"Editor",)"
             R"("frame":[[0,0],[1e300,400]],"order":0}],"restoresOnConnect":false,"savedAt":1e300}])";
         platform::Defaults::domain("app.quennorbask.kesta")
-            ->set(PreferenceKey::layouts, platform::PlistValue::data({stored.begin(), stored.end()}));
+            ->set(PreferenceKey::layouts,
+                  platform::PlistValue::data({stored.begin(), stored.end()}));
         LayoutsWorld::SetUp();
     }
 };
@@ -438,7 +470,8 @@ class LayoutPageHungTest : public testing_support::SettingsWorld {
             .store = tilingStore,
             .appDefaults = *platform::Defaults::domain("app.quennorbask.kesta"),
             .isLiveCopy = [](pid_t) { return false; }});
-        controller = KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
+        controller =
+            KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
         snap = makeSnapEngine(*preferences);
         controller->startController(snap);
         desktop->setTrusted(true);
@@ -465,14 +498,19 @@ class LayoutPageHungTest : public testing_support::SettingsWorld {
 
 TEST_F(LayoutPageHungTest, SaveAgainComesBackWhenAHungAppTimesOut) {
     const auto uuid = controller->state->displays.at(0).uuid;
-    const pid_t notes = desktop->launch({.bundleIdentifier = "com.example.notes", .localizedName = "Notes"});
+    const pid_t notes =
+        desktop->launch({.bundleIdentifier = "com.example.notes", .localizedName = "Notes"});
     desktop->addWindow({.pid = notes, .bounds = {100, 100, 600, 400}});
-    const pid_t mail = desktop->launch({.bundleIdentifier = "com.example.mail", .localizedName = "Mail"});
+    const pid_t mail =
+        desktop->launch({.bundleIdentifier = "com.example.mail", .localizedName = "Mail"});
     desktop->addWindow({.pid = mail, .bounds = {300, 200, 700, 500}});
     SavedLayout l;
     l.id = "A";
     l.name = "Work";
-    l.display = {.id = uuid, .name = "Built-in Display", .frame = {0, 0, 1280, 800}, .area = {0, 0, 1280, 720}};
+    l.display = {.id = uuid,
+                 .name = "Built-in Display",
+                 .frame = {0, 0, 1280, 800},
+                 .area = {0, 0, 1280, 720}};
     l.windows = {{.bundleID = "com.example.notes", .appName = "Notes", .frame = {0, 0, 10, 10}}};
     preferences->addLayout(l);
     router->setLayout("A");
@@ -491,7 +529,8 @@ TEST_F(LayoutPageHungTest, SaveAgainComesBackWhenAHungAppTimesOut) {
     h->update();
     EXPECT_TRUE(h->find("layout.saveAgain")->environment.isEnabled);
     ASSERT_EQ(preferences->savedLayout("A")->windows.size(), 1u);
-    EXPECT_EQ(preferences->savedLayout("A")->windows[0].appName, "Mail");  // Notes gave nothing in time
+    EXPECT_EQ(preferences->savedLayout("A")->windows[0].appName,
+              "Mail");  // Notes gave nothing in time
 }
 
 }  // namespace

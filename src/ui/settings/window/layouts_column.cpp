@@ -20,10 +20,16 @@ namespace House = house::House;
 
 namespace {
 
-Animation standardSpring() { return house::animation(house::OrrinvelMotion::standard()); }
-Animation quickSpring() { return house::animation(house::OrrinvelMotion::quick()); }
+Animation standardSpring() {
+    return house::animation(house::OrrinvelMotion::standard());
+}
+Animation quickSpring() {
+    return house::animation(house::OrrinvelMotion::quick());
+}
 
-bool usable(const KestaState& s) { return s.isEnabled && s.hasAccessibility && !s.isLocked; }
+bool usable(const KestaState& s) {
+    return s.isEnabled && s.hasAccessibility && !s.isLocked;
+}
 
 struct SaveState {
     bool saving = false;
@@ -34,19 +40,22 @@ struct SaveState {
 void save(SettingsContext c, State<SaveState> st, std::optional<std::string> displayUUID) {
     st.set({.saving = true, .nothing = false});
     KestaSettingsRouter* router = c.router;
-    c.controller->saveLayout(std::nullopt, std::move(displayUUID), [st, router](std::optional<SavedLayout> layout) {
-        if (!layout) {
-            withAnimation(standardSpring(), [&] { st.set({.saving = false, .nothing = true}); });
-            // Whichever note shows by then goes: an earlier timer also ends a later note.
-            platform::mainQueue().asyncAfter(kNothingToSaveDuration, [st] {
-                withAnimation(standardSpring(), [&] { st.set({.saving = st().saving, .nothing = false}); });
-            });
-            return;
-        }
-        st.set({.saving = false, .nothing = false});
-        const std::string id = layout->id;
-        withAnimation(standardSpring(), [&] { router->setLayout(id); });
-    });
+    c.controller->saveLayout(
+        std::nullopt, std::move(displayUUID), [st, router](std::optional<SavedLayout> layout) {
+            if (!layout) {
+                withAnimation(standardSpring(),
+                              [&] { st.set({.saving = false, .nothing = true}); });
+                // Whichever note shows by then goes: an earlier timer also ends a later note.
+                platform::mainQueue().asyncAfter(kNothingToSaveDuration, [st] {
+                    withAnimation(standardSpring(),
+                                  [&] { st.set({.saving = st().saving, .nothing = false}); });
+                });
+                return;
+            }
+            st.set({.saving = false, .nothing = false});
+            const std::string id = layout->id;
+            withAnimation(standardSpring(), [&] { router->setLayout(id); });
+        });
 }
 
 }  // namespace
@@ -70,41 +79,44 @@ std::optional<std::string> selectedLayoutID(const KestaPreferences& preferences,
 
 View SaveLayoutButton(SettingsContext c, bool prominent) {
     return Observing("SaveLayoutButtonState", {c.controller}, [c, prominent](const Environment&) {
-        return StatefulView<SaveState>("SaveLayoutButton", SaveState{}, [c, prominent](State<SaveState> st,
-                                                                                      const Environment&) {
-            const KestaState state = *c.controller->state;
-            const auto& displays = state.displays;
-            View label = KestaPillLabel("plus", "Save Layout");
-            const ButtonStyle style = KestaPillStyle{.prominent = prominent}.style();
-            View control;
-            if (displays.size() < 2) {
-                std::optional<std::string> screen;
-                if (!displays.empty()) screen = displays.front().uuid;
-                control = Button(label, [c, st, screen] { save(c, st, screen); },
-                                 {.style = style, .accessibilityLabel = "Save Layout"});
-            } else {
-                Menu menu;
-                menu.items.push_back(MenuItem::header("Save the windows on"));
-                for (const auto& d : displays) {
-                    const std::string uuid = d.uuid;
-                    menu.items.push_back({.title = d.name, .action = [c, st, uuid] { save(c, st, uuid); }});
+        return StatefulView<SaveState>(
+            "SaveLayoutButton", SaveState{},
+            [c, prominent](State<SaveState> st, const Environment&) {
+                const KestaState state = *c.controller->state;
+                const auto& displays = state.displays;
+                View label = KestaPillLabel("plus", "Save Layout");
+                const ButtonStyle style = KestaPillStyle{.prominent = prominent}.style();
+                View control;
+                if (displays.size() < 2) {
+                    std::optional<std::string> screen;
+                    if (!displays.empty()) screen = displays.front().uuid;
+                    control = Button(label, [c, st, screen] { save(c, st, screen); },
+                                     {.style = style, .accessibilityLabel = "Save Layout"});
+                } else {
+                    Menu menu;
+                    menu.items.push_back(MenuItem::header("Save the windows on"));
+                    for (const auto& d : displays) {
+                        const std::string uuid = d.uuid;
+                        menu.items.push_back(
+                            {.title = d.name, .action = [c, st, uuid] { save(c, st, uuid); }});
+                    }
+                    control = Button(label, [menu] { Application::shared().popUpMenu(menu); },
+                                     {.style = style, .accessibilityLabel = "Save Layout"});
                 }
-                control = Button(label, [menu] { Application::shared().popUpMenu(menu); },
-                                 {.style = style, .accessibilityLabel = "Save Layout"});
-            }
-            control = help(control.fixedSize(), "Saves where every window on the screen is now")
-                          .id("layouts.save")
-                          .disabled(st().saving || !usable(state));
-            std::vector<View> items{control};
-            if (st().nothing)
-                items.push_back(transition(Text(kNothingToSaveText)
-                                               .font(Font::system(12))
-                                               .foregroundStyle(House::inkSoft())
-                                               .lineLimit(1)
-                                               .id("layouts.nothing"),
-                                           Transition::opacity()));
-            return animation(HStack({.spacing = 10}, std::move(items)), standardSpring(), st().nothing);
-        });
+                control = help(control.fixedSize(), "Saves where every window on the screen is now")
+                              .id("layouts.save")
+                              .disabled(st().saving || !usable(state));
+                std::vector<View> items{control};
+                if (st().nothing)
+                    items.push_back(transition(Text(kNothingToSaveText)
+                                                   .font(Font::system(12))
+                                                   .foregroundStyle(House::inkSoft())
+                                                   .lineLimit(1)
+                                                   .id("layouts.nothing"),
+                                               Transition::opacity()));
+                return animation(HStack({.spacing = 10}, std::move(items)), standardSpring(),
+                                 st().nothing);
+            });
     });
 }
 
@@ -137,7 +149,8 @@ View LayoutColumnRow(LayoutColumnRowOptions o) {
         View look = b.label.background(fill.padding(Edge::vertical, 2));
         return animation(look, quickSpring(), b.isHovering);
     };
-    View row = Button(label, o.choose, {.style = style, .accessibilityLabel = o.layout.name + ", " + summary});
+    View row = Button(label, o.choose,
+                      {.style = style, .accessibilityLabel = o.layout.name + ", " + summary});
     if (selected) row = row.accessibilityAddTraits("selected");
     return animation(row, standardSpring(), selected);
 }
@@ -147,20 +160,22 @@ View LayoutsColumn(SettingsContext c) {
         const KestaPreferences& prefs = c.preferences();
         const auto& layouts = prefs.layouts();
         const auto selected = selectedLayoutID(prefs, c.router->layout());
-        std::vector<View> stack{
-            HStack({.spacing = 8}, SaveLayoutButton(c, true), Spacer(8)).padding(Edge::horizontal, 4),
-            KestaModuleLabel("Saved", std::nullopt, 8)};
+        std::vector<View> stack{HStack({.spacing = 8}, SaveLayoutButton(c, true), Spacer(8))
+                                    .padding(Edge::horizontal, 4),
+                                KestaModuleLabel("Saved", std::nullopt, 8)};
         std::string ids;
         if (layouts.empty()) {
-            stack.push_back(ui::kestaCard(Text("None yet: put your windows where you like them, then Save Layout.")
-                                              .font(Font::system(12.5))
-                                              .foregroundStyle(House::inkSoft())
-                                              .multilineTextAlignment(TextAlignment::center)
-                                              .fixedSize(false, true)
-                                              .frame({.maxWidth = infinity})
-                                              .padding(18),
-                                          12)
-                                .id("layouts.none"));
+            stack.push_back(
+                ui::kestaCard(
+                    Text("None yet: put your windows where you like them, then Save Layout.")
+                        .font(Font::system(12.5))
+                        .foregroundStyle(House::inkSoft())
+                        .multilineTextAlignment(TextAlignment::center)
+                        .fixedSize(false, true)
+                        .frame({.maxWidth = infinity})
+                        .padding(18),
+                    12)
+                    .id("layouts.none"));
         } else {
             std::vector<View> rows;
             for (const auto& layout : layouts) {
@@ -168,19 +183,22 @@ View LayoutsColumn(SettingsContext c) {
                 const std::string id = layout.id;
                 const auto stored = prefs.savedLayout(id);
                 KestaSettingsRouter* router = c.router;
-                rows.push_back(LayoutColumnRow({.layout = layout,
-                                                .shortcut = stored ? stored->shortcut : std::nullopt,
-                                                .selected = selected == id,
-                                                .choose = [router, id] { router->setLayout(id); }})
-                                   .id("layout." + id));
+                rows.push_back(
+                    LayoutColumnRow({.layout = layout,
+                                     .shortcut = stored ? stored->shortcut : std::nullopt,
+                                     .selected = selected == id,
+                                     .choose = [router, id] { router->setLayout(id); }})
+                        .id("layout." + id));
             }
             stack.push_back(KestaRowModule(std::move(rows)));
         }
-        View list = animation(VStack({.spacing = 8, .alignment = HAlign::leading}, std::move(stack)).padding(Edge::top, 14),
+        View list = animation(VStack({.spacing = 8, .alignment = HAlign::leading}, std::move(stack))
+                                  .padding(Edge::top, 14),
                               standardSpring(), ids);
-        View content = VStack({.spacing = 0, .alignment = HAlign::leading}, list,
-                              KestaNote("A layout brings back where each window was, for the apps that are open. "
-                                        "Apps that aren\u2019t open are left out, never opened"));
+        View content = VStack(
+            {.spacing = 0, .alignment = HAlign::leading}, list,
+            KestaNote("A layout brings back where each window was, for the apps that are open. "
+                      "Apps that aren\u2019t open are left out, never opened"));
         return KestaColumnPage("Layouts", layoutsSubtitle(layouts.size()), content, *c.router);
     });
 }

@@ -2,9 +2,9 @@
 // its one-display and many-display forms, and what a save leads to.
 #include "ui/settings/window/layouts_column.h"
 
-#include "ui/settings/window/layouts_test_support.h"
 #include <sstream>
 
+#include "ui/settings/window/layouts_test_support.h"
 #include "view/window.h"
 
 namespace kesta {
@@ -35,18 +35,22 @@ TEST_F(LayoutsColumnTest, TheCountLineAndTheEmptyCard) {
         const char* subtitle;
         bool emptyCard;
     };
-    const Case cases[] = {{0, "Where your windows are, saved", true}, {1, "1 saved", false}, {12, "12 saved", false}};
+    const Case cases[] = {
+        {0, "Where your windows are, saved", true}, {1, "1 saved", false}, {12, "12 saved", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layouts);
-        for (const auto& l : std::vector<SavedLayout>(preferences->layouts())) preferences->deleteLayout(l.id);
+        for (const auto& l : std::vector<SavedLayout>(preferences->layouts()))
+            preferences->deleteLayout(l.id);
         addLayouts(c.layouts);
         EXPECT_EQ(layoutsSubtitle(c.layouts), c.subtitle);
         auto h = host(LayoutsColumn(context()));
         EXPECT_TRUE(shows(*h, std::string("\"") + c.subtitle + "\""));
         EXPECT_EQ(h->find("layouts.none") != nullptr, c.emptyCard);
-        EXPECT_EQ(shows(*h, "None yet: put your windows where you like them, then Save Layout."), c.emptyCard);
+        EXPECT_EQ(shows(*h, "None yet: put your windows where you like them, then Save Layout."),
+                  c.emptyCard);
         EXPECT_NE(h->find("layouts.save"), nullptr);  // offered either way
-        for (size_t i = 0; i < c.layouts; ++i) EXPECT_NE(h->find("layout.L" + std::to_string(i)), nullptr);
+        for (size_t i = 0; i < c.layouts; ++i)
+            EXPECT_NE(h->find("layout.L" + std::to_string(i)), nullptr);
     }
 }
 
@@ -65,7 +69,8 @@ TEST_F(LayoutsColumnTest, TheRouterChoosesTheSelectedRowOrTheFirstStandsIn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& l : std::vector<SavedLayout>(preferences->layouts())) preferences->deleteLayout(l.id);
+        for (const auto& l : std::vector<SavedLayout>(preferences->layouts()))
+            preferences->deleteLayout(l.id);
         addLayouts(c.layouts);
         router->setLayout(c.router);
         endTurn();
@@ -78,7 +83,9 @@ TEST_F(LayoutsColumnTest, TheRouterChoosesTheSelectedRowOrTheFirstStandsIn) {
         }
         ASSERT_EQ(rows.size(), 1u);
         const std::string name = preferences->savedLayout(*c.selected)->name;
-        EXPECT_NE(rows[0].find("\"" + name + ", 1 window \u00b7 Built-in Display\""), std::string::npos) << rows[0];
+        EXPECT_NE(rows[0].find("\"" + name + ", 1 window \u00b7 Built-in Display\""),
+                  std::string::npos)
+            << rows[0];
     }
 }
 
@@ -88,7 +95,8 @@ TEST_F(LayoutsColumnTest, ChoosingARowOpensItsPageAndAShortcutShowsBesideIt) {
     auto h = host(LayoutsColumn(context()));
     EXPECT_EQ(h->find("layout.L0")->children.empty(), false);
     EXPECT_TRUE(shows(*h, "\"\u2303\u2325L\""));
-    EXPECT_EQ(texts(*h).find("\u2303\u2325L"), texts(*h).rfind("\u2303\u2325L"));  // only on the second row
+    EXPECT_EQ(texts(*h).find("\u2303\u2325L"),
+              texts(*h).rfind("\u2303\u2325L"));  // only on the second row
     clickID(*h, "layout.L1");
     EXPECT_EQ(router->layout(), "L1");
     EXPECT_TRUE(router->isOpen());
@@ -152,7 +160,9 @@ TEST_F(LayoutsColumnTest, ASaveWithWindowsOpensTheNewLayoutWithItsRowSelected) {
 }
 
 TEST_F(LayoutsColumnTest, TwoDisplaysGiveAMenuOfTheirNames) {
-    desktop->addScreen({.name = "Studio Display", .frame = {1280, 0, 2560, 1440}, .visibleFrame = {1280, 0, 2560, 1415}});
+    desktop->addScreen({.name = "Studio Display",
+                        .frame = {1280, 0, 2560, 1440},
+                        .visibleFrame = {1280, 0, 2560, 1415}});
     controller->screenParametersChanged();
     platform::RunLoop::main().advance(KestaController::displaysSettleDelay + 0.1);
     ASSERT_EQ(controller->state->displays.size(), 2u);

@@ -14,7 +14,8 @@ namespace kesta::testing_support {
 
 class CapturingEngine : public KestaStubEngine {
   public:
-    void captureLayout(std::optional<std::string> displayUUID, CaptureCompletion completion) override {
+    void captureLayout(std::optional<std::string> displayUUID,
+                       CaptureCompletion completion) override {
         asked.push_back(std::move(displayUUID));
         pending.push_back(std::move(completion));
     }
@@ -51,7 +52,8 @@ class LayoutsWorld : public SettingsWorld {
             .store = tilingStore,
             .appDefaults = *platform::Defaults::domain("app.quennorbask.kesta"),
             .isLiveCopy = [](pid_t) { return false; }});
-        controller = KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
+        controller =
+            KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
         capturing = std::make_shared<CapturingEngine>();
         engine = capturing;
         controller->startController(capturing);
@@ -60,14 +62,20 @@ class LayoutsWorld : public SettingsWorld {
         endTurn();
     }
 
-    std::string displayUUID(size_t index = 0) const { return controller->state->displays.at(index).uuid; }
+    std::string displayUUID(size_t index = 0) const {
+        return controller->state->displays.at(index).uuid;
+    }
 
-    static LayoutWindow window(std::string bundleID, std::string app, std::optional<std::string> title,
-                               platform::Rect frame) {
-        return {.bundleID = std::move(bundleID), .appName = std::move(app), .title = std::move(title), .frame = frame};
+    static LayoutWindow window(std::string bundleID, std::string app,
+                               std::optional<std::string> title, platform::Rect frame) {
+        return {.bundleID = std::move(bundleID),
+                .appName = std::move(app),
+                .title = std::move(title),
+                .frame = frame};
     }
     // A layout of the built-in display with one editor window.
-    SavedLayout layout(std::string id, std::string name, std::optional<std::string> display = std::nullopt) {
+    SavedLayout layout(std::string id, std::string name,
+                       std::optional<std::string> display = std::nullopt) {
         SavedLayout l;
         l.id = std::move(id);
         l.name = std::move(name);
@@ -80,10 +88,13 @@ class LayoutsWorld : public SettingsWorld {
         return l;
     }
     LayoutCapture capture(size_t windows = 1) {
-        LayoutCapture c{.display = {.id = displayUUID(), .name = "Built-in Display", .frame = {0, 0, 1280, 800},
+        LayoutCapture c{.display = {.id = displayUUID(),
+                                    .name = "Built-in Display",
+                                    .frame = {0, 0, 1280, 800},
                                     .area = {0, 0, 1280, 720}}};
         for (size_t i = 0; i < windows; ++i)
-            c.windows.push_back(window("com.example.editor", "Editor", "file " + std::to_string(i), {0, 0, 640, 720}));
+            c.windows.push_back(window("com.example.editor", "Editor", "file " + std::to_string(i),
+                                       {0, 0, 640, 720}));
         return c;
     }
     static bool enabled(const view::ViewHost& h, std::string_view id) {
@@ -91,7 +102,9 @@ class LayoutsWorld : public SettingsWorld {
         EXPECT_NE(e, nullptr) << id;
         return e && e->environment.isEnabled;
     }
-    static bool shows(const view::ViewHost& h, std::string_view text) { return texts(h).find(text) != std::string::npos; }
+    static bool shows(const view::ViewHost& h, std::string_view text) {
+        return texts(h).find(text) != std::string::npos;
+    }
 
     std::shared_ptr<CapturingEngine> capturing;
 };
