@@ -9,6 +9,7 @@
 #include "kit/house/palette.h"
 #include "kit/house/primitives.h"
 #include "brand_gallery.h"
+#include "layouts_gallery.h"
 #include "panel_gallery.h"
 #include "settings_gallery.h"
 #include "picker_gallery.h"
@@ -296,6 +297,7 @@ const std::vector<Entry>& entries() {
         for (auto& s : lookEntries()) e.push_back(s);
         for (auto& s : shortcutEntries()) e.push_back(s);
         for (auto& s : shortcutPagesEntries()) e.push_back(s);
+        for (auto& s : layoutsEntries()) e.push_back(s);
         return e;
     }();
     return withSettings;

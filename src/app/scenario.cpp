@@ -73,6 +73,7 @@ constexpr Shape kShapes[] = {
     {"settings-slide", 3, 5, "settings-slide VIEW VALUE [LO HI]"},
     {"settings-shortcut", 2, 2, "settings-shortcut TARGET"},
     {"settings-restore-shortcuts", 1, 1, "settings-restore-shortcuts"},
+    {"settings-type", 2, 2, "settings-type TEXT"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {

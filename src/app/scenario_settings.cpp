@@ -4,6 +4,7 @@
 
 #include "app/scenario_settings_menus.h"
 #include "app/scenario_shortcuts.h"
+#include "app/scenario_settings_input.h"
 #include "app/shell_services.h"
 #include "platform/events.h"
 #include "ui/settings/window/settings_window_controller.h"
@@ -137,6 +138,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
         return true;
     }
     if (isSettingsMenuStep(name)) return playSettingsMenuStep(w, desktop, letTimePass, rectOf, problem);
+    if (isSettingsInputStep(name)) return playSettingsInputStep(w, desktop, letTimePass, problem);
     problem = "unknown settings step";
     return false;
 }

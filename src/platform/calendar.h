@@ -108,4 +108,22 @@ class Calendar {
     int firstWeekday_;
 };
 
+// Whether an instant lies in the years every conversion of Calendar handles (a
+// finite number, well inside kMinYear … kMaxYear). Callers check it before they
+// turn a stored number into a date.
+bool calendarCovers(double wall);
+
+// Localized texts of an instant, in the calendar's zone (the tz database's rules)
+// and locale (ICU's patterns; an empty locale is ICU's default). An instant the
+// calendar does not cover gives the empty text.
+// The short time style: "09:41", "9:41 AM".
+std::string shortTimeText(const Calendar& calendar, double wall);
+// The abbreviated date style, without the time: "27 Dec 2026", "Dec 27, 2026".
+std::string abbreviatedDateText(const Calendar& calendar, double wall);
+
+// Whether `wall` falls on the local day of `now`, or on the day before it, in the
+// calendar's zone. False for instants the calendar does not cover.
+bool isInToday(const Calendar& calendar, double wall, double now);
+bool isInYesterday(const Calendar& calendar, double wall, double now);
+
 }  // namespace platform

@@ -47,6 +47,9 @@ struct Workspace {
     static std::optional<RunningApplication> runningApplication(pid_t pid);
     // Every running instance with that bundle identifier, in launch order.
     static std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier);
+    // Whether at least one instance with that bundle identifier runs: a lookup, cheap
+    // enough to ask on every drawing.
+    static bool isRunning(const std::string& bundleIdentifier);
     // This program.
     static RunningApplication currentApplication();
     static pid_t currentProcessIdentifier();

@@ -39,6 +39,7 @@ struct SimDesktop::Backend {
     static std::vector<RunningApplication> runningWithBundle(const SimDesktop& d,
                                                              const std::string& bundleIdentifier);
     static RunningApplication own(const SimDesktop& d);
+    static bool runs(const SimDesktop& d, std::string_view bundleID);
     static std::optional<std::string> installedURL(const SimDesktop& d, const std::string& bundleID);
     static void recordOpenedURL(SimDesktop& d, std::string url);
 

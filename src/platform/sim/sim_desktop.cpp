@@ -54,6 +54,7 @@ SimDesktop::SimDesktop() : serial_(gNextSerial++), ownPid_(::getpid()) {
     own.app.localizedName = kOwnName;
     own.app.activationPolicy = ActivationPolicy::accessory;
     own.launchSerial = nextLaunchSerial_++;
+    indexAppLocked(own, 1);
     apps_.push_back(std::move(own));
 }
 
@@ -62,7 +63,11 @@ pid_t SimDesktop::ownPid() const { return ownPid_; }
 void SimDesktop::setOwnBundleIdentifier(std::optional<std::string> bundleIdentifier) {
     std::lock_guard<std::mutex> g(mutex_);
     ownBundleIdentifier_ = bundleIdentifier;
-    if (auto* a = findApp(ownPid_)) a->app.bundleIdentifier = std::move(bundleIdentifier);
+    if (auto* a = findApp(ownPid_)) {
+        indexAppLocked(*a, -1);
+        a->app.bundleIdentifier = std::move(bundleIdentifier);
+        indexAppLocked(*a, 1);
+    }
 }
 
 // Screens
@@ -153,6 +158,7 @@ pid_t SimDesktop::launch(SimApp app) {
         AppState s{std::move(app), nextLaunchSerial_++};
         const pid_t pid = s.app.pid;
         const bool regular = s.app.activationPolicy == ActivationPolicy::regular;
+        indexAppLocked(s, 1);
         apps_.push_back(std::move(s));
         launched = runningLocked(*findApp(pid));
         if (!front_ && regular) {
@@ -174,6 +180,7 @@ void SimDesktop::terminate(pid_t pid) {
         if (it == apps_.end() || pid == ownPid_) return;
         gone = runningLocked(*it);
         gone->isActive = false;
+        indexAppLocked(*it, -1);
         apps_.erase(it);
         for (auto w = windows_.begin(); w != windows_.end();) {
             if (w->second.window.pid == pid) {
@@ -254,8 +261,10 @@ bool SimDesktop::paintWindow(void* cr, WindowID window) const {
 void SimDesktop::updateApp(pid_t pid, const std::function<void(SimApp&)>& change) {
     std::lock_guard<std::mutex> g(mutex_);
     if (auto* a = findApp(pid)) {
+        indexAppLocked(*a, -1);
         change(a->app);
         a->app.pid = pid;
+        indexAppLocked(*a, 1);
     }
     changed_.notify_all();
 }
@@ -489,6 +498,16 @@ void SimDesktop::postDistributed(const std::string& name) {
 std::vector<std::string> SimDesktop::distributedPosts() const {
     std::lock_guard<std::mutex> g(mutex_);
     return distributedPosts_;
+}
+
+void SimDesktop::indexAppLocked(const AppState& a, int delta) {
+    if (!a.app.bundleIdentifier) return;
+    auto it = runningByBundle_.find(*a.app.bundleIdentifier);
+    if (it == runningByBundle_.end()) {
+        if (delta > 0) runningByBundle_.emplace(*a.app.bundleIdentifier, delta);
+        return;
+    }
+    if ((it->second += delta) <= 0) runningByBundle_.erase(it);
 }
 
 }  // namespace platform::sim

@@ -348,6 +348,10 @@ private:
     std::optional<DisplayID> mainDisplay_;
     DisplayID nextDisplay_ = 1;
     std::vector<AppState> apps_;  // launch order; this program first
+    // How many running instances each bundle identifier has, kept with apps_ so that
+    // "is it running" is one lookup, however many applications run.
+    std::map<std::string, int, std::less<>> runningByBundle_;
+    void indexAppLocked(const AppState& a, int delta);
     pid_t nextPid_ = 70001;
     std::uint64_t nextLaunchSerial_ = 1;
     std::optional<pid_t> front_;

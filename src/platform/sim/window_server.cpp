@@ -197,6 +197,10 @@ std::vector<RunningApplication> Workspace::runningApplications(const std::string
     return Backend::runningWithBundle(*SimDesktop::current(), bundleIdentifier);
 }
 
+bool Workspace::isRunning(const std::string& bundleIdentifier) {
+    return Backend::runs(*SimDesktop::current(), bundleIdentifier);
+}
+
 RunningApplication Workspace::currentApplication() { return Backend::own(*SimDesktop::current()); }
 
 pid_t Workspace::currentProcessIdentifier() { return SimDesktop::current()->ownPid(); }
@@ -327,6 +331,11 @@ std::optional<InfoDictionary> SimDesktop::Backend::session(const SimDesktop& d) 
     InfoDictionary s{{kSessionOnConsoleKey, true}, {kSessionUserNameKey, "user"}};
     if (d.screenLocked_) s[kSessionScreenIsLockedKey] = true;
     return s;
+}
+
+bool SimDesktop::Backend::runs(const SimDesktop& d, std::string_view bundleID) {
+    std::lock_guard<std::mutex> g(d.mutex_);
+    return d.runningByBundle_.find(bundleID) != d.runningByBundle_.end();
 }
 
 std::vector<RunningApplication> SimDesktop::Backend::running(const SimDesktop& d) {

@@ -6,6 +6,8 @@
 #include "ui/settings/window/general_column.h"
 #include "ui/settings/window/look_pages.h"
 #include "ui/settings/window/snap_areas_column.h"
+#include "ui/settings/window/layout_page.h"
+#include "ui/settings/window/layouts_column.h"
 #include "ui/settings/window/settings_sidebar.h"
 #include "ui/settings/window/shortcut_inspector.h"
 #include "ui/settings/window/shortcuts_column.h"
@@ -40,6 +42,7 @@ View settingsDetail(SettingsContext c) {
             case KestaSettingsSection::snapAreas: return SnapAreasColumn(c);
             case KestaSettingsSection::look: return LookColumn(c);
             case KestaSettingsSection::shortcuts: return ShortcutsColumn(c);
+            case KestaSettingsSection::layouts: return LayoutsColumn(c);
             default: return placeholderList(c);
         }
     }
@@ -49,6 +52,7 @@ View settingsDetail(SettingsContext c) {
         case KestaSettingsSection::snapAreas: return SnapAreaInspector(c, router.snapTopic());
         case KestaSettingsSection::look: return LookInspector(c, router.lookTopic());
         case KestaSettingsSection::shortcuts: return ShortcutInspector(c, router.shortcut());
+        case KestaSettingsSection::layouts: return LayoutInspector(c, router.layout());
         default: return placeholderPage(c);
     }
 }
