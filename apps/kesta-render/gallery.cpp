@@ -1,5 +1,6 @@
 #include "gallery.h"
 #include "settings_pages_gallery.h"
+#include "feature_pages_gallery.h"
 
 #include "kit/house/controls.h"
 #include "kit/house/glass.h"
@@ -290,6 +291,7 @@ const std::vector<Entry>& entries() {
     static const std::vector<Entry> withSettings = [] {
         std::vector<Entry> e = all;
         for (auto& s : settingsEntries()) e.push_back(s);
+        for (auto& s : featurePagesEntries()) e.push_back(s);
         return e;
     }();
     return withSettings;

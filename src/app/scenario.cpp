@@ -69,6 +69,7 @@ constexpr Shape kShapes[] = {
     {"settings-back", 1, 1, "settings-back"},
     {"settings-forward", 1, 1, "settings-forward"},
     {"settings-close", 1, 1, "settings-close"},
+    {"settings-menu", 2, 2, "settings-menu ITEM"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {

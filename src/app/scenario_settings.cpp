@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/scenario_menus.h"
 #include "app/shell_services.h"
 #include "platform/events.h"
 #include "ui/settings/window/settings_window_controller.h"
@@ -87,6 +88,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
         return true;
     }
     if (name == "settings-click" && w.size() == 2) return click(w[1]);
+    if (name == "settings-menu" && w.size() == 2) return playMenuItemStep(w[1], desktop, letTimePass, problem);
     if (name == "settings-back") return click("Back");
     if (name == "settings-forward") return click("Forward");
     if (name == "settings-search" && w.size() == 2) {

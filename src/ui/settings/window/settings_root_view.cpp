@@ -4,6 +4,7 @@
 #include "ui/settings/kesta_page_kit.h"
 #include "ui/settings/window/about_pages.h"
 #include "ui/settings/window/general_column.h"
+#include "ui/settings/window/ignored_apps_pages.h"
 #include "ui/settings/window/settings_sidebar.h"
 #include "view/state.h"
 
@@ -33,12 +34,14 @@ View settingsDetail(SettingsContext c) {
         switch (router.section()) {
             case KestaSettingsSection::general: return GeneralColumn(c);
             case KestaSettingsSection::about: return AboutColumn(c);
+            case KestaSettingsSection::apps: return AppsColumn(c);
             default: return placeholderList(c);
         }
     }
     switch (router.section()) {
         case KestaSettingsSection::general: return GeneralInspector(c, router.generalTopic());
         case KestaSettingsSection::about: return AboutInspector(c, router.aboutTopic());
+        case KestaSettingsSection::apps: return AppInspector(c, router.app());
         default: return placeholderPage(c);
     }
 }
