@@ -1479,6 +1479,8 @@ bool Element::update(const View& v, const Environment& env) {
                         changed = c->update(cv, ce) || changed;
                     }
             }
+            // A rebuilt child is laid out again, so its ancestors must be too.
+            if (changed) clearLayout();
             return changed;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/locale.h"
 #include "platform/text.h"
 #include "platform/workspace.h"
 
@@ -20,9 +21,10 @@ std::vector<RunningAppChoice> runningAppChoices(const std::vector<std::string>* 
         if (!taken.insert(id).second) continue;
         choices.push_back({id, app.localizedName.value_or(id)});
     }
-    // Stable: equal names keep their running order.
-    std::stable_sort(choices.begin(), choices.end(), [](const RunningAppChoice& a, const RunningAppChoice& b) {
-        return platform::text::localizedStandardCompare(a.name, b.name) < 0;
+    // In the user's locale; stable, so equal names keep their running order.
+    const std::string locale = platform::currentLocaleIdentifier();
+    std::stable_sort(choices.begin(), choices.end(), [&](const RunningAppChoice& a, const RunningAppChoice& b) {
+        return platform::text::localizedStandardCompare(a.name, b.name, locale) < 0;
     });
     return choices;
 }

@@ -183,8 +183,8 @@ View TodoPage(SettingsContext c) {
                                  c.controller->engine().preferencesChanged(KestaPreferenceChange::todo,
                                                                            c.preferences());
                              })
-                .padding(Edge::leading, 46)
-                .id("todo.width"));
+                .padding(Edge::leading, 46))
+                                 .id("todo.width");
         KestaController* controller = c.controller;
         View fit = KestaSettingRow(
             {.symbol = std::string("arrow.left.and.right.square"),

@@ -98,7 +98,7 @@ class TodoPageTest : public testing_support::SettingsWorld {
     static std::string sliderValue(const view::ViewHost& h) {
         std::function<std::string(const std::vector<view::AXNode>&)> find = [&](const auto& nodes) -> std::string {
             for (const auto& n : nodes) {
-                if (n.label == "Width") return n.value;
+                if (n.label == "Width" && !n.value.empty()) return n.value;
                 if (auto v = find(n.children); !v.empty()) return v;
             }
             return "";
@@ -241,7 +241,10 @@ TEST_F(TodoPageTest, AWidthNoTextCanShowReadsAsTheDefaultAndIsNotWritten) {
 class TodoPageWindowTest : public TodoPageTest {
   public:
     void show(view::View page) {
-        window = std::make_unique<view::Window>(view::Window::Options{.frame = {100, 40, 604, 700}});
+        // Tall enough that the whole page shows without scrolling.
+        desktop->updateScreen(desktop->simScreens().front().displayID,
+                              [](platform::sim::SimScreen& s) { s.frame = s.visibleFrame = {0, 0, 1512, 1200}; });
+        window = std::make_unique<view::Window>(view::Window::Options{.frame = {100, 20, 604, 1150}});
         window->setContent(std::move(page));
         window->orderFront();
         endTurn();
@@ -265,6 +268,7 @@ class TodoPageWindowTest : public TodoPageTest {
 TEST_F(TodoPageWindowTest, DraggingTheSliderStoresTensOfPoints) {
     show(TodoPage(context()));
     ASSERT_EQ(preferences->todoStrip().width, 400);
+    ASSERT_LT(window->host().find("points.slider")->frame.maxY(), 1150) << window->host().find("points.slider")->frame;
     const std::pair<double, double> cases[] = {{433.7, 430}, {435, 440}, {900, 900}};
     for (const auto& [to, stored] : cases) {
         SCOPED_TRACE(to);
@@ -275,7 +279,7 @@ TEST_F(TodoPageWindowTest, DraggingTheSliderStoresTensOfPoints) {
         endTurn();
         EXPECT_DOUBLE_EQ(preferences->todoStrip().width, stored);
     }
-    EXPECT_EQ(testing_support::textUnder(window->host(), "todo.width").find("900 pt") != std::string::npos, true);
+    EXPECT_NE(textUnder(window->host(), "todo.width").find("900 pt"), std::string::npos);
 }
 
 // With the working engine: "Fit Now" puts the Todo window back in its strip.
