@@ -27,15 +27,16 @@ struct World {
         auto desktop = platform::sim::SimDesktop::reset();
         desktop->addScreen({.frame = {0, 0, 1512, 982}, .visibleFrame = {0, 0, 1512, 944}});
         platform::Defaults::setStoreFolder(folder);
-        preferences = std::make_unique<KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta.appsbench"),
-                                                         platform::LoginItem("app.quennorbask.kesta.appsbench", "",
-                                                                             folder / "autostart"));
+        preferences = std::make_unique<KestaPreferences>(
+            *platform::Defaults::domain("app.quennorbask.kesta.appsbench"),
+            platform::LoginItem("app.quennorbask.kesta.appsbench", "", folder / "autostart"));
         controller = KestaController::make({.preferences = preferences.get()});
         controller->startController(std::make_shared<KestaStubEngine>());
         // Names in no order, some sharing a word and a number, as a busy Mac has them.
         for (int i = 0; i < 300; ++i) {
             const std::string id = "com.example.app" + std::to_string((i * 7919) % 300);
-            desktop->launch({.bundleIdentifier = id, .localizedName = "App " + std::to_string((i * 131) % 300)});
+            desktop->launch({.bundleIdentifier = id,
+                             .localizedName = "App " + std::to_string((i * 131) % 300)});
             if (i % 10 == 0) preferences->setIgnored(id, true);
         }
         platform::RunLoop::main().runUntilIdle();

@@ -35,15 +35,20 @@ struct World {
 
     World() {
         auto desktop = platform::sim::SimDesktop::reset();
-        desktop->addScreen({.name = "Built-in Display", .frame = {0, 0, 1512, 982}, .visibleFrame = {0, 0, 1512, 944}});
+        desktop->addScreen({.name = "Built-in Display",
+                            .frame = {0, 0, 1512, 982},
+                            .visibleFrame = {0, 0, 1512, 944}});
         desktop->setTrusted(true);
-        folder = std::filesystem::temp_directory_path() / ("kesta-render-features-" + std::to_string(::getpid()));
+        folder = std::filesystem::temp_directory_path() /
+                 ("kesta-render-features-" + std::to_string(::getpid()));
         platform::Defaults::setStoreFolder(folder / "prefs");
         const std::string domain = "app.quennorbask.kesta.features";
         preferences = std::make_unique<KestaPreferences>(
-            *platform::Defaults::domain(domain), platform::LoginItem(domain, "", folder / "autostart"));
+            *platform::Defaults::domain(domain),
+            platform::LoginItem(domain, "", folder / "autostart"));
         tiling = std::make_unique<KestaMacTiling>(KestaMacTiling::Options{
-            .store = std::make_shared<PreferencesMacTilingStore>("com.apple.WindowManager.features"),
+            .store =
+                std::make_shared<PreferencesMacTilingStore>("com.apple.WindowManager.features"),
             .appDefaults = *platform::Defaults::domain(domain),
             .isLiveCopy = [](pid_t) { return false; }});
         install("Tasks", "com.example.Tasks");
@@ -51,7 +56,8 @@ struct World {
         desktop->launch({.bundleIdentifier = "com.example.Notes", .localizedName = "Notes"});
         desktop->launch({.bundleIdentifier = "com.example.Tasks", .localizedName = "Tasks"});
         desktop->launch({.bundleIdentifier = "com.example.Browser", .localizedName = "Browser"});
-        controller = KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
+        controller =
+            KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
         controller->startController(std::make_shared<KestaStubEngine>());
         updater = std::make_unique<KestaUpdater>(platform::Bundle::main());
         setBundleShortVersionForTesting("1.2");
@@ -66,11 +72,15 @@ struct World {
         using platform::PlistValue;
         const auto app = folder / "Applications" / (name + ".app");
         std::filesystem::create_directories(app / "Contents");
-        std::ofstream(app / "Contents" / "Info.plist") << platform::toXMLPropertyList(PlistValue::dictionary(
-            {{"CFBundleName", PlistValue::string(name)}, {"CFBundleIdentifier", PlistValue::string(id)}}));
-        platform::sim::SimDesktop::current()->installApplication(id, "file://" + app.string() + "/");
+        std::ofstream(app / "Contents" / "Info.plist") << platform::toXMLPropertyList(
+            PlistValue::dictionary({{"CFBundleName", PlistValue::string(name)},
+                                    {"CFBundleIdentifier", PlistValue::string(id)}}));
+        platform::sim::SimDesktop::current()->installApplication(id,
+                                                                 "file://" + app.string() + "/");
     }
-    SettingsContext context() { return {router.get(), controller.get(), updater.get(), relaunch.get()}; }
+    SettingsContext context() {
+        return {router.get(), controller.get(), updater.get(), relaunch.get()};
+    }
 
     // The settings the pictures change, back to where they start.
     void settle(bool handover, bool snapAreas) {
@@ -112,7 +122,9 @@ void anywhereOff(World& w) {
     w.preferences->setAnywhere(false, KeyModifiers(3));
     w.general(KestaGeneralTopic::anywhere);
 }
-void welcome(World& w) { w.general(KestaGeneralTopic::welcome); }
+void welcome(World& w) {
+    w.general(KestaGeneralTopic::welcome);
+}
 void todoEmpty(World& w) {
     w.preferences->setTodoApp(std::nullopt);
     w.general(KestaGeneralTopic::todo);
@@ -125,18 +137,22 @@ void todo(World& w) {
     w.general(KestaGeneralTopic::todo);
 }
 void clearIgnored(World& w) {
-    for (auto id : std::vector<std::string>(w.preferences->ignoredApps())) w.preferences->setIgnored(id, false);
+    for (auto id : std::vector<std::string>(w.preferences->ignoredApps()))
+        w.preferences->setIgnored(id, false);
 }
 void ignoreSome(World& w) {
     clearIgnored(w);
-    for (const char* id : {"com.example.Notes", "com.example.Tasks", "com.example.Gone"}) w.preferences->setIgnored(id, true);
+    for (const char* id : {"com.example.Notes", "com.example.Tasks", "com.example.Gone"})
+        w.preferences->setIgnored(id, true);
     w.router->setSection(KestaSettingsSection::apps);
 }
 void appsEmpty(World& w) {
     clearIgnored(w);
     w.router->setSection(KestaSettingsSection::apps);
 }
-void apps(World& w) { ignoreSome(w); }
+void apps(World& w) {
+    ignoreSome(w);
+}
 void appPage(World& w) {
     ignoreSome(w);
     w.router->setApp("com.example.Notes");
@@ -188,6 +204,8 @@ std::vector<Entry> all(std::index_sequence<I...>) {
 
 }  // namespace
 
-std::vector<Entry> featurePagesEntries() { return all(std::make_index_sequence<std::size(kPlaces)>{}); }
+std::vector<Entry> featurePagesEntries() {
+    return all(std::make_index_sequence<std::size(kPlaces)>{});
+}
 
 }  // namespace gallery

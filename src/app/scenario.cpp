@@ -70,6 +70,7 @@ constexpr Shape kShapes[] = {
     {"settings-forward", 1, 1, "settings-forward"},
     {"settings-close", 1, 1, "settings-close"},
     {"settings-menu", 2, 2, "settings-menu ITEM"},
+    {"settings-press", 2, 2, "settings-press VIEW"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {

@@ -19,7 +19,8 @@ bool playMenuItemStep(const std::string& id, platform::sim::SimDesktop& desktop,
     std::optional<std::size_t> index;
     for (std::size_t i = 0; i < menu->items.size() && !index; ++i)
         if (menu->items[i].id == id) index = i;
-    const view::Element* row = index ? window->host().find("item:" + std::to_string(*index)) : nullptr;
+    const view::Element* row =
+        index ? window->host().find("item:" + std::to_string(*index)) : nullptr;
     if (!row) {
         problem = "the open menu has no item " + id;
         return false;

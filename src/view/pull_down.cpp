@@ -5,12 +5,11 @@
 namespace view {
 
 View PullDownButton(View label, std::function<Menu()> makeMenu, ButtonStyle style) {
-    return Button(
-        std::move(label),
-        [makeMenu] {
-            if (makeMenu) Application::shared().popUpMenu(makeMenu());
-        },
-        {.style = std::move(style)});
+    return Button(std::move(label),
+                  [makeMenu] {
+                      if (makeMenu) Application::shared().popUpMenu(makeMenu());
+                  },
+                  {.style = std::move(style)});
 }
 
 bool chooseOpenMenuItem(std::string_view id) {

@@ -38,7 +38,8 @@ TEST_F(PullDownTest, TheMenuIsMadeAtEachPressAndItsItemsAreChosenByID) {
     auto makeMenu = [&] {
         Menu m;
         m.items.push_back(MenuItem::header("Open now"));
-        for (const auto& n : names) m.items.push_back(MenuItem::button(n, "app:" + n, [&, n] { chosen.push_back(n); }));
+        for (const auto& n : names)
+            m.items.push_back(MenuItem::button(n, "app:" + n, [&, n] { chosen.push_back(n); }));
         m.items.push_back(MenuItem::divider());
         MenuItem off = MenuItem::button("None", "none", [&] { chosen.push_back("none"); });
         off.enabled = false;
@@ -59,7 +60,10 @@ TEST_F(PullDownTest, TheMenuIsMadeAtEachPressAndItsItemsAreChosenByID) {
         const char* id;
         bool chosen;
         bool stillOpen;
-    } cases[] = {{"none", false, true}, {"app:Nowhere", false, true}, {"", false, true}, {"app:Browser", true, false}};
+    } cases[] = {{"none", false, true},
+                 {"app:Nowhere", false, true},
+                 {"", false, true},
+                 {"app:Browser", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(chooseOpenMenuItem(c.id), c.chosen);
@@ -72,7 +76,15 @@ TEST_F(PullDownTest, TheMenuIsMadeAtEachPressAndItsItemsAreChosenByID) {
 TEST_F(PullDownTest, ADisabledButtonOpensNothing) {
     int made = 0;
     ViewHost h;
-    h.setRoot(PullDownButton(Text("Add App"), [&] { ++made; return Menu{}; }, plainButtonStyle()).disabled().id("pull"));
+    h.setRoot(PullDownButton(
+                  Text("Add App"),
+                  [&] {
+                      ++made;
+                      return Menu{};
+                  },
+                  plainButtonStyle())
+                  .disabled()
+                  .id("pull"));
     h.layout({200, 40});
     press(h);
     EXPECT_EQ(made, 0);

@@ -25,12 +25,13 @@ TEST(HouseSliderInAWindow, EachDragOfThePointerMovesItAfterTheViewsAroundItRebui
     // The label above the slider changes with the value, so the page rebuilds each time.
     View page = Observing("Page", {&model}, [&model](const Environment&) {
         return VStack({.spacing = 8}, Text("Value " + std::to_string(int(*model.value))),
-                      HouseSliderControl({.title = "Gap",
-                                          .value = Binding<double>{[&model] { return *model.value; },
-                                                                   [&model](double v) { model.value.set(v); }},
-                                          .lo = 0,
-                                          .hi = 100,
-                                          .knob = 20})
+                      HouseSliderControl(
+                          {.title = "Gap",
+                           .value = Binding<double>{[&model] { return *model.value; },
+                                                    [&model](double v) { model.value.set(v); }},
+                           .lo = 0,
+                           .hi = 100,
+                           .knob = 20})
                           .frame(220, 20)
                           .id("slider"))
             .padding(20);
@@ -43,7 +44,8 @@ TEST(HouseSliderInAWindow, EachDragOfThePointerMovesItAfterTheViewsAroundItRebui
     auto at = [&](double x) {
         const Element* e = window.host().find("slider");
         EXPECT_NE(e, nullptr);
-        return platform::Point{window.frame().minX() + e->frame.minX() + x, window.frame().maxY() - e->frame.midY()};
+        return platform::Point{window.frame().minX() + e->frame.minX() + x,
+                               window.frame().maxY() - e->frame.midY()};
     };
     // Along a 220-point track with a 20-point knob, x = 10 + value × 2.
     const std::pair<double, double> drags[] = {{50, 25}, {25, 75}, {75, 100}, {100, 0}};

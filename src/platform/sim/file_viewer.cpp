@@ -21,7 +21,9 @@ Requests& requests() {
     return r;
 }
 
-std::uint64_t currentSerial() { return SimDesktop::Backend::serial(*SimDesktop::current()); }
+std::uint64_t currentSerial() {
+    return SimDesktop::Backend::serial(*SimDesktop::current());
+}
 
 }  // namespace
 

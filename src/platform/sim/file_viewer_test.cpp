@@ -19,7 +19,8 @@ TEST(FileViewer, KeepsEachRequestOfFileURLsAndRefusesAnythingElse) {
         {{"file:///Applications/Notes.app", "file:///Applications/Browser.app"}, true},
         {{}, false},
         {{"https://example.com/Notes.app"}, false},
-        {{"file:///Applications/Notes.app", "Notes.app"}, false},  // one bad item refuses the whole request
+        {{"file:///Applications/Notes.app", "Notes.app"},
+         false},  // one bad item refuses the whole request
     };
     std::vector<List> expected;
     for (const Case& c : cases) {

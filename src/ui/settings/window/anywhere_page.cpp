@@ -18,7 +18,8 @@ std::string anywhereSubtitle(const AnywhereSettings& a) {
 }
 
 bool anywhereNotListening(const AnywhereSettings& a, const KestaState& s) {
-    return a.isOn && s.isEnabled && s.hasAccessibility && !s.isLocked && !s.engine.anywhereListening;
+    return a.isOn && s.isEnabled && s.hasAccessibility && !s.isLocked &&
+           !s.engine.anywhereListening;
 }
 
 void setAnywhere(SettingsContext c, bool on, KeyModifiers modifiers) {
@@ -35,47 +36,58 @@ View AnywherePage(SettingsContext c) {
         const double aspect = ui::snapSceneAspect(state.displays);
         const std::string subtitle = anywhereSubtitle(a);
 
-        View scene = ui::ScreenScene({.places = {ui::pictogramRect(WindowAction::center, aspect)},
-                                      .aspect = aspect,
-                                      .label = a.isOn ? std::optional<std::string>(subtitle) : std::nullopt,
-                                      .symbol = std::string("arrow.up.and.down.and.arrow.left.and.right"),
-                                      .gap = 10,
-                                      .cornerRadius = 14})
-                         .id("anywhere.scene");
-        Binding<bool> isOn{[a] { return a.isOn; }, [c, a](bool v) { setAnywhere(c, v, a.modifiers); }};
-        View head = KestaPageHead(std::string(topic.symbol()), topic.color(), "Move and resize from anywhere",
-                                  a.isOn ? "Hold " + a.modifiers.symbols() +
-                                               " and drag anywhere in a window to move it. Drag with the right "
-                                               "button to resize it from the nearest corner."
-                                         : "Off: windows move by their title bars, as usual.",
-                                  KestaSwitch("Move and resize from anywhere", isOn).id("anywhere.switch"));
+        View scene =
+            ui::ScreenScene({.places = {ui::pictogramRect(WindowAction::center, aspect)},
+                             .aspect = aspect,
+                             .label = a.isOn ? std::optional<std::string>(subtitle) : std::nullopt,
+                             .symbol = std::string("arrow.up.and.down.and.arrow.left.and.right"),
+                             .gap = 10,
+                             .cornerRadius = 14})
+                .id("anywhere.scene");
+        Binding<bool> isOn{[a] { return a.isOn; },
+                           [c, a](bool v) { setAnywhere(c, v, a.modifiers); }};
+        View head = KestaPageHead(
+            std::string(topic.symbol()), topic.color(), "Move and resize from anywhere",
+            a.isOn ? "Hold " + a.modifiers.symbols() +
+                         " and drag anywhere in a window to move it. Drag with the right "
+                         "button to resize it from the nearest corner."
+                   : "Off: windows move by their title bars, as usual.",
+            KestaSwitch("Move and resize from anywhere", isOn).id("anywhere.switch"));
         std::vector<ui::KestaSegment<KeyModifiers>> segments;
-        for (KeyModifiers m : AnywhereSettings::modifierChoices()) segments.push_back({m, m.symbols(), {}, {}});
-        View picker = ui::KestaSegmented<KeyModifiers>(a.modifiers, segments, 30, false,
-                                                        [c, a](KeyModifiers m) { setAnywhere(c, a.isOn, m); })
-                          .id("anywhere.keys")
-                          .disabled(!a.isOn);
+        for (KeyModifiers m : AnywhereSettings::modifierChoices())
+            segments.push_back({m, m.symbols(), {}, {}});
+        View picker =
+            ui::KestaSegmented<KeyModifiers>(a.modifiers, segments, 30, false,
+                                             [c, a](KeyModifiers m) { setAnywhere(c, a.isOn, m); })
+                .id("anywhere.keys")
+                .disabled(!a.isOn);
         std::vector<View> content{
             scene, head,
-            ui::SettingModule("keyboard", "Keys to hold", "Held while you press, then let go of them whenever you like.",
+            ui::SettingModule("keyboard", "Keys to hold",
+                              "Held while you press, then let go of them whenever you like.",
                               std::nullopt, picker),
             KestaSettingRow({.symbol = std::string("rectangle.dashed"),
                              .symbolOn = false,
                              .title = "Snap areas work too",
-                             .subtitle = std::string("Move a window to an edge or a corner this way, and it snaps "
-                                                     "there as it does from its title bar")})};
+                             .subtitle = std::string(
+                                 "Move a window to an edge or a corner this way, and it snaps "
+                                 "there as it does from its title bar")})};
         if (anywhereNotListening(a, state))
-            content.push_back(transition(KestaSettingRow({.symbol = std::string("exclamationmark.circle"),
-                                                          .symbolOn = false,
-                                                          .title = "Not listening yet",
-                                                          .subtitle = std::string("It needs Accessibility, as "
-                                                                                  "snapping does")})
-                                             .id("anywhere.notListening"),
-                                         Transition::opacity()));
-        content.push_back(KestaNote("Only presses with exactly these keys held are Orrinvel Kesta’s; every other "
-                                    "click goes to the app as usual"));
-        View page = KestaInspectorPage("Move from anywhere", subtitle, std::move(content), {}, *c.router);
-        return animation(page.environment(house::settingTint, topic.color()), house::animation(house::OrrinvelMotion::standard()),
+            content.push_back(
+                transition(KestaSettingRow({.symbol = std::string("exclamationmark.circle"),
+                                            .symbolOn = false,
+                                            .title = "Not listening yet",
+                                            .subtitle = std::string("It needs Accessibility, as "
+                                                                    "snapping does")})
+                               .id("anywhere.notListening"),
+                           Transition::opacity()));
+        content.push_back(
+            KestaNote("Only presses with exactly these keys held are Orrinvel Kesta’s; every other "
+                      "click goes to the app as usual"));
+        View page =
+            KestaInspectorPage("Move from anywhere", subtitle, std::move(content), {}, *c.router);
+        return animation(page.environment(house::settingTint, topic.color()),
+                         house::animation(house::OrrinvelMotion::standard()),
                          std::to_string(a.isOn) + ":" + std::to_string(a.modifiers.rawValue()));
     });
 }

@@ -1,9 +1,9 @@
 // The move-from-anywhere and welcome-again pages.
 #include "ui/settings/window/anywhere_page.h"
 
+#include "app/shell_services.h"
 #include "ui/settings/window/feature_pages_test_support.h"
 #include "ui/settings/window/settings_test_support.h"
-#include "app/shell_services.h"
 #include "ui/settings/window/welcome_again_page.h"
 
 namespace kesta {
@@ -30,11 +30,15 @@ TEST_F(AnywherePageTest, ChoosingKeysStoresThemAndTheTextsFollow) {
     EXPECT_NE(engine->log().back().find("preferences changed: anywhere"), std::string::npos);
     // The bar's subtitle and the scene's label.
     EXPECT_EQ(textUnder(*h, "anywhere.scene"), "Hold ⌃⇧ and drag");
-    EXPECT_TRUE(shows(*h, "Hold ⌃⇧ and drag anywhere in a window to move it. Drag with the right button to resize "
-                          "it from the nearest corner."));
+    EXPECT_TRUE(shows(
+        *h,
+        "Hold ⌃⇧ and drag anywhere in a window to move it. Drag with the right button to resize "
+        "it from the nearest corner."));
     // The note belongs to this app: "Kesta’s".
-    EXPECT_TRUE(shows(*h, "Only presses with exactly these keys held are Orrinvel Kesta’s; every other click goes to "
-                          "the app as usual"));
+    EXPECT_TRUE(shows(
+        *h,
+        "Only presses with exactly these keys held are Orrinvel Kesta’s; every other click goes to "
+        "the app as usual"));
 }
 
 TEST_F(AnywherePageTest, OffItSaysSoAndThePickerTakesNoClicks) {
@@ -91,7 +95,9 @@ TEST_F(AnywherePageTest, TheSceneTakesTheFirstDisplaysShape) {
     };
     EXPECT_NEAR(ratio(), 1.6, 0.01);
     const auto screen = desktop->simScreens().front().displayID;
-    desktop->updateScreen(screen, [](platform::sim::SimScreen& s) { s.frame = s.visibleFrame = {0, 0, 6000, 1000}; });
+    desktop->updateScreen(screen, [](platform::sim::SimScreen& s) {
+        s.frame = s.visibleFrame = {0, 0, 6000, 1000};
+    });
     platform::RunLoop::main().advance(KestaController::displaysSettleDelay + 0.01);
     endTurn();
     h->update();

@@ -25,7 +25,9 @@ inline std::vector<std::string> textsOf(const view::Element* e) {
     return out;
 }
 
-inline std::vector<std::string> shownTexts(const view::ViewHost& h) { return textsOf(&h.root()); }
+inline std::vector<std::string> shownTexts(const view::ViewHost& h) {
+    return textsOf(&h.root());
+}
 
 // The texts under the view `id` joined by " | "; "(none)" when there is no such view.
 inline std::string textUnder(const view::ViewHost& h, std::string_view id) {

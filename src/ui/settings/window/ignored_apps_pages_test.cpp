@@ -18,16 +18,20 @@ using testing_support::textUnder;
 std::string subtreeDump(const view::Element* e) {
     std::string out;
     std::function<void(const view::Element&)> walk = [&](const view::Element& el) {
-        if (el.view.node()) out += std::string(el.node().typeName()) + " " + el.node().dumpProperties(el) + "\n";
+        if (el.view.node())
+            out += std::string(el.node().typeName()) + " " + el.node().dumpProperties(el) + "\n";
         for (const auto& c : el.children) walk(*c);
     };
     if (e) walk(*e);
     return out;
 }
 
-bool hasTrait(const std::vector<view::AXNode>& nodes, const std::string& label, const std::string& trait) {
+bool hasTrait(const std::vector<view::AXNode>& nodes, const std::string& label,
+              const std::string& trait) {
     for (const auto& n : nodes) {
-        if (n.label == label && std::find(n.traits.begin(), n.traits.end(), trait) != n.traits.end()) return true;
+        if (n.label == label &&
+            std::find(n.traits.begin(), n.traits.end(), trait) != n.traits.end())
+            return true;
         if (hasTrait(n.children, label, trait)) return true;
     }
     return false;
@@ -55,11 +59,14 @@ class IgnoredAppsTest : public testing_support::SettingsWorld {
         using platform::PlistValue;
         const auto app = folder.path() / "Applications" / (name + ".app");
         std::filesystem::create_directories(app / "Contents");
-        std::ofstream(app / "Contents" / "Info.plist") << platform::toXMLPropertyList(PlistValue::dictionary(
-            {{"CFBundleName", PlistValue::string(name)}, {"CFBundleIdentifier", PlistValue::string(id)}}));
+        std::ofstream(app / "Contents" / "Info.plist") << platform::toXMLPropertyList(
+            PlistValue::dictionary({{"CFBundleName", PlistValue::string(name)},
+                                    {"CFBundleIdentifier", PlistValue::string(id)}}));
         desktop->installApplication(id, "file://" + app.string() + "/");
     }
-    std::string appPath(const std::string& name) { return (folder.path() / "Applications" / (name + ".app")).string(); }
+    std::string appPath(const std::string& name) {
+        return (folder.path() / "Applications" / (name + ".app")).string();
+    }
     std::string openAddMenu(view::ViewHost& h) {
         clickID(h, "apps.add");
         const view::Menu* m = view::Application::shared().openMenu();
@@ -70,12 +77,14 @@ class IgnoredAppsTest : public testing_support::SettingsWorld {
 TEST_F(IgnoredAppsTest, WithNoIgnoredAppTheListAndThePageSaySo) {
     auto column = host(AppsColumn(context()));
     EXPECT_TRUE(shows(*column, "Every app’s windows move"));
-    EXPECT_EQ(textUnder(*column, "apps.none"), "None yet: shortcuts and drags move every app’s windows.");
+    EXPECT_EQ(textUnder(*column, "apps.none"),
+              "None yet: shortcuts and drags move every app’s windows.");
     auto page = host(AppInspector(context(), router->app()));
     EXPECT_EQ(testing_support::shownTexts(*page),
-              (std::vector<std::string>{"Apps", "Every app’s windows move",
-                                        "Add an app whose windows should stay where you put them, or choose Ignore "
-                                        "in the menu bar while it’s in front"}));
+              (std::vector<std::string>{
+                  "Apps", "Every app’s windows move",
+                  "Add an app whose windows should stay where you put them, or choose Ignore "
+                  "in the menu bar while it’s in front"}));
 }
 
 TEST_F(IgnoredAppsTest, AddingFromOpenNowPutsTheAppLastOpensItsPageAndDropsItFromTheMenu) {
@@ -91,7 +100,8 @@ TEST_F(IgnoredAppsTest, AddingFromOpenNowPutsTheAppLastOpensItsPageAndDropsItFro
     ASSERT_TRUE(view::chooseOpenMenuItem("com.example.Notes"));
     endTurn();
     column->update();
-    EXPECT_EQ(preferences->ignoredApps(), (std::vector<std::string>{"com.example.Zed", "com.example.Notes"}));
+    EXPECT_EQ(preferences->ignoredApps(),
+              (std::vector<std::string>{"com.example.Zed", "com.example.Notes"}));
     EXPECT_NE(engine->log().at(lines).find("preferences changed: ignoredApps"), std::string::npos);
     EXPECT_EQ(router->app(), "com.example.Notes");
     EXPECT_TRUE(router->isOpen());
@@ -113,8 +123,14 @@ TEST_F(IgnoredAppsTest, TheOpenPanelAddsNoDuplicateAndOpensThePage) {
         std::optional<std::string> shown;
     } cases[] = {
         {"cancelled", std::nullopt, {"com.example.Notes"}, std::nullopt},
-        {"no bundle", std::vector<std::string>{plain.string()}, {"com.example.Notes"}, std::nullopt},
-        {"already ignored", std::vector<std::string>{appPath("Notes")}, {"com.example.Notes"}, "com.example.Notes"},
+        {"no bundle",
+         std::vector<std::string>{plain.string()},
+         {"com.example.Notes"},
+         std::nullopt},
+        {"already ignored",
+         std::vector<std::string>{appPath("Notes")},
+         {"com.example.Notes"},
+         "com.example.Notes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,11 +178,13 @@ TEST_F(IgnoredAppsTest, SwitchingTheShownAppOffKeepsItsPageAndRemovesItsRow) {
     EXPECT_TRUE(shows(*page, "Its windows move"));
     EXPECT_TRUE(shows(*page, "Its windows move with shortcuts and drags, as every app’s do."));
     EXPECT_EQ(column->find("app-row:com.example.Notes"), nullptr);
-    EXPECT_FALSE(hasTrait(column->accessibilityTree(), "com.example.Browser", "selected"));  // nothing highlighted
+    EXPECT_FALSE(hasTrait(column->accessibilityTree(), "com.example.Browser",
+                          "selected"));  // nothing highlighted
     clickID(*page, "app.switch");
     endTurn();
     column->update();
-    EXPECT_EQ(preferences->ignoredApps(), (std::vector<std::string>{"com.example.Browser", "com.example.Notes"}));
+    EXPECT_EQ(preferences->ignoredApps(),
+              (std::vector<std::string>{"com.example.Browser", "com.example.Notes"}));
     EXPECT_NE(column->find("app-row:com.example.Notes"), nullptr);
 }
 
@@ -177,7 +195,8 @@ TEST_F(IgnoredAppsTest, TheLocationRowFindsTheAppOrSaysItIsNotOnThisMac) {
     EXPECT_EQ(gone->find("app.showInFinder"), nullptr);
 
     auto page = host(AppInspector(context(), std::string("com.example.Notes")));
-    EXPECT_EQ(textUnder(*page, "app.location"), "On this Mac | " + appPath("Notes") + " | Show in Finder");
+    EXPECT_EQ(textUnder(*page, "app.location"),
+              "On this Mac | " + appPath("Notes") + " | Show in Finder");
     clickID(*page, "app.showInFinder");
     EXPECT_EQ(platform::sim::revealedFiles(),
               (std::vector<std::vector<std::string>>{{"file://" + appPath("Notes") + "/"}}));
@@ -191,9 +210,11 @@ TEST_F(IgnoredAppsTest, HoverShowsTheRemoveButtonAndTheWash) {
     auto column = host(AppsColumn(context()));
     const auto row = [&] { return subtreeDump(column->find("app-row:com.example.Browser")); };
     const std::string resting = row();
-    EXPECT_NE(resting.find("opacity=0"), std::string::npos) << resting;  // the remove button is hidden
+    EXPECT_NE(resting.find("opacity=0"), std::string::npos)
+        << resting;  // the remove button is hidden
     column->handlePointer(
-        {.kind = view::PointerEvent::Kind::move, .location = column->find("app-row:com.example.Browser")->frame.center()});
+        {.kind = view::PointerEvent::Kind::move,
+         .location = column->find("app-row:com.example.Browser")->frame.center()});
     column->update();
     const std::string hovered = row();
     EXPECT_EQ(hovered.find("opacity=0"), std::string::npos) << hovered;

@@ -13,7 +13,9 @@ using namespace view;
 
 namespace {
 
-Animation standardSpring() { return house::animation(house::OrrinvelMotion::standard()); }
+Animation standardSpring() {
+    return house::animation(house::OrrinvelMotion::standard());
+}
 
 struct OptionRow {
     MacTilingKey key;
@@ -21,7 +23,8 @@ struct OptionRow {
     const char* title;
 };
 constexpr OptionRow kOptionRows[] = {
-    {MacTilingKey::edgeDrag, "rectangle.lefthalf.inset.filled", "Drag windows to the left or right edge"},
+    {MacTilingKey::edgeDrag, "rectangle.lefthalf.inset.filled",
+     "Drag windows to the left or right edge"},
     {MacTilingKey::topEdgeDrag, "rectangle.tophalf.inset.filled", "Drag windows to the top edge"},
     {MacTilingKey::optionAccelerator, "option", "Hold Option while dragging"},
 };
@@ -38,7 +41,8 @@ std::string macTilingOptionText(MacTilingKey key, bool held, MacTilingStore& sto
     if (!held) return store.isOn(key) ? "On" : "Off";
     bool wasOff = false;
     if (saved)
-        if (auto it = saved->find(key); it != saved->end()) wasOff = it->second == MacTilingSavedValue::off;
+        if (auto it = saved->find(key); it != saved->end())
+            wasOff = it->second == MacTilingSavedValue::off;
     return std::string("Off for now. Yours: ") + (wasOff ? "off" : "on");
 }
 
@@ -49,46 +53,57 @@ void setMacTilingHandover(SettingsContext c, bool on) {
 }
 
 View MacTilingPage(SettingsContext c) {
-    View body = Observing("MacTilingPage", {c.controller, &c.preferences()}, [c](const Environment&) {
-        const KestaState state = *c.controller->state;
-        const bool handover = c.preferences().macTilingHandover();
-        KestaMacTiling& tiling = c.controller->macTiling();
-        const std::optional<MacTilingRecord> saved = state.macTilingHeld ? tiling.saved() : std::nullopt;
+    View body =
+        Observing("MacTilingPage", {c.controller, &c.preferences()}, [c](const Environment&) {
+            const KestaState state = *c.controller->state;
+            const bool handover = c.preferences().macTilingHandover();
+            KestaMacTiling& tiling = c.controller->macTiling();
+            const std::optional<MacTilingRecord> saved =
+                state.macTilingHeld ? tiling.saved() : std::nullopt;
 
-        Binding<bool> isOn{[handover] { return handover; }, [c](bool v) { setMacTilingHandover(c, v); }};
-        std::vector<View> content{KestaPageHead(
-            std::string(KestaGeneralTopic(KestaGeneralTopic::macTiling).symbol()),
-            KestaGeneralTopic(KestaGeneralTopic::macTiling).color(), "Hand edge tiling to Orrinvel Kesta",
-            "macOS tiles a window you drag to a screen’s edge too, which fights snap areas. Orrinvel Kesta can "
-            "turn that off while snap areas are on, and put it back when you quit.",
-            KestaSwitch("Hand edge tiling to Orrinvel Kesta", isOn).id("macTiling.switch"))};
-        for (const OptionRow& row : kOptionRows)
-            content.push_back(
-                KestaSettingRow({.symbol = std::string(row.symbol),
-                                 .symbolOn = false,
-                                 .title = row.title,
-                                 .subtitle = macTilingOptionText(row.key, state.macTilingHeld, tiling.store(), saved)})
-                    .id("macTiling.option." + std::string(row.key.rawValue())));
-        if (!c.preferences().snapAreasOn() && handover) {
-            KestaSettingsRouter* router = c.router;
-            content.push_back(transition(
-                KestaSettingRow({.symbol = std::string("info.circle"),
-                                 .symbolOn = false,
-                                 .title = "Snap areas are off",
-                                 .subtitle = std::string("So macOS’s own tiling is on, as you had it")},
-                                KestaPillButton("Snap Areas…",
-                                                [router] { router->setSection(KestaSettingsSection::snapAreas); })
-                                    .id("macTiling.snapAreas"))
-                    .id("macTiling.info"),
-                Transition::opacity()));
-        }
-        content.push_back(KestaNote("Your own settings come back when you quit Orrinvel Kesta or turn snap areas off, "
-                                    "and if it ever stops by accident. You can also change them in System Settings "
-                                    "› Desktop & Dock"));
-        View page = KestaInspectorPage("macOS tiling", macTilingSubtitle(state), std::move(content), {}, *c.router);
-        return animation(animation(page, standardSpring(), std::string(state.macTilingHeld ? "held" : "free")),
-                         standardSpring(), std::string(handover ? "handover" : "kept"));
-    });
+            Binding<bool> isOn{[handover] { return handover; },
+                               [c](bool v) { setMacTilingHandover(c, v); }};
+            std::vector<View> content{KestaPageHead(
+                std::string(KestaGeneralTopic(KestaGeneralTopic::macTiling).symbol()),
+                KestaGeneralTopic(KestaGeneralTopic::macTiling).color(),
+                "Hand edge tiling to Orrinvel Kesta",
+                "macOS tiles a window you drag to a screen’s edge too, which fights snap areas. "
+                "Orrinvel Kesta can "
+                "turn that off while snap areas are on, and put it back when you quit.",
+                KestaSwitch("Hand edge tiling to Orrinvel Kesta", isOn).id("macTiling.switch"))};
+            for (const OptionRow& row : kOptionRows)
+                content.push_back(
+                    KestaSettingRow({.symbol = std::string(row.symbol),
+                                     .symbolOn = false,
+                                     .title = row.title,
+                                     .subtitle = macTilingOptionText(row.key, state.macTilingHeld,
+                                                                     tiling.store(), saved)})
+                        .id("macTiling.option." + std::string(row.key.rawValue())));
+            if (!c.preferences().snapAreasOn() && handover) {
+                KestaSettingsRouter* router = c.router;
+                content.push_back(transition(
+                    KestaSettingRow(
+                        {.symbol = std::string("info.circle"),
+                         .symbolOn = false,
+                         .title = "Snap areas are off",
+                         .subtitle = std::string("So macOS’s own tiling is on, as you had it")},
+                        KestaPillButton(
+                            "Snap Areas…",
+                            [router] { router->setSection(KestaSettingsSection::snapAreas); })
+                            .id("macTiling.snapAreas"))
+                        .id("macTiling.info"),
+                    Transition::opacity()));
+            }
+            content.push_back(KestaNote(
+                "Your own settings come back when you quit Orrinvel Kesta or turn snap areas off, "
+                "and if it ever stops by accident. You can also change them in System Settings "
+                "› Desktop & Dock"));
+            View page = KestaInspectorPage("macOS tiling", macTilingSubtitle(state),
+                                           std::move(content), {}, *c.router);
+            return animation(animation(page, standardSpring(),
+                                       std::string(state.macTilingHeld ? "held" : "free")),
+                             standardSpring(), std::string(handover ? "handover" : "kept"));
+        });
     // Each showing reads the tiling facts again; it never takes the tiling over.
     KestaController* controller = c.controller;
     return onAppear(body, [controller] { controller->recheck(); });

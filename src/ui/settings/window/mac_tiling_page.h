@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/mac_tiling.h"
 #include "app/kesta_controller.h"
+#include "app/mac_tiling.h"
 #include "ui/settings/window/settings_context.h"
 #include "view/view.h"
 

@@ -23,7 +23,8 @@ class MacTilingPageTest : public testing_support::SettingsWorld {
 };
 
 TEST_F(MacTilingPageTest, TheHandoverTakesTilingOverAndTheRowsTellWhatComesBack) {
-    testing_support::writeTilingValues(tilingStore->memory, {{K::edgeDrag, true}, {K::topEdgeDrag, false}});
+    testing_support::writeTilingValues(tilingStore->memory,
+                                       {{K::edgeDrag, true}, {K::topEdgeDrag, false}});
     ASSERT_TRUE(preferences->snapAreasOn());
     auto h = host(MacTilingPage(context()));
     endTurn();
@@ -35,7 +36,8 @@ TEST_F(MacTilingPageTest, TheHandoverTakesTilingOverAndTheRowsTellWhatComesBack)
     h->update();
     EXPECT_TRUE(preferences->macTilingHandover());
     EXPECT_EQ(testing_support::readTilingValues(tilingStore->memory),
-              (testing_support::TilingValues{{K::edgeDrag, false}, {K::topEdgeDrag, false}, {K::optionAccelerator, false}}));
+              (testing_support::TilingValues{
+                  {K::edgeDrag, false}, {K::topEdgeDrag, false}, {K::optionAccelerator, false}}));
     EXPECT_TRUE(shows(*h, "Off while snap areas are on"));
     EXPECT_EQ(rowTexts(*h), (std::vector<std::string>{
                                 "Drag windows to the left or right edge | Off for now. Yours: on",
@@ -55,8 +57,9 @@ TEST_F(MacTilingPageTest, TheHandoverTakesTilingOverAndTheRowsTellWhatComesBack)
 
 TEST_F(MacTilingPageTest, ComingOnScreenReadsTheDomainAgain) {
     // The controller last saw every option off; the domain has since lost them all.
-    testing_support::writeTilingValues(tilingStore->memory,
-                                       {{K::edgeDrag, false}, {K::topEdgeDrag, false}, {K::optionAccelerator, false}});
+    testing_support::writeTilingValues(
+        tilingStore->memory,
+        {{K::edgeDrag, false}, {K::topEdgeDrag, false}, {K::optionAccelerator, false}});
     controller->recheck();
     ASSERT_FALSE(controller->state->macTilingOn);
     testing_support::writeTilingValues(tilingStore->memory, {});
@@ -78,9 +81,11 @@ TEST_F(MacTilingPageTest, TheInfoRowShowsOnlyWithSnapAreasOffAndTheHandoverOn) {
         bool snapAreas;
         bool handover;
         bool info;
-    } cases[] = {{true, true, false}, {true, false, false}, {false, false, false}, {false, true, true}};
+    } cases[] = {
+        {true, true, false}, {true, false, false}, {false, false, false}, {false, true, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "snap areas " << c.snapAreas << ", handover " << c.handover);
+        SCOPED_TRACE(testing::Message()
+                     << "snap areas " << c.snapAreas << ", handover " << c.handover);
         preferences->setSnapAreasOn(c.snapAreas);
         setMacTilingHandover(context(), c.handover);
         auto h = host(MacTilingPage(context()));
@@ -88,8 +93,9 @@ TEST_F(MacTilingPageTest, TheInfoRowShowsOnlyWithSnapAreasOffAndTheHandoverOn) {
         h->update();
         EXPECT_EQ(h->find("macTiling.info") != nullptr, c.info);
         if (c.info) {
-            EXPECT_EQ(textUnder(*h, "macTiling.info"),
-                      "Snap areas are off | So macOS’s own tiling is on, as you had it | Snap Areas…");
+            EXPECT_EQ(
+                textUnder(*h, "macTiling.info"),
+                "Snap areas are off | So macOS’s own tiling is on, as you had it | Snap Areas…");
             // Snap areas off gives the tiling back: macOS tiles again.
             EXPECT_TRUE(shows(*h, "On: it tiles windows too"));
         }
@@ -124,7 +130,8 @@ TEST(MacTilingTexts, SubtitleAndOptionTextFollowTheStateAndTheRecord) {
         {false, std::nullopt, K::edgeDrag, "Off"},
         {false, std::nullopt, K::topEdgeDrag, "On"},  // unset
         {true, MacTilingRecord{{K::edgeDrag, V::off}}, K::edgeDrag, "Off for now. Yours: off"},
-        {true, MacTilingRecord{{K::edgeDrag, V::off}}, K::topEdgeDrag, "Off for now. Yours: on"},  // no entry
+        {true, MacTilingRecord{{K::edgeDrag, V::off}}, K::topEdgeDrag,
+         "Off for now. Yours: on"},  // no entry
         {true, MacTilingRecord{{K::edgeDrag, V::unset}}, K::edgeDrag, "Off for now. Yours: on"},
         {true, std::nullopt, K::edgeDrag, "Off for now. Yours: on"},  // no record
     };

@@ -28,12 +28,18 @@ using platform::roundHalfAwayFromZero;
 
 namespace {
 
-Animation standardSpring() { return house::animation(house::OrrinvelMotion::standard()); }
+Animation standardSpring() {
+    return house::animation(house::OrrinvelMotion::standard());
+}
 
 // Whether a whole number held in a double converts to a 64-bit integer.
-bool fitsInt64(double whole) { return whole >= -9223372036854775808.0 && whole < 9223372036854775808.0; }
+bool fitsInt64(double whole) {
+    return whole >= -9223372036854775808.0 && whole < 9223372036854775808.0;
+}
 
-std::string appName(const std::string& id) { return ui::KestaAppIcon::appName(id); }
+std::string appName(const std::string& id) {
+    return ui::KestaAppIcon::appName(id);
+}
 
 }  // namespace
 
@@ -61,7 +67,9 @@ double todoScreenWidth() {
     return all.empty() ? 1440 : all.front().visibleFrame.width();
 }
 
-double todoStoredWidth(double v) { return roundHalfAwayFromZero(v / 10) * 10; }
+double todoStoredWidth(double v) {
+    return roundHalfAwayFromZero(v / 10) * 10;
+}
 
 std::string todoShortcutText(const KestaPreferences& preferences, TodoCommand command) {
     const auto keys = preferences.effectiveShortcut(ShortcutTarget(command));
@@ -70,13 +78,16 @@ std::string todoShortcutText(const KestaPreferences& preferences, TodoCommand co
 
 std::vector<platform::Rect> todoScenePlaces(TodoStrip::Side side) {
     const bool left = side == TodoStrip::Side::left;
-    return {platform::Rect{left ? 0.0 : 0.75, 0, 0.25, 1}, platform::Rect{left ? 0.25 : 0.0, 0, 0.75, 1}};
+    return {platform::Rect{left ? 0.0 : 0.75, 0, 0.25, 1},
+            platform::Rect{left ? 0.25 : 0.0, 0, 0.75, 1}};
 }
 
 std::optional<std::string> chosenBundleIdentifier(const std::string& answer) {
     std::optional<std::filesystem::path> path;
-    if (answer.rfind("file:", 0) == 0) path = platform::pathOfFileURL(answer);
-    else if (!answer.empty()) path = std::filesystem::path(answer);
+    if (answer.rfind("file:", 0) == 0)
+        path = platform::pathOfFileURL(answer);
+    else if (!answer.empty())
+        path = std::filesystem::path(answer);
     if (!path) return std::nullopt;
     const auto bundle = platform::Bundle::atPath(*path);
     if (!bundle) return std::nullopt;
@@ -92,13 +103,14 @@ void chooseTodoApp(SettingsContext c, std::optional<std::string> bundleID) {
 }
 
 void runTodoAppOpenPanel(SettingsContext c) {
-    const auto answer = Application::shared().runOpenPanel({.title = "Keep an app at the side",
-                                                             .canChooseFiles = true,
-                                                             .canChooseDirectories = false,
-                                                             .allowsMultipleSelection = false,
-                                                             .prompt = "Choose",
-                                                             .allowedContentTypes = {"com.apple.application-bundle"},
-                                                             .directoryURL = std::string("file:///Applications/")});
+    const auto answer =
+        Application::shared().runOpenPanel({.title = "Keep an app at the side",
+                                            .canChooseFiles = true,
+                                            .canChooseDirectories = false,
+                                            .allowsMultipleSelection = false,
+                                            .prompt = "Choose",
+                                            .allowedContentTypes = {"com.apple.application-bundle"},
+                                            .directoryURL = std::string("file:///Applications/")});
     if (!answer || answer->empty()) return;
     if (auto id = chosenBundleIdentifier(answer->front())) chooseTodoApp(c, *id);
 }
@@ -109,14 +121,15 @@ Menu todoAppMenu(SettingsContext c) {
     if (!choices.empty()) {
         menu.items.push_back(MenuItem::header("Open now"));
         for (const auto& choice : choices)
-            menu.items.push_back(
-                MenuItem::button(choice.name, choice.bundleID, [c, id = choice.bundleID] { chooseTodoApp(c, id); }));
+            menu.items.push_back(MenuItem::button(
+                choice.name, choice.bundleID, [c, id = choice.bundleID] { chooseTodoApp(c, id); }));
     }
-    menu.items.push_back(
-        MenuItem::button("Choose from Applications…", "chooseFromApplications", [c] { runTodoAppOpenPanel(c); }));
+    menu.items.push_back(MenuItem::button("Choose from Applications…", "chooseFromApplications",
+                                          [c] { runTodoAppOpenPanel(c); }));
     if (c.preferences().todoApp()) {
         menu.items.push_back(MenuItem::divider());
-        menu.items.push_back(MenuItem::button("None", "none", [c] { chooseTodoApp(c, std::nullopt); }));
+        menu.items.push_back(
+            MenuItem::button("None", "none", [c] { chooseTodoApp(c, std::nullopt); }));
     }
     return menu;
 }
@@ -125,8 +138,9 @@ View TodoAppMenu(SettingsContext c) {
     const auto& app = c.preferences().todoApp();
     std::vector<View> parts;
     if (app) parts.push_back(ui::KestaAppIcon{*app, 22}.body().id("todo.appIcon"));
-    parts.push_back(PullDownButton(KestaPillLabel(std::nullopt, app ? "Change App" : "Choose App"),
-                                   [c] { return todoAppMenu(c); }, KestaPillStyle{.prominent = !app}.style())
+    parts.push_back(PullDownButton(
+                        KestaPillLabel(std::nullopt, app ? "Change App" : "Choose App"),
+                        [c] { return todoAppMenu(c); }, KestaPillStyle{.prominent = !app}.style())
                         .fixedSize()
                         .id("todo.appMenu"));
     return HStack({.spacing = 8}, std::move(parts));
@@ -138,7 +152,8 @@ View TodoPage(SettingsContext c) {
         const KestaState state = *c.controller->state;
         const KestaGeneralTopic topic = KestaGeneralTopic::todo;
         const std::optional<std::string>& app = prefs.todoApp();
-        const std::optional<std::string> name = app ? std::optional<std::string>(appName(*app)) : std::nullopt;
+        const std::optional<std::string> name =
+            app ? std::optional<std::string>(appName(*app)) : std::nullopt;
         const TodoStrip strip = prefs.todoStrip();
         const double aspect = ui::snapSceneAspect(state.displays);
 
@@ -152,45 +167,52 @@ View TodoPage(SettingsContext c) {
                            [c](bool v) {
                                c.preferences().setTodoOn(v);
                                c.controller->refreshState();
-                               c.controller->engine().preferencesChanged(KestaPreferenceChange::todo, c.preferences());
+                               c.controller->engine().preferencesChanged(
+                                   KestaPreferenceChange::todo, c.preferences());
                            }};
         View head = KestaPageHead(
             std::string(topic.symbol()), topic.color(), "Keep an app at the side",
             (name ? *name + " stays" : std::string("Choose an app, and it stays")) +
                 " in a strip at the side of its screen. Every other window snaps in the rest.",
             KestaSwitch("Todo mode", isOn).id("todo.switch").disabled(!app));
-        View appModule =
-            ui::SettingModule("app", "App", name.value_or("None yet"), std::nullopt,
-                              TodoAppMenu(c).padding(Edge::leading, 46));
+        View appModule = ui::SettingModule("app", "App", name.value_or("None yet"), std::nullopt,
+                                           TodoAppMenu(c).padding(Edge::leading, 46));
         std::vector<ui::KestaSegment<TodoStrip::Side>> sides;
-        for (TodoStrip::Side s : TodoStrip::Side::allCases()) sides.push_back({s, std::string(s.title()), {}, {}});
+        for (TodoStrip::Side s : TodoStrip::Side::allCases())
+            sides.push_back({s, std::string(s.title()), {}, {}});
         View sideModule = ui::SettingModule(
             "sidebar.right", "Side", "Where its strip goes.", std::nullopt,
-            ui::KestaSegmented<TodoStrip::Side>(strip.side, sides, 30, false,
-                                                [c](TodoStrip::Side s) {
-                                                    c.preferences().setTodoStrip(s, c.preferences().todoStrip().width);
-                                                    c.controller->refreshState();
-                                                    c.controller->engine().preferencesChanged(
-                                                        KestaPreferenceChange::todo, c.preferences());
-                                                })
+            ui::KestaSegmented<TodoStrip::Side>(
+                strip.side, sides, 30, false,
+                [c](TodoStrip::Side s) {
+                    c.preferences().setTodoStrip(s, c.preferences().todoStrip().width);
+                    c.controller->refreshState();
+                    c.controller->engine().preferencesChanged(KestaPreferenceChange::todo,
+                                                              c.preferences());
+                })
                 .id("todo.side"));
-        View widthModule = ui::SettingModule(
-            "arrow.left.and.right", "Width", "How wide its strip is.", todoWidthText(strip.width),
-            ui::PointsSlider("Width", todoSliderPoints(strip.width, todoScreenWidth()), 240, 900, "minus", "plus",
-                             [c](double v) {
-                                 c.preferences().setTodoStrip(c.preferences().todoStrip().side, todoStoredWidth(v));
-                                 c.controller->refreshState();
-                                 c.controller->engine().preferencesChanged(KestaPreferenceChange::todo,
-                                                                           c.preferences());
-                             })
-                .padding(Edge::leading, 46))
-                                 .id("todo.width");
+        View widthModule =
+            ui::SettingModule(
+                "arrow.left.and.right", "Width", "How wide its strip is.",
+                todoWidthText(strip.width),
+                ui::PointsSlider("Width", todoSliderPoints(strip.width, todoScreenWidth()), 240,
+                                 900, "minus", "plus",
+                                 [c](double v) {
+                                     c.preferences().setTodoStrip(c.preferences().todoStrip().side,
+                                                                  todoStoredWidth(v));
+                                     c.controller->refreshState();
+                                     c.controller->engine().preferencesChanged(
+                                         KestaPreferenceChange::todo, c.preferences());
+                                 })
+                    .padding(Edge::leading, 46))
+                .id("todo.width");
         KestaController* controller = c.controller;
         View fit = KestaSettingRow(
             {.symbol = std::string("arrow.left.and.right.square"),
              .symbolOn = false,
              .title = "Fit windows around Todo",
-             .subtitle = "Puts " + name.value_or("Todo app") + " back in its strip and moves other windows out of it" +
+             .subtitle = "Puts " + name.value_or("Todo app") +
+                         " back in its strip and moves other windows out of it" +
                          todoShortcutText(prefs, TodoCommand::reflowTodo)},
             KestaPillButton("Fit Now",
                             [controller] {
@@ -200,17 +222,20 @@ View TodoPage(SettingsContext c) {
                             })
                 .id("todo.fitNow")
                 .disabled(!prefs.todoOn()));
-        const auto toggle = prefs.effectiveShortcut(ShortcutTarget(TodoCommand(TodoCommand::toggleTodo)));
-        View note = KestaNote((toggle ? toggle->description() : std::string("A shortcut")) +
-                              " turns it on or off once an app is chosen. Change both in Shortcuts");
-        View page = KestaInspectorPage("Todo mode", todoSummary(prefs, [](std::string_view id) {
-                                           return appName(std::string(id));
-                                       }),
-                                       {scene, head, appModule, sideModule, widthModule, fit, note}, {}, *c.router);
+        const auto toggle =
+            prefs.effectiveShortcut(ShortcutTarget(TodoCommand(TodoCommand::toggleTodo)));
+        View note =
+            KestaNote((toggle ? toggle->description() : std::string("A shortcut")) +
+                      " turns it on or off once an app is chosen. Change both in Shortcuts");
+        View page = KestaInspectorPage(
+            "Todo mode",
+            todoSummary(prefs, [](std::string_view id) { return appName(std::string(id)); }),
+            {scene, head, appModule, sideModule, widthModule, fit, note}, {}, *c.router);
         page = page.environment(house::settingTint, topic.color());
-        return animation(animation(page, standardSpring(),
-                                   std::string(strip.side.rawValue()) + ":" + std::to_string(strip.width)),
-                         standardSpring(), std::string(prefs.todoOn() ? "on" : "off"));
+        return animation(
+            animation(page, standardSpring(),
+                      std::string(strip.side.rawValue()) + ":" + std::to_string(strip.width)),
+            standardSpring(), std::string(prefs.todoOn() ? "on" : "off"));
     });
 }
 

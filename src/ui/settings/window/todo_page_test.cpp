@@ -53,7 +53,8 @@ TEST(TodoWidth, TextAndSliderOnAScreen1512Wide) {
 }
 
 TEST(TodoWidth, TheSliderStoresMultiplesOfTen) {
-    const std::pair<double, double> cases[] = {{433.7, 430}, {435, 440}, {434.9, 430}, {245, 250}, {240, 240}};
+    const std::pair<double, double> cases[] = {
+        {433.7, 430}, {435, 440}, {434.9, 430}, {245, 250}, {240, 240}};
     for (const auto& [slider, stored] : cases) {
         SCOPED_TRACE(slider);
         EXPECT_DOUBLE_EQ(todoStoredWidth(slider), stored);
@@ -62,8 +63,10 @@ TEST(TodoWidth, TheSliderStoresMultiplesOfTen) {
 
 TEST(TodoScene, TheStripIsAQuarterAtItsSide) {
     using platform::Rect;
-    EXPECT_EQ(todoScenePlaces(TodoStrip::Side::left), (std::vector<Rect>{{0, 0, 0.25, 1}, {0.25, 0, 0.75, 1}}));
-    EXPECT_EQ(todoScenePlaces(TodoStrip::Side::right), (std::vector<Rect>{{0.75, 0, 0.25, 1}, {0, 0, 0.75, 1}}));
+    EXPECT_EQ(todoScenePlaces(TodoStrip::Side::left),
+              (std::vector<Rect>{{0, 0, 0.25, 1}, {0.25, 0, 0.75, 1}}));
+    EXPECT_EQ(todoScenePlaces(TodoStrip::Side::right),
+              (std::vector<Rect>{{0.75, 0, 0.25, 1}, {0, 0, 0.75, 1}}));
 }
 
 class TodoPageTest : public testing_support::SettingsWorld {
@@ -84,7 +87,8 @@ class TodoPageTest : public testing_support::SettingsWorld {
         std::filesystem::create_directories(app / "Contents");
         PlistValue::Dictionary info = {{"CFBundleName", PlistValue::string(name)}};
         if (id) info["CFBundleIdentifier"] = PlistValue::string(*id);
-        std::ofstream(app / "Contents" / "Info.plist") << platform::toXMLPropertyList(PlistValue::dictionary(info));
+        std::ofstream(app / "Contents" / "Info.plist")
+            << platform::toXMLPropertyList(PlistValue::dictionary(info));
         return app.string();
     }
     void openMenu(view::ViewHost& h) {
@@ -96,7 +100,8 @@ class TodoPageTest : public testing_support::SettingsWorld {
         return m ? m->dump() : "(closed)";
     }
     static std::string sliderValue(const view::ViewHost& h) {
-        std::function<std::string(const std::vector<view::AXNode>&)> find = [&](const auto& nodes) -> std::string {
+        std::function<std::string(const std::vector<view::AXNode>&)> find =
+            [&](const auto& nodes) -> std::string {
             for (const auto& n : nodes) {
                 if (n.label == "Width" && !n.value.empty()) return n.value;
                 if (auto v = find(n.children); !v.empty()) return v;
@@ -112,8 +117,10 @@ TEST_F(TodoPageTest, WithoutAnAppItOffersToChooseOne) {
     EXPECT_TRUE(shows(*h, "Not set up"));
     EXPECT_EQ(textUnder(*h, "todo.scene"), "Todo app");
     EXPECT_TRUE(shows(*h, "None yet"));
-    EXPECT_TRUE(shows(*h, "Choose an app, and it stays in a strip at the side of its screen. Every other window "
-                          "snaps in the rest."));
+    EXPECT_TRUE(shows(
+        *h,
+        "Choose an app, and it stays in a strip at the side of its screen. Every other window "
+        "snaps in the rest."));
     EXPECT_EQ(textUnder(*h, "todo.appMenu"), "Choose App");
     EXPECT_EQ(h->find("todo.appIcon"), nullptr);
     EXPECT_FALSE(h->find("todo.switch")->environment.isEnabled);
@@ -172,9 +179,12 @@ TEST_F(TodoPageTest, TheOpenPanelSetsTheAppOnlyForABundleWithAnIdentifier) {
         {"cancelled", std::nullopt, std::nullopt},
         {"nothing chosen", std::vector<std::string>{}, std::nullopt},
         {"no bundle", std::vector<std::string>{plainFolder}, std::nullopt},
-        {"no identifier", std::vector<std::string>{makeApp("Nameless", std::nullopt)}, std::nullopt},
-        {"a bundle", std::vector<std::string>{makeApp("Tasks", "com.example.Tasks")}, "com.example.Tasks"},
-        {"a file URL", std::vector<std::string>{"file://" + makeApp("Notes", "com.example.Notes")}, "com.example.Notes"},
+        {"no identifier", std::vector<std::string>{makeApp("Nameless", std::nullopt)},
+         std::nullopt},
+        {"a bundle", std::vector<std::string>{makeApp("Tasks", "com.example.Tasks")},
+         "com.example.Tasks"},
+        {"a file URL", std::vector<std::string>{"file://" + makeApp("Notes", "com.example.Notes")},
+         "com.example.Notes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,19 +204,23 @@ TEST_F(TodoPageTest, TheOpenPanelSetsTheAppOnlyForABundleWithAnIdentifier) {
 
 TEST_F(TodoPageTest, TheShortcutTextsFollowTheShortcuts) {
     auto h = host(TodoPage(context()));
-    EXPECT_TRUE(shows(*h, "Puts Todo app back in its strip and moves other windows out of it (⌃⌥N)"));
-    EXPECT_TRUE(shows(*h, "⌃⌥B turns it on or off once an app is chosen. Change both in Shortcuts"));
+    EXPECT_TRUE(
+        shows(*h, "Puts Todo app back in its strip and moves other windows out of it (⌃⌥N)"));
+    EXPECT_TRUE(
+        shows(*h, "⌃⌥B turns it on or off once an app is chosen. Change both in Shortcuts"));
     preferences->setShortcut(std::nullopt, ShortcutTarget(TodoCommand(TodoCommand::toggleTodo)));
     preferences->setShortcut(std::nullopt, ShortcutTarget(TodoCommand(TodoCommand::reflowTodo)));
     endTurn();
     h->update();
-    EXPECT_TRUE(shows(*h, "A shortcut turns it on or off once an app is chosen. Change both in Shortcuts"));
+    EXPECT_TRUE(
+        shows(*h, "A shortcut turns it on or off once an app is chosen. Change both in Shortcuts"));
     EXPECT_TRUE(shows(*h, "Puts Todo app back in its strip and moves other windows out of it"));
 }
 
 TEST_F(TodoPageTest, TheWidthFollowsTheScreenAndTheSideIsChosen) {
-    desktop->updateScreen(desktop->simScreens().front().displayID,
-                          [](platform::sim::SimScreen& s) { s.frame = s.visibleFrame = {0, 0, 1512, 982}; });
+    desktop->updateScreen(desktop->simScreens().front().displayID, [](platform::sim::SimScreen& s) {
+        s.frame = s.visibleFrame = {0, 0, 1512, 982};
+    });
     preferences->setTodoStrip(TodoStrip::Side::right, 0.3);
     auto h = host(TodoPage(context()));
     EXPECT_TRUE(shows(*h, "30 %"));
@@ -214,17 +228,20 @@ TEST_F(TodoPageTest, TheWidthFollowsTheScreenAndTheSideIsChosen) {
     clickID(*h, "segment.0");
     endTurn();
     h->update();
-    EXPECT_EQ(preferences->todoStrip(), (TodoStrip{TodoStrip::Side::left, 0.3}));  // the width as it was stored
+    EXPECT_EQ(preferences->todoStrip(),
+              (TodoStrip{TodoStrip::Side::left, 0.3}));  // the width as it was stored
     EXPECT_NE(engine->log().back().find("preferences changed: todo"), std::string::npos);
 }
 
 TEST_F(TodoPageTest, AWidthNoTextCanShowReadsAsTheDefaultAndIsNotWritten) {
-    for (const char* json : {R"({"side":"left","width":1e300})", R"({"side":"left","width":-1e300})",
-                             R"({"side":"right","width":1e999})"}) {
+    for (const char* json :
+         {R"({"side":"left","width":1e300})", R"({"side":"left","width":-1e300})",
+          R"({"side":"right","width":1e999})"}) {
         SCOPED_TRACE(json);
         auto domain = *platform::Defaults::domain("app.quennorbask.kesta.fixture");
         const std::string text = json;
-        domain.set(PreferenceKey::todoStrip, platform::PlistValue::data(std::vector<std::uint8_t>(text.begin(), text.end())));
+        domain.set(PreferenceKey::todoStrip,
+                   platform::PlistValue::data(std::vector<std::uint8_t>(text.begin(), text.end())));
         KestaPreferences fixture(domain);
         auto other = KestaController::make({.preferences = &fixture, .macTiling = tiling.get()});
         SettingsContext c{router.get(), other.get(), updater.get(), relaunch.get()};
@@ -232,7 +249,8 @@ TEST_F(TodoPageTest, AWidthNoTextCanShowReadsAsTheDefaultAndIsNotWritten) {
         EXPECT_TRUE(shows(*h, "400 pt"));
         EXPECT_EQ(sliderValue(*h), "400");
         endTurn();
-        EXPECT_EQ(fixture.defaults().object(PreferenceKey::todoStrip), domain.object(PreferenceKey::todoStrip));
+        EXPECT_EQ(fixture.defaults().object(PreferenceKey::todoStrip),
+                  domain.object(PreferenceKey::todoStrip));
         other->stop();
     }
 }
@@ -243,8 +261,11 @@ class TodoPageWindowTest : public TodoPageTest {
     void show(view::View page) {
         // Tall enough that the whole page shows without scrolling.
         desktop->updateScreen(desktop->simScreens().front().displayID,
-                              [](platform::sim::SimScreen& s) { s.frame = s.visibleFrame = {0, 0, 1512, 1200}; });
-        window = std::make_unique<view::Window>(view::Window::Options{.frame = {100, 20, 604, 1150}});
+                              [](platform::sim::SimScreen& s) {
+                                  s.frame = s.visibleFrame = {0, 0, 1512, 1200};
+                              });
+        window =
+            std::make_unique<view::Window>(view::Window::Options{.frame = {100, 20, 604, 1150}});
         window->setContent(std::move(page));
         window->orderFront();
         endTurn();
@@ -268,7 +289,8 @@ class TodoPageWindowTest : public TodoPageTest {
 TEST_F(TodoPageWindowTest, DraggingTheSliderStoresTensOfPoints) {
     show(TodoPage(context()));
     ASSERT_EQ(preferences->todoStrip().width, 400);
-    ASSERT_LT(window->host().find("points.slider")->frame.maxY(), 1150) << window->host().find("points.slider")->frame;
+    ASSERT_LT(window->host().find("points.slider")->frame.maxY(), 1150)
+        << window->host().find("points.slider")->frame;
     const std::pair<double, double> cases[] = {{433.7, 430}, {435, 440}, {900, 900}};
     for (const auto& [to, stored] : cases) {
         SCOPED_TRACE(to);
@@ -289,7 +311,8 @@ class TodoFitTest : public TodoPageTest {
         controller->stop();
         endTurn();
         snap = makeSnapEngine(*preferences);
-        controller = KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
+        controller =
+            KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
         controller->startController(snap);
         settle();
     }
@@ -315,8 +338,10 @@ class TodoFitTest : public TodoPageTest {
 
 TEST_F(TodoFitTest, FitNowPutsTheTodoWindowBackInItsStrip) {
     useSnapEngine();
-    const pid_t tasks = desktop->launch({.bundleIdentifier = "com.example.Tasks", .localizedName = "Tasks"});
-    const auto w = desktop->addWindow({.pid = tasks, .bounds = {300, 200, 500, 400}, .title = std::string("Today")});
+    const pid_t tasks =
+        desktop->launch({.bundleIdentifier = "com.example.Tasks", .localizedName = "Tasks"});
+    const auto w = desktop->addWindow(
+        {.pid = tasks, .bounds = {300, 200, 500, 400}, .title = std::string("Today")});
     desktop->activate(tasks);
     preferences->setTodoApp("com.example.Tasks");
     preferences->setTodoStrip(TodoStrip::Side::left, 400);
@@ -328,7 +353,9 @@ TEST_F(TodoFitTest, FitNowPutsTheTodoWindowBackInItsStrip) {
     endTurn();
     h->update();
     // The window wandered off; the button brings it back.
-    desktop->updateWindow(w, [](platform::sim::SimWindow& sw) { sw.bounds = {600, 300, 500, 400}; });
+    desktop->updateWindow(w, [](platform::sim::SimWindow& sw) {
+        sw.bounds = {600, 300, 500, 400};
+    });
     clickID(*h, "todo.fitNow");
     settle();
     platform::RunLoop::main().advance(1.5);

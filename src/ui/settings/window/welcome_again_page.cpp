@@ -25,10 +25,14 @@ void showWelcomeAgain() {
 
 View WelcomeAgainPage(SettingsContext c) {
     const KestaGeneralTopic topic = KestaGeneralTopic::welcome;
-    View head = KestaPageHead("hand.wave", topic.color(), "Show the welcome again",
-                              "Accessibility, your shortcuts, macOS’s own tiling, and a first try, one step at a time.",
-                              KestaPillButton("Show Welcome", [] { showWelcomeAgain(); }, true).id("welcome.show"));
-    return KestaInspectorPage("Welcome", "The short tour from your first launch", {head}, {}, *c.router);
+    View head = KestaPageHead(
+        "hand.wave", topic.color(), "Show the welcome again",
+        "Accessibility, your shortcuts, macOS’s own tiling, and a first try, one step at a time.",
+        KestaPillButton(
+            "Show Welcome", [] { showWelcomeAgain(); }, true)
+            .id("welcome.show"));
+    return KestaInspectorPage("Welcome", "The short tour from your first launch", {head}, {},
+                              *c.router);
 }
 
 }  // namespace kesta
