@@ -3,6 +3,7 @@
 #include "look_gallery.h"
 #include "shortcut_pages_gallery.h"
 #include "shortcuts_gallery.h"
+#include "feature_pages_gallery.h"
 
 #include "kit/house/controls.h"
 #include "kit/house/glass.h"
@@ -298,6 +299,7 @@ const std::vector<Entry>& entries() {
         for (auto& s : shortcutEntries()) e.push_back(s);
         for (auto& s : shortcutPagesEntries()) e.push_back(s);
         for (auto& s : layoutsEntries()) e.push_back(s);
+        for (auto& s : featurePagesEntries()) e.push_back(s);
         return e;
     }();
     return withSettings;

@@ -101,6 +101,8 @@ class KestaController : public platform::ObservableObject,
     const std::shared_ptr<KestaWindowEngine>& enginePointer() const { return engine_; }
     KestaSystemWatch& system() { return *system_; }
     KestaPreferences& preferences() { return *preferences_; }
+    // The tiling handover the controller holds and gives back (its store and record).
+    KestaMacTiling& macTiling() { return *macTiling_; }
     // Told the trust on every refresh while started (start-up wires the relaunch logic).
     std::function<void(bool trusted)> onAccessibility;
 

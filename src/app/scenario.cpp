@@ -74,6 +74,8 @@ constexpr Shape kShapes[] = {
     {"settings-shortcut", 2, 2, "settings-shortcut TARGET"},
     {"settings-restore-shortcuts", 1, 1, "settings-restore-shortcuts"},
     {"settings-type", 2, 2, "settings-type TEXT"},
+    {"settings-menu-item", 2, 2, "settings-menu-item ID"},
+    {"settings-press", 2, 2, "settings-press VIEW"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {

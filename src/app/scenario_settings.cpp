@@ -5,6 +5,7 @@
 #include "app/scenario_settings_menus.h"
 #include "app/scenario_shortcuts.h"
 #include "app/scenario_settings_input.h"
+#include "app/scenario_menus.h"
 #include "app/shell_services.h"
 #include "platform/events.h"
 #include "ui/settings/window/settings_window_controller.h"
@@ -108,6 +109,23 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
         return true;
     }
     if (name == "settings-click" && w.size() == 2) return click(w[1]);
+    if (name == "settings-menu-item" && w.size() == 2) return playMenuItemStep(w[1], desktop, letTimePass, problem);
+    if (name == "settings-press" && w.size() == 2) {
+        // A view scrolled out of sight, pressed as an accessibility client presses it.
+        auto& l = live();
+        view::Window* window = l ? l->window() : nullptr;
+        const view::Element* e = window ? window->host().find(w[1]) : nullptr;
+        if (!e) {
+            problem = "the settings window shows no " + w[1];
+            return false;
+        }
+        const platform::Point p = e->frame.center();
+        window->host().handlePointer({.kind = view::PointerEvent::Kind::down, .location = p});
+        window->host().handlePointer({.kind = view::PointerEvent::Kind::up, .location = p});
+        letTimePass(0.5);
+        std::printf("    settings: %s\n", KestaSettingsRouter::shared().placeIdentifier().c_str());
+        return true;
+    }
     if (name == "settings-back") return click("Back");
     if (name == "settings-forward") return click("Forward");
     if (name == "settings-search" && w.size() == 2) {

@@ -107,6 +107,7 @@ TEST_F(ScenarioPlay, StepsThatNameNothingFail) {
         {"screen Main 1440 900\nunplug Other\n", "no screen named Other"},
         {"screen Main 1440 900\nwait soon\n", "\"soon\" is not a number"},
         {"screen Main 1440 900\nmouse-down 1 2 hyper\n", "cannot read the modifiers hyper"},
+        {"screen Main 1440 900\nsettings-menu none\n", "no menu is open"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -84,6 +84,18 @@ bool Menu::perform(const std::vector<std::string>& path) const {
     return true;
 }
 
+namespace {
+const MenuItem* findID(const std::vector<MenuItem>& items, std::string_view id) {
+    for (const auto& item : items) {
+        if (item.id == id) return &item;
+        if (const MenuItem* f = findID(item.submenu, id)) return f;
+    }
+    return nullptr;
+}
+}  // namespace
+
+const MenuItem* Menu::item(std::string_view id) const { return id.empty() ? nullptr : findID(items, id); }
+
 std::string Menu::dump() const {
     std::string out;
     dumpItems(items, 0, out);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace view {
@@ -24,9 +25,14 @@ struct MenuItem {
     bool enabled = true;
     std::function<void()> action;
     std::vector<MenuItem> submenu;
+    // Names the item for tests and the demo (a bundle id, a layout id); empty: none.
+    std::string id;
 
     static MenuItem divider() { return {.kind = Kind::divider}; }
     static MenuItem header(std::string title) { return {.kind = Kind::header, .title = std::move(title)}; }
+    static MenuItem button(std::string title, std::string id, std::function<void()> action) {
+        return {.title = std::move(title), .action = std::move(action), .id = std::move(id)};
+    }
 };
 
 struct Menu {
@@ -43,6 +49,8 @@ struct Menu {
     // One line per item: dividers as "---", headers in brackets, a check mark
     // and the key equivalent where set, submenus indented.
     std::string dump() const;
+    // The first item with this id, searched through submenus; none for an empty id.
+    const MenuItem* item(std::string_view id) const;
 };
 
 }  // namespace view

@@ -603,6 +603,7 @@ void Application::reset() {
     a.alertAnswers_.clear();
     a.openAnswers_.clear();
     a.alerts_.clear();
+    a.openPanels_.clear();
     a.suppressionAnswers_.clear();
     a.lastSuppressed_ = false;
     a.statusVisibility_.clear();
@@ -726,7 +727,8 @@ int Application::runAlert(const Alert& alert) {
     return answer;
 }
 
-std::optional<std::vector<std::string>> Application::runOpenPanel(const OpenPanelRequest&) {
+std::optional<std::vector<std::string>> Application::runOpenPanel(const OpenPanelRequest& request) {
+    openPanels_.push_back(request);
     if (openAnswers_.empty()) return std::nullopt;
     auto a = openAnswers_.front();
     openAnswers_.erase(openAnswers_.begin());

@@ -364,6 +364,12 @@ struct OpenPanelRequest {
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
     std::vector<std::string> allowedExtensions;
+    // The confirm button's title; empty: the panel's own ("Open").
+    std::string prompt;
+    // Uniform type identifiers the user may choose ("com.apple.application-bundle"); empty: any.
+    std::vector<std::string> allowedContentTypes;
+    // The folder it opens in; none: the last one used.
+    std::optional<std::string> directoryURL;
 };
 
 class Application {
@@ -407,6 +413,8 @@ class Application {
     int runAlert(const Alert& alert);
     std::optional<std::vector<std::string>> runOpenPanel(const OpenPanelRequest& request);
     const std::vector<Alert>& shownAlerts() const { return alerts_; }
+    // The open panels run so far, oldest first.
+    const std::vector<OpenPanelRequest>& shownOpenPanels() const { return openPanels_; }
     // Whether the check box of the alerts that have one is ticked when they are
     // answered, in order; unscripted, it stays unticked. The last alert's answer:
     void scriptAlertSuppressions(std::vector<bool> ticked);
@@ -486,6 +494,7 @@ class Application {
     std::vector<int> alertAnswers_;
     std::vector<std::optional<std::vector<std::string>>> openAnswers_;
     std::vector<Alert> alerts_;
+    std::vector<OpenPanelRequest> openPanels_;
     std::vector<bool> suppressionAnswers_;
     bool lastSuppressed_ = false;
     std::map<std::string, bool> statusVisibility_;

@@ -8,6 +8,10 @@
 #include "ui/settings/todo_summary.h"
 #include "ui/settings/window/general_pages.h"
 #include "ui/settings/window/power_page.h"
+#include "ui/settings/window/anywhere_page.h"
+#include "ui/settings/window/mac_tiling_page.h"
+#include "ui/settings/window/todo_page.h"
+#include "ui/settings/window/welcome_again_page.h"
 #include "view/window.h"
 
 namespace kesta {
@@ -127,13 +131,10 @@ View GeneralInspector(SettingsContext c, KestaGeneralTopic topic) {
         case KestaGeneralTopic::repeats: page = RepeatsPage(c); break;
         case KestaGeneralTopic::startup: page = StartupPage(c); break;
         case KestaGeneralTopic::menuBar: page = MenuBarIconPage(c); break;
-        // Their pages come with the feature pages.
-        case KestaGeneralTopic::macTiling:
-        case KestaGeneralTopic::anywhere:
-        case KestaGeneralTopic::todo:
-        case KestaGeneralTopic::welcome:
-            page = KestaInspectorPage(std::string(topic.title()), "", {}, {}, *c.router);
-            break;
+        case KestaGeneralTopic::macTiling: page = MacTilingPage(c); break;
+        case KestaGeneralTopic::anywhere: page = AnywherePage(c); break;
+        case KestaGeneralTopic::todo: page = TodoPage(c); break;
+        case KestaGeneralTopic::welcome: page = WelcomeAgainPage(c); break;
     }
     return page.environment(house::settingTint, topic.color());
 }

@@ -8,6 +8,7 @@
 #include "ui/settings/window/snap_areas_column.h"
 #include "ui/settings/window/layout_page.h"
 #include "ui/settings/window/layouts_column.h"
+#include "ui/settings/window/ignored_apps_pages.h"
 #include "ui/settings/window/settings_sidebar.h"
 #include "ui/settings/window/shortcut_inspector.h"
 #include "ui/settings/window/shortcuts_column.h"
@@ -43,6 +44,7 @@ View settingsDetail(SettingsContext c) {
             case KestaSettingsSection::look: return LookColumn(c);
             case KestaSettingsSection::shortcuts: return ShortcutsColumn(c);
             case KestaSettingsSection::layouts: return LayoutsColumn(c);
+            case KestaSettingsSection::apps: return AppsColumn(c);
             default: return placeholderList(c);
         }
     }
@@ -53,6 +55,7 @@ View settingsDetail(SettingsContext c) {
         case KestaSettingsSection::look: return LookInspector(c, router.lookTopic());
         case KestaSettingsSection::shortcuts: return ShortcutInspector(c, router.shortcut());
         case KestaSettingsSection::layouts: return LayoutInspector(c, router.layout());
+        case KestaSettingsSection::apps: return AppInspector(c, router.app());
         default: return placeholderPage(c);
     }
 }
