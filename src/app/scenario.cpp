@@ -23,6 +23,8 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_desktop_png.h"
 #include "ui/panel/menu_bar_controller.h"
+#include "ui/welcome/kesta_welcome.h"
+#include "ui/welcome/welcome_window_controller.h"
 
 namespace kesta {
 namespace {
@@ -539,8 +541,9 @@ class Player {
             return true;
         }
         if (name == "close-welcome") {
-            // The user closes the first-run welcome before it is finished.
-            KestaWelcome::shared().isShowing.set(false);
+            // The user closes the first-run welcome with its close button.
+            if (const auto& window = KestaWelcomeWindowController::shared().window()) window->performClose();
+            else if (*KestaWelcome::shared().isShowing) KestaWelcome::shared().finishWelcome();
             letTimePass(0.1);
             return true;
         }
