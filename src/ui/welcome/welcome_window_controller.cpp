@@ -8,6 +8,7 @@
 #include "platform/dispatch.h"
 #include "platform/screens.h"
 #include "platform/thread.h"
+#include "ui/welcome/welcome_root.h"
 #include "view/animation.h"
 #include "view/window.h"
 
@@ -95,7 +96,14 @@ void KestaWelcomeWindowController::makeWindow() {
         return false;
     };
     auto model = welcome();
-    view::View content = services_.content && model ? services_.content(*model) : view::EmptyView();
+    view::View content = view::EmptyView();
+    if (model && services_.content) {
+        content = services_.content(*model);
+    } else if (model) {
+        content = KestaWelcomeRoot(*model, [weak](Size size) {
+            if (auto self = weak.lock()) self->contentSizeChanged(size);
+        });
+    }
     view::View card = services_.card ? services_.card() : house::HouseWelcomeCard(KestaWelcomeWindow::outlineRadius);
     window->setStage(std::make_shared<house::HouseWelcomeStage>(std::move(content), std::move(card), std::nullopt,
                                                                 std::nullopt, KestaWelcomeWindow::outlineRadius,

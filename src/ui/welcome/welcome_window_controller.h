@@ -40,7 +40,7 @@ class KestaWelcomeWindowController : public KestaWelcomeWindowHost,
         std::function<void()> installMainMenu;
         // The settings window is visible or minimised (it needs the menu and the policy).
         std::function<bool()> settingsWindowShows;
-        // The window's content for the model; none: an empty page.
+        // The window's content for the model; none: the welcome's root view.
         std::function<view::View(KestaWelcome&)> content;
         // The card behind the content; none: the kit's card of the window's radius.
         std::function<view::View()> card;

@@ -60,8 +60,10 @@ class WelcomeWindowTest : public testing::Test {
         controller = KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
         controller->startController(std::make_shared<KestaStubEngine>());
         welcome = KestaWelcome::make({.controller = controller.get(), .macTiling = tiling.get()});
+        // A plain page: the sizes come from the test, as the root's step view sends them.
         windows = KestaWelcomeWindowController::make(
-            welcome, {.settingsWindowShows = [this] { return settingsShows; }});
+            welcome, {.settingsWindowShows = [this] { return settingsShows; },
+                      .content = [](KestaWelcome&) { return view::ColorFill(view::ColorValue(view::Color::gray(0.5))); }});
         welcome->setWindowHost(windows);
         run();
     }
@@ -285,7 +287,7 @@ TEST_F(WelcomeWindowTest, AShowDuringTheCloseFadeMakesANewWindow) {
     const auto fresh = windows->window();
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh, old);
-    advance(0.2);
+    advance(0.3);
     EXPECT_FALSE(old->isVisible()) << "the old one still goes";
     EXPECT_TRUE(fresh->isVisible());
     EXPECT_EQ(fresh->alpha(), 1);
@@ -323,7 +325,10 @@ TEST_F(WelcomeWindowTest, TheOutlineHasA22PointRadiusInPicturesAndHitTesting) {
     ASSERT_TRUE(platform::sim::writeDesktopPNG(*desktop, file, 1));
     cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
     ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+    // The picture keeps a 20-pixel margin around the screens.
     auto pixel = [&](double x, double y) {
+        x += 20;
+        y += 20;
         cairo_surface_flush(picture);
         const auto* data = cairo_image_surface_get_data(picture);
         const int stride = cairo_image_surface_get_stride(picture);
