@@ -4,6 +4,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
+#include <unicode/listformatter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -183,6 +184,28 @@ std::string uppercased(std::string_view text, const std::string& locale) {
     icu::UnicodeString u = unicode(text);
     u.toUpper(localeFor(locale));
     return utf8(u);
+}
+
+std::string formattedList(const std::vector<std::string>& items, ListConjunction kind, const std::string& locale) {
+    if (items.empty()) return {};
+    if (items.size() == 1) return items.front();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(
+        localeFor(locale), kind == ListConjunction::conjunction ? ULISTFMT_TYPE_AND : ULISTFMT_TYPE_OR,
+        ULISTFMT_WIDTH_WIDE, status));
+    std::vector<icu::UnicodeString> parts;
+    parts.reserve(items.size());
+    for (const auto& item : items) parts.push_back(unicode(item));
+    icu::UnicodeString joined;
+    if (formatter && U_SUCCESS(status))
+        formatter->format(parts.data(), static_cast<int32_t>(parts.size()), joined, status);
+    if (!formatter || U_FAILURE(status)) {
+        // Without the locale's patterns: the items with commas.
+        std::string plain;
+        for (size_t i = 0; i < items.size(); ++i) plain += (i ? ", " : "") + items[i];
+        return plain;
+    }
+    return utf8(joined);
 }
 
 }  // namespace platform::text

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::text {
 
@@ -45,5 +46,12 @@ bool localizedCaseInsensitiveContains(std::string_view text, std::string_view ne
                                       const std::string& locale = {});
 std::string lowercased(std::string_view text, const std::string& locale = {});
 std::string uppercased(std::string_view text, const std::string& locale = {});
+
+// How the last item of a list is joined: "a, b, and c" or "a, b, or c" in English.
+enum class ListConjunction { conjunction, disjunction };
+// The items joined as a list in the locale, at standard width; a lone item as it is,
+// no items as the empty text.
+std::string formattedList(const std::vector<std::string>& items, ListConjunction kind,
+                          const std::string& locale = {});
 
 }  // namespace platform::text

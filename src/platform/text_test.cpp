@@ -66,5 +66,27 @@ TEST(TextTest, CaseInsensitiveContainsAndCasing) {
     EXPECT_EQ(lowercased("\u0130", "tr_TR"), "i");
 }
 
+TEST(TextTest, ListsJoinInTheLocale) {
+    struct Case {
+        std::vector<std::string> items;
+        ListConjunction kind;
+        const char* locale;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, ListConjunction::conjunction, "en_US", ""},
+        {{"⌃⌥←"}, ListConjunction::conjunction, "en_US", "⌃⌥←"},
+        {{"a", "b"}, ListConjunction::conjunction, "en_US", "a and b"},
+        {{"a", "b", "c"}, ListConjunction::conjunction, "en_US", "a, b, and c"},
+        {{"a", "b", "c"}, ListConjunction::disjunction, "en_US", "a, b, or c"},
+        {{"a", "b", "c"}, ListConjunction::conjunction, "en_GB", "a, b and c"},
+        {{"a", "b"}, ListConjunction::disjunction, "de_DE", "a oder b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(formattedList(c.items, c.kind, c.locale), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace platform::text

@@ -162,6 +162,8 @@ class KestaWelcome : public platform::ObservableObject,
     KestaWindowEngine::ShortcutFilter welcomeShortcutFilter();
 
     bool isPolling() const { return poll_ != nullptr; }
+    // The controller the pages read the state and the preferences from.
+    KestaController& controller() const { return controller_; }
     // The animation of the change being announced, for observers to read while they are
     // told; none for a change that is not animated.
     const std::optional<house::Spring>& changeAnimation() const { return changeAnimation_; }

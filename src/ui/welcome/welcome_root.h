@@ -19,4 +19,8 @@ using WelcomeContentSizeSink = std::function<void(view::Size)>;
 
 view::View KestaWelcomeRoot(KestaWelcome& welcome, WelcomeContentSizeSink contentSizeChanged = {});
 
+// The page of one step at its ideal size, reporting that size while `step` is the
+// model's current step. Made by the root.
+view::View WelcomeStepView(KestaWelcome& welcome, KestaWelcomeStep step, WelcomeContentSizeSink contentSizeChanged);
+
 }  // namespace kesta
