@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -54,32 +53,6 @@ std::string ProcessInfo::operatingSystemVersionString() {
 void ProcessInfo::setOperatingSystemVersionStringForTesting(std::string text) {
     std::lock_guard guard(versionLock);
     versionText() = std::move(text);
-}
-
-ProcessInfo::OperatingSystemVersion ProcessInfo::parseOperatingSystemVersion(std::string_view text) {
-    // The first run of digits, then up to two more after dots.
-    std::size_t i = text.find_first_of("0123456789");
-    int parts[3] = {0, 0, 0};
-    for (int k = 0; k < 3 && i < text.size(); ++k) {
-        long value = 0;
-        std::size_t start = i;
-        // Held at a million: no version is that large, and no text overflows it.
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            value = std::min(value * 10 + (text[i++] - '0'), 1'000'000L);
-        if (i == start) break;
-        parts[k] = static_cast<int>(value);
-        if (i + 1 >= text.size() || text[i] != '.' || text[i + 1] < '0' || text[i + 1] > '9') break;
-        ++i;
-    }
-    return {parts[0], parts[1], parts[2]};
-}
-
-ProcessInfo::OperatingSystemVersion ProcessInfo::operatingSystemVersion() {
-    return parseOperatingSystemVersion(operatingSystemVersionString());
-}
-
-void ProcessInfo::setOperatingSystemMajorVersionForTesting(int majorVersion) {
-    setOperatingSystemVersionStringForTesting("Version " + std::to_string(majorVersion) + ".0 (Build sim)");
 }
 
 }  // namespace platform

@@ -35,20 +35,6 @@ struct ProcessInfo {
     // "Version 14.5 (Build 23F79)" in the platform's form.
     static std::string operatingSystemVersionString();
     static void setOperatingSystemVersionStringForTesting(std::string text);
-
-    // The version's numbers, read from the version text ("Version 26.1 …" gives 26, 1,
-    // 0); zeros for a text that holds none.
-    struct OperatingSystemVersion {
-        int majorVersion = 0;
-        int minorVersion = 0;
-        int patchVersion = 0;
-        friend bool operator==(const OperatingSystemVersion&, const OperatingSystemVersion&) = default;
-    };
-    static OperatingSystemVersion operatingSystemVersion();
-    // Makes the simulated system that major version ("Version N.0 (Build sim)").
-    static void setOperatingSystemMajorVersionForTesting(int majorVersion);
-    // Reads the numbers of a version text.
-    static OperatingSystemVersion parseOperatingSystemVersion(std::string_view text);
 };
 
 }  // namespace platform

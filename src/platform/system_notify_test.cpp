@@ -70,34 +70,6 @@ TEST(ProcessInfoTest, LowPowerModeAndItsNotice) {
     EXPECT_EQ(ProcessInfo::thermalState(), ProcessInfo::ThermalState::nominal);
 }
 
-TEST(ProcessInfoTest, TheSystemVersionsNumbers) {
-    using V = ProcessInfo::OperatingSystemVersion;
-    struct Case {
-        const char* text;
-        V version;
-    };
-    const Case cases[] = {
-        {"Version 14.5 (Build 23F79)", {14, 5, 0}},
-        {"Version 26.0.1 (Build 25A362)", {26, 0, 1}},
-        {"Version 27 (Build 26A1)", {27, 0, 0}},
-        {"Version 15. (Build 1)", {15, 0, 0}},
-        {"", {0, 0, 0}},
-        {"no numbers", {0, 0, 0}},
-        {"Version 99999999999999999999", {1'000'000, 0, 0}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const V v = ProcessInfo::parseOperatingSystemVersion(c.text);
-        EXPECT_EQ(v.majorVersion, c.version.majorVersion);
-        EXPECT_EQ(v.minorVersion, c.version.minorVersion);
-        EXPECT_EQ(v.patchVersion, c.version.patchVersion);
-    }
-    ProcessInfo::setOperatingSystemMajorVersionForTesting(27);
-    EXPECT_EQ(ProcessInfo::operatingSystemVersion().majorVersion, 27);
-    ProcessInfo::setOperatingSystemMajorVersionForTesting(26);
-    EXPECT_EQ(ProcessInfo::operatingSystemVersion(), (V{26, 0, 0}));
-}
-
 TEST(DurationFormatTest, PositionalAndAbbreviated) {
     struct Case {
         double minutes;
