@@ -55,6 +55,8 @@ class WelcomeFlowTest : public testing::Test {
             *platform::Defaults::domain("app.quennorbask.kesta"),
             platform::LoginItem("app.quennorbask.kesta", "/usr/bin/true", autostart()));
         SettingsWindowController::shared().window.reset();
+        // The program runs in the menu bar only until a window of its own needs more.
+        Application::shared().setActivationPolicy(ActivationPolicy::accessory);
         KestaRelaunch::shared().hooks.accessDescription = [] { return std::string("ax test"); };
     }
     void TearDown() override {
@@ -79,7 +81,16 @@ class WelcomeFlowTest : public testing::Test {
     }
     void advance(double seconds) {
         RunLoop::main().advance(seconds);
-        RunLoop::main().runUntilIdle();
+        settle();
+    }
+    // Lets the engine's connection threads and the main loop finish what they were given.
+    void settle() {
+        for (int round = 0; round < 4; ++round) {
+            if (delegate && delegate->engine())
+                for (const auto& [pid, c] : delegate->engine()->connections())
+                    if (auto loop = c->runLoop()) loop->waitUntilIdle();
+            RunLoop::main().runUntilIdle();
+        }
     }
     KestaWelcome& welcome() { return KestaWelcome::shared(); }
     const std::shared_ptr<KestaWelcomeWindow>& window() { return KestaWelcomeWindowController::shared().window(); }
@@ -87,6 +98,37 @@ class WelcomeFlowTest : public testing::Test {
     bool engineLogHas(const std::string& text) {
         const auto& log = delegate->engine()->log();
         return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+    // The page's accessibility element with this label, if it shows.
+    static const view::AXNode* findLabel(const std::vector<view::AXNode>& nodes, const std::string& label) {
+        for (const auto& n : nodes) {
+            if (n.label == label) return &n;
+            if (const auto* inner = findLabel(n.children, label)) return inner;
+        }
+        return nullptr;
+    }
+    bool pageShows(const std::string& label) {
+        if (!window()) return false;
+        return findLabel(window()->host().accessibilityTree(), label) != nullptr ||
+               window()->host().accessibilityDump().find("\"" + label) != std::string::npos;
+    }
+    // A click in the middle of the element with this label.
+    void click(const std::string& label) {
+        ASSERT_TRUE(window());
+        const auto tree = window()->host().accessibilityTree();
+        const view::AXNode* node = findLabel(tree, label);
+        ASSERT_NE(node, nullptr) << label << " in\n" << window()->host().accessibilityDump();
+        const Rect f = window()->frame();
+        const platform::Point at{f.minX() + node->frame.midX(), f.maxY() - node->frame.midY()};
+        desktop->mouseMove(at);
+        RunLoop::main().runUntilIdle();
+        desktop->mouseDown(at);
+        desktop->mouseUp(at);
+        RunLoop::main().runUntilIdle();
+    }
+    void pressReturn() {
+        desktop->pressKey(KeyCode::returnKey.rawValue, 0, "\r");
+        RunLoop::main().runUntilIdle();
     }
     std::filesystem::path autostart() const { return temp.path() / "autostart"; }
     int autostartEntries() const {
@@ -96,7 +138,7 @@ class WelcomeFlowTest : public testing::Test {
         return n;
     }
     std::optional<bool> stored(std::string_view key) {
-        return platform::Defaults::standard().boolValue(key);
+        return platform::Defaults::domain("app.quennorbask.kesta")->boolValue(key);
     }
 
     TemporaryFolder temp;
@@ -125,13 +167,18 @@ TEST_F(WelcomeFlowTest, AFirstRunOpensTheWelcomeAndWaitsForTheGrant) {
     EXPECT_FALSE(Application::shared().mainMenu.items.empty());
     EXPECT_EQ(front(), desktop->ownPid());
 
-    welcome().continueStep();
+    pressReturn();
+    advance(0.5);
     EXPECT_EQ(welcome().step.get(), KestaWelcomeStep::access);
+    EXPECT_TRUE(pageShows("Step 2 of 5"));
+    EXPECT_TRUE(pageShows("Later"));
+    EXPECT_TRUE(pageShows("Allow…"));
 
+    // The access card's button, as its click would.
     welcome().askForAccessibility();
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(desktop->trustPromptCount(), 1);
-    const auto settings = Workspace::runningApplications("com.apple.systempreferences");
+    const auto settings = platform::Workspace::runningApplications("com.apple.systempreferences");
     ASSERT_EQ(settings.size(), 1u);
     EXPECT_EQ(front(), settings.front().processIdentifier);
     EXPECT_TRUE(house::SystemSettingsGuide::shared()->isFollowing());
@@ -139,6 +186,9 @@ TEST_F(WelcomeFlowTest, AFirstRunOpensTheWelcomeAndWaitsForTheGrant) {
     desktop->setTrusted(true);
     advance(0.5);
     EXPECT_TRUE(*welcome().accessibilityAllowed);
+    EXPECT_TRUE(pageShows("Continue"));
+    EXPECT_TRUE(pageShows("Orrinvel Kesta is allowed"));
+    EXPECT_TRUE(pageShows("Allowed"));
     EXPECT_TRUE(*KestaRelaunch::shared().isPending);
     EXPECT_EQ(platform::Defaults::standard().stringValue(KestaRelaunch::welcomeStepKey),
               std::optional<std::string>("shortcuts"));
@@ -228,15 +278,26 @@ TEST_F(WelcomeFlowTest, FromTheRelaunchThroughTilingAndTryToDone) {
     advance(0.5);
 
     // The tiling step: "Leave it on", Back, Continue keeps the choice; Continue writes it.
-    welcome().continueStep();
+    // Return is the page's Continue; the choices and Back as their clicks would.
+    pressReturn();
+    advance(1);
     ASSERT_EQ(welcome().step.get(), KestaWelcomeStep::macTiling);
     EXPECT_TRUE(delegate->controller().state.get().macTilingOn);
+    EXPECT_TRUE(pageShows("Leave it on"));
+    EXPECT_GE(KestaWelcomeWindowController::shared().contentSize().height, 520);
+    EXPECT_GE(window()->frame().height(), 520);
     welcome().handsOverTiling.set(false);
     welcome().backStep();
-    welcome().continueStep();
+    advance(1);
+    EXPECT_EQ(welcome().step.get(), KestaWelcomeStep::shortcuts);
+    pressReturn();
+    advance(1);
     EXPECT_FALSE(*welcome().handsOverTiling);
-    welcome().continueStep();
-    EXPECT_EQ(stored("kesta.macTiling.handover"), std::optional<bool>(false));
+    EXPECT_FALSE(stored("kesta.macTiling.handover")) << "not written before Continue";
+    pressReturn();
+    // The choice is kept; the preference was off already, so its setter has nothing to write.
+    EXPECT_FALSE(preferences->macTilingHandover());
+    EXPECT_NE(stored("kesta.macTiling.handover"), std::optional<bool>(true));
     for (auto key : {"EnableTilingByEdgeDrag", "EnableTopTilingByEdgeDrag", "EnableTilingOptionAccelerator"})
         EXPECT_EQ(platform::Defaults::domain(std::string(kWindowManagerDomain))->boolValue(key), std::optional<bool>(true))
             << key;
@@ -252,21 +313,29 @@ TEST_F(WelcomeFlowTest, FromTheRelaunchThroughTilingAndTryToDone) {
     const auto sent = KestaWelcomeWindowController::shared().sentTo();
     ASSERT_TRUE(sent);
     EXPECT_EQ(window()->frame(), *sent);
-    EXPECT_EQ(sent->minX(), 0);
-    EXPECT_EQ(sent->maxY(), 875);
+    // Its size is the page's: it goes to the middle of the left half.
+    EXPECT_EQ(sent->size, KestaWelcomeWindowController::shared().contentSize());
+    EXPECT_EQ(sent->midX(), 360);
     EXPECT_EQ(desktop->window(sampleWindow)->bounds, sampleBefore) << "no other window moves";
     EXPECT_EQ(welcome().tryPhase.get(), KestaWelcome::TryPhase::moved(WindowAction::leftHalf, "Left half"));
+    EXPECT_TRUE(pageShows("There it goes"));
+    EXPECT_TRUE(pageShows("Left half. Try ⌃⌥→, ⌃⌥↩, or ⌃⌥C too, or press Done."));
 
     // With the sample app in front the press is its own.
     desktop->activate(sample);
     advance(0.1);
     desktop->pressKey(KeyCode::leftArrow.rawValue, kControlOption);
     advance(1);
-    EXPECT_EQ(desktop->window(sampleWindow)->bounds, (Rect{0, 25, 720, 875}));
+    advance(1);
+    EXPECT_EQ(desktop->window(sampleWindow)->bounds, (Rect{0, 25, 720, 875}))
+        << testing::PrintToString(delegate->engine()->log());
 
-    // Done.
+    // Done (the page's Return), with the welcome in front again.
     Application::shared().activate();
-    welcome().finishWelcome();
+    window()->makeKeyAndOrderFront();
+    advance(0.1);
+    EXPECT_TRUE(pageShows("Done"));
+    pressReturn();
     EXPECT_EQ(stored("kesta.welcome.finished"), std::optional<bool>(true));
     EXPECT_EQ(autostartEntries(), 1);
     const auto fading = KestaWelcomeWindowController::shared().window();

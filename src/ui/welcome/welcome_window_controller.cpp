@@ -8,6 +8,7 @@
 #include "platform/dispatch.h"
 #include "platform/screens.h"
 #include "platform/thread.h"
+#include "ui/welcome/welcome_blocks.h"
 #include "ui/welcome/welcome_root.h"
 #include "view/animation.h"
 #include "view/window.h"
@@ -104,7 +105,7 @@ void KestaWelcomeWindowController::makeWindow() {
             if (auto self = weak.lock()) self->contentSizeChanged(size);
         });
     }
-    view::View card = services_.card ? services_.card() : house::HouseWelcomeCard(KestaWelcomeWindow::outlineRadius);
+    view::View card = services_.card ? services_.card() : KestaWelcomeCard();
     window->setStage(std::make_shared<house::HouseWelcomeStage>(std::move(content), std::move(card), std::nullopt,
                                                                 std::nullopt, KestaWelcomeWindow::outlineRadius,
                                                                 Size{0, 0}));

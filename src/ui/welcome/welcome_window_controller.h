@@ -42,7 +42,7 @@ class KestaWelcomeWindowController : public KestaWelcomeWindowHost,
         std::function<bool()> settingsWindowShows;
         // The window's content for the model; none: the welcome's root view.
         std::function<view::View(KestaWelcome&)> content;
-        // The card behind the content; none: the kit's card of the window's radius.
+        // The card behind the content; none: the welcome's card.
         std::function<view::View()> card;
     };
     enum class Placement { first, refit };

@@ -19,6 +19,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_desktop_png.h"
 #include "platform/test_support.h"
+#include "view/controls.h"
 #include "view/window.h"
 
 namespace kesta {
@@ -311,6 +312,20 @@ TEST_F(WelcomeWindowTest, TheCloseButtonFinishesTheWelcome) {
     advance(0.25);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(front(), sample);
+}
+
+TEST_F(WelcomeWindowTest, AClickReachesThePagesControls) {
+    int pressed = 0;
+    KestaWelcomeWindowController::Services services;
+    services.content = [&pressed](KestaWelcome&) { return view::Button("Go", [&pressed] { ++pressed; }).frame(200, 40); };
+    windows->setServices(services);
+    showSettled();
+    const Rect f = windows->window()->frame();
+    desktop->mouseMove({f.midX(), f.midY()});
+    desktop->mouseDown({f.midX(), f.midY()});
+    desktop->mouseUp({f.midX(), f.midY()});
+    run();
+    EXPECT_EQ(pressed, 1);
 }
 
 TEST_F(WelcomeWindowTest, TheOutlineHasA22PointRadiusInPicturesAndHitTesting) {
