@@ -89,7 +89,8 @@ View appRow(KestaWelcome& welcome, bool allowed) {
                         contentTransition(Text(allowed ? "Switched on" : "Moves and sizes your windows")
                                               .font(Font::system(11.5))
                                               .foregroundStyle(Palette::inkTertiary()),
-                                          allowed ? "on" : "off"));
+                                          allowed ? "on" : "off"))
+                     .layoutPriority(1);
     View end = allowed
                    ? transition(scaleEffect(Symbol("checkmark.circle.fill", {.pointSize = 22})
                                                 .foregroundStyle(Palette::success())

@@ -1,0 +1,17 @@
+#pragma once
+// The welcome flow's pages for kesta-render: every step in each of its variants
+// on the window's card, and the building blocks with the palette. Drawn by their
+// own tool, kesta-render-welcome, while the shell still carries a stand-in model
+// of the same name.
+
+#include <vector>
+
+#include "gallery.h"
+
+namespace gallery {
+
+view::View welcomeBlocksSheet();
+// One entry per page variant ("welcome-hello", "welcome-access-allowed", …).
+const std::vector<Entry>& welcomeStepEntries();
+
+}  // namespace gallery
