@@ -136,6 +136,18 @@ TEST_F(AppDelegateTest, ReopenBringsTheWelcomeOrTheSettingsAndAlwaysAnswersNo) {
     KestaWelcome::shared().finishWelcome();
     EXPECT_FALSE(delegate_->applicationShouldHandleReopen());
     EXPECT_EQ(settingsShows(), shows + 1);
+
+    // The settings' Show Welcome, through the shell's link: the flow starts again at hello.
+    KestaWelcomeLink& link = KestaWelcomeLink::shared();
+    link.startWelcome();
+    link.showWelcomeWindow();
+    EXPECT_TRUE(*KestaWelcome::shared().isShowing);
+    EXPECT_EQ(KestaWelcome::shared().step.get(), KestaWelcomeStep::hello);
+    EXPECT_TRUE(link.showing());
+    ASSERT_TRUE(KestaWelcomeWindowController::shared().window());
+    EXPECT_EQ(desktop_->frontPid(), desktop_->ownPid());
+    KestaWelcome::shared().finishWelcome();
+    EXPECT_FALSE(link.showing());
 }
 
 TEST_F(AppDelegateTest, ARelaunchWaitsForTheOlderCopyAndOpensOnlyWhatItSaved) {

@@ -71,6 +71,9 @@ class KestaWelcomeLink {
     static KestaWelcomeLink& shared();
     // The flow runs, from its start to its finish.
     std::function<bool()> isShowing;
+    // Starts the flow again at its first step (the settings' Show Welcome, which then
+    // shows the window).
+    std::function<void()> startWelcome;
     // Brings the welcome window forward (the app opened again while the flow runs).
     std::function<void()> showWelcomeWindow;
     // Just before the relaunch for the grant: the stored name of the step to open

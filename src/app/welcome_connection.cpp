@@ -68,6 +68,9 @@ void connectWelcome(KestaController& controller) {
         auto model = weak.lock();
         return model && *model->isShowing;
     };
+    link.startWelcome = [weak] {
+        if (auto model = weak.lock()) model->startWelcome();
+    };
     link.showWelcomeWindow = [] { KestaWelcomeWindowController::shared().showWelcomeWindow(); };
     link.prepareForRelaunch = [weak]() -> std::optional<std::string> {
         auto model = weak.lock();
