@@ -15,6 +15,7 @@
 #include "view/controls.h"
 #include "view/observing_animated.h"
 #include "view/scale_effect.h"
+#include "view/state.h"
 
 namespace kesta {
 
@@ -83,6 +84,15 @@ View pathRow() {
         .overlay(Rectangle().fill(Palette::separator()).frame({.height = 0.5}), Alignment::bottom());
 }
 
+// Grows from 60 % to its size as it first appears.
+View poppingIn(View content) {
+    return StatefulView<bool>("PoppingIn", false, [content](State<bool> shown, const Environment&) {
+        return onAppear(scaleEffect(content, shown() ? 1 : 0.6), [shown] {
+            withAnimation(house::animation(house::OrrinvelMotion::standard()), [&] { shown.set(true); });
+        });
+    });
+}
+
 View appRow(KestaWelcome& welcome, bool allowed) {
     View texts = VStack(VStackOptions{.spacing = 1, .alignment = HAlign::leading},
                         Text("Orrinvel Kesta").font(Font::system(13, FontWeight::semibold)),
@@ -92,10 +102,9 @@ View appRow(KestaWelcome& welcome, bool allowed) {
                                           allowed ? "on" : "off"))
                      .layoutPriority(1);
     View end = allowed
-                   ? transition(scaleEffect(Symbol("checkmark.circle.fill", {.pointSize = 22})
-                                                .foregroundStyle(Palette::success())
-                                                .accessibilityLabel("Allowed"),
-                                            1),
+                   ? transition(poppingIn(Symbol("checkmark.circle.fill", {.pointSize = 22})
+                                              .foregroundStyle(Palette::success())
+                                              .accessibilityLabel("Allowed")),
                                 Transition::opacity())
                          .id("allowed")
                    : transition(Button("Allow…", [&welcome] { welcome.askForAccessibility(); },

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "view/animation.h"
 #include "view/host.h"
 #include "view/input.h"
+#include "view/scale_effect.h"
 
 namespace kesta {
 namespace {
@@ -276,6 +278,33 @@ TEST_F(WelcomeRootTest, AccessPageFollowsTheGrantAndTheSystemVersion) {
         EXPECT_EQ(shows("Allow…"), !c.trusted);
         EXPECT_EQ(host->accessibilityDump().find("\"Allowed\"") != std::string::npos, c.trusted);
     }
+}
+
+TEST_F(WelcomeRootTest, TheGrantsCheckMarkGrowsIn) {
+    startAt(Step::access);
+    show();
+    desktop->setTrusted(true);
+    platform::RunLoop::main().advance(KestaWelcome::pollInterval);  // the poll sees the grant
+    host->layout(windowSize);
+    // The smallest scale shown in the check mark's subtree; none before it is there.
+    std::function<double(const Element&)> smallestIn = [&](const Element& e) {
+        double s = shownScale(e);
+        for (const auto& c : e.children) s = std::min(s, smallestIn(*c));
+        return s;
+    };
+    auto scaleOfCheck = [&] {
+        auto all = host->findAll("PoppingIn");
+        return all.empty() ? -1.0 : smallestIn(*all[0]);
+    };
+    double smallest = 1;
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        if (double s = scaleOfCheck(); s >= 0) smallest = std::min(smallest, s);
+    }
+    EXPECT_LT(smallest, 1);
+    EXPECT_GE(smallest, 0.6);
+    EXPECT_EQ(scaleOfCheck(), 1);
+    EXPECT_TRUE(shows("Continue"));
 }
 
 TEST_F(WelcomeRootTest, ShortcutsPageWarnsOfKeysOtherAppsHold) {
