@@ -2,7 +2,8 @@
 // window list of 200 windows of 20 applications, and one frame of a welcome
 // window's glide to a taller step of 40 views. The welcome flow's costs: a step
 // change (Continue: the new page built, measured, laid out and its first frame
-// drawn) and one frame of the transition between two pages.
+// drawn), one frame of the transition between two pages, and one frame of the
+// welcome window's glide to a page of another size.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -28,6 +29,7 @@
 #include "platform/test_support.h"
 #include "ui/welcome/kesta_welcome.h"
 #include "ui/welcome/welcome_root.h"
+#include "ui/welcome/welcome_window_controller.h"
 #include "view/animation.h"
 #include "view/host.h"
 
@@ -196,6 +198,36 @@ void BM_WelcomeTransitionFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WelcomeTransitionFrame)->Unit(benchmark::kMicrosecond);
+
+// One frame of the welcome window's glide to a page of another size: the window
+// moves on the display link and draws its page, card and outline.
+void BM_WelcomeWindowRefitFrame(benchmark::State& state) {
+    setAnimationsEnabled(true);
+    WelcomeFlow flow;
+    view::Application::reset();
+    auto windows = kesta::KestaWelcomeWindowController::make(flow.welcome, {});
+    flow.welcome->setWindowHost(windows);
+    windows->showWelcomeWindow();
+    windows->contentSizeChanged({560, 540});
+    platform::RunLoop::main().advance(0.5);
+    const auto window = windows->window();
+    bool taller = true;
+    for (auto _ : state) {
+        if (!windows->mover()->isMoving()) {
+            state.PauseTiming();
+            windows->contentSizeChanged(taller ? Size{580, 640} : Size{560, 540});
+            taller = !taller;
+            platform::RunLoop::main().runUntilIdle();
+            state.ResumeTiming();
+        }
+        platform::RunLoop::main().advance(1.0 / 120);
+        CairoSurface s = window->render(2);
+        benchmark::DoNotOptimize(s.get());
+    }
+    windows->closeWindow();
+    platform::RunLoop::main().advance(0.5);
+}
+BENCHMARK(BM_WelcomeWindowRefitFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include "app/app_delegate.h"
 
-
 #include "app/kesta_relaunch.h"
 #include "app/mac_tiling_handover.h"
 #include "app/kesta_updater.h"
 #include "app/shell_services.h"
 #include "app/snap_engine_assembly.h"
+#include "app/welcome_connection.h"
 #include "app_model/displays.h"
 #include "platform/accessibility.h"
 #include "platform/bundle.h"
@@ -17,6 +17,8 @@
 #include "platform/process.h"
 #include "platform/run_loop.h"
 #include "ui/panel/menu_bar_controller.h"
+#include "ui/welcome/kesta_welcome.h"
+#include "ui/welcome/welcome_window_controller.h"
 
 namespace kesta {
 namespace {
@@ -130,6 +132,8 @@ void AppDelegate::startApp(orrinvel::LaunchReason reason) {
     note("settings: observing hide");
     MenuBarController::shared().install(*controller_);
     note("menu bar: installed");
+    connectWelcome(*controller_);
+    note("welcome: connected");
     showFirstWindow(reason);
 }
 
@@ -137,10 +141,7 @@ void AppDelegate::showFirstWindow(orrinvel::LaunchReason reason) {
     const bool finished = preferences_.welcomeFinished();
     const orrinvel::LaunchWindow choice = orrinvel::LaunchWindow::choose(reason, finished, true);
     note("first window: " + std::string(choice.rawValue()));
-    KestaWelcome& welcome = KestaWelcome::shared();
-    welcome.finished = [this] { return preferences_.welcomeFinished(); };
-    welcome.setUpLoginItemOnce = [this] { preferences_.setUpLoginItemOnce(); };
-    welcome.openWelcomeAtLaunch(choice == orrinvel::LaunchWindow::welcome);
+    KestaWelcome::shared().openWelcomeAtLaunch(choice == orrinvel::LaunchWindow::welcome);
     KestaRelaunch::shared().reopenSettings();
     if (choice == orrinvel::LaunchWindow::settings) {
         const std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -152,7 +153,7 @@ void AppDelegate::showFirstWindow(orrinvel::LaunchReason reason) {
 
 bool AppDelegate::applicationShouldHandleReopen() {
     if (KestaRelaunch::shared().isWaiting()) return false;
-    if (*KestaWelcome::shared().isShowing) KestaWelcome::shared().openAt(*KestaWelcome::shared().step);
+    if (*KestaWelcome::shared().isShowing) KestaWelcomeWindowController::shared().showWelcomeWindow();
     else SettingsWindowController::shared().showSettings(std::nullopt);
     return false;
 }

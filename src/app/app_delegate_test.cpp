@@ -17,6 +17,8 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
 #include "ui/panel/menu_bar_controller.h"
+#include "ui/welcome/kesta_welcome.h"
+#include "ui/welcome/welcome_window_controller.h"
 
 namespace kesta {
 namespace {
@@ -37,7 +39,6 @@ class AppDelegateTest : public testing::Test {
         platform::Defaults::setStandardDomainName("app.quennorbask.kesta");
         preferences_ = std::make_unique<KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta"));
         SettingsWindowController::shared().window.reset();
-        KestaWelcome::shared().isShowing.set(false);
     }
     void TearDown() override {
         platform::Defaults::setArguments(0, nullptr);
@@ -83,7 +84,8 @@ TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
                 ElementsAre("launch: opened", "install location: stays where it is", "updater: not configured",
                             "tiling watcher: spawned", "termination signals: installed",
                             "accessibility: reported to the relaunch", "engine: made", "controller: started",
-                            "settings: observing hide", "menu bar: installed", "first window: settings"));
+                            "settings: observing hide", "menu bar: installed", "welcome: connected",
+                            "first window: settings"));
     EXPECT_TRUE(delegate_->engine()->started());
     EXPECT_TRUE(MenuBarController::shared().isInstalled());
     ASSERT_TRUE(KestaRelaunch::shared().watch().has_value()) << "the controller's first permission report";
@@ -122,14 +124,30 @@ TEST_F(AppDelegateTest, ReopenBringsTheWelcomeOrTheSettingsAndAlwaysAnswersNo) {
     launch(false);
     platform::RunLoop::main().advance(1);
     ASSERT_TRUE(*KestaWelcome::shared().isShowing);
+    const auto window = KestaWelcomeWindowController::shared().window();
+    ASSERT_TRUE(window);
     const int shows = settingsShows();
-    const int welcomeShows = KestaWelcome::shared().windowShows;
+    const pid_t other = desktop_->launch({.bundleIdentifier = "com.example.other"});
+    desktop_->activate(other);
     EXPECT_FALSE(delegate_->applicationShouldHandleReopen());
     EXPECT_EQ(settingsShows(), shows);
-    EXPECT_EQ(KestaWelcome::shared().windowShows, welcomeShows + 1);
-    KestaWelcome::shared().isShowing.set(false);
+    EXPECT_EQ(KestaWelcomeWindowController::shared().window(), window) << "the same window comes forward";
+    EXPECT_EQ(desktop_->frontPid(), desktop_->ownPid());
+    KestaWelcome::shared().finishWelcome();
     EXPECT_FALSE(delegate_->applicationShouldHandleReopen());
     EXPECT_EQ(settingsShows(), shows + 1);
+
+    // The settings' Show Welcome, through the shell's link: the flow starts again at hello.
+    KestaWelcomeLink& link = KestaWelcomeLink::shared();
+    link.startWelcome();
+    link.showWelcomeWindow();
+    EXPECT_TRUE(*KestaWelcome::shared().isShowing);
+    EXPECT_EQ(KestaWelcome::shared().step.get(), KestaWelcomeStep::hello);
+    EXPECT_TRUE(link.showing());
+    ASSERT_TRUE(KestaWelcomeWindowController::shared().window());
+    EXPECT_EQ(desktop_->frontPid(), desktop_->ownPid());
+    KestaWelcome::shared().finishWelcome();
+    EXPECT_FALSE(link.showing());
 }
 
 TEST_F(AppDelegateTest, ARelaunchWaitsForTheOlderCopyAndOpensOnlyWhatItSaved) {

@@ -192,13 +192,14 @@ std::optional<std::string> KestaRelaunch::settingsRoute() const {
 }
 
 void KestaRelaunch::scheduleRelaunch() {
-    const std::optional<KestaWelcomeStep> step = KestaWelcome::shared().prepareForRelaunch();
+    const KestaWelcomeLink& welcome = KestaWelcomeLink::shared();
+    const std::optional<std::string> step = welcome.prepareForRelaunch ? welcome.prepareForRelaunch() : std::nullopt;
     const auto& window = SettingsWindowController::shared().window;
     const std::optional<std::string> place =
         window && (window->visible || window->minimised) ? settingsRoute() : std::nullopt;
     platform::Defaults store = defaults();
     store.set(forAccessKey, platform::PlistValue::boolean(true));
-    if (step) store.set(welcomeStepKey, platform::PlistValue::string(std::string(rawValue(*step))));
+    if (step) store.set(welcomeStepKey, platform::PlistValue::string(*step));
     else store.remove(welcomeStepKey);
     if (place) store.set(settingsKey, platform::PlistValue::string(*place));
     else store.remove(settingsKey);
@@ -207,7 +208,7 @@ void KestaRelaunch::scheduleRelaunch() {
     const double delay = step ? 1.0 : 2.2;
     recordAccessEvent("Accessibility on after launch (" + accessDescription() + "): relaunching in " +
                           (step ? "1.0" : "2.2") + " s; welcome " +
-                          (step ? std::string(rawValue(*step)) : std::string("-")) + ", settings " +
+                          step.value_or("-") + ", settings " +
                           place.value_or("-") + ", flag set",
                       true);
     if (!step) {
@@ -261,7 +262,8 @@ void KestaRelaunch::relaunchFailed(const std::string& message) {
     store.remove(orrinvel::LaunchReason::relaunchMarkKey);
     (void)store.synchronize();
     isPending.set(false);
-    if (*KestaWelcome::shared().isShowing) KestaWelcome::shared().resumeAfterRelaunchFailed();
+    const KestaWelcomeLink& welcome = KestaWelcomeLink::shared();
+    if (welcome.showing() && welcome.resumeAfterRelaunchFailed) welcome.resumeAfterRelaunchFailed();
     else SystemSettingsGuide::shared().close();
     rebuildTapSoon();
 }
@@ -273,14 +275,14 @@ void KestaRelaunch::rebuildTapSoon() {
     });
 }
 
-std::optional<KestaWelcomeStep> KestaRelaunch::reopenWelcomeStep() {
+std::optional<std::string> KestaRelaunch::reopenWelcomeStep() {
     platform::Defaults store = defaults();
     const auto text = store.stringValue(welcomeStepKey);
     if (!store.object(welcomeStepKey)) return std::nullopt;
     store.remove(welcomeStepKey);
     if (!text) return std::nullopt;
     recordAccessEvent("the welcome opens again at " + *text);
-    return welcomeStepFromRaw(*text);
+    return text;
 }
 
 void KestaRelaunch::reopenSettings() {

@@ -95,7 +95,9 @@ class KestaRelaunch : public platform::ObservableObject {
     void waitForOlderCopy(std::function<void()> continuation);
     void accessibilityChanged(bool trusted);
     void reopenSettings();
-    std::optional<KestaWelcomeStep> reopenWelcomeStep();
+    // Reads and removes the welcome step a relaunch saved, logging it; its text as
+    // saved (the welcome turns it into a step), none without one.
+    std::optional<std::string> reopenWelcomeStep();
 
     // A process id from the argument domain's value: positive, not this process's.
     static std::optional<pid_t> relaunchedFromArgument(const platform::PlistValue::Dictionary& arguments);

@@ -85,9 +85,20 @@ class KestaRelaunchTest : public testing::Test {
         relaunch_.hooks.remakeEventTap = [this] { ++tapsRemade_; };
         relaunch_.hooks.engineLog = [this](const std::string& line) { engineLog_.push_back(line); };
         SettingsWindowController::shared().window.reset();
-        KestaWelcome::shared().isShowing.set(false);
+        KestaWelcomeLink::shared() = {};
     }
-    void TearDown() override { platform::Defaults::setStoreFolder(std::nullopt); }
+    void TearDown() override {
+        platform::Defaults::setStoreFolder(std::nullopt);
+        KestaWelcomeLink::shared() = {};
+    }
+    // A welcome that shows and would reopen at `step` after the relaunch.
+    void showWelcome(std::string step) {
+        KestaWelcomeLink& link = KestaWelcomeLink::shared();
+        link.isShowing = [] { return true; };
+        link.prepareForRelaunch = [step] { return std::optional<std::string>(step); };
+        link.resumeAfterRelaunchFailed = [this] { ++welcomeResumes_; };
+    }
+    int welcomeResumes_ = 0;
     platform::Defaults store() { return platform::Defaults::standard(); }
     bool lineContains(const std::string& text) {
         for (const auto& e : relaunch_.events())
@@ -138,7 +149,7 @@ TEST_F(KestaRelaunchTest, AFailedRelaunchRemovesTheKeysAndTheMarkAndRemakesTheTa
 }
 
 TEST_F(KestaRelaunchTest, TheWelcomeStepIsSavedAndTheRelaunchComesSooner) {
-    KestaWelcome::shared().openAt(KestaWelcomeStep::access);
+    showWelcome("shortcuts");
     int opened = 0;
     relaunch_.hooks.openNewCopy = [&](auto, bool activate, auto completion) {
         ++opened;
@@ -156,9 +167,24 @@ TEST_F(KestaRelaunchTest, TheWelcomeStepIsSavedAndTheRelaunchComesSooner) {
     EXPECT_TRUE(terminated);
     EXPECT_TRUE(store().dateValue(orrinvel::LaunchReason::relaunchMarkKey) || store().object(orrinvel::LaunchReason::relaunchMarkKey));
     EXPECT_TRUE(lineContains("the new copy (4242) is open: quitting"));
-    EXPECT_EQ(relaunch_.reopenWelcomeStep(), KestaWelcomeStep::shortcuts);
+    EXPECT_EQ(relaunch_.reopenWelcomeStep(), std::optional<std::string>("shortcuts"));
     EXPECT_FALSE(store().object(KestaRelaunch::welcomeStepKey));
-    KestaWelcome::shared().isShowing.set(false);
+    EXPECT_TRUE(lineContains("the welcome opens again at shortcuts"));
+    EXPECT_EQ(relaunch_.reopenWelcomeStep(), std::nullopt) << "read once";
+}
+
+TEST_F(KestaRelaunchTest, AFailedRelaunchBringsAShowingWelcomeBack) {
+    showWelcome("mactiling");
+    relaunch_.hooks.openNewCopy = [](auto, bool, auto completion) {
+        completion(platform::Unexpected<std::string>{"no such application"});
+    };
+    relaunch_.accessibilityChanged(false);
+    relaunch_.accessibilityChanged(true);
+    EXPECT_EQ(store().stringValue(KestaRelaunch::welcomeStepKey), std::optional<std::string>("mactiling"));
+    platform::RunLoop::main().advance(1.0);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(welcomeResumes_, 1);
+    EXPECT_FALSE(store().object(KestaRelaunch::welcomeStepKey));
 }
 
 TEST_F(KestaRelaunchTest, ReopeningSettingsFollowsTheStoredPlace) {

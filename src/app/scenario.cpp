@@ -23,6 +23,8 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_desktop_png.h"
 #include "ui/panel/menu_bar_controller.h"
+#include "ui/welcome/kesta_welcome.h"
+#include "ui/welcome/welcome_window_controller.h"
 
 namespace kesta {
 namespace {
@@ -76,6 +78,7 @@ constexpr Shape kShapes[] = {
     {"settings-type", 2, 2, "settings-type TEXT"},
     {"settings-menu-item", 2, 2, "settings-menu-item ID"},
     {"settings-press", 2, 2, "settings-press VIEW"},
+    {"welcome-click", 2, 2, "welcome-click LABEL"},
 };
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
@@ -549,8 +552,9 @@ class Player {
             return true;
         }
         if (name == "close-welcome") {
-            // The user closes the first-run welcome before it is finished.
-            KestaWelcome::shared().isShowing.set(false);
+            // The user closes the first-run welcome with its close button.
+            if (const auto& window = KestaWelcomeWindowController::shared().window()) window->performClose();
+            else if (*KestaWelcome::shared().isShowing) KestaWelcome::shared().finishWelcome();
             letTimePass(0.1);
             return true;
         }
@@ -665,12 +669,42 @@ class Player {
             letTimePass(0.5);
             return true;
         }
+        if (name == "welcome-click") return clickWelcome(w[1], problem);
         if (name == "snapshot") return true;  // every step leaves a picture; this one only labels it
         if (name == "mouse-down" || name == "mouse-drag" || name == "mouse-up") return pointerStep(step, problem);
         if (isSettingsStep(name))
             return playSettingsStep(w, *desktop_, [this](double s) { letTimePass(s); }, problem);
         problem = "unknown step";
         return false;
+    }
+
+    // A click on the welcome window's control or choice with that accessibility label.
+    bool clickWelcome(const std::string& label, std::string& problem) {
+        const auto& window = KestaWelcomeWindowController::shared().window();
+        if (!window) {
+            problem = "the welcome is not open";
+            return false;
+        }
+        const std::function<const view::AXNode*(const std::vector<view::AXNode>&)> find =
+            [&](const std::vector<view::AXNode>& nodes) -> const view::AXNode* {
+            for (const auto& node : nodes) {
+                if (node.label == label) return &node;
+                if (const auto* inner = find(node.children)) return inner;
+            }
+            return nullptr;
+        };
+        const auto tree = window->host().accessibilityTree();
+        const view::AXNode* node = find(tree);
+        if (!node) {
+            problem = "the welcome shows no " + label;
+            return false;
+        }
+        const platform::Point p{window->frame().minX() + node->frame.midX(), window->frame().maxY() - node->frame.midY()};
+        desktop_->mouseMove(p);
+        desktop_->mouseDown(p);
+        desktop_->mouseUp(p);
+        letTimePass(1.0);
+        return true;
     }
 
     // A drag taken apart, so the pictures between its steps show it under way: the

@@ -85,13 +85,15 @@ TEST_F(ScenarioPlay, TheShippedTourPlaysToTheEndWithEveryExpectationMet) {
 }
 
 TEST_F(ScenarioPlay, AWrongExpectationStopsAtItsLineWithTheDifference) {
+    // A first run: the welcome comes to the front 0.6 s in, so Notes is brought back.
     const auto outcome = play(
         "screen Main 1440 900\napp Notes\nwindow Notes Memo 100 100 600 400\n"
-        "press leftHalf\nexpect Notes 0 25 720 875\npress rightHalf\nexpect Notes 0 25 720 875\npress leftHalf\n");
+        "press leftHalf\nexpect Notes 0 25 720 875\nactivate Notes\npress rightHalf\nexpect Notes 0 25 720 875\n"
+        "press leftHalf\n");
     ASSERT_TRUE(outcome.failure.has_value());
-    EXPECT_EQ(outcome.failure->line, 7);
+    EXPECT_EQ(outcome.failure->line, 8);
     EXPECT_EQ(outcome.failure->message, "Notes is at 720 25 720 875, expected 0 25 720 875");
-    EXPECT_EQ(outcome.stepsPlayed, 6);
+    EXPECT_EQ(outcome.stepsPlayed, 7);
 }
 
 TEST_F(ScenarioPlay, StepsThatNameNothingFail) {

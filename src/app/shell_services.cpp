@@ -1,7 +1,5 @@
 #include "app/shell_services.h"
 
-#include <array>
-
 #include "app/kesta_relaunch.h"
 #include "kit/house/settings_guide.h"
 #include "platform/dispatch.h"
@@ -10,26 +8,12 @@
 namespace kesta {
 namespace {
 
-template <class E, std::size_t N>
-std::optional<E> fromRaw(const std::array<std::string_view, N>& names, std::string_view raw) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (names[i] == raw) return E(i);
-    return std::nullopt;
-}
-
-constexpr std::array<std::string_view, 5> kSteps = {"hello", "access", "shortcuts", "mactiling", "try"};
-
 const platform::Logger& shellLog() {
     static const platform::Logger logger("app.quennorbask.kesta", "shell");
     return logger;
 }
 
 }  // namespace
-
-std::string_view rawValue(KestaWelcomeStep s) { return kSteps[std::size_t(s)]; }
-std::optional<KestaWelcomeStep> welcomeStepFromRaw(std::string_view raw) {
-    return fromRaw<KestaWelcomeStep>(kSteps, raw);
-}
 
 SettingsWindowController& SettingsWindowController::shared() {
     static SettingsWindowController* controller = new SettingsWindowController();
@@ -85,41 +69,9 @@ void SystemSettingsGuide::close() {
     house::SystemSettingsGuide::shared()->close();
 }
 
-KestaWelcome& KestaWelcome::shared() {
-    static KestaWelcome* welcome = new KestaWelcome();
-    return *welcome;
-}
-
-void KestaWelcome::openAt(KestaWelcomeStep s) {
-    step.set(s);
-    isShowing.set(true);
-    ++windowShows;
-    shellLog().info("welcome shown at " + std::string(rawValue(s)));
-}
-
-void KestaWelcome::openWelcomeAtLaunch(bool show) {
-    if (auto saved = KestaRelaunch::shared().reopenWelcomeStep()) {
-        openAt(*saved);
-        return;
-    }
-    if (show && !(finished && finished())) {
-        platform::mainQueue().asyncAfter(0.6, [this] { openAt(KestaWelcomeStep::hello); });
-        return;
-    }
-    if (setUpLoginItemOnce) setUpLoginItemOnce();
-}
-
-std::optional<KestaWelcomeStep> KestaWelcome::prepareForRelaunch() {
-    if (!*isShowing) return std::nullopt;
-    accessAllowed = true;
-    if (SystemSettingsGuide::shared().panelShown) SystemSettingsGuide::shared().markGranted();
-    return std::max(*step, KestaWelcomeStep::shortcuts);
-}
-
-void KestaWelcome::resumeAfterRelaunchFailed() {
-    if (!*isShowing) return;
-    SystemSettingsGuide::shared().close();
-    ++windowShows;
+KestaWelcomeLink& KestaWelcomeLink::shared() {
+    static KestaWelcomeLink* link = new KestaWelcomeLink();
+    return *link;
 }
 
 }  // namespace kesta

@@ -17,10 +17,6 @@
 
 namespace kesta {
 
-enum class KestaWelcomeStep { hello, access, shortcuts, mactiling, tryIt };
-std::string_view rawValue(KestaWelcomeStep s);
-std::optional<KestaWelcomeStep> welcomeStepFromRaw(std::string_view raw);
-
 struct SettingsWindow {
     bool visible = true;
     bool minimised = false;
@@ -67,23 +63,25 @@ class SystemSettingsGuide {
     bool panelShown = false;
 };
 
-class KestaWelcome : public platform::ObservableObject {
+// The welcome flow as start-up, the relaunch and the settings reach it: the flow's
+// model (ui/welcome) sits above this module and connects itself at start-up.
+// Unconnected, no welcome shows and the relaunch saves no step.
+class KestaWelcomeLink {
   public:
-    static KestaWelcome& shared();
-    platform::Published<bool> isShowing{*this, false};
-    platform::Published<KestaWelcomeStep> step{*this, KestaWelcomeStep::hello};
-    bool accessAllowed = false;
-    // Reopens a step saved by a relaunch; else opens the welcome 0.6 s later when
-    // asked and not finished; else sets the login item up once.
-    void openWelcomeAtLaunch(bool show);
-    void openAt(KestaWelcomeStep step);
-    std::optional<KestaWelcomeStep> prepareForRelaunch();
-    void resumeAfterRelaunchFailed();
-    // Is the welcome finished (the preference); set by start-up.
-    std::function<bool()> finished;
-    std::function<void()> setUpLoginItemOnce;
-    int windowShows = 0;
-};
+    static KestaWelcomeLink& shared();
+    // The flow runs, from its start to its finish.
+    std::function<bool()> isShowing;
+    // Starts the flow again at its first step (the settings' Show Welcome, which then
+    // shows the window).
+    std::function<void()> startWelcome;
+    // Brings the welcome window forward (the app opened again while the flow runs).
+    std::function<void()> showWelcomeWindow;
+    // Just before the relaunch for the grant: the stored name of the step to open
+    // again at, none when the welcome is not showing.
+    std::function<std::optional<std::string>()> prepareForRelaunch;
+    std::function<void()> resumeAfterRelaunchFailed;
 
+    bool showing() const { return isShowing && isShowing(); }
+};
 
 }  // namespace kesta

@@ -91,6 +91,10 @@ void saveAutosave(const std::string& name, Rect frame) {
 }
 }  // namespace
 
+View windowButtons(double height, std::function<void()> close) {
+    return standardButtons(height, std::move(close));
+}
+
 // ---- Window ----
 
 Window::Window(Options o)
@@ -128,7 +132,7 @@ void Window::setContent(View content) {
     if (titled && !full) {
         root = VStack({.spacing = 0}, titleBar(titleVisibility_ == TitleVisibility::visible ? title_ : ""), body);
     } else if (titled && titlebarTransparent_) {
-        View buttons = standardButtons(titlebarHeight(), [this] { close(); })
+        View buttons = standardButtons(titlebarHeight(), [this] { performClose(); })
                            .frame({.maxHeight = infinity, .alignment = Alignment::top()})
                            .ignoresSafeArea(Edge::top);
         root = ZStack(Alignment::top(), body, buttons);
@@ -337,6 +341,30 @@ void Window::close() {
 
 bool Window::isKey() const {
     return Application::shared().key_ == this;
+}
+
+void Window::performClose() {
+    if (shouldClose && !shouldClose()) return;
+    close();
+}
+
+void Window::miniaturize() {
+    if (miniaturized_ || !number_) return;
+    miniaturized_ = true;
+    SimDesktop::current()->updateWindow(number_, [](platform::sim::SimWindow& w) {
+        w.minimized = true;
+        w.onScreen = false;
+    });
+}
+
+void Window::deminiaturize() {
+    if (!miniaturized_) return;
+    miniaturized_ = false;
+    if (!number_) return;
+    SimDesktop::current()->updateWindow(number_, [](platform::sim::SimWindow& w) {
+        w.minimized = false;
+        w.onScreen = true;
+    });
 }
 
 bool Window::isMain() const {

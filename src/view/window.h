@@ -145,6 +145,15 @@ class Window {
 
     std::function<void()> onClose;
     std::function<void(bool)> onKeyChange;
+    // Asked by the close button (performClose) before the window closes; false keeps
+    // it open. None: the window closes.
+    std::function<bool()> shouldClose;
+    // What the close button does: closes the window unless shouldClose answers no.
+    void performClose();
+    // Minimised into the Dock: off screen until restored.
+    void miniaturize();
+    void deminiaturize();
+    bool isMiniaturized() const { return miniaturized_; }
 
     // Draws the window (chrome and content) at `scale` pixels per point.
     CairoSurface render(double scale = 2);
@@ -260,6 +269,7 @@ class Window {
     std::optional<ColorValue> background_;
     bool movableByBackground_ = false;
     std::optional<Point> backgroundDrag_;  // window-server point of the last drag step
+    bool miniaturized_ = false;
 };
 
 // An item in the menu bar's status area: a button of the menu bar's height,
@@ -511,6 +521,9 @@ class Application {
     platform::NotificationToken activationToken_;
 };
 
+// The close, minimise and zoom buttons of a title bar band `height` tall, for a
+// window that draws its own content under a transparent title bar.
+View windowButtons(double height, std::function<void()> close);
 // A view that opens `menu` at the pointer on a right click.
 View contextMenu(View content, Menu menu);
 // A view that shows `text` as a tooltip when the pointer rests on it.

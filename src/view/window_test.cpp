@@ -2,6 +2,7 @@
 // driven through its pointer and keys.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -500,6 +501,50 @@ TEST_F(WindowTest, AnotherApplicationComingToTheFrontTakesTheKeysFromOurPanel) {
     desktop->activate(other);
     run();
     EXPECT_EQ(told.size(), 2u);
+}
+
+TEST_F(WindowTest, TheCloseButtonAsksShouldCloseFirst) {
+    struct Case {
+        const char* name;
+        std::optional<bool> answer;  // none: no shouldClose
+        bool closes;
+    };
+    const Case cases[] = {{"no question", std::nullopt, true}, {"answers yes", true, true}, {"answers no", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w({.frame = {100, 100, 300, 200},
+                  .styleMask = StyleMask::titled | StyleMask::closable | StyleMask::fullSizeContentView});
+        w.setTitlebarAppearsTransparent(true);
+        w.setContent(ColorFill(ColorValue(Color::gray(0.5))));
+        int asked = 0, closed = 0;
+        if (c.answer) w.shouldClose = [&] {
+            ++asked;
+            return *c.answer;
+        };
+        w.onClose = [&] { ++closed; };
+        w.makeKeyAndOrderFront();
+        run();
+        // The close button's centre: 20 points in, in the middle of the 28-point band.
+        click({120, 300 - 14});
+        EXPECT_EQ(asked, c.answer ? 1 : 0);
+        EXPECT_EQ(w.isVisible(), !c.closes);
+        EXPECT_EQ(closed, c.closes ? 1 : 0);
+    }
+}
+
+TEST_F(WindowTest, AMinimisedWindowLeavesTheScreenUntilRestored) {
+    Window w({.frame = {100, 100, 300, 200}});
+    w.orderFront();
+    w.miniaturize();
+    ASSERT_TRUE(w.isMiniaturized());
+    auto shown = desktop->window(w.windowNumber());
+    EXPECT_TRUE(shown->minimized);
+    EXPECT_FALSE(shown->onScreen);
+    w.deminiaturize();
+    EXPECT_FALSE(w.isMiniaturized());
+    shown = desktop->window(w.windowNumber());
+    EXPECT_FALSE(shown->minimized);
+    EXPECT_TRUE(shown->onScreen);
 }
 
 }  // namespace

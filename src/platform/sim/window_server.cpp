@@ -8,6 +8,7 @@
 
 #include "platform/screens.h"
 #include "platform/sim/backend.h"
+#include "platform/sim/system_settings.h"
 #include "platform/workspace.h"
 
 namespace platform {
@@ -218,6 +219,7 @@ bool Workspace::openURL(const std::string& url) {
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
     }
     Backend::recordOpenedURL(*SimDesktop::current(), url);
+    if (url.starts_with(sim::kSystemSettingsScheme)) sim::bringSystemSettingsForward();
     return true;
 }
 

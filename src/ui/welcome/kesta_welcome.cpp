@@ -17,10 +17,23 @@ namespace kesta {
 
 using orrinvel::AccessibilityAccess;
 
-KestaWelcome& KestaWelcome::shared() {
+namespace {
+std::shared_ptr<KestaWelcome>& sharedWelcome() {
     // Kept for the life of the process.
-    static auto* welcome = new std::shared_ptr<KestaWelcome>(make({}));
-    return **welcome;
+    static auto* welcome = new std::shared_ptr<KestaWelcome>();
+    return *welcome;
+}
+}  // namespace
+
+KestaWelcome& KestaWelcome::shared() {
+    auto& welcome = sharedWelcome();
+    if (!welcome) welcome = make({});
+    return *welcome;
+}
+
+std::shared_ptr<KestaWelcome> KestaWelcome::makeShared(Options options) {
+    sharedWelcome() = make(std::move(options));
+    return sharedWelcome();
 }
 
 std::shared_ptr<KestaWelcome> KestaWelcome::make(Options options) {

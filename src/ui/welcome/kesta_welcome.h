@@ -111,8 +111,10 @@ class KestaWelcome : public platform::ObservableObject,
         std::shared_ptr<KestaWelcomeRelaunch> relaunch{};
     };
 
-    // The process's model, over the shared controller and handover.
+    // The process's model: the one start-up made over its controller (makeShared),
+    // else one over the shared controller and handover, made on first use.
     static KestaWelcome& shared();
+    static std::shared_ptr<KestaWelcome> makeShared(Options options);
     static std::shared_ptr<KestaWelcome> make(Options options);
     ~KestaWelcome();
     KestaWelcome(const KestaWelcome&) = delete;

@@ -106,27 +106,19 @@ TEST_F(AnywherePageTest, TheSceneTakesTheFirstDisplaysShape) {
 
 TEST_F(AnywherePageTest, ShowWelcomeRestartsTheFlowThenShowsItsWindow) {
     std::vector<std::string> calls;
-    welcomeAgainHooks() = {.startWelcome = [&] { calls.push_back("startWelcome"); },
-                           .showWelcomeWindow = [&] { calls.push_back("showWelcomeWindow"); }};
+    KestaWelcomeLink& link = KestaWelcomeLink::shared();
+    link.startWelcome = [&] { calls.push_back("startWelcome"); };
+    link.showWelcomeWindow = [&] { calls.push_back("showWelcomeWindow"); };
     auto h = host(WelcomeAgainPage(context()));
     EXPECT_TRUE(shows(*h, "The short tour from your first launch"));
     clickID(*h, "welcome.show");
     endTurn();
     EXPECT_EQ(calls, (std::vector<std::string>{"startWelcome", "showWelcomeWindow"}));
-    welcomeAgainHooks() = {};
-}
-
-TEST_F(AnywherePageTest, UnconnectedShowWelcomeOpensTheSharedWelcomeAtItsFirstStep) {
-    KestaWelcome& welcome = KestaWelcome::shared();
-    welcome.step.set(KestaWelcomeStep::shortcuts);
-    const int shows = welcome.windowShows;
-    auto h = host(WelcomeAgainPage(context()));
+    link = {};
+    // Unconnected, the button does nothing.
     clickID(*h, "welcome.show");
     endTurn();
-    EXPECT_EQ(*welcome.step, KestaWelcomeStep::hello);
-    EXPECT_TRUE(*welcome.isShowing);
-    EXPECT_EQ(welcome.windowShows, shows + 1);
-    welcome.isShowing.set(false);
+    EXPECT_EQ(calls.size(), 2u);
 }
 
 }  // namespace

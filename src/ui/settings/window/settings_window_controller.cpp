@@ -152,7 +152,7 @@ void LiveSettingsWindow::settingsWindowClosed() {
     mirror();
     Application& app = Application::shared();
     if (app.activationPolicy() != ActivationPolicy::regular) return;
-    if (*KestaWelcome::shared().isShowing) return;
+    if (KestaWelcomeLink::shared().showing()) return;
     if (app.isActive()) {
         if (auto previous = previousApp()) {
             platform::AppActivation::yieldActivation(previous->processIdentifier);

@@ -132,10 +132,10 @@ TEST_F(SettingsWindowTest, AShowLeftInactiveReopensTheAppOnceEveryTwoSeconds) {
 
 TEST_F(SettingsWindowTest, ClosingWithTheWelcomeUpKeepsTheAppRegular) {
     show();
-    KestaWelcome::shared().isShowing.set(true);
+    KestaWelcomeLink::shared().isShowing = [] { return true; };
     live->window()->close();
     endTurn();
-    KestaWelcome::shared().isShowing.set(false);
+    KestaWelcomeLink::shared() = {};
     EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::regular);
     EXPECT_FALSE(Application::shared().mainMenu.items.empty());
 }

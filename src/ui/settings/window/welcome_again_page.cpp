@@ -8,19 +8,10 @@ namespace kesta {
 
 using namespace view;
 
-WelcomeAgainHooks& welcomeAgainHooks() {
-    static WelcomeAgainHooks hooks;
-    return hooks;
-}
-
 void showWelcomeAgain() {
-    const WelcomeAgainHooks& hooks = welcomeAgainHooks();
-    if (!hooks.startWelcome && !hooks.showWelcomeWindow) {
-        KestaWelcome::shared().openAt(KestaWelcomeStep::hello);
-        return;
-    }
-    if (hooks.startWelcome) hooks.startWelcome();
-    if (hooks.showWelcomeWindow) hooks.showWelcomeWindow();
+    const KestaWelcomeLink& link = KestaWelcomeLink::shared();
+    if (link.startWelcome) link.startWelcome();
+    if (link.showWelcomeWindow) link.showWelcomeWindow();
 }
 
 View WelcomeAgainPage(SettingsContext c) {
