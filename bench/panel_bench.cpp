@@ -127,6 +127,8 @@ void hoverBetweenTiles(benchmark::State& state, bool drawn) {
         return;
     }
     const view::Point pa{a->frame.midX(), a->frame.midY()}, pb{b->frame.midX(), b->frame.midY()};
+    // The panel's first frame is drawn before timing: each move repaints on it.
+    if (drawn) w->render(2);
     bool onA = false;
     for (auto _ : state) {
         onA = !onA;

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "view/cairo_handles.h"
+#include "view/damage.h"
+#include "view/group_extents.h"
 #include "view/image.h"
+#include "view/resampled_image.h"
 #include "view/shadow_cache.h"
 
 namespace view {
@@ -34,6 +37,8 @@ double deviceScale(cairo_t* cr) {
 struct GroupFrame {
     op::BeginGroup group;
     CairoPattern content;  // set once the mask starts
+    bool widened = false;  // its content is drawn past a repaint's area (one more save)
+    size_t index = 0;      // of its BeginGroup
 };
 
 std::vector<uint8_t> alphaOf(cairo_surface_t* image) {
@@ -127,7 +132,7 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
     }
 }
 
-void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance) {
+void drawImageDirectly(cairo_t* cr, const op::Image& im, Appearance appearance) {
     if (!im.bitmap || !im.bitmap->surface()) return;
     cairo_surface_t* s = im.bitmap->surface();
     double w = im.bitmap->pixelSize().width, h = im.bitmap->pixelSize().height;
@@ -148,6 +153,70 @@ void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance) {
         cairo_paint(cr);
     }
     cairo_restore(cr);
+}
+
+// Resampled images bigger than this are drawn directly.
+constexpr double kMaxResampledPixels = 4096.0 * 4096.0;
+
+// Draws an image that is resampled (drawn at another size than its pixels, or off
+// the pixel grid) from the kept resampling of its placement, made on first use by
+// the direct drawing into a surface on the target's pixel grid. False when the
+// image is drawn directly.
+bool drawImageResampled(cairo_t* cr, const op::Image& im, Appearance appearance) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double ox = 0, oy = 0, ds = 1, dsy = 1;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_surface_get_device_scale(target, &ds, &dsy);
+    const double sx = m.xx * ds, sy = m.yy * dsy;
+    const double dx = m.x0 * ds + ox, dy = m.y0 * dsy + oy;
+    const double x0 = im.rect.minX() * sx + dx, y0 = im.rect.minY() * sy + dy;
+    const double w = im.rect.width() * sx, h = im.rect.height() * sy;
+    const Size pixels = im.bitmap->pixelSize();
+    if (w == pixels.width && h == pixels.height && x0 == std::floor(x0) && y0 == std::floor(y0)) return false;
+    const double px0 = std::floor(x0), py0 = std::floor(y0);
+    const double pw = std::ceil(x0 + w) - px0, ph = std::ceil(y0 + h) - py0;
+    if (pw <= 0 || ph <= 0 || pw * ph > kMaxResampledPixels) return false;
+    const ImagePlacement placement{w, h, x0 - px0, y0 - py0, ds, dsy, im.highQuality};
+    CairoSurface kept = findResampledImage(im.bitmap, placement);
+    if (!kept) {
+        kept.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pw), static_cast<int>(ph)));
+        if (cairo_surface_status(kept.get()) != CAIRO_STATUS_SUCCESS) return false;
+        {
+            CairoContext c(cairo_create(kept.get()));
+            cairo_matrix_t placed;
+            cairo_matrix_init(&placed, sx, 0, 0, sy, dx - px0, dy - py0);
+            cairo_set_matrix(c.get(), &placed);
+            op::Image plain = im;
+            plain.tint.reset();
+            drawImageDirectly(c.get(), plain, appearance);
+        }
+        cairo_surface_flush(kept.get());
+        cairo_surface_set_device_scale(kept.get(), ds, dsy);
+        keepResampledImage(im.bitmap, placement, retainSurface(kept.get()));
+    }
+    // Copied one pixel to one pixel: user space without the matrix.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    const double ux = (px0 - ox) / ds, uy = (py0 - oy) / dsy;
+    if (im.tint) {
+        setColor(cr, im.tint->resolve(appearance));
+        cairo_mask_surface(cr, kept.get(), ux, uy);
+    } else {
+        cairo_set_source_surface(cr, kept.get(), ux, uy);
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+    return true;
+}
+
+void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance) {
+    if (!im.bitmap || !im.bitmap->surface()) return;
+    if (im.rect.width() <= 0 || im.rect.height() <= 0) return;
+    if (drawImageResampled(cr, im, appearance)) return;
+    drawImageDirectly(cr, im, appearance);
 }
 
 void boxBlurLine(const float* in, float* out, int n, int stride, int radius) {
@@ -193,17 +262,13 @@ void setPaint(cairo_t* cr, const Paint& paint, Rect rect, Appearance appearance)
     cairo_set_source(cr, pattern.get());
 }
 
-namespace {
-
-double reachOf(const op::BeginGroup& g) {
+double groupReach(const op::BeginGroup& g) {
     double reach = 3 * g.blurRadius;
     for (const auto& s : g.shadows)
         reach = std::max(reach, 3 * s.radius + std::max(std::fabs(s.x), std::fabs(s.y)));
     return reach;
 }
 
-// For each BeginGroup (by index), the area its content draws in, including what
-// nested groups' effects spread into. A group's surface needs no more than this.
 std::vector<Rect> groupExtents(const std::vector<DisplayOp>& ops) {
     std::vector<Rect> extents(ops.size(), Rect::null());
     std::vector<size_t> open;
@@ -229,13 +294,15 @@ std::vector<Rect> groupExtents(const std::vector<DisplayOp>& ops) {
         else if (std::holds_alternative<op::EndGroup>(o) && !open.empty()) {
             size_t g = open.back();
             open.pop_back();
-            double reach = reachOf(std::get<op::BeginGroup>(ops[g])) + 2;
+            double reach = groupReach(std::get<op::BeginGroup>(ops[g])) + 2;
             if (!extents[g].isNull()) extents[g] = extents[g].insetBy(-reach, -reach);
             add(extents[g]);
         }
     }
     return extents;
 }
+
+namespace {
 
 // A group that only casts shadows of one filled shape in a plain colour: its
 // shadows come from the shape itself, blurred once and kept, and the fill is
@@ -352,6 +419,7 @@ struct ClipMask {
     size_t maskBegin = 0;
     size_t end = 0;
     double opacity = 1;
+    bool widened = false;
 };
 
 std::optional<ClipMask> clipMaskFor(const std::vector<DisplayOp>& ops, size_t begin,
@@ -380,8 +448,151 @@ std::optional<ClipMask> clipMaskFor(const std::vector<DisplayOp>& ops, size_t be
 
 }  // namespace
 
+namespace {
+
+// A repaint of part of a frame: the area and, per BeginGroup, how far out its
+// content must be drawn for the area's pixels to be exact.
+struct RepaintArea {
+    const std::vector<Rect>* rects = nullptr;
+    std::vector<Rect> allocations;         // per BeginGroup: its surface
+    std::vector<std::vector<Rect>> needs;  // per BeginGroup: where its content is drawn
+    double scale = 1;
+};
+
+Rect snapToPixels(Rect r, double scale) {
+    const double x0 = std::floor(r.minX() * scale), y0 = std::floor(r.minY() * scale);
+    const double x1 = std::ceil(r.maxX() * scale), y1 = std::ceil(r.maxY() * scale);
+    return {x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale};
+}
+
+// What a group's content must hold for its composite to be exact over `need`:
+// the area mapped back through its scale, grown by what its blur and shadows
+// gather from around each pixel.
+Rect needInside(Rect need, const op::BeginGroup& g) {
+    if (need.isNull()) return need;
+    if (g.scale != 1 && g.scale > 0) {
+        const Point a = g.scaleAnchor;
+        auto map = [&](Point p) { return Point{a.x + (p.x - a.x) / g.scale, a.y + (p.y - a.y) / g.scale}; };
+        const Point p0 = map(need.origin), p1 = map({need.maxX(), need.maxY()});
+        need = Rect{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)}
+                   .insetBy(-2, -2);
+    }
+    const double reach = groupReach(g) + 2;
+    return need.insetBy(-reach, -reach);
+}
+
+// Per BeginGroup: the area its surface must cover, which holds what its own
+// content needs and every nested group's surface.
+void groupAllocations(const std::vector<DisplayOp>& ops, RepaintArea& repaint) {
+    repaint.allocations.assign(ops.size(), Rect::null());
+    repaint.needs.assign(ops.size(), {});
+    std::vector<size_t> open;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (const auto* g = std::get_if<op::BeginGroup>(&ops[i])) {
+            const std::vector<Rect>& outer = open.empty() ? *repaint.rects : repaint.needs[open.back()];
+            std::vector<Rect> need;
+            for (const Rect& r : outer) need.push_back(needInside(r, *g));
+            need = coalesceDamage(std::move(need), repaint.scale);
+            Rect box = Rect::null();
+            for (const Rect& r : need) box = box.unionWith(r);
+            repaint.allocations[i] = box;
+            repaint.needs[i] = std::move(need);
+            open.push_back(i);
+        } else if (std::holds_alternative<op::EndGroup>(ops[i]) && !open.empty()) {
+            const size_t done = open.back();
+            open.pop_back();
+            if (!open.empty())
+                repaint.allocations[open.back()] =
+                    repaint.allocations[open.back()].unionWith(repaint.allocations[done]);
+        }
+    }
+}
+
+// Inside a group pushed for a repaint: its content is drawn only where it is needed.
+void clipToNeed(cairo_t* cr, const std::vector<Rect>& need) {
+    cairo_new_path(cr);
+    for (const Rect& r : need) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+    if (need.empty()) cairo_rectangle(cr, 0, 0, 0, 0);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+}
+
+// The clips in force, kept so that a group widened past a repaint's area can be
+// clipped by them again without the area.
+struct ClipRecord {
+    std::optional<Path> path;
+    Rect rect;
+};
+
+void applyClip(cairo_t* cr, const ClipRecord& c) {
+    cairo_new_path(cr);
+    if (c.path) {
+        c.path->addTo(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    } else {
+        cairo_rectangle(cr, c.rect.minX(), c.rect.minY(), c.rect.width(), c.rect.height());
+    }
+    cairo_clip(cr);
+}
+
+// Before a group's surface is pushed in a repaint: one more save, and the clip
+// made of the real clips and the group's allocation instead of the area.
+void widenClip(cairo_t* cr, const std::vector<ClipRecord>& clips, Rect allocation, double scale) {
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    for (const auto& c : clips) applyClip(cr, c);
+    if (allocation.isNull()) allocation = Rect{0, 0, 0, 0};
+    applyClip(cr, {std::nullopt, snapToPixels(allocation, scale)});
+}
+
+void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint);
+
+// A drawing op clear of the clip (a row scrolled away, most of a frame in a
+// repaint) draws nothing and is skipped.
+bool cullable(cairo_t* cr, const DisplayOp& o) {
+    std::optional<Rect> bounds = drawnBounds(o);
+    if (!bounds) return false;
+    if (bounds->isNull()) return true;
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    return !bounds->intersects(Rect{x0, y0, x1 - x0, y1 - y0});
+}
+
+}  // namespace
+
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
+    play(ops_, cr, appearance, nullptr);
+}
+
+void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const {
+    if (area.empty()) return;
+    RepaintArea repaint;
+    repaint.rects = &area;
+    repaint.scale = deviceScale(cr);
+    groupAllocations(ops_, repaint);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    for (const Rect& r : area) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    play(ops_, cr, appearance, &repaint);
+    cairo_restore(cr);
+}
+
+namespace {
+
+void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint) {
     const std::vector<Rect> extents = groupExtents(ops_);
+    std::vector<ClipRecord> clipRecords;  // only kept in a repaint
+    auto record = [&](ClipRecord c) {
+        if (repaint) clipRecords.push_back(std::move(c));
+    };
+    auto unrecord = [&] {
+        if (repaint && !clipRecords.empty()) clipRecords.pop_back();
+    };
     size_t index = 0;
     std::vector<GroupFrame> groups;
     std::vector<bool> inMask;       // per open group: whether its mask is being drawn
@@ -393,9 +604,16 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
             // The content is drawn; the mask's shapes were the clip.
             if (clipMasks.back().opacity < 1) {
                 cairo_pop_group_to_source(cr);
+                if (clipMasks.back().widened) {
+                    // The source outlives the restore, which brings the area's clip back.
+                    CairoPattern source(cairo_pattern_reference(cairo_get_source(cr)));
+                    cairo_restore(cr);
+                    cairo_set_source(cr, source.get());
+                }
                 cairo_paint_with_alpha(cr, clipMasks.back().opacity);
             }
             cairo_restore(cr);
+            unrecord();
             index = clipMasks.back().end;
             clipMasks.pop_back();
             continue;
@@ -408,7 +626,15 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                     path->addTo(cr);
                     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
                     cairo_clip(cr);
-                    if (clip->opacity < 1) cairo_push_group(cr);
+                    record({*path, {}});
+                    if (clip->opacity < 1) {
+                        if (repaint) {
+                            widenClip(cr, clipRecords, repaint->allocations[index], repaint->scale);
+                            clip->widened = true;
+                        }
+                        cairo_push_group(cr);
+                        if (repaint) clipToNeed(cr, repaint->needs[index]);
+                    }
                     clipMasks.push_back(*clip);
                     continue;
                 }
@@ -421,6 +647,7 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
             index += 2;
             continue;
         }
+        if (cullable(cr, o)) continue;
         std::visit(
             Overloaded{
                 [&](const op::Fill& f) {
@@ -479,8 +706,12 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                     c.path.addTo(cr);
                     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
                     cairo_clip(cr);
+                    record({c.path, {}});
                 },
-                [&](const op::PopClip&) { cairo_restore(cr); },
+                [&](const op::PopClip&) {
+                    cairo_restore(cr);
+                    unrecord();
+                },
                 [&](const op::BeginGroup& g) {
                     // A group with nothing to composite (full opacity, no mask, no
                     // effect, only shadows that resolve to clear) draws its content directly.
@@ -502,14 +733,25 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                         cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
                         cairo_clip(cr);
                     }
+                    record({std::nullopt, area});
+                    // A masked group cut short composites its edges differently at
+                    // fractional scales, so there its surfaces keep their whole extent.
+                    if (repaint) {
+                        const bool whole = g.masked && repaint->scale != std::floor(repaint->scale);
+                        widenClip(cr, clipRecords, whole ? area : repaint->allocations[index], repaint->scale);
+                    }
                     cairo_push_group(cr);
-                    groups.push_back({g, {}});
+                    if (repaint && !(g.masked && repaint->scale != std::floor(repaint->scale)))
+                        clipToNeed(cr, repaint->needs[index]);
+                    groups.push_back({g, {}, repaint != nullptr, index});
                     inMask.push_back(false);
                 },
                 [&](const op::MaskBegin&) {
                     if (groups.empty() || passthrough.empty() || passthrough.back()) return;
                     groups.back().content.reset(cairo_pop_group(cr));
                     cairo_push_group(cr);
+                    if (repaint && groups.back().widened && repaint->scale == std::floor(repaint->scale))
+                        clipToNeed(cr, repaint->needs[groups.back().index]);
                     inMask.back() = true;
                 },
                 [&](const op::EndGroup&) {
@@ -537,8 +779,10 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
                         cairo_matrix_multiply(&both, &about, &popped);
                         cairo_pattern_set_matrix(frame.content.get(), &both);
                     }
+                    if (frame.widened) cairo_restore(cr);
                     finishGroup(cr, frame, std::move(mask), appearance);
                     cairo_restore(cr);
+                    unrecord();
                 },
             },
             o);
@@ -547,11 +791,14 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
     while (!groups.empty()) {
         cairo_pattern_destroy(cairo_pop_group(cr));
         if (inMask.back()) cairo_pattern_destroy(cairo_pop_group(cr));
+        if (groups.back().widened) cairo_restore(cr);
         groups.pop_back();
         inMask.pop_back();
         cairo_restore(cr);
     }
 }
+
+}  // namespace
 
 void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
     if (sigma <= 0.1 || cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32) return;

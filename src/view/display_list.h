@@ -148,6 +148,10 @@ class DisplayList {
 
     // Plays the list into `cr` (user space in points) for one appearance.
     void render(cairo_t* cr, Appearance appearance) const;
+    // Repaints only `area` (points, on whole device pixels) of what `cr` holds: it is
+    // cleared and the list played clipped to it, each group drawn as far out as its
+    // effects gather from, so those pixels come out as a whole play gives them.
+    void render(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const;
 
   private:
     std::vector<DisplayOp> ops_;

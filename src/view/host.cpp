@@ -1,6 +1,7 @@
 #include "view/host.h"
 #include "view/format.h"
 #include "view/animation.h"
+#include "view/damage.h"
 
 #include <algorithm>
 
@@ -11,6 +12,7 @@
 #include "platform/run_loop.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include <fmt/format.h>
@@ -18,6 +20,41 @@
 namespace view {
 
 namespace {
+
+// Beyond this share of the frame a partial repaint costs more than a whole one.
+constexpr double kWholeRepaintShare = 0.6;
+
+void copyPixels(cairo_surface_t* from, cairo_surface_t* to) {
+    cairo_surface_flush(from);
+    cairo_surface_flush(to);
+    const int h = cairo_image_surface_get_height(from);
+    const int stride = cairo_image_surface_get_stride(from);
+    if (stride != cairo_image_surface_get_stride(to) || h != cairo_image_surface_get_height(to)) return;
+    std::memcpy(cairo_image_surface_get_data(to), cairo_image_surface_get_data(from),
+                static_cast<size_t>(stride) * static_cast<size_t>(h));
+    cairo_surface_mark_dirty(to);
+}
+
+// The areas of a frame of `size` to draw again after `before`; none: all of it.
+std::optional<std::vector<Rect>> repaintArea(const DisplayList& before, const DisplayList& after, Size size,
+                                             double scale) {
+    Damage damage = damageBetween(before, after);
+    if (damage.everything) return std::nullopt;
+    // The surface's whole pixels, so that clipped edges stay on the pixel grid.
+    const Rect frame{0, 0, std::ceil(size.width * scale) / scale, std::ceil(size.height * scale) / scale};
+    std::vector<Rect> inside;
+    for (const Rect& r : damage.rects)
+        if (Rect c = r.intersection(frame); !c.isNull() && c.width() > 0 && c.height() > 0) inside.push_back(c);
+    std::vector<Rect> area = coalesceDamage(std::move(inside), scale);
+    double covered = 0;
+    for (Rect& r : area) {
+        r = r.intersection(frame);
+        covered += r.isNull() ? 0 : r.width() * r.height();
+    }
+    if (covered > kWholeRepaintShare * frame.width() * frame.height()) return std::nullopt;
+    std::erase_if(area, [](const Rect& r) { return r.isNull() || r.width() <= 0 || r.height() <= 0; });
+    return area;
+}
 
 void dump(const Element& e, int depth, std::string& out) {
     out += std::string(static_cast<size_t>(depth) * 2, ' ');
@@ -183,19 +220,36 @@ CairoSurface ViewHost::render(Size size, double scale) {
     layout(size);
     int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
-    bool reusable = backBuffer_ && cairo_surface_get_reference_count(backBuffer_.get()) == 1 &&
-                    cairo_image_surface_get_width(backBuffer_.get()) == w &&
-                    cairo_image_surface_get_height(backBuffer_.get()) == h;
-    if (!reusable) backBuffer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    DisplayList list = displayList();
+    const bool sameSize = backBuffer_ && cairo_image_surface_get_width(backBuffer_.get()) == w &&
+                          cairo_image_surface_get_height(backBuffer_.get()) == h;
+    // The last frame's pixels stand only for the same size, scale and appearance.
+    const bool keepsPixels =
+        sameSize && lastFrame_ && lastFrame_->scale == scale && lastFrame_->appearance == appearance_;
+    if (sameSize && cairo_surface_get_reference_count(backBuffer_.get()) != 1) {
+        // The caller still holds the last frame: the next one goes into a copy of it.
+        CairoSurface next(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        if (keepsPixels) copyPixels(backBuffer_.get(), next.get());
+        backBuffer_ = std::move(next);
+    } else if (!sameSize) {
+        backBuffer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    }
     cairo_surface_set_device_scale(backBuffer_.get(), scale, scale);
     CairoContext cr(cairo_create(backBuffer_.get()));
-    if (reusable) {
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr.get());
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    std::optional<std::vector<Rect>> area;
+    if (keepsPixels) area = repaintArea(lastFrame_->list, list, size, scale);
+    if (!area) {
+        if (sameSize) {
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr.get());
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+        }
+        list.render(cr.get(), appearance_);
+    } else if (!area->empty()) {
+        list.render(cr.get(), appearance_, *area);
     }
-    displayList().render(cr.get(), appearance_);
     cairo_surface_flush(backBuffer_.get());
+    lastFrame_ = Frame{std::move(list), scale, appearance_};
     return retainSurface(backBuffer_.get());
 }
 

@@ -117,6 +117,14 @@ class ViewHost {
     View view_;
     Appearance appearance_ = Appearance::light;
     CairoSurface backBuffer_;
+    // What the back buffer holds: the next frame of the same size, scale and
+    // appearance repaints only where its display list differs from this one.
+    struct Frame {
+        DisplayList list;
+        double scale = 0;
+        Appearance appearance = Appearance::light;
+    };
+    std::optional<Frame> lastFrame_;
 };
 
 std::string formatAXTree(const std::vector<AXNode>& nodes);
