@@ -355,8 +355,14 @@ struct RunLoop::Impl final : ClockObserver {
 RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {
     impl_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     VirtualClock::addObserver(impl_.get());
+}
+
+// Listed only once its owner is made: another thread's advance() takes its weak self.
+std::shared_ptr<RunLoop> RunLoop::makeListed() {
+    std::shared_ptr<RunLoop> loop(new RunLoop());
     std::lock_guard<std::mutex> g(registryLock());
-    registry().insert(this);
+    registry().insert(loop.get());
+    return loop;
 }
 
 RunLoop::~RunLoop() {
@@ -383,7 +389,7 @@ struct LoopHolder {
 
 std::shared_ptr<RunLoop> RunLoop::mainShared() {
     // The main thread's loop, whichever thread asks for it first.
-    static std::shared_ptr<RunLoop> loop(new RunLoop());
+    static std::shared_ptr<RunLoop> loop = makeListed();
     return loop;
 }
 
@@ -392,7 +398,7 @@ RunLoop& RunLoop::main() { return *mainShared(); }
 std::shared_ptr<RunLoop> RunLoop::currentShared() {
     if (isMainThread()) return mainShared();
     thread_local LoopHolder holder;
-    if (!holder.loop) holder.loop.reset(new RunLoop());
+    if (!holder.loop) holder.loop = makeListed();
     return holder.loop;
 }
 

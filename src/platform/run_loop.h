@@ -158,6 +158,7 @@ public:
 private:
     struct Impl;
     RunLoop();
+    static std::shared_ptr<RunLoop> makeListed();
     friend class Timer;
     friend class RunLoopSource;
     void waitForOtherLoops();

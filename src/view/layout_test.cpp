@@ -429,6 +429,18 @@ TEST(HitTesting, TopmostViewInItsShapeTakesTheHit) {
          {60, 50},
          "row"},
         {"text takes hits in its frame", tagged(Text("Press"), "t"), {50, 50}, "t"},
+        {"a rim stroked over a card leaves what is inside it to the card",
+         ZStack(Alignment::center(), tagged(ColorFill(Color::black()), "card"),
+                tagged(RoundedRectangle(8).strokeBorder(ColorValue(Color::white()), 2), "rim")),
+         {50, 50},
+         "card"},
+        {"the rim's own line takes the hit",
+         ZStack(Alignment::center(), tagged(ColorFill(Color::black()), "card"),
+                tagged(RoundedRectangle(8).strokeBorder(ColorValue(Color::white()), 2), "rim")),
+         {50, 1},
+         "rim"},
+        {"a stroked circle's inside takes no hit",
+         tagged(Circle().stroke(ColorValue(Color::white()), 4), "ring"), {50, 50}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -275,7 +275,14 @@ class ShapeNode : public FillingLeaf {
         }
     }
     const Element* hitTest(const Element& e, Point p) const override {
-        return shape_.contains(e.frame, p) ? &e : nullptr;
+        if (!shape_.contains(e.frame, p)) return nullptr;
+        // A stroked outline takes clicks on its line only: a rim over a card leaves the
+        // card's controls reachable.
+        if (how_ == ShapeDraw::strokeBorder && shape_.inset(style_.lineWidth).contains(e.frame, p))
+            return nullptr;
+        if (how_ == ShapeDraw::stroke && shape_.inset(style_.lineWidth / 2).contains(e.frame, p))
+            return nullptr;
+        return &e;
     }
     std::string dumpProperties(const Element&) const override {
         std::string s;
