@@ -4,6 +4,7 @@
 #include "shortcut_pages_gallery.h"
 #include "shortcuts_gallery.h"
 #include "feature_pages_gallery.h"
+#include "welcome_steps_gallery.h"
 
 #include "kit/house/controls.h"
 #include "kit/house/glass.h"
@@ -300,6 +301,8 @@ const std::vector<Entry>& entries() {
         for (auto& s : shortcutPagesEntries()) e.push_back(s);
         for (auto& s : layoutsEntries()) e.push_back(s);
         for (auto& s : featurePagesEntries()) e.push_back(s);
+        e.push_back({"welcome-blocks", {1000, 620}, welcomeBlocksSheet});
+        for (auto& s : welcomeStepEntries()) e.push_back(s);
         return e;
     }();
     return withSettings;
