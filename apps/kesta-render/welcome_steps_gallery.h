@@ -1,8 +1,6 @@
 #pragma once
 // The welcome flow's pages for kesta-render: every step in each of its variants
-// on the window's card, and the building blocks with the palette. Drawn by their
-// own tool, kesta-render-welcome, while the shell still carries a stand-in model
-// of the same name.
+// on the window's card, and the building blocks with the palette.
 
 #include <vector>
 
