@@ -1,20 +1,13 @@
 #include "feature_pages_gallery.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
-#include "app/kesta_controller.h"
 #include "app/mac_tiling_handover.h"
-#include "app_model/stub_engine.h"
 #include "platform/defaults.h"
 #include "platform/plist.h"
-#include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
-#include "ui/settings/window/settings_context.h"
-#include "ui/settings/window/settings_root_view.h"
+#include "settings_world.h"
 
 namespace gallery {
 
@@ -22,53 +15,22 @@ using namespace kesta;
 
 namespace {
 
-// One screen, trust given, a started controller on a handover of its own, two
-// installed apps (Tasks and Notes) and three running ones.
-struct World {
-    std::filesystem::path folder;
-    std::unique_ptr<KestaPreferences> preferences;
-    std::unique_ptr<KestaMacTiling> tiling;
-    std::shared_ptr<KestaController> controller;
-    std::shared_ptr<KestaSettingsRouter> router = KestaSettingsRouter::make();
-    std::unique_ptr<KestaUpdater> updater;
-    std::unique_ptr<KestaRelaunch> relaunch = std::make_unique<KestaRelaunch>();
-
-    World() {
-        auto desktop = platform::sim::SimDesktop::reset();
-        desktop->addScreen({.name = "Built-in Display",
-                            .frame = {0, 0, 1512, 982},
-                            .visibleFrame = {0, 0, 1512, 944}});
-        desktop->setTrusted(true);
-        folder = std::filesystem::temp_directory_path() /
-                 ("kesta-render-features-" + std::to_string(::getpid()));
-        platform::Defaults::setStoreFolder(folder / "prefs");
-        const std::string domain = "app.quennorbask.kesta.features";
-        preferences = std::make_unique<KestaPreferences>(
-            *platform::Defaults::domain(domain),
-            platform::LoginItem(domain, "", folder / "autostart"));
-        tiling = std::make_unique<KestaMacTiling>(KestaMacTiling::Options{
-            .store =
-                std::make_shared<PreferencesMacTilingStore>("com.apple.WindowManager.features"),
-            .appDefaults = *platform::Defaults::domain(domain),
+// A started controller on a handover of its own, two installed apps (Tasks and
+// Notes) and three running ones.
+struct World : SettingsWorld {
+    World() : SettingsWorld({.name = "features", .prepare = [](SettingsWorld& w) {
+        w.tiling = std::make_unique<KestaMacTiling>(KestaMacTiling::Options{
+            .store = std::make_shared<PreferencesMacTilingStore>("com.apple.WindowManager.features"),
+            .appDefaults = *platform::Defaults::domain(w.domain),
             .isLiveCopy = [](pid_t) { return false; }});
-        install("Tasks", "com.example.Tasks");
-        install("Notes", "com.example.Notes");
+        install(w.folder, "Tasks", "com.example.Tasks");
+        install(w.folder, "Notes", "com.example.Notes");
+        auto desktop = platform::sim::SimDesktop::current();
         desktop->launch({.bundleIdentifier = "com.example.Notes", .localizedName = "Notes"});
         desktop->launch({.bundleIdentifier = "com.example.Tasks", .localizedName = "Tasks"});
         desktop->launch({.bundleIdentifier = "com.example.Browser", .localizedName = "Browser"});
-        controller =
-            KestaController::make({.preferences = preferences.get(), .macTiling = tiling.get()});
-        controller->startController(std::make_shared<KestaStubEngine>());
-        updater = std::make_unique<KestaUpdater>(platform::Bundle::main());
-        setBundleShortVersionForTesting("1.2");
-        platform::RunLoop::main().runUntilIdle();
-    }
-    ~World() {
-        controller->stop();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    void install(const std::string& name, const std::string& id) {
+    }}) {}
+    static void install(const std::filesystem::path& folder, const std::string& name, const std::string& id) {
         using platform::PlistValue;
         const auto app = folder / "Applications" / (name + ".app");
         std::filesystem::create_directories(app / "Contents");
@@ -77,9 +39,6 @@ struct World {
                                     {"CFBundleIdentifier", PlistValue::string(id)}}));
         platform::sim::SimDesktop::current()->installApplication(id,
                                                                  "file://" + app.string() + "/");
-    }
-    SettingsContext context() {
-        return {router.get(), controller.get(), updater.get(), relaunch.get()};
     }
 
     // The settings the pictures change, back to where they start.
@@ -167,12 +126,7 @@ void appPageEmpty(World& w) {
     w.router->setIsOpen(true);
 }
 
-struct Place {
-    const char* name;
-    void (*go)(World&);
-};
-
-constexpr Place kPlaces[] = {
+constexpr SettingsPlace<World> kPlaces[] = {
     {"settings-general-macTiling", macTiling},
     {"settings-general-macTiling-held", macTilingHeld},
     {"settings-general-macTiling-snapAreasOff", macTilingSnapAreasOff},
@@ -188,24 +142,8 @@ constexpr Place kPlaces[] = {
     {"settings-apps-app-empty", appPageEmpty},
 };
 
-template <std::size_t I>
-view::View make() {
-    World& w = world();
-    w.router->setSearch("");
-    kPlaces[I].go(w);
-    platform::RunLoop::main().runUntilIdle();
-    return KestaSettingsView(w.context());
-}
-
-template <std::size_t... I>
-std::vector<Entry> all(std::index_sequence<I...>) {
-    return {Entry{kPlaces[I].name, {820, 680}, make<I>}...};
-}
-
 }  // namespace
 
-std::vector<Entry> featurePagesEntries() {
-    return all(std::make_index_sequence<std::size(kPlaces)>{});
-}
+std::vector<Entry> featurePagesEntries() { return settingsPictures(world, kPlaces); }
 
 }  // namespace gallery

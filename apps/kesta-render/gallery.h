@@ -1,6 +1,7 @@
 #pragma once
 // The views kesta-render can draw, by name.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace gallery {
 struct Entry {
     std::string name;
     view::Size size;
-    view::View (*make)();
+    std::function<view::View()> make;
 };
 
 const std::vector<Entry>& entries();

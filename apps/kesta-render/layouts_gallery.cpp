@@ -1,18 +1,8 @@
 #include "layouts_gallery.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
-
-#include "app/kesta_controller.h"
-#include "app_model/stub_engine.h"
 #include "platform/clock.h"
-#include "platform/defaults.h"
-#include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
-#include "ui/settings/window/settings_context.h"
-#include "ui/settings/window/settings_root_view.h"
+#include "settings_world.h"
 
 namespace gallery {
 
@@ -20,46 +10,16 @@ using namespace kesta;
 
 namespace {
 
-// One screen, trust given, Editor and Mail running (Notes is not), and a started
-// controller over a preference domain of its own.
-struct World {
-    std::filesystem::path folder;
-    std::unique_ptr<KestaPreferences> preferences;
-    std::shared_ptr<KestaController> controller;
-    std::shared_ptr<KestaSettingsRouter> router = KestaSettingsRouter::make();
-    std::unique_ptr<KestaUpdater> updater;
-    std::unique_ptr<KestaRelaunch> relaunch = std::make_unique<KestaRelaunch>();
+// Editor and Mail running (Notes is not) on a built-in screen.
+struct World : SettingsWorld {
     std::string uuid;
 
-    World() {
-        auto desktop = platform::sim::SimDesktop::reset();
-        desktop->addScreen({.name = "Built-in Display",
-                            .frame = {0, 0, 1512, 982},
-                            .visibleFrame = {0, 0, 1512, 944},
-                            .builtIn = true});
-        desktop->setTrusted(true);
+    World() : SettingsWorld({.name = "layouts", .builtInScreen = true, .prepare = [](SettingsWorld&) {
+        auto desktop = platform::sim::SimDesktop::current();
         desktop->launch({.bundleIdentifier = "com.apple.TextEdit", .localizedName = "TextEdit"});
         desktop->launch({.bundleIdentifier = "com.apple.mail", .localizedName = "Mail"});
-        folder = std::filesystem::temp_directory_path() /
-                 ("kesta-render-layouts-" + std::to_string(::getpid()));
-        platform::Defaults::setStoreFolder(folder);
-        preferences = std::make_unique<KestaPreferences>(
-            *platform::Defaults::domain("app.quennorbask.kesta.gallery.layouts"),
-            platform::LoginItem("app.quennorbask.kesta.gallery.layouts", "", folder / "autostart"));
-        controller = KestaController::make({.preferences = preferences.get()});
-        controller->startController(std::make_shared<KestaStubEngine>());
-        updater = std::make_unique<KestaUpdater>(platform::Bundle::main());
-        setBundleShortVersionForTesting("1.2");
-        platform::RunLoop::main().runUntilIdle();
+    }}) {
         uuid = controller->state->displays.empty() ? "" : controller->state->displays.front().uuid;
-    }
-    ~World() {
-        controller->stop();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    SettingsContext context() {
-        return {router.get(), controller.get(), updater.get(), relaunch.get()};
     }
 
     SavedLayout layout(std::string id, std::string name, std::vector<LayoutWindow> windows,
@@ -128,32 +88,27 @@ constexpr Place kPlaces[] = {
     {"settings-layouts-page-away", true, true, "DESK"},
 };
 
-template <std::size_t I>
-view::View make() {
-    World& w = world();
-    const Place& p = kPlaces[I];
-    if (p.filled)
-        w.fill();
-    else
-        w.clear();
-    w.router->setSearch("");
-    w.router->setSection(KestaSettingsSection::layouts);
-    if (p.layout) w.router->setLayout(std::string(p.layout));
-    w.router->setIsOpen(p.open);
-    platform::RunLoop::main().runUntilIdle();
-    return KestaSettingsView(w.context());
-}
-
-template <std::size_t... I>
-std::vector<Entry> all(std::index_sequence<I...>) {
-    // Pages tall enough to show every window row.
-    return {Entry{kPlaces[I].name, {820, kPlaces[I].open ? 1000.0 : 680.0}, make<I>}...};
+// Pages tall enough to show every window row.
+std::vector<Entry> pictures() {
+    std::vector<Entry> out;
+    for (const Place& p : kPlaces)
+        out.push_back({p.name, {820, p.open ? 1000.0 : 680.0}, [&p] {
+                           World& w = world();
+                           return settingsWindow(w, [&] {
+                               if (p.filled)
+                                   w.fill();
+                               else
+                                   w.clear();
+                               w.router->setSection(KestaSettingsSection::layouts);
+                               if (p.layout) w.router->setLayout(std::string(p.layout));
+                               w.router->setIsOpen(p.open);
+                           });
+                       }});
+    return out;
 }
 
 }  // namespace
 
-std::vector<Entry> layoutsEntries() {
-    return all(std::make_index_sequence<std::size(kPlaces)>{});
-}
+std::vector<Entry> layoutsEntries() { return pictures(); }
 
 }  // namespace gallery

@@ -1,18 +1,7 @@
 #include "look_gallery.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
-
-#include "app/kesta_controller.h"
-#include "app_model/stub_engine.h"
-#include "platform/defaults.h"
-#include "platform/run_loop.h"
-#include "platform/sim/sim_desktop.h"
+#include "settings_world.h"
 #include "ui/settings/window/area_pictogram.h"
-#include "ui/settings/window/settings_context.h"
-#include "ui/settings/window/settings_root_view.h"
 
 namespace gallery {
 
@@ -24,52 +13,18 @@ namespace {
 // Its own preferences on the desktop the other settings pictures use (made here when
 // none is up yet), with the portrait bottom-right corner doing nothing so a page of the
 // none choice is there to draw.
-struct World {
-    std::filesystem::path folder;
-    std::unique_ptr<KestaPreferences> preferences;
-    std::shared_ptr<KestaController> controller;
-    std::shared_ptr<KestaSettingsRouter> router = KestaSettingsRouter::make();
-
-    World() {
-        auto desktop = platform::sim::SimDesktop::current();
-        if (!desktop || desktop->simScreens().empty()) {
-            desktop = platform::sim::SimDesktop::reset();
-            desktop->addScreen({.name = "Built-in Display",
-                                .frame = {0, 0, 1512, 982},
-                                .visibleFrame = {0, 0, 1512, 944}});
-            desktop->setTrusted(true);
-        }
-        folder = std::filesystem::temp_directory_path() /
-                 ("kesta-render-look-" + std::to_string(::getpid()));
-        platform::Defaults::setStoreFolder(folder);
-        preferences = std::make_unique<KestaPreferences>(
-            *platform::Defaults::domain("app.quennorbask.kesta.lookgallery"),
-            platform::LoginItem("app.quennorbask.kesta.lookgallery", "", folder / "autostart"));
-        preferences->setSnapArea(SnapAreaChoice::none(), SnapDirectional::bottomRight, true);
-        preferences->setSkipKey(SnapSkipKey::option);
-        preferences->setGap(8);
-        controller = KestaController::make({.preferences = preferences.get()});
-        controller->startController(std::make_shared<KestaStubEngine>());
-        platform::RunLoop::main().runUntilIdle();
-    }
-    ~World() {
-        controller->stop();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    SettingsContext context() { return {router.get(), controller.get(), nullptr, nullptr}; }
-};
-
-World& world() {
-    static World w;
+SettingsWorld& world() {
+    static SettingsWorld w({.name = "look", .freshDesktop = false, .prepare = [](SettingsWorld& w) {
+        w.preferences->setSnapArea(SnapAreaChoice::none(), SnapDirectional::bottomRight, true);
+        w.preferences->setSkipKey(SnapSkipKey::option);
+        w.preferences->setGap(8);
+    }});
     return w;
 }
 
 View window(void (*go)(KestaSettingsRouter&)) {
-    World& w = world();
-    go(*w.router);
-    platform::RunLoop::main().runUntilIdle();
-    return KestaSettingsView(w.context());
+    SettingsWorld& w = world();
+    return settingsWindow(w, [&] { go(*w.router); });
 }
 
 void snapList(KestaSettingsRouter& r) {

@@ -1,16 +1,6 @@
 #include "shortcuts_gallery.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
-
-#include "app/kesta_controller.h"
-#include "app_model/stub_engine.h"
-#include "platform/defaults.h"
-#include "platform/run_loop.h"
-#include "platform/sim/sim_desktop.h"
-#include "ui/settings/window/settings_context.h"
+#include "settings_world.h"
 #include "ui/settings/window/shortcut_recorder.h"
 #include "ui/settings/window/size_picker_scene.h"
 
@@ -23,39 +13,8 @@ namespace {
 
 // Preferences and a controller of their own, on the desktop that is there (one screen is
 // added when there is none).
-struct World {
-    std::filesystem::path folder;
-    std::unique_ptr<KestaPreferences> preferences;
-    std::shared_ptr<KestaController> controller;
-    std::shared_ptr<KestaSettingsRouter> router = KestaSettingsRouter::make();
-
-    World() {
-        auto desktop = platform::sim::SimDesktop::current();
-        if (desktop->simScreens().empty())
-            desktop->addScreen({.name = "Built-in Display",
-                                .frame = {0, 0, 1512, 982},
-                                .visibleFrame = {0, 0, 1512, 944}});
-        folder = std::filesystem::temp_directory_path() /
-                 ("kesta-render-shortcuts-" + std::to_string(::getpid()));
-        platform::Defaults::setStoreFolder(folder);
-        preferences = std::make_unique<KestaPreferences>(
-            *platform::Defaults::domain("app.quennorbask.kesta.gallery.shortcuts"),
-            platform::LoginItem("app.quennorbask.kesta.gallery.shortcuts", "",
-                                folder / "autostart"));
-        controller = KestaController::make({.preferences = preferences.get()});
-        controller->startController(std::make_shared<KestaStubEngine>());
-        platform::RunLoop::main().runUntilIdle();
-    }
-    ~World() {
-        controller->stop();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    SettingsContext context() { return {router.get(), controller.get(), nullptr, nullptr}; }
-};
-
-World& world() {
-    static World w;
+SettingsWorld& world() {
+    static SettingsWorld w({.name = "shortcuts", .freshDesktop = false, .trusted = false});
     return w;
 }
 
@@ -64,7 +23,7 @@ View recorderLine(const char* title, const ShortcutTarget& target) {
 }
 
 View recorderSheet() {
-    World& w = world();
+    SettingsWorld& w = world();
     const ShortcutTarget recording{WindowAction(WindowAction::rightHalf)};
     w.router->setRecording(recording);
     View sheet = VStack(

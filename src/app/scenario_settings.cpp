@@ -130,6 +130,9 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
     if (name == "settings-forward") return click("Forward");
     if (name == "settings-search" && w.size() == 2) {
         if (!click("search")) return false;
+        // The text replaces what the field holds; an empty one clears it.
+        desktop.pressKey(0, platform::EventModifierFlags::command, "a");
+        if (w[1].empty()) desktop.pressKey(51);
         for (char c : w[1]) desktop.pressKey(0, 0, std::string(1, c));
         letTimePass(0.5);
         std::printf("    search: \"%s\"\n", KestaSettingsRouter::shared().search().c_str());
