@@ -19,6 +19,7 @@
 #include "platform/defaults.h"
 #include "platform/digest.h"
 #include "platform/events.h"
+#include "platform/plist.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_desktop_png.h"
@@ -249,6 +250,20 @@ class Player {
                name == "revoke" || name == "todo-app";
     }
 
+    // An app of the desktop is installed somewhere, as on a real one: a bundle of its
+    // name and id beside the preferences, so the settings show its name.
+    void installBundle(const platform::sim::SimApp& app) {
+        if (options_.preferencesFolder.empty() || !app.bundleIdentifier || !app.localizedName) return;
+        using platform::PlistValue;
+        const auto bundle = options_.preferencesFolder / "Applications" / (*app.localizedName + ".app");
+        std::error_code ec;
+        std::filesystem::create_directories(bundle / "Contents", ec);
+        std::ofstream(bundle / "Contents" / "Info.plist") << platform::toXMLPropertyList(
+            PlistValue::dictionary({{"CFBundleName", PlistValue::string(*app.localizedName)},
+                                    {"CFBundleIdentifier", PlistValue::string(*app.bundleIdentifier)}}));
+        desktop_->installApplication(*app.bundleIdentifier, "file://" + bundle.string() + "/");
+    }
+
     void startProgram() {
         AppDelegate::Options options;
         options.loginItemEnabled = false;
@@ -456,6 +471,7 @@ class Player {
             platform::sim::SimApp app;
             app.bundleIdentifier = w.size() > 2 ? w[2] : "com.example." + w[1];
             app.localizedName = w[1];
+            installBundle(app);
             apps_[w[1]] = desktop_->launch(app);
             desktop_->activate(apps_[w[1]]);
             return true;
