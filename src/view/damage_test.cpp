@@ -144,8 +144,12 @@ INSTANTIATE_TEST_SUITE_P(Scales, DamageRepaint, ::testing::Values(2.0, 1.0, 1.5)
 TEST_P(DamageRepaint, changesFarApartGiveThePixelsOfAWholeFrame) {
     const double scale = GetParam();
     const std::vector<Change> combined = {
-        {"hover leaves one row for another", [](Scene& s) { s.hovered = false, s.lowerHovered = true; }},
-        {"blur and shadow", [](Scene& s) { s.glow = Color{0.2, 0.3, 0.9, 0.8}, s.cardFill = Color::black(); }},
+        {"hover leaves one row for another",
+         [](Scene& s) { s.hovered = false, s.lowerHovered = true; }},
+        {"blur and shadow",
+         [](Scene& s) {
+             s.glow = Color{0.2, 0.3, 0.9, 0.8}, s.cardFill = Color::black();
+         }},
         {"badge, mask and list",
          [](Scene& s) { s.badgeX = 60, s.maskWidth = 30, s.listOffset = -5.5; }},
         {"scaled chip and label", [](Scene& s) { s.chipScale = 0.85, s.label = "Off for now"; }},
@@ -173,7 +177,6 @@ TEST_P(DamageRepaint, changesFarApartGiveThePixelsOfAWholeFrame) {
             fresh.setAppearance(appearance);
             fresh.setRoot(sceneView(after));
             EXPECT_EQ(partial, pixelsOf(fresh.render(kFrame, scale).get()));
-            fresh.setRoot(sceneView(before));
             ViewHost freshBefore;
             freshBefore.setAppearance(appearance);
             freshBefore.setRoot(sceneView(before));
@@ -189,13 +192,16 @@ TEST_P(DamageRepaint, aChangeOverMostOfTheFrameKeepsTheRest) {
     auto page = [](int n) {
         std::vector<View> rows;
         for (int i = 0; i < 7; ++i)
-            rows.push_back(Text("Page " + std::to_string(n) + " row " + std::to_string(i)).frame(150, 18));
+            rows.push_back(
+                Text("Page " + std::to_string(n) + " row " + std::to_string(i)).frame(150, 18));
         return HStack({.spacing = 0},
-                      VStack({.spacing = 4}, Text("Sidebar"), Circle().fill(ColorValue(Color{0.9, 0.2, 0.2, 1})).frame(14, 14))
+                      VStack({.spacing = 4}, Text("Sidebar"),
+                             Circle().fill(ColorValue(Color{0.9, 0.2, 0.2, 1})).frame(14, 14))
                           .frame(40, kFrame.height),
                       VStack({.spacing = 2}, std::move(rows))
                           .frame(kFrame.width - 40, kFrame.height)
-                          .background(ColorFill(ColorValue(n == 1 ? Color{0.95, 0.95, 0.97, 1} : Color{0.9, 0.93, 0.99, 1})))
+                          .background(ColorFill(ColorValue(n == 1 ? Color{0.95, 0.95, 0.97, 1}
+                                                                  : Color{0.9, 0.93, 0.99, 1})))
                           .shadow(ColorValue(Color::black(0.2)), 4, 0, 1))
             .frame(kFrame.width, kFrame.height);
     };

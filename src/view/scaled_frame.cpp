@@ -19,13 +19,16 @@ constexpr double kWholeRepaintShare = 0.9;
 const op::BeginGroup* plainScaledWhole(const std::vector<DisplayOp>& ops) {
     if (ops.size() < 2 || !std::holds_alternative<op::EndGroup>(ops.back())) return nullptr;
     const auto* g = std::get_if<op::BeginGroup>(&ops.front());
-    if (!g || g->scale == 1 || !(g->scale > 0) || !std::isfinite(g->scale) || g->opacity < 1 || g->masked ||
-        !g->shadows.empty() || g->blurRadius > 0 || g->saturation != 1 || g->brightness != 0)
+    if (!g || g->scale == 1 || !(g->scale > 0) || !std::isfinite(g->scale) || g->opacity < 1 ||
+        g->masked || !g->shadows.empty() || g->blurRadius > 0 || g->saturation != 1 ||
+        g->brightness != 0)
         return nullptr;
     int depth = 0;
     for (size_t i = 0; i < ops.size(); ++i) {
-        if (std::holds_alternative<op::BeginGroup>(ops[i])) ++depth;
-        else if (std::holds_alternative<op::EndGroup>(ops[i]) && --depth == 0 && i + 1 != ops.size())
+        if (std::holds_alternative<op::BeginGroup>(ops[i]))
+            ++depth;
+        else if (std::holds_alternative<op::EndGroup>(ops[i]) && --depth == 0 &&
+                 i + 1 != ops.size())
             return nullptr;
     }
     return depth == 0 ? g : nullptr;
@@ -38,13 +41,14 @@ void clipTo(cairo_t* cr, Rect r) {
 }
 
 // Where the content changed, within the content surface `box` (points); none: all of it.
-std::optional<std::vector<Rect>> changedArea(const DisplayList& before, const DisplayList& after, Rect box,
-                                             double scale) {
+std::optional<std::vector<Rect>> changedArea(const DisplayList& before, const DisplayList& after,
+                                             Rect box, double scale) {
     Damage damage = damageBetween(before, after);
     if (damage.everything) return std::nullopt;
     std::vector<Rect> inside;
     for (const Rect& r : damage.rects)
-        if (Rect c = r.intersection(box); !c.isNull() && c.width() > 0 && c.height() > 0) inside.push_back(c);
+        if (Rect c = r.intersection(box); !c.isNull() && c.width() > 0 && c.height() > 0)
+            inside.push_back(c);
     std::vector<Rect> area = coalesceDamage(std::move(inside), scale);
     double covered = 0;
     for (Rect& r : area) {
@@ -52,7 +56,8 @@ std::optional<std::vector<Rect>> changedArea(const DisplayList& before, const Di
         covered += r.isNull() ? 0 : r.width() * r.height();
     }
     if (covered > kWholeRepaintShare * box.width() * box.height()) return std::nullopt;
-    std::erase_if(area, [](const Rect& r) { return r.isNull() || r.width() <= 0 || r.height() <= 0; });
+    std::erase_if(area,
+                  [](const Rect& r) { return r.isNull() || r.width() <= 0 || r.height() <= 0; });
     return area;
 }
 
@@ -64,8 +69,9 @@ bool ScaledFrame::draw(cairo_t* cr, const DisplayList& list, double scale, Appea
     cairo_surface_t* target = cairo_get_target(cr);
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
-    const bool plainTarget = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE && ctm.xx == 1 &&
-                             ctm.yy == 1 && ctm.xy == 0 && ctm.yx == 0 && ctm.x0 == 0 && ctm.y0 == 0 && scale > 0;
+    const bool plainTarget = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+                             ctm.xx == 1 && ctm.yy == 1 && ctm.xy == 0 && ctm.yx == 0 &&
+                             ctm.x0 == 0 && ctm.y0 == 0 && scale > 0;
     const Rect extent = g && plainTarget ? groupExtents(ops).front() : Rect::null();
     // The group's surface, as the renderer makes it: its content area rounded out
     // to whole pixels, within the frame.
@@ -88,9 +94,10 @@ bool ScaledFrame::draw(cairo_t* cr, const DisplayList& list, double scale, Appea
     DisplayList inner;
     for (size_t i = 1; i + 1 < ops.size(); ++i) inner.add(ops[i]);
 
-    const bool keeps = content_ && x0 == x_ && y0 == y_ && cairo_image_surface_get_width(content_.get()) == x1 - x0 &&
-                       cairo_image_surface_get_height(content_.get()) == y1 - y0 && scale_ == scale &&
-                       appearance_ == appearance;
+    const bool keeps = content_ && x0 == x_ && y0 == y_ &&
+                       cairo_image_surface_get_width(content_.get()) == x1 - x0 &&
+                       cairo_image_surface_get_height(content_.get()) == y1 - y0 &&
+                       scale_ == scale && appearance_ == appearance;
     if (!keeps) {
         content_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
         if (cairo_surface_status(content_.get()) != CAIRO_STATUS_SUCCESS) {

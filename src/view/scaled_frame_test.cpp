@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -54,7 +55,8 @@ std::vector<std::uint32_t> pixelsOf(cairo_surface_t* s) {
     const int stride = cairo_image_surface_get_stride(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
     std::vector<std::uint32_t> out(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) std::memcpy(&out[static_cast<size_t>(y) * w], data + y * stride, w * 4u);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&out[static_cast<size_t>(y) * w], data + y * stride, w * 4u);
     return out;
 }
 
@@ -64,7 +66,8 @@ std::vector<std::uint32_t> playedWhole(const Card& c, double scale, Appearance a
     host.setRoot(cardView(c));
     host.layout(kFrame);
     DisplayList list = host.displayList();
-    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(kFrame.width * scale)),
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                              static_cast<int>(std::ceil(kFrame.width * scale)),
                                               static_cast<int>(std::ceil(kFrame.height * scale))));
     cairo_surface_set_device_scale(s.get(), scale, scale);
     CairoContext cr(cairo_create(s.get()));
@@ -80,7 +83,7 @@ TEST_P(ScaledFrameFrames, everyFrameOfASpringGivesThePixelsOfTheWholeList) {
     const double scale = GetParam();
     std::vector<Card> frames;
     for (double s : {0.94, 0.955, 0.97}) frames.push_back({.scale = s});
-    frames.push_back({.scale = 0.97, .hovered = true});            // the content changes, the scale not
+    frames.push_back({.scale = 0.97, .hovered = true});  // the content changes, the scale not
     frames.push_back({.scale = 0.985, .hovered = true, .label = "Right half"});
     frames.push_back({.scale = 1.02, .hovered = true, .label = "Right half"});  // overshoot
     frames.push_back({.scale = 1, .hovered = true, .label = "Right half"});     // at rest: no group
@@ -88,11 +91,13 @@ TEST_P(ScaledFrameFrames, everyFrameOfASpringGivesThePixelsOfTheWholeList) {
         ViewHost host;
         host.setAppearance(appearance);
         for (const Card& c : frames) {
-            SCOPED_TRACE(testing::Message() << "scale " << c.scale << (c.hovered ? " hovered " : " ") << c.label
-                                            << (appearance == Appearance::dark ? ", dark" : ", light"));
+            SCOPED_TRACE(testing::Message()
+                         << "scale " << c.scale << (c.hovered ? " hovered " : " ") << c.label
+                         << (appearance == Appearance::dark ? ", dark" : ", light"));
             host.setRoot(cardView(c));
             host.update();
-            EXPECT_EQ(pixelsOf(host.render(kFrame, scale).get()), playedWhole(c, scale, appearance));
+            EXPECT_EQ(pixelsOf(host.render(kFrame, scale).get()),
+                      playedWhole(c, scale, appearance));
         }
     }
 }
@@ -156,7 +161,8 @@ TEST(ScaledFrame, drawsOnlyAListThatIsOnePlainScaledGroup) {
         EXPECT_EQ(frame.holdsContent(), c.drawn);
         if (!c.drawn) {
             std::vector<std::uint32_t> px = pixelsOf(s.get());
-            EXPECT_EQ(std::count(px.begin(), px.end(), 0u), static_cast<long>(px.size())) << "drew something";
+            EXPECT_EQ(std::count(px.begin(), px.end(), 0u), static_cast<long>(px.size()))
+                << "drew something";
         }
     }
     // A frame that is not one lets the kept content go.
