@@ -139,6 +139,91 @@ TEST_P(DamageRepaint, partialRepaintGivesThePixelsOfAWholeOne) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, DamageRepaint, ::testing::Values(2.0, 1.0, 1.5));
 
+// Several changes at once, far apart, in both appearances: each damaged area is
+// drawn on its own, and together they must still give the whole frame's pixels.
+TEST_P(DamageRepaint, changesFarApartGiveThePixelsOfAWholeFrame) {
+    const double scale = GetParam();
+    const std::vector<Change> combined = {
+        {"hover leaves one row for another",
+         [](Scene& s) { s.hovered = false, s.lowerHovered = true; }},
+        {"blur and shadow",
+         [](Scene& s) {
+             s.glow = Color{0.2, 0.3, 0.9, 0.8}, s.cardFill = Color::black();
+         }},
+        {"badge, mask and list",
+         [](Scene& s) { s.badgeX = 60, s.maskWidth = 30, s.listOffset = -5.5; }},
+        {"scaled chip and label", [](Scene& s) { s.chipScale = 0.85, s.label = "Off for now"; }},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (const auto& change : combined) {
+            SCOPED_TRACE(change.name + (appearance == Appearance::dark ? ", dark" : ", light"));
+            Scene before, after;
+            before.hovered = true;
+            after.hovered = true;
+            change.apply(after);
+            ViewHost kept;
+            kept.setAppearance(appearance);
+            kept.setRoot(sceneView(before));
+            kept.render(kFrame, scale);
+            kept.setRoot(sceneView(after));
+            kept.update();
+            std::vector<std::uint32_t> partial = pixelsOf(kept.render(kFrame, scale).get());
+            // And back again, onto the frame just drawn in parts.
+            kept.setRoot(sceneView(before));
+            kept.update();
+            std::vector<std::uint32_t> back = pixelsOf(kept.render(kFrame, scale).get());
+
+            ViewHost fresh;
+            fresh.setAppearance(appearance);
+            fresh.setRoot(sceneView(after));
+            EXPECT_EQ(partial, pixelsOf(fresh.render(kFrame, scale).get()));
+            ViewHost freshBefore;
+            freshBefore.setAppearance(appearance);
+            freshBefore.setRoot(sceneView(before));
+            EXPECT_EQ(back, pixelsOf(freshBefore.render(kFrame, scale).get()));
+        }
+    }
+}
+
+// A change over most of the frame (a page switched beside a sidebar that stays)
+// still leaves the rest of the kept frame alone, and gives the whole frame's pixels.
+TEST_P(DamageRepaint, aChangeOverMostOfTheFrameKeepsTheRest) {
+    const double scale = GetParam();
+    auto page = [](int n) {
+        std::vector<View> rows;
+        for (int i = 0; i < 7; ++i)
+            rows.push_back(
+                Text("Page " + std::to_string(n) + " row " + std::to_string(i)).frame(150, 18));
+        return HStack({.spacing = 0},
+                      VStack({.spacing = 4}, Text("Sidebar"),
+                             Circle().fill(ColorValue(Color{0.9, 0.2, 0.2, 1})).frame(14, 14))
+                          .frame(40, kFrame.height),
+                      VStack({.spacing = 2}, std::move(rows))
+                          .frame(kFrame.width - 40, kFrame.height)
+                          .background(ColorFill(ColorValue(n == 1 ? Color{0.95, 0.95, 0.97, 1}
+                                                                  : Color{0.9, 0.93, 0.99, 1})))
+                          .shadow(ColorValue(Color::black(0.2)), 4, 0, 1))
+            .frame(kFrame.width, kFrame.height);
+    };
+    const std::uint32_t mark = 0xff00ff00;
+    const int markX = 1, markY = static_cast<int>(std::ceil(kFrame.height * scale)) - 2;
+    const int width = static_cast<int>(std::ceil(kFrame.width * scale));
+    ViewHost kept;
+    kept.setRoot(page(1));
+    markPixel(kept.render(kFrame, scale).get(), markX, markY, mark);
+    kept.setRoot(page(2));
+    kept.update();
+    std::vector<std::uint32_t> partial = pixelsOf(kept.render(kFrame, scale).get());
+    ViewHost fresh;
+    fresh.setRoot(page(2));
+    std::vector<std::uint32_t> whole = pixelsOf(fresh.render(kFrame, scale).get());
+    ASSERT_EQ(partial.size(), whole.size());
+    const size_t markAt = static_cast<size_t>(markY) * width + markX;
+    EXPECT_EQ(partial[markAt], mark) << "the whole frame was drawn again";
+    partial[markAt] = whole[markAt];
+    EXPECT_EQ(partial, whole);
+}
+
 TEST(DamageRepaint, aFrameHeldByTheCallerIsCopiedNotDrawnOver) {
     Scene before, after;
     after.hovered = true;

@@ -22,7 +22,9 @@ namespace view {
 namespace {
 
 // Beyond this share of the frame a partial repaint costs more than a whole one.
-constexpr double kWholeRepaintShare = 0.6;
+// Drawn rectangle by rectangle, a repaint costs about the area it covers, so only
+// a change to nearly all of the frame is cheaper drawn whole.
+constexpr double kWholeRepaintShare = 0.9;
 
 void copyPixels(cairo_surface_t* from, cairo_surface_t* to) {
     cairo_surface_flush(from);
@@ -236,17 +238,25 @@ CairoSurface ViewHost::render(Size size, double scale) {
     }
     cairo_surface_set_device_scale(backBuffer_.get(), scale, scale);
     CairoContext cr(cairo_create(backBuffer_.get()));
-    std::optional<std::vector<Rect>> area;
-    if (keepsPixels) area = repaintArea(lastFrame_->list, list, size, scale);
-    if (!area) {
-        if (sameSize) {
-            cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-            cairo_paint(cr.get());
-            cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    // A frame that is one scaled group (a panel springing open) is its kept
+    // content composited at the frame's scale; any other repaints what changed.
+    if (!scaledFrame_.draw(cr.get(), list, scale, appearance_)) {
+        std::optional<std::vector<Rect>> area;
+        if (keepsPixels) area = repaintArea(lastFrame_->list, list, size, scale);
+        if (!area) {
+            if (sameSize) {
+                cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+                cairo_paint(cr.get());
+                cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+            }
+            list.render(cr.get(), appearance_);
+        } else {
+            // One pass per rectangle: the offscreen surfaces of the groups it
+            // crosses then cover what that rectangle needs, not the box around all
+            // of them (a hover dirties a tile and a caption far apart). The
+            // rectangles do not overlap, so no pixel is drawn twice.
+            for (const Rect& r : *area) list.render(cr.get(), appearance_, std::vector<Rect>{r});
         }
-        list.render(cr.get(), appearance_);
-    } else if (!area->empty()) {
-        list.render(cr.get(), appearance_, *area);
     }
     cairo_surface_flush(backBuffer_.get());
     lastFrame_ = Frame{std::move(list), scale, appearance_};

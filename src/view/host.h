@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "view/input.h"
+#include "view/scaled_frame.h"
 #include "view/view.h"
 
 namespace view {
@@ -125,6 +126,8 @@ class ViewHost {
         Appearance appearance = Appearance::light;
     };
     std::optional<Frame> lastFrame_;
+    // A frame that is one scaled group keeps its unscaled content here.
+    ScaledFrame scaledFrame_;
 };
 
 std::string formatAXTree(const std::vector<AXNode>& nodes);
