@@ -4,8 +4,10 @@
 // style, safe areas, and custom keys a kit adds, such as a stack spacing or a tint).
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "view/color.h"
@@ -22,6 +24,35 @@ struct EdgeInsets {
 };
 
 using EnvironmentValue = std::variant<bool, double, std::string, ColorValue>;
+
+// The custom values of an environment, shared between copies until one of them
+// changes: every element keeps its environment, and most inherit it unchanged.
+class EnvironmentValues {
+  public:
+    using Map = std::map<std::string, EnvironmentValue, std::less<>>;
+    Map::const_iterator find(std::string_view key) const { return map().find(key); }
+    Map::const_iterator begin() const { return map().begin(); }
+    Map::const_iterator end() const { return map().end(); }
+    bool empty() const { return !values_ || values_->empty(); }
+    size_t size() const { return values_ ? values_->size() : 0; }
+    EnvironmentValue& operator[](std::string_view key) {
+        if (!values_) values_ = std::make_shared<Map>();
+        else if (values_.use_count() > 1) values_ = std::make_shared<Map>(*values_);
+        auto it = values_->find(key);
+        if (it == values_->end()) it = values_->emplace(std::string(key), EnvironmentValue()).first;
+        return it->second;
+    }
+    friend bool operator==(const EnvironmentValues& a, const EnvironmentValues& b) {
+        return a.values_ == b.values_ || a.map() == b.map();
+    }
+
+  private:
+    const Map& map() const {
+        static const Map none;
+        return values_ ? *values_ : none;
+    }
+    std::shared_ptr<Map> values_;
+};
 
 // A custom environment key with its default value.
 template <typename T>
@@ -50,7 +81,7 @@ struct Environment {
     TextStyle text;  // font is taken from `font`
     EdgeInsets safeArea;
     bool destinationOut = false;  // shapes below cut out what lies under them in their group
-    std::map<std::string, EnvironmentValue, std::less<>> custom;
+    EnvironmentValues custom;
 
     template <typename T>
     T value(const EnvironmentKey<T>& key) const {

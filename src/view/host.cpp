@@ -172,7 +172,11 @@ void ViewHost::update() {
 }
 
 void ViewHost::startAnimating() {
-    if (!root_.isAnimating()) return;
+    if (!counters_.mayAnimate) return;
+    if (!root_.isAnimating()) {
+        counters_.mayAnimate = false;
+        return;
+    }
     if (!AnimationDriver::shared().add(this)) advanceAnimations(infinity);
 }
 
@@ -180,7 +184,10 @@ void ViewHost::advanceAnimations(double now) {
     detail::gFrameTime = now;
     bool running = root_.advanceAnimations(now);
     detail::gFrameTime.reset();
-    if (!running) AnimationDriver::shared().remove(this);
+    if (!running) {
+        AnimationDriver::shared().remove(this);
+        counters_.mayAnimate = false;
+    }
     if (onChange_) onChange_();
 }
 
@@ -520,14 +527,17 @@ void ViewHost::syncFocusFromBindings() {
     // A focus binding that reads true takes the focus; the focused view whose
     // binding reads false (or that went away) gives it up.
     const Element* wants = nullptr;
-    std::function<void(const Element&)> walk = [&](const Element& e) {
-        if (const InputHandlers* h = inputHandlers(e); h && h->focus && (*h->focus)()) {
-            bool current = focus_ && e.serial == focus_->serial;
-            if (!wants || !current) wants = &e;
-        }
-        for (const auto& c : e.children) walk(*c);
-    };
-    walk(root_);
+    // Only a tree that was built with a focus binding has one to read.
+    if (counters_.hasFocusBindings) {
+        std::function<void(const Element&)> walk = [&](const Element& e) {
+            if (const InputHandlers* h = inputHandlers(e); h && h->focus && (*h->focus)()) {
+                bool current = focus_ && e.serial == focus_->serial;
+                if (!wants || !current) wants = &e;
+            }
+            for (const auto& c : e.children) walk(*c);
+        };
+        walk(root_);
+    }
     if (wants) {
         if (!focus_ || focus_->serial != wants->serial) {
             std::optional<Tracked> old = std::move(focus_);

@@ -9,6 +9,10 @@ class InputNode : public Node {
     InputNode(View child, InputHandlers h) : child_(std::move(child)), handlers_(std::move(h)) {}
     std::string_view typeName() const override { return "Input"; }
     std::vector<View> childViews(const Environment&) const override { return {child_}; }
+    std::vector<View> childViews(const Environment& env, Element& e) const override {
+        if (handlers_.focus && e.counters) e.counters->hasFocusBindings = true;
+        return childViews(env);
+    }
     const InputHandlers& handlers() const { return handlers_; }
 
   private:

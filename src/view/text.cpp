@@ -11,7 +11,6 @@
 #include <list>
 #include <unordered_map>
 
-#include <fmt/format.h>
 
 #include "platform/log.h"
 
@@ -264,14 +263,28 @@ class NaturalLayoutCache {
 // limit and the shrink factor change the result, so they are part of it too).
 std::string cacheKey(const std::string& text, const TextStyle& s, std::optional<double> width,
                      std::optional<double> height) {
-    auto side = [](std::optional<double> v) {
-        return finite(v) ? fmt::format("{}", *v) : std::string("-");
+    // The values' bytes, not their decimal forms: a key is built for every text
+    // measured, and formatting numbers cost more than the lookup.
+    std::string key;
+    key.reserve(8 * sizeof(double) + 6 * sizeof(int) + text.size());
+    auto put = [&key](auto v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    auto side = [&](std::optional<double> v) {
+        put(finite(v) ? 1 : 0);
+        put(finite(v) ? *v : 0.0);
     };
-    return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", s.font.size,
-                       static_cast<int>(s.font.weight), static_cast<int>(s.font.design),
-                       s.font.monospacedDigits, s.tracking, s.lineSpacing,
-                       static_cast<int>(s.alignment), s.lineLimit ? *s.lineLimit : -1,
-                       s.minimumScaleFactor, side(width), side(height), text);
+    put(s.font.size);
+    put(static_cast<int>(s.font.weight));
+    put(static_cast<int>(s.font.design));
+    put(static_cast<int>(s.font.monospacedDigits));
+    put(s.tracking);
+    put(s.lineSpacing);
+    put(static_cast<int>(s.alignment));
+    put(s.lineLimit ? *s.lineLimit : -1);
+    put(s.minimumScaleFactor);
+    side(width);
+    side(height);
+    key += text;
+    return key;
 }
 
 TextLayout layoutTextUncached(const std::string& text, const TextStyle& style,

@@ -2,6 +2,7 @@
 #include "view/animation.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <numeric>
@@ -70,6 +71,8 @@ class EmptyNode : public Node {
     std::string_view typeName() const override { return "EmptyView"; }
     Size sizeThatFits(Proposal, Element&) const override { return {}; }
 };
+
+const std::shared_ptr<const Node>& sharedEmptyNode();
 
 struct TextLocal {
     std::optional<TextLayout> natural;  // unconstrained: serves every proposal it fits
@@ -1299,12 +1302,22 @@ const Element* Node::hitTest(const Element& e, Point p) const {
 
 // ---- Element ----
 
+namespace {
+std::uint64_t proposalSide(std::optional<double> side) {
+    constexpr std::uint64_t absent = 0x7ff8'0000'a6b5'e417;
+    return side ? std::bit_cast<std::uint64_t>(*side) : absent;
+}
+}  // namespace
+
 Size Element::measure(Proposal p) {
-    for (const auto& c : cache_)
-        if (c.proposal == p) return c.size;
+    const std::uint64_t w = proposalSide(p.width), h = proposalSide(p.height);
+    for (size_t i = 0; i < cacheCount_; ++i)
+        if (cache_[i].width == w && cache_[i].height == h) return cache_[i].size;
     Size s = node().sizeThatFits(p, *this);
-    if (cache_.size() >= 8) cache_.erase(cache_.begin());
-    cache_.push_back({p, s});
+    // When full, the oldest answer makes way.
+    cache_[cacheNext_] = {w, h, s};
+    cacheNext_ = static_cast<std::uint8_t>((cacheNext_ + 1) % cache_.size());
+    cacheCount_ = static_cast<std::uint8_t>(std::min<size_t>(cacheCount_ + 1, cache_.size()));
     return s;
 }
 
@@ -1314,6 +1327,7 @@ void Element::place(Rect r) {
     if (a && placed && target_ != r && !environment.reduceMotion) {
         if (!presentation) presentation = std::make_unique<Presentation>();
         presentation->frame = Track<Rect>{frame, r, animationTime(), *a};
+        if (counters) counters->mayAnimate = true;
     } else {
         frame = r;
         if (presentation) presentation->frame.reset();
@@ -1344,6 +1358,7 @@ Element* transitionElement(Element* e) {
 }
 void moveSubtree(Element& e, double dx, double dy, double now, const Animation& a, bool in) {
     if (!e.presentation) e.presentation = std::make_unique<Element::Presentation>();
+    if (e.counters) e.counters->mayAnimate = true;
     Rect at = e.frame;
     Rect away = at.offsetBy(dx, dy);
     e.presentation->frame = Track<Rect>{in ? away : at, in ? at : away, now, a};
@@ -1358,6 +1373,7 @@ void Element::startTransition(const Transition::Effect& effect, const Animation&
     const double now = animationTime();
     if (effect.opacity) {
         if (!t->presentation) t->presentation = std::make_unique<Presentation>();
+        if (counters) counters->mayAnimate = true;
         t->presentation->scalars.insert_or_assign("transition",
                                                   Track<double>{insertion ? 0.0 : 1.0, insertion ? 1.0 : 0.0, now, a});
     }
@@ -1404,6 +1420,7 @@ void Element::noteScalar(std::string_view name, double value) {
     if (last != p.lastScalar.end() && last->second != value && a && !environment.reduceMotion) {
         double shown = shownScalar(name, last->second);
         p.scalars.insert_or_assign(std::string(name), Track<double>{shown, value, animationTime(), *a});
+        if (counters) counters->mayAnimate = true;
     } else if (last != p.lastScalar.end() && last->second != value) {
         if (auto it = p.scalars.find(name); it != p.scalars.end()) p.scalars.erase(it);
     }
@@ -1418,6 +1435,7 @@ void Element::noteColor(std::string_view name, Color value) {
     if (last != p.lastColor.end() && last->second != value && a && !environment.reduceMotion) {
         Color shown = shownColor(name, last->second);
         p.colors.insert_or_assign(std::string(name), Track<Color>{shown, value, animationTime(), *a});
+        if (counters) counters->mayAnimate = true;
     } else if (last != p.lastColor.end() && last->second != value) {
         if (auto it = p.colors.find(name); it != p.colors.end()) p.colors.erase(it);
     }
@@ -1437,7 +1455,8 @@ Color Element::shownColor(std::string_view name, Color model) const {
 }
 
 void Element::clearLayout() {
-    cache_.clear();
+    cacheCount_ = 0;
+    cacheNext_ = 0;
     layoutValid_ = false;
 }
 
@@ -1476,7 +1495,8 @@ bool Element::update(const View& v, const Environment& env) {
         // The same value, or a component with the same inputs: nothing to rebuild
         // but the children that asked for it. The appearance is not compared:
         // drawing resolves it.
-        bool same = old == v.node();
+        // The shared empty node stands for a fresh element too: it is built anew.
+        bool same = old == v.node() && old != sharedEmptyNode().get();
         if (!same && old->isComponent() && old->sameInputs(*v.node())) {
             view = v;
             same = true;
@@ -1562,6 +1582,7 @@ bool Element::update(const View& v, const Environment& env) {
         const Transition::Effect& out = t->node().transition()->removal;
         old->startTransition(out, out.animation.value_or(*activeAnimation()), false);
         ghosts.push_back(std::move(old));
+        if (counters) counters->mayAnimate = true;
     }
     children = std::move(next);
     return true;
@@ -1569,7 +1590,15 @@ bool Element::update(const View& v, const Environment& env) {
 
 // ---- View ----
 
-View::View() : node_(std::make_shared<EmptyNode>()) {}
+namespace {
+// Every empty view shares one node: elements and placeholders make many.
+const std::shared_ptr<const Node>& sharedEmptyNode() {
+    static const std::shared_ptr<const Node> node = std::make_shared<EmptyNode>();
+    return node;
+}
+}  // namespace
+
+View::View() : node_(sharedEmptyNode()) {}
 
 View View::padding(double all) const {
     return padding(Edge::all, all);

@@ -13,6 +13,7 @@
 // Views are built and laid out on the main thread.
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -286,6 +287,11 @@ class Element {
         bool updateRequested = false;
         // The transaction a change was made in: the update animates with it.
         std::optional<Animation> animation;
+        // Set when an element of the tree starts a track or keeps a ghost; cleared
+        // once a walk finds nothing moving. Spares the walk while nothing moves.
+        bool mayAnimate = false;
+        // Set once an element of the tree is built with a focus binding.
+        bool hasFocusBindings = false;
     };
     Counters* counters = nullptr;
     Element* parent = nullptr;
@@ -319,10 +325,16 @@ class Element {
 
   private:
     struct CacheEntry {
-        Proposal proposal;
+        // The proposal's sides as bits, an absent side as a NaN of its own, so the
+        // cache stays small enough to live in the element.
+        std::uint64_t width = 0;
+        std::uint64_t height = 0;
         Size size;
     };
-    std::vector<CacheEntry> cache_;
+    // Kept in the element: stacks ask every child several sizes.
+    std::array<CacheEntry, 8> cache_{};
+    std::uint8_t cacheCount_ = 0;
+    std::uint8_t cacheNext_ = 0;
     bool layoutValid_ = false;
     Rect target_;
     std::optional<std::pair<Transition::Effect, Animation>> inserting_;

@@ -79,20 +79,45 @@ View restoreButton(SettingsContext c) {
                       Transition::opacity());
 }
 
+// Everything a list row shows; its action follows from the router and target.
+struct RowInputs {
+    ShortcutTarget target{WindowAction(WindowAction::leftHalf)};
+    std::optional<KeyShortcut> shortcut;
+    bool taken = false;
+    double aspect = 1.6;
+    TodoStrip::Side side = TodoStrip::Side::right;
+    bool selected = false;
+    KestaSettingsRouter* router = nullptr;
+    friend bool operator==(const RowInputs&, const RowInputs&) = default;
+};
+
 View shortcutsList(SettingsContext c) {
     KestaPreferences& prefs = c.preferences();
     const KestaState state = *c.controller->state;
     const double aspect = ui::snapSceneAspect(state.displays);
     const TodoStrip::Side side = prefs.todoStrip().side;
     KestaSettingsRouter* router = c.router;
+    // A row is built again only when what it shows changed: one recorded key or a
+    // new selection leaves the other rows as they are.
     auto row = [&](const ShortcutTarget& target) {
-        return ShortcutColumnRow({.target = target,
-                                  .shortcut = prefs.effectiveShortcut(target),
-                                  .taken = isShortcutTaken(state.engine, target),
-                                  .aspect = aspect,
-                                  .side = side,
-                                  .selected = router->shortcut() == target,
-                                  .choose = [router, target] { router->setShortcut(target); }});
+        RowInputs in{.target = target,
+                     .shortcut = prefs.effectiveShortcut(target),
+                     .taken = isShortcutTaken(state.engine, target),
+                     .aspect = aspect,
+                     .side = side,
+                     .selected = router->shortcut() == target,
+                     .router = router};
+        return Component("ShortcutRowInputs", std::move(in), [](const RowInputs& in, const Environment&) {
+            return ShortcutColumnRow({.target = in.target,
+                                      .shortcut = in.shortcut,
+                                      .taken = in.taken,
+                                      .aspect = in.aspect,
+                                      .side = in.side,
+                                      .selected = in.selected,
+                                      .choose = [router = in.router, target = in.target] {
+                                          router->setShortcut(target);
+                                      }});
+        });
     };
     std::vector<View> stack;
     for (WindowAction::Group group : WindowAction::Group::allCases()) {

@@ -161,6 +161,49 @@ TEST_F(ShortcutsColumnTest, ARowSpeaksItsKeysAndChoosingItOpensThePage) {
               std::string::npos) << h->accessibilityDump();
 }
 
+TEST_F(ShortcutsColumnTest, AChangeRebuildsOnlyTheRowsItTouchesAndMatchesAFreshList) {
+    const ShortcutTarget left(WindowAction(WindowAction::leftHalf));
+    const ShortcutTarget almost(WindowAction(WindowAction::almostMaximize));
+    const ShortcutTarget picker = ShortcutTarget::sizePicker();
+    auto h = column();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        long rowsChanged;
+    } cases[] = {
+        {"nothing a row shows", [] {}, 0},
+        {"a recorded key", [&] { preferences->setShortcut(kF5, almost); }, 1},
+        // Almost maximise gives up F5 to Right half: two rows change.
+        {"a key moved", [&] { preferences->setShortcut(kF5, ShortcutTarget(WindowAction(WindowAction::rightHalf))); },
+         2},
+        {"a new selection", [&] { router->setShortcut(picker); }, 2},
+    };
+    std::vector<long> rebuilds;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long before = h->rebuildCount();
+        c.change();
+        shortcutsChanged(context());
+        endTurn();
+        h->update();
+        rebuilds.push_back(h->rebuildCount() - before);
+        // Once the restore button has come in, what the kept rows show is what a
+        // list built afresh shows.
+        h->advanceAnimations(view::infinity);
+        auto fresh = column();
+        EXPECT_EQ(h->layoutDump(), fresh->layoutDump());
+        EXPECT_EQ(h->accessibilityDump(), fresh->accessibilityDump());
+    }
+    // Rebuilding the whole list would run the 45 rows' bodies at least; a change
+    // runs those of the rows it touches and a few of the list's own parts.
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_LT(rebuilds[i], 45) << cases[i].name;
+    EXPECT_GT(rebuilds[1], rebuilds[0]);
+    // A row that was kept still chooses its own target.
+    clickID(*h, "shortcut-row:" + left.id());
+    endTurn();
+    EXPECT_EQ(router->shortcut(), left);
+}
+
 TEST(ShortcutRowPlace, ActionsTodoAndWholeScreen) {
     using Side = TodoStrip::Side;
     const platform::Rect whole{0, 0, 1, 1};

@@ -1,0 +1,186 @@
+// The shortcuts the view layer takes when building and laying out: the sizes an
+// element remembers, environments that share their custom values, empty views that
+// share one node, and the walks a host skips. Each must answer as the long way does.
+#include <gtest/gtest.h>
+
+#include "platform/run_loop.h"
+#include "platform/sim/sim_desktop.h"
+#include "view/animation.h"
+#include "view/environment.h"
+#include "view/host.h"
+#include "view/input.h"
+#include "view/state.h"
+#include "view/text.h"
+
+namespace view {
+namespace {
+
+const EnvironmentKey<double> kSpacing{"test.spacing", 4};
+const EnvironmentKey<std::string> kLabel{"test.label", "none"};
+
+TEST(EnvironmentValues, ACopyChangedLeavesTheOriginalAlone) {
+    Environment a;
+    a.set(kSpacing, 10.0);
+    Environment b = a;
+    EXPECT_TRUE(a.sameForBuilding(b));
+    b.set(kSpacing, 12.0);
+    b.set(kLabel, std::string("b"));
+    EXPECT_EQ(a.value(kSpacing), 10);
+    EXPECT_EQ(a.value(kLabel), "none");
+    EXPECT_EQ(b.value(kSpacing), 12);
+    EXPECT_EQ(b.value(kLabel), "b");
+    EXPECT_FALSE(a.sameForBuilding(b));
+    // Equal values made apart compare equal.
+    Environment c;
+    c.set(kSpacing, 12.0);
+    c.set(kLabel, std::string("b"));
+    EXPECT_TRUE(b.sameForBuilding(c));
+    EXPECT_FALSE(Environment().sameForBuilding(a));
+    EXPECT_TRUE(Environment().sameForBuilding(Environment()));
+}
+
+TEST(EnvironmentValues, AChangedKeyBelowRebuildsOnlyWhatReadsIt) {
+    int builds = 0;
+    State<double> spacing;
+    ViewHost host;
+    host.setRoot(StatefulView<double>("Outer", 3, [&](State<double> s, const Environment&) {
+        spacing = s;
+        return Component("Reader", 0, [&](const int&, const Environment& env) {
+                   ++builds;
+                   return Text(std::to_string(static_cast<int>(env.value(kSpacing))));
+               })
+            .environment(kSpacing, s());
+    }));
+    host.layout({200, 100});
+    EXPECT_EQ(builds, 1);
+    spacing.set(3);  // unchanged
+    host.update();
+    EXPECT_EQ(builds, 1);
+    spacing.set(9);
+    host.update();
+    EXPECT_EQ(builds, 2);
+    EXPECT_NE(host.layoutDump().find("\"9\""), std::string::npos) << host.layoutDump();
+}
+
+TEST(MeasureCache, ManyProposalsGiveTheSameAnswersAsAFreshTree) {
+    ViewHost host;
+    host.setRoot(HStack({.spacing = 0}, Text("Left half of the screen").lineLimit(2),
+                        Text("⌃⌥←").font(Font::system(12.5, FontWeight::medium, FontDesign::rounded)),
+                        Spacer(), Rectangle().frame(20, 20)));
+    host.layout({300, 40});
+    // More proposals than an element keeps: the oldest answers make way.
+    std::vector<std::pair<Proposal, Size>> answers;
+    for (int i = 0; i < 20; ++i) {
+        const Proposal p{40.0 + 13.5 * i, i % 3 == 0 ? std::nullopt : std::optional<double>(10.0 * i)};
+        answers.emplace_back(p, host.fittingSize(p));
+    }
+    answers.emplace_back(Proposal{}, host.fittingSize({}));
+    answers.emplace_back(Proposal{0.0, 0.0}, host.fittingSize({0.0, 0.0}));
+    answers.emplace_back(Proposal{infinity, infinity}, host.fittingSize({infinity, infinity}));
+    for (const auto& [p, size] : answers) {
+        ViewHost fresh;
+        fresh.setRoot(HStack({.spacing = 0}, Text("Left half of the screen").lineLimit(2),
+                             Text("⌃⌥←").font(Font::system(12.5, FontWeight::medium, FontDesign::rounded)),
+                             Spacer(), Rectangle().frame(20, 20)));
+        SCOPED_TRACE(testing::Message() << p.width.value_or(-1) << " x " << p.height.value_or(-1));
+        EXPECT_EQ(host.fittingSize(p), size);
+        EXPECT_EQ(fresh.fittingSize(p), size);
+    }
+    // An absent side and a side of zero are different questions.
+    ViewHost h;
+    h.setRoot(Rectangle().frame({.idealWidth = 30, .maxWidth = infinity}));
+    EXPECT_EQ(h.fittingSize({std::nullopt, 5.0}).width, 30);
+    EXPECT_EQ(h.fittingSize({0.0, 5.0}).width, 0);
+    EXPECT_EQ(h.fittingSize({std::nullopt, 5.0}).width, 30);
+}
+
+TEST(MeasureCache, AChangeForgetsTheRememberedSizes) {
+    State<std::string> text;
+    ViewHost host;
+    host.setRoot(StatefulView<std::string>("Label", "short", [&](State<std::string> s, const Environment&) {
+        text = s;
+        return Text(s());
+    }));
+    const Size before = host.fittingSize({});
+    text.set("a much longer label than before");
+    host.update();
+    const Size after = host.fittingSize({});
+    EXPECT_GT(after.width, before.width);
+}
+
+TEST(EmptyViews, AFreshEmptyChildIsBuiltAndTheHostToldOfIt) {
+    int changes = 0;
+    ViewHost host;
+    host.setOnChange([&] { ++changes; });
+    host.setRoot(EmptyView());
+    EXPECT_EQ(changes, 1);
+    State<bool> shown;
+    host.setRoot(StatefulView<bool>("Maybe", false, [&](State<bool> s, const Environment&) {
+        shown = s;
+        return VStack({.spacing = 0}, s() ? Text("here") : EmptyView(), EmptyView());
+    }));
+    host.layout({100, 100});
+    EXPECT_EQ(host.findAll("EmptyView").size(), 2u);
+    shown.set(true);
+    host.update();
+    EXPECT_EQ(host.findAll("EmptyView").size(), 1u);
+    EXPECT_EQ(host.findAll("Text").size(), 1u);
+    shown.set(false);
+    host.update();
+    EXPECT_EQ(host.findAll("EmptyView").size(), 2u);
+    EXPECT_TRUE(host.findAll("Text").empty());
+}
+
+TEST(HostWalks, AnAnimationStartedLaterStillRuns) {
+    auto desktop = platform::sim::SimDesktop::reset();
+    desktop->addScreen({.frame = {0, 0, 800, 600}, .maximumFramesPerSecond = 60});
+    setAnimationsEnabled(true);
+    State<bool> wide;
+    ViewHost host;
+    host.setRoot(StatefulView<bool>("Bar", false, [&](State<bool> s, const Environment&) {
+        wide = s;
+        return HStack({.spacing = 0}, Rectangle().frame(s() ? 100 : 20, 10).id("bar"), Spacer());
+    }));
+    host.layout({200, 50});
+    EXPECT_FALSE(host.isAnimating());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        withAnimation(Animation::linear(0.2), [&] { wide.set(round == 0); });
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_TRUE(host.isAnimating());
+        platform::RunLoop::main().advance(0.1);
+        const double mid = host.find("bar")->frame.width();
+        EXPECT_GT(mid, 20);
+        EXPECT_LT(mid, 100);
+        for (int i = 0; i < 60 && host.isAnimating(); ++i) platform::RunLoop::main().advance(1.0 / 60);
+        EXPECT_FALSE(host.isAnimating());
+        EXPECT_EQ(host.find("bar")->frame.width(), round == 0 ? 100 : 20);
+    }
+    // Without animation the change shows at once and nothing keeps moving.
+    wide.set(true);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(host.isAnimating());
+    EXPECT_EQ(host.find("bar")->frame.width(), 100);
+}
+
+TEST(HostWalks, AFocusBindingAddedLaterTakesTheFocus) {
+    State<bool> withField;
+    bool wantsFocus = true;
+    ViewHost host;
+    host.setRoot(StatefulView<bool>("Form", false, [&](State<bool> s, const Environment&) {
+        withField = s;
+        View field = s() ? focused(Rectangle().frame(40, 20).id("field"),
+                                   Binding<bool>{[&] { return wantsFocus; }, [&](bool v) { wantsFocus = v; }})
+                         : EmptyView();
+        return VStack({.spacing = 0}, field, Rectangle().frame(40, 20));
+    }));
+    host.layout({100, 100});
+    EXPECT_EQ(host.focusedElement(), nullptr);
+    withField.set(true);
+    host.update();
+    ASSERT_NE(host.focusedElement(), nullptr);
+    EXPECT_EQ(host.focusedElement(), host.find("field")->parent->parent);
+}
+
+}  // namespace
+}  // namespace view
