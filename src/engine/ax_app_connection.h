@@ -117,6 +117,9 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // resets it to 0).
     WriteStats stats() const;
     double takeRecentBatchCost();
+    // Any thread; changes nothing: starts loading what the next enqueueWrite touches, so that
+    // a writer about to write to many connections waits for their memory once, not once each.
+    void prefetchForWrite() const;
 
   private:
     AXAppConnection(pid_t pid, std::optional<std::string> bundleID, std::string name,
@@ -153,6 +156,11 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     void mergeInto(PendingWrite& older, PendingWrite newer);
     // Under lock_: puts back a frame write the drain held for the next display frame.
     void putBack(std::uint32_t windowID, PendingWrite held);
+    // Under lock_: the waiting write of the window, if any.
+    PendingWrite* pendingFor(std::uint32_t windowID);
+    // Under lock_: a write for a window with none waiting.
+    PendingWrite& addPending(std::uint32_t windowID, PendingWrite write);
+    void clearPending();
 
     const std::int32_t pid_;
     const std::optional<std::string> bundleID_;
@@ -191,11 +199,18 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
         double interval = 0;
     } pacedFrame_;  // the frame the timer was last armed after
     int idleFrameDrains_ = 0;  // paced drains in a row that found nothing
-    using PendingWrites = std::map<std::uint32_t, PendingWrite>;
+    struct PendingEntry {
+        std::uint32_t windowID = 0;
+        PendingWrite write;
+    };
+    using PendingWrites = std::vector<PendingEntry>;
+    // In the order the windows came; the drain writes them by window number. The drain hands
+    // its emptied buffer back, so a glide's writes reuse the same memory frame after frame.
     PendingWrites pending_;
-    // Entries of drained batches, reused by the next writes (a glide writes every window
-    // on every frame).
-    std::vector<PendingWrites::node_type> spareEntries_;
+    // pending_'s window numbers side by side, for a short search on every write; past a
+    // handful of windows an index finds them (an application gliding many windows).
+    std::vector<std::uint32_t> pendingIDs_;
+    std::unordered_map<std::uint32_t, std::size_t> pendingIndex_;
     WriteStats stats_;
 };
 

@@ -1,5 +1,6 @@
 // The connection's write side: coalescing per window, the drain with its final writes
 // (read back, stale-element repair, fit), and the enhanced user interface switch.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -39,8 +40,11 @@ constexpr double kDrainPhase = 1.125;
 // Paced drains in a row that may find nothing before the pacing ends.
 constexpr int kIdleFrameDrains = 3;
 
-// How many entries of drained batches are kept for reuse.
-constexpr std::size_t kSpareEntries = 256;
+// Windows with writes waiting that are found by a search rather than an index.
+constexpr std::size_t kSearchedEntries = 16;
+
+// The largest drained buffer handed back for reuse.
+constexpr std::size_t kReusedEntries = 256;
 
 // The display frame a media time falls in, for frames of `interval` seconds (display
 // frames start at whole multiples of the interval); a time within a millionth of a frame
@@ -93,25 +97,43 @@ void AXAppConnection::enqueueWrite(std::uint32_t windowID, PendingWrite write) {
     if (postDrain) post([self = shared_from_this()] { self->drainWrites(); });
 }
 
+PendingWrite* AXAppConnection::pendingFor(std::uint32_t windowID) {
+    if (!pendingIndex_.empty()) {
+        auto it = pendingIndex_.find(windowID);
+        return it == pendingIndex_.end() ? nullptr : &pending_[it->second].write;
+    }
+    for (std::size_t i = 0; i < pendingIDs_.size(); ++i)
+        if (pendingIDs_[i] == windowID) return &pending_[i].write;
+    return nullptr;
+}
+
+PendingWrite& AXAppConnection::addPending(std::uint32_t windowID, PendingWrite write) {
+    pendingIDs_.push_back(windowID);
+    if (!pendingIndex_.empty()) {
+        pendingIndex_.emplace(windowID, pending_.size());
+    } else if (pendingIDs_.size() > kSearchedEntries) {
+        for (std::size_t i = 0; i < pendingIDs_.size(); ++i) pendingIndex_.emplace(pendingIDs_[i], i);
+    }
+    return pending_.emplace_back(PendingEntry{windowID, std::move(write)}).write;
+}
+
+void AXAppConnection::clearPending() {
+    pending_.clear();
+    pendingIDs_.clear();
+    if (!pendingIndex_.empty()) pendingIndex_.clear();
+}
+
 bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
-    auto it = pending_.find(windowID);
-    if (it == pending_.end()) {
-        if (spareEntries_.empty()) {
-            it = pending_.emplace(windowID, std::move(w)).first;
-        } else {
-            auto entry = std::move(spareEntries_.back());
-            spareEntries_.pop_back();
-            entry.key() = windowID;
-            entry.mapped() = std::move(w);
-            it = pending_.insert(std::move(entry)).position;
-        }
+    PendingWrite* waiting = pendingFor(windowID);
+    if (waiting) {
+        mergeInto(*waiting, std::move(w));
     } else {
-        mergeInto(it->second, std::move(w));
+        waiting = &addPending(windowID, std::move(w));
     }
     if (drainQueued_) return false;
     // A frame write (or a glide's own final one) waits for the frame timer; anything else is
     // drained at once.
-    const PendingWrite& merged = it->second;
+    const PendingWrite& merged = *waiting;
     if (framesPaced_ && (!merged.final || merged.waitsForFrame) && merged.frameInterval > 0)
         return false;
     drainQueued_ = true;
@@ -141,15 +163,15 @@ void AXAppConnection::mergeInto(PendingWrite& o, PendingWrite w) {
 }
 
 void AXAppConnection::putBack(std::uint32_t windowID, PendingWrite held) {
-    auto it = pending_.find(windowID);
-    if (it == pending_.end()) {
-        pending_.emplace(windowID, std::move(held));
+    PendingWrite* waiting = pendingFor(windowID);
+    if (!waiting) {
+        addPending(windowID, std::move(held));
         return;
     }
     // What came meanwhile is newer than what was held.
-    PendingWrite newer = std::move(it->second);
-    it->second = std::move(held);
-    mergeInto(it->second, std::move(newer));
+    PendingWrite newer = std::move(*waiting);
+    *waiting = std::move(held);
+    mergeInto(*waiting, std::move(newer));
 }
 
 void AXAppConnection::paceFrames(double frameTime, double frameInterval) {
@@ -177,12 +199,14 @@ void AXAppConnection::drainWrites(DrainCause cause) {
     {
         std::lock_guard<platform::Lock> g(lock_);
         batch.swap(pending_);
+        clearPending();
         drainQueued_ = false;
         // Another drain took what this one was posted for: the pacing stays as it is.
         if (batch.empty() && cause == DrainCause::posted) return;
         // Decided with the swap, so a frame write arriving after it knows whether the frame
         // timer will come for it.
         for (const auto& [windowID, write] : batch) {
+            (void)windowID;
             if (write.final || write.frameInterval <= 0) continue;
             frameTime = std::max(frameTime, write.frameTime);
             frameInterval = std::max(frameInterval, write.frameInterval);
@@ -205,16 +229,21 @@ void AXAppConnection::drainWrites(DrainCause cause) {
     if (batch.empty()) return;
     if (!isOtherAppProcess(pid_)) return;
 
+    std::sort(batch.begin(), batch.end(), [](const PendingEntry& a, const PendingEntry& b) {
+        return a.windowID < b.windowID;
+    });
     switchOffEnhancedUI();
     WriteStats counted;
-    std::vector<std::uint32_t> held;
+    std::vector<std::size_t> held;  // indices into batch
     double heldInterval = 0;
-    for (auto& [windowID, write] : batch) {
+    for (std::size_t index = 0; index < batch.size(); ++index) {
+        const std::uint32_t windowID = batch[index].windowID;
+        const PendingWrite& write = batch[index].write;
         // A window that already took a frame in this display frame (this thread ran late)
         // takes the next one in the next display frame.
         if (const double interval = gateInterval(write);
             interval > 0 && !frameIsDue(windowID, interval)) {
-            held.push_back(windowID);
+            held.push_back(index);
             heldInterval = std::max(heldInterval, interval);
             continue;
         }
@@ -290,10 +319,14 @@ void AXAppConnection::drainWrites(DrainCause cause) {
         std::lock_guard<platform::Lock> g(lock_);
         // Unless the connection stopped meanwhile, which dropped what waited.
         if (!stopped_.load())
-            for (std::uint32_t windowID : held) putBack(windowID, std::move(batch.at(windowID)));
-        for (auto& id : held) batch.erase(id);
-        while (!batch.empty() && spareEntries_.size() < kSpareEntries)
-            spareEntries_.push_back(batch.extract(batch.begin()));
+            for (std::size_t index : held)
+                putBack(batch[index].windowID, std::move(batch[index].write));
+        // The emptied buffer goes back for the next frame's writes, unless writes came
+        // meanwhile (they keep theirs) or it is larger than a glide needs.
+        batch.clear();
+        if (pending_.empty() && batch.capacity() > pending_.capacity() &&
+            batch.capacity() <= kReusedEntries)
+            pending_.swap(batch);
         stats_.positionWrites += counted.positionWrites;
         stats_.sizeWrites += counted.sizeWrites;
         stats_.finalWrites += counted.finalWrites;
