@@ -97,45 +97,86 @@ void AXAppConnection::enqueueWrite(std::uint32_t windowID, PendingWrite write) {
     if (postDrain) post([self = shared_from_this()] { self->drainWrites(); });
 }
 
-PendingWrite* AXAppConnection::pendingFor(std::uint32_t windowID) {
+AXAppConnection::PendingEntry* AXAppConnection::pendingFor(std::uint32_t windowID) {
     if (!pendingIndex_.empty()) {
         auto it = pendingIndex_.find(windowID);
-        return it == pendingIndex_.end() ? nullptr : &pending_[it->second].write;
+        return it == pendingIndex_.end() ? nullptr : &pending_[it->second];
     }
     for (std::size_t i = 0; i < pendingIDs_.size(); ++i)
-        if (pendingIDs_[i] == windowID) return &pending_[i].write;
+        if (pendingIDs_[i] == windowID) return &pending_[i];
     return nullptr;
 }
 
-PendingWrite& AXAppConnection::addPending(std::uint32_t windowID, PendingWrite write) {
+void AXAppConnection::addPending(std::uint32_t windowID, PendingWrite write) {
     pendingIDs_.push_back(windowID);
     if (!pendingIndex_.empty()) {
         pendingIndex_.emplace(windowID, pending_.size());
     } else if (pendingIDs_.size() > kSearchedEntries) {
         for (std::size_t i = 0; i < pendingIDs_.size(); ++i) pendingIndex_.emplace(pendingIDs_[i], i);
     }
-    return pending_.emplace_back(PendingEntry{windowID, std::move(write)}).write;
+    PendingEntry& entry = pending_.emplace_back();
+    entry.windowID = windowID;
+    storePending(entry, std::move(write));
+}
+
+void AXAppConnection::storePending(PendingEntry& entry, PendingWrite write) {
+    if (!write.final && !write.before && !write.fit && !write.waitsForFrame) {
+        entry.full = -1;
+        entry.hasPosition = write.position.has_value();
+        if (write.position) entry.position = *write.position;
+        entry.hasSize = write.size.has_value();
+        if (write.size) entry.size = *write.size;
+        entry.animating = write.animating;
+        entry.frameTime = write.frameTime;
+        entry.frameInterval = write.frameInterval;
+        return;
+    }
+    if (entry.full >= 0) {
+        fullWrites_[static_cast<std::size_t>(entry.full)] = std::move(write);
+        return;
+    }
+    entry.full = static_cast<std::int32_t>(fullWrites_.size());
+    fullWrites_.push_back(std::move(write));
+}
+
+PendingWrite AXAppConnection::expand(const PendingEntry& entry,
+                                     const std::vector<PendingWrite>& full) {
+    if (entry.full >= 0) return full[static_cast<std::size_t>(entry.full)];
+    PendingWrite w;
+    if (entry.hasPosition) w.position = entry.position;
+    if (entry.hasSize) w.size = entry.size;
+    w.animating = entry.animating;
+    w.frameTime = entry.frameTime;
+    w.frameInterval = entry.frameInterval;
+    return w;
 }
 
 void AXAppConnection::clearPending() {
     pending_.clear();
+    fullWrites_.clear();
     pendingIDs_.clear();
     if (!pendingIndex_.empty()) pendingIndex_.clear();
 }
 
 bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
-    PendingWrite* waiting = pendingFor(windowID);
-    if (waiting) {
-        mergeInto(*waiting, std::move(w));
+    // What decides the drain, of the write as it now waits.
+    bool drainsAtOnce;
+    double interval;
+    if (PendingEntry* waiting = pendingFor(windowID)) {
+        PendingWrite merged = expand(*waiting, fullWrites_);
+        mergeInto(merged, std::move(w));
+        drainsAtOnce = merged.final && !merged.waitsForFrame;
+        interval = merged.frameInterval;
+        storePending(*waiting, std::move(merged));
     } else {
-        waiting = &addPending(windowID, std::move(w));
+        drainsAtOnce = w.final && !w.waitsForFrame;
+        interval = w.frameInterval;
+        addPending(windowID, std::move(w));
     }
     if (drainQueued_) return false;
     // A frame write (or a glide's own final one) waits for the frame timer; anything else is
     // drained at once.
-    const PendingWrite& merged = *waiting;
-    if (framesPaced_ && (!merged.final || merged.waitsForFrame) && merged.frameInterval > 0)
-        return false;
+    if (framesPaced_ && !drainsAtOnce && interval > 0) return false;
     drainQueued_ = true;
     return true;
 }
@@ -163,15 +204,15 @@ void AXAppConnection::mergeInto(PendingWrite& o, PendingWrite w) {
 }
 
 void AXAppConnection::putBack(std::uint32_t windowID, PendingWrite held) {
-    PendingWrite* waiting = pendingFor(windowID);
+    PendingEntry* waiting = pendingFor(windowID);
     if (!waiting) {
         addPending(windowID, std::move(held));
         return;
     }
     // What came meanwhile is newer than what was held.
-    PendingWrite newer = std::move(*waiting);
-    *waiting = std::move(held);
-    mergeInto(*waiting, std::move(newer));
+    PendingWrite newer = expand(*waiting, fullWrites_);
+    mergeInto(held, std::move(newer));
+    storePending(*waiting, std::move(held));
 }
 
 void AXAppConnection::paceFrames(double frameTime, double frameInterval) {
@@ -195,21 +236,25 @@ void AXAppConnection::paceFrames(double frameTime, double frameInterval) {
 
 void AXAppConnection::drainWrites(DrainCause cause) {
     PendingWrites batch;
+    std::vector<PendingWrite> fullWrites;
     double frameTime = 0, frameInterval = 0;
     {
         std::lock_guard<platform::Lock> g(lock_);
         batch.swap(pending_);
+        fullWrites.swap(fullWrites_);
         clearPending();
         drainQueued_ = false;
         // Another drain took what this one was posted for: the pacing stays as it is.
         if (batch.empty() && cause == DrainCause::posted) return;
         // Decided with the swap, so a frame write arriving after it knows whether the frame
         // timer will come for it.
-        for (const auto& [windowID, write] : batch) {
-            (void)windowID;
-            if (write.final || write.frameInterval <= 0) continue;
-            frameTime = std::max(frameTime, write.frameTime);
-            frameInterval = std::max(frameInterval, write.frameInterval);
+        for (const PendingEntry& entry : batch) {
+            const PendingWrite* full =
+                entry.full >= 0 ? &fullWrites[static_cast<std::size_t>(entry.full)] : nullptr;
+            const double interval = full ? full->frameInterval : entry.frameInterval;
+            if ((full && full->final) || interval <= 0) continue;
+            frameTime = std::max(frameTime, full ? full->frameTime : entry.frameTime);
+            frameInterval = std::max(frameInterval, interval);
         }
         if (frameInterval > 0) {
             pacedFrame_ = {frameTime, frameInterval};
@@ -229,16 +274,18 @@ void AXAppConnection::drainWrites(DrainCause cause) {
     if (batch.empty()) return;
     if (!isOtherAppProcess(pid_)) return;
 
-    std::sort(batch.begin(), batch.end(), [](const PendingEntry& a, const PendingEntry& b) {
-        return a.windowID < b.windowID;
-    });
+    std::vector<std::pair<std::uint32_t, PendingWrite>> writes;
+    writes.reserve(batch.size());
+    for (const PendingEntry& entry : batch) writes.emplace_back(entry.windowID, expand(entry, fullWrites));
+    std::sort(writes.begin(), writes.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     switchOffEnhancedUI();
     WriteStats counted;
-    std::vector<std::size_t> held;  // indices into batch
+    std::vector<std::size_t> held;  // indices into writes
     double heldInterval = 0;
-    for (std::size_t index = 0; index < batch.size(); ++index) {
-        const std::uint32_t windowID = batch[index].windowID;
-        const PendingWrite& write = batch[index].write;
+    for (std::size_t index = 0; index < writes.size(); ++index) {
+        const std::uint32_t windowID = writes[index].first;
+        const PendingWrite& write = writes[index].second;
         // A window that already took a frame in this display frame (this thread ran late)
         // takes the next one in the next display frame.
         if (const double interval = gateInterval(write);
@@ -320,13 +367,17 @@ void AXAppConnection::drainWrites(DrainCause cause) {
         // Unless the connection stopped meanwhile, which dropped what waited.
         if (!stopped_.load())
             for (std::size_t index : held)
-                putBack(batch[index].windowID, std::move(batch[index].write));
+                putBack(writes[index].first, std::move(writes[index].second));
         // The emptied buffer goes back for the next frame's writes, unless writes came
         // meanwhile (they keep theirs) or it is larger than a glide needs.
         batch.clear();
+        fullWrites.clear();
         if (pending_.empty() && batch.capacity() > pending_.capacity() &&
             batch.capacity() <= kReusedEntries)
             pending_.swap(batch);
+        if (fullWrites_.empty() && fullWrites.capacity() > fullWrites_.capacity() &&
+            fullWrites.capacity() <= kReusedEntries)
+            fullWrites_.swap(fullWrites);
         stats_.positionWrites += counted.positionWrites;
         stats_.sizeWrites += counted.sizeWrites;
         stats_.finalWrites += counted.finalWrites;
