@@ -1,9 +1,12 @@
 // Posting blocks to a run loop from another thread and running them: batched throughput,
 // the path a connection's requests take (perform, once with the explicit wake-up it used to
-// add), and the latency from a post to the block running on a sleeping thread. Each is set
+// add), the latency from a post to the block running on a sleeping thread, and the poster's
+// cost of posting to many sleeping loops at once with and without a wake batch. Each is set
 // against a plain queue written here (a mutex, a condition variable and a deque of
 // std::function), measured in the same run, and printed as a ratio to it.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +14,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -215,6 +220,45 @@ void BM_PostToRunLatency(benchmark::State& state) {
         at(plain, 0.5) > 0 ? at(loop, 0.5) / at(plain, 0.5) : 0;
 }
 BENCHMARK(BM_PostToRunLatency)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One block to each of many sleeping loops at once, as a display frame hands a write to
+// every application it moves: the poster's processor time for the posts, one wake-up per
+// loop against the posts of one wake batch, measured in the same run.
+double posterCPUSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double postToEach(std::vector<std::unique_ptr<LoopThread>>& loops, bool batched) {
+    // Every loop asleep first, so that each post has to wake one.
+    for (auto& l : loops) l->loop().waitUntilIdle();
+    platform::Semaphore ran;
+    const double before = posterCPUSeconds();
+    {
+        std::optional<platform::RunLoop::WakeBatch> batch;
+        if (batched) batch.emplace();
+        for (auto& l : loops) l->loop().perform([&ran] { ran.signal(); });
+    }
+    const double spent = posterCPUSeconds() - before;
+    for (std::size_t i = 0; i < loops.size(); ++i) ran.wait();
+    return spent;
+}
+
+void BM_PostToManySleepingLoops(benchmark::State& state) {
+    std::vector<std::unique_ptr<LoopThread>> loops;
+    for (long i = 0; i < state.range(0); ++i) loops.push_back(std::make_unique<LoopThread>());
+    double eachSeconds = 0, batchedSeconds = 0;
+    for (auto _ : state) {
+        eachSeconds += postToEach(loops, false);
+        batchedSeconds += postToEach(loops, true);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["poster_us"] = 1e6 * eachSeconds / n;
+    state.counters["batched_poster_us"] = 1e6 * batchedSeconds / n;
+    state.counters["batched_ratio"] = eachSeconds > 0 ? batchedSeconds / eachSeconds : 0;
+}
+BENCHMARK(BM_PostToManySleepingLoops)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

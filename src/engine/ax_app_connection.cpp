@@ -174,7 +174,7 @@ bool AXAppConnection::post(std::function<void()> block) {
 void AXAppConnection::stop() {
     {
         std::lock_guard<platform::Lock> g(lock_);
-        pending_.clear();
+        clearPending();
     }
     if (stopped_.exchange(true) || !runLoop_) return;
     runLoop_->perform([self = shared_from_this()] { self->finishOnThread(); });
@@ -312,6 +312,14 @@ WriteStats AXAppConnection::stats() const {
 
 double AXAppConnection::takeRecentBatchCost() {
     return recentBatchCost_.exchange(0.0);
+}
+
+void AXAppConnection::prefetchForWrite() const {
+    // The lock with the batch cost and the waiting writes' bookkeeping: addresses only, no
+    // field read without the lock.
+    __builtin_prefetch(&recentBatchCost_, 1);
+    __builtin_prefetch(&pending_, 1);
+    __builtin_prefetch(&pendingIDs_, 1);
 }
 
 }  // namespace kesta

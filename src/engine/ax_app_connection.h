@@ -117,8 +117,12 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // resets it to 0).
     WriteStats stats() const;
     double takeRecentBatchCost();
+    // Any thread; changes nothing: starts loading what the next enqueueWrite touches, so that
+    // a writer about to write to many connections waits for their memory once, not once each.
+    void prefetchForWrite() const;
 
   private:
+    struct PendingEntry;
     AXAppConnection(pid_t pid, std::optional<std::string> bundleID, std::string name,
                     WriteHandler onWrite);
 
@@ -153,6 +157,14 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     void mergeInto(PendingWrite& older, PendingWrite newer);
     // Under lock_: puts back a frame write the drain held for the next display frame.
     void putBack(std::uint32_t windowID, PendingWrite held);
+    // Under lock_: the waiting write of the window, if any.
+    PendingEntry* pendingFor(std::uint32_t windowID);
+    // Under lock_: a write for a window with none waiting.
+    void addPending(std::uint32_t windowID, PendingWrite write);
+    // Under lock_: replaces what the entry holds.
+    void storePending(PendingEntry& entry, PendingWrite write);
+    void clearPending();
+    static PendingWrite expand(const PendingEntry& entry, const std::vector<PendingWrite>& full);
 
     const std::int32_t pid_;
     const std::optional<std::string> bundleID_;
@@ -191,11 +203,29 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
         double interval = 0;
     } pacedFrame_;  // the frame the timer was last armed after
     int idleFrameDrains_ = 0;  // paced drains in a row that found nothing
-    using PendingWrites = std::map<std::uint32_t, PendingWrite>;
+    // One window's waiting write. A plain frame write (a glide writes one per window per
+    // frame, and each crosses to the connection thread) fits in one cache line; any other
+    // write waits whole in fullWrites_.
+    struct alignas(64) PendingEntry {
+        std::uint32_t windowID = 0;
+        std::int32_t full = -1;  // index into fullWrites_; -1 for a plain frame write
+        platform::Point position;
+        platform::Size size;
+        double frameTime = 0;
+        double frameInterval = 0;
+        bool hasPosition = false;
+        bool hasSize = false;
+        bool animating = false;
+    };
+    using PendingWrites = std::vector<PendingEntry>;
+    // In the order the windows came; the drain writes them by window number. The drain hands
+    // its emptied buffer back, so a glide's writes reuse the same memory frame after frame.
     PendingWrites pending_;
-    // Entries of drained batches, reused by the next writes (a glide writes every window
-    // on every frame).
-    std::vector<PendingWrites::node_type> spareEntries_;
+    std::vector<PendingWrite> fullWrites_;
+    // pending_'s window numbers side by side, for a short search on every write; past a
+    // handful of windows an index finds them (an application gliding many windows).
+    std::vector<std::uint32_t> pendingIDs_;
+    std::unordered_map<std::uint32_t, std::size_t> pendingIndex_;
     WriteStats stats_;
 };
 

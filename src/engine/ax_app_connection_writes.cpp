@@ -1,5 +1,6 @@
 // The connection's write side: coalescing per window, the drain with its final writes
 // (read back, stale-element repair, fit), and the enhanced user interface switch.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -39,8 +40,11 @@ constexpr double kDrainPhase = 1.125;
 // Paced drains in a row that may find nothing before the pacing ends.
 constexpr int kIdleFrameDrains = 3;
 
-// How many entries of drained batches are kept for reuse.
-constexpr std::size_t kSpareEntries = 256;
+// Windows with writes waiting that are found by a search rather than an index.
+constexpr std::size_t kSearchedEntries = 16;
+
+// The largest drained buffer handed back for reuse.
+constexpr std::size_t kReusedEntries = 256;
 
 // The display frame a media time falls in, for frames of `interval` seconds (display
 // frames start at whole multiples of the interval); a time within a millionth of a frame
@@ -93,27 +97,86 @@ void AXAppConnection::enqueueWrite(std::uint32_t windowID, PendingWrite write) {
     if (postDrain) post([self = shared_from_this()] { self->drainWrites(); });
 }
 
+AXAppConnection::PendingEntry* AXAppConnection::pendingFor(std::uint32_t windowID) {
+    if (!pendingIndex_.empty()) {
+        auto it = pendingIndex_.find(windowID);
+        return it == pendingIndex_.end() ? nullptr : &pending_[it->second];
+    }
+    for (std::size_t i = 0; i < pendingIDs_.size(); ++i)
+        if (pendingIDs_[i] == windowID) return &pending_[i];
+    return nullptr;
+}
+
+void AXAppConnection::addPending(std::uint32_t windowID, PendingWrite write) {
+    pendingIDs_.push_back(windowID);
+    if (!pendingIndex_.empty()) {
+        pendingIndex_.emplace(windowID, pending_.size());
+    } else if (pendingIDs_.size() > kSearchedEntries) {
+        for (std::size_t i = 0; i < pendingIDs_.size(); ++i) pendingIndex_.emplace(pendingIDs_[i], i);
+    }
+    PendingEntry& entry = pending_.emplace_back();
+    entry.windowID = windowID;
+    storePending(entry, std::move(write));
+}
+
+void AXAppConnection::storePending(PendingEntry& entry, PendingWrite write) {
+    if (!write.final && !write.before && !write.fit && !write.waitsForFrame) {
+        entry.full = -1;
+        entry.hasPosition = write.position.has_value();
+        if (write.position) entry.position = *write.position;
+        entry.hasSize = write.size.has_value();
+        if (write.size) entry.size = *write.size;
+        entry.animating = write.animating;
+        entry.frameTime = write.frameTime;
+        entry.frameInterval = write.frameInterval;
+        return;
+    }
+    if (entry.full >= 0) {
+        fullWrites_[static_cast<std::size_t>(entry.full)] = std::move(write);
+        return;
+    }
+    entry.full = static_cast<std::int32_t>(fullWrites_.size());
+    fullWrites_.push_back(std::move(write));
+}
+
+PendingWrite AXAppConnection::expand(const PendingEntry& entry,
+                                     const std::vector<PendingWrite>& full) {
+    if (entry.full >= 0) return full[static_cast<std::size_t>(entry.full)];
+    PendingWrite w;
+    if (entry.hasPosition) w.position = entry.position;
+    if (entry.hasSize) w.size = entry.size;
+    w.animating = entry.animating;
+    w.frameTime = entry.frameTime;
+    w.frameInterval = entry.frameInterval;
+    return w;
+}
+
+void AXAppConnection::clearPending() {
+    pending_.clear();
+    fullWrites_.clear();
+    pendingIDs_.clear();
+    if (!pendingIndex_.empty()) pendingIndex_.clear();
+}
+
 bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
-    auto it = pending_.find(windowID);
-    if (it == pending_.end()) {
-        if (spareEntries_.empty()) {
-            it = pending_.emplace(windowID, std::move(w)).first;
-        } else {
-            auto entry = std::move(spareEntries_.back());
-            spareEntries_.pop_back();
-            entry.key() = windowID;
-            entry.mapped() = std::move(w);
-            it = pending_.insert(std::move(entry)).position;
-        }
+    // What decides the drain, of the write as it now waits.
+    bool drainsAtOnce;
+    double interval;
+    if (PendingEntry* waiting = pendingFor(windowID)) {
+        PendingWrite merged = expand(*waiting, fullWrites_);
+        mergeInto(merged, std::move(w));
+        drainsAtOnce = merged.final && !merged.waitsForFrame;
+        interval = merged.frameInterval;
+        storePending(*waiting, std::move(merged));
     } else {
-        mergeInto(it->second, std::move(w));
+        drainsAtOnce = w.final && !w.waitsForFrame;
+        interval = w.frameInterval;
+        addPending(windowID, std::move(w));
     }
     if (drainQueued_) return false;
     // A frame write (or a glide's own final one) waits for the frame timer; anything else is
     // drained at once.
-    const PendingWrite& merged = it->second;
-    if (framesPaced_ && (!merged.final || merged.waitsForFrame) && merged.frameInterval > 0)
-        return false;
+    if (framesPaced_ && !drainsAtOnce && interval > 0) return false;
     drainQueued_ = true;
     return true;
 }
@@ -141,15 +204,15 @@ void AXAppConnection::mergeInto(PendingWrite& o, PendingWrite w) {
 }
 
 void AXAppConnection::putBack(std::uint32_t windowID, PendingWrite held) {
-    auto it = pending_.find(windowID);
-    if (it == pending_.end()) {
-        pending_.emplace(windowID, std::move(held));
+    PendingEntry* waiting = pendingFor(windowID);
+    if (!waiting) {
+        addPending(windowID, std::move(held));
         return;
     }
     // What came meanwhile is newer than what was held.
-    PendingWrite newer = std::move(it->second);
-    it->second = std::move(held);
-    mergeInto(it->second, std::move(newer));
+    PendingWrite newer = expand(*waiting, fullWrites_);
+    mergeInto(held, std::move(newer));
+    storePending(*waiting, std::move(held));
 }
 
 void AXAppConnection::paceFrames(double frameTime, double frameInterval) {
@@ -173,19 +236,25 @@ void AXAppConnection::paceFrames(double frameTime, double frameInterval) {
 
 void AXAppConnection::drainWrites(DrainCause cause) {
     PendingWrites batch;
+    std::vector<PendingWrite> fullWrites;
     double frameTime = 0, frameInterval = 0;
     {
         std::lock_guard<platform::Lock> g(lock_);
         batch.swap(pending_);
+        fullWrites.swap(fullWrites_);
+        clearPending();
         drainQueued_ = false;
         // Another drain took what this one was posted for: the pacing stays as it is.
         if (batch.empty() && cause == DrainCause::posted) return;
         // Decided with the swap, so a frame write arriving after it knows whether the frame
         // timer will come for it.
-        for (const auto& [windowID, write] : batch) {
-            if (write.final || write.frameInterval <= 0) continue;
-            frameTime = std::max(frameTime, write.frameTime);
-            frameInterval = std::max(frameInterval, write.frameInterval);
+        for (const PendingEntry& entry : batch) {
+            const PendingWrite* full =
+                entry.full >= 0 ? &fullWrites[static_cast<std::size_t>(entry.full)] : nullptr;
+            const double interval = full ? full->frameInterval : entry.frameInterval;
+            if ((full && full->final) || interval <= 0) continue;
+            frameTime = std::max(frameTime, full ? full->frameTime : entry.frameTime);
+            frameInterval = std::max(frameInterval, interval);
         }
         if (frameInterval > 0) {
             pacedFrame_ = {frameTime, frameInterval};
@@ -205,16 +274,23 @@ void AXAppConnection::drainWrites(DrainCause cause) {
     if (batch.empty()) return;
     if (!isOtherAppProcess(pid_)) return;
 
+    std::vector<std::pair<std::uint32_t, PendingWrite>> writes;
+    writes.reserve(batch.size());
+    for (const PendingEntry& entry : batch) writes.emplace_back(entry.windowID, expand(entry, fullWrites));
+    std::sort(writes.begin(), writes.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     switchOffEnhancedUI();
     WriteStats counted;
-    std::vector<std::uint32_t> held;
+    std::vector<std::size_t> held;  // indices into writes
     double heldInterval = 0;
-    for (auto& [windowID, write] : batch) {
+    for (std::size_t index = 0; index < writes.size(); ++index) {
+        const std::uint32_t windowID = writes[index].first;
+        const PendingWrite& write = writes[index].second;
         // A window that already took a frame in this display frame (this thread ran late)
         // takes the next one in the next display frame.
         if (const double interval = gateInterval(write);
             interval > 0 && !frameIsDue(windowID, interval)) {
-            held.push_back(windowID);
+            held.push_back(index);
             heldInterval = std::max(heldInterval, interval);
             continue;
         }
@@ -290,10 +366,18 @@ void AXAppConnection::drainWrites(DrainCause cause) {
         std::lock_guard<platform::Lock> g(lock_);
         // Unless the connection stopped meanwhile, which dropped what waited.
         if (!stopped_.load())
-            for (std::uint32_t windowID : held) putBack(windowID, std::move(batch.at(windowID)));
-        for (auto& id : held) batch.erase(id);
-        while (!batch.empty() && spareEntries_.size() < kSpareEntries)
-            spareEntries_.push_back(batch.extract(batch.begin()));
+            for (std::size_t index : held)
+                putBack(writes[index].first, std::move(writes[index].second));
+        // The emptied buffer goes back for the next frame's writes, unless writes came
+        // meanwhile (they keep theirs) or it is larger than a glide needs.
+        batch.clear();
+        fullWrites.clear();
+        if (pending_.empty() && batch.capacity() > pending_.capacity() &&
+            batch.capacity() <= kReusedEntries)
+            pending_.swap(batch);
+        if (fullWrites_.empty() && fullWrites.capacity() > fullWrites_.capacity() &&
+            fullWrites.capacity() <= kReusedEntries)
+            fullWrites_.swap(fullWrites);
         stats_.positionWrites += counted.positionWrites;
         stats_.sizeWrites += counted.sizeWrites;
         stats_.finalWrites += counted.finalWrites;

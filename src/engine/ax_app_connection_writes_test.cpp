@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <string>
@@ -186,6 +187,35 @@ TEST_F(AXAppConnectionWritesTest, WritesWaitingForOneWindowMergeIntoOne) {
         EXPECT_EQ(stats.batches, 1);
         EXPECT_EQ(reports->size(), static_cast<std::size_t>(c.finalWrites));
         reports->clear();
+    }
+}
+
+TEST_F(AXAppConnectionWritesTest, WritesWaitingForManyWindowsMergePerWindowAndLandByWindowNumber) {
+    // A few windows are looked up one by one, many by an index: both must merge alike.
+    for (const int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        launchEditor();
+        std::vector<WindowID> windows{windowID};
+        for (int i = 1; i < count; ++i) windows.push_back(desktop->addWindow({.pid = editor, .bounds = start}));
+        auto connection = connect(editor);
+        hold(*connection);
+        // Two rounds, newest window first: the second supersedes the first for each window.
+        for (int round = 0; round < 2; ++round)
+            for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+                connection->enqueueWrite(*it, moveTo(10.0 * round + *it, 20.0 * round));
+        release(*connection);
+        std::vector<std::pair<WindowID, Set>> sets;
+        for (const auto& m : desktop->axMessages())
+            if (m.kind == AXMessage::Kind::set) sets.emplace_back(m.window, Set{m.attributes.front(), *m.value});
+        std::vector<std::pair<WindowID, Set>> expected;
+        auto byNumber = windows;
+        std::sort(byNumber.begin(), byNumber.end());
+        for (WindowID id : byNumber) expected.emplace_back(id, position(10.0 + id, 20));
+        EXPECT_EQ(sets, expected);
+        const auto stats = connection->stats();
+        EXPECT_EQ(stats.dropped, count);
+        EXPECT_EQ(stats.positionWrites, count);
+        EXPECT_EQ(stats.batches, 1);
     }
 }
 

@@ -108,12 +108,14 @@ void KestaAnimator::animateMoves(const Move& m) {
             droppedBaseline_.emplace(m.connection.get(),
                                      std::pair(m.connection, m.connection->stats().dropped));
         const std::optional<Size> preSize = MovePlan{m.from, m.to}.preSize();
+        // Elements of an unordered map stay where they are while others come and go.
+        auto window = current_->windows.insert_or_assign(
+            m.key, Measurement::Window{m.key, cornerDistance(m.from, m.to), 0, 0, 0});
         tracks_.insert_or_assign(
             m.key,
             Track{m.key, m.connection, SpringMove(m.from.origin, m.to.origin, now, {0, 0}, spring),
-                  m.to, m.fit, preSize.value_or(m.from.size), preSize, m.from.origin, m.from, now});
-        current_->windows.insert_or_assign(
-            m.key, Measurement::Window{m.key, cornerDistance(m.from, m.to), 0, 0, 0});
+                  m.to, m.fit, preSize.value_or(m.from.size), preSize, m.from.origin, m.from, now,
+                  &window.first->second.frames});
     }
     startDisplayLink();
 }
@@ -199,20 +201,21 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
         return;
     }
 
-    // The slowest connection's latest batch sets the pace. Each connection is asked once.
-    tickConnections_.clear();
-    for (auto& [key, track] : tracks_) tickConnections_.push_back(track.connection.get());
-    std::sort(tickConnections_.begin(), tickConnections_.end());
-    tickConnections_.erase(std::unique(tickConnections_.begin(), tickConnections_.end()),
-                           tickConnections_.end());
+    // The slowest connection's latest batch sets the pace. A connection with several
+    // windows is asked again for each; taking resets the cost, so the later answers are
+    // 0 and leave the largest as it is.
+    for (auto& [key, track] : tracks_) track.connection->prefetchForWrite();
     double cost = 0;
-    for (auto* c : tickConnections_) cost = std::max(cost, c->takeRecentBatchCost());
+    for (auto& [key, track] : tracks_) cost = std::max(cost, track.connection->takeRecentBatchCost());
     if (cost > 0) {
         pacing_.record(cost);
         current_->writeCosts.push_back(cost);
     }
     lastFrame_ = t;
 
+    // A frame that starts or ends the glide of many applications wakes their connections
+    // with one hand-off rather than one wake-up each.
+    std::optional<platform::RunLoop::WakeBatch> wakes(std::in_place);
     std::vector<WindowKey> done;
     for (auto& [key, track] : tracks_) {
         const SpringMove::Sample now = track.move.sample(t);
@@ -235,7 +238,7 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
         }
         track.lastOrigin = p;
         current_->positionsSent += 1;
-        current_->windows[key].frames += 1;
+        *track.framesSent += 1;
     }
     current_->framesWritten += 1;
 
@@ -243,6 +246,7 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
         auto node = tracks_.extract(key);
         sendSettledFinal(node.mapped(), madeAt);
     }
+    wakes.reset();
     if (tracks_.empty()) endAnimation();
 }
 

@@ -72,6 +72,8 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
         platform::Point lastOrigin;                 // the last corner position sent
         platform::Rect from;                        // when the track began (kept on re-aiming)
         double began = 0;                           // media time; kept on re-aiming
+        // The window's frame count in the running measurement, counted without a lookup.
+        long* framesSent = nullptr;
     };
 
     struct Measurement {
@@ -165,8 +167,6 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
     std::unordered_map<const AXAppConnection*, std::pair<std::shared_ptr<AXAppConnection>, long>>
         droppedBaseline_;
     std::shared_ptr<platform::WorkItem> watchdog_;
-    // Scratch of tick(): the connections of the running tracks, kept to save allocations.
-    std::vector<AXAppConnection*> tickConnections_;
 };
 
 std::ostream& operator<<(std::ostream& os, const KestaAnimator::Measurement::Window& w);

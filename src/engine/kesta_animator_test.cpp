@@ -161,6 +161,44 @@ TEST_F(KestaAnimatorTest, GlidesOnWholePointsAndEndsExactlyOnTheTarget) {
     EXPECT_LE(mw.duration, 1.0);
 }
 
+TEST_F(KestaAnimatorTest, WindowsOfManyApplicationsGlideFrameForFrameAlike) {
+    // A frame that wakes many connections at once must leave none of them behind.
+    const Rect target{620, 25, 820, 875};
+    std::vector<std::pair<WindowID, std::shared_ptr<AXAppConnection>>> others;
+    for (int i = 0; i < 5; ++i) {
+        const pid_t pid = desktop->launch({.localizedName = "Other"});
+        others.emplace_back(desktop->addWindow({.pid = pid, .bounds = start}), connect(pid));
+    }
+    animator->animateMoves(move(start, target));
+    for (const auto& [id, c] : others)
+        animator->animateMoves({{c->pid(), id}, c, start, target, std::nullopt});
+    for (int frames = 0; frames < 240; ++frames) {
+        const bool last = !animator->isAnimating();
+        RunLoop::main().advance(1.0 / 120);
+        for (const auto& c : connections) c->runLoop()->waitUntilIdle();
+        RunLoop::main().runUntilIdle();
+        if (last) break;
+    }
+    ASSERT_FALSE(animator->isAnimating());
+
+    auto path = [](const std::vector<Written>& w) {
+        std::vector<std::pair<std::optional<Point>, double>> out;
+        for (const auto& x : w) out.emplace_back(x.position ? x.position : std::nullopt, x.time);
+        return out;
+    };
+    const auto expected = path(writes());
+    ASSERT_GE(expected.size(), 4u);
+    const auto& m = animator->history().back();
+    for (const auto& [id, c] : others) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(frameOf(id), target);
+        EXPECT_EQ(path(writes(id)), expected);  // the same points at the same times
+        EXPECT_EQ(m.windows.at({c->pid(), id}).frames, m.windows.at(key(windowID)).frames);
+    }
+    EXPECT_EQ(m.positionsSent, static_cast<long>(6 * (expected.size() - 3)));
+    EXPECT_EQ(finals.size(), 6u);
+}
+
 TEST_F(KestaAnimatorTest, AShrinkingMoveSendsItsSmallerSizeWithTheFirstFrame) {
     const Rect target{900, 200, 400, 700};
     animator->animateMoves(move(start, target));

@@ -352,6 +352,100 @@ struct RunLoop::Impl final : ClockObserver {
     }
 };
 
+namespace {
+
+// The wake-ups deferred by the calling thread's WakeBatch scopes.
+struct DeferredWakes {
+    int depth = 0;
+    std::vector<std::weak_ptr<RunLoop>> loops;
+};
+thread_local DeferredWakes deferredWakes;
+
+}  // namespace
+
+bool RunLoop::deferWake(std::weak_ptr<RunLoop> loop) {
+    if (deferredWakes.depth == 0) return false;
+    deferredWakes.loops.push_back(std::move(loop));
+    return true;
+}
+
+void RunLoop::signalWakes(std::vector<std::weak_ptr<RunLoop>>& loops) {
+    for (auto& weak : loops)
+        if (auto loop = weak.lock()) loop->impl_->signalWake();
+    loops.clear();
+}
+
+// Wakes, on its own thread, the loops of batches with more than one: each wake-up of a
+// sleeping thread costs its waker a few microseconds in the kernel.
+class RunLoop::BatchWaker {
+public:
+    static BatchWaker& shared() {
+        static BatchWaker waker;
+        return waker;
+    }
+    ~BatchWaker() {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            stopping_ = true;
+        }
+        changed_.notify_one();
+        if (thread_) thread_->join();
+    }
+    // Takes the loops to wake; false (leaving them) once the waker has ended.
+    bool hand(std::vector<std::weak_ptr<RunLoop>>& loops) {
+        bool first;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            if (stopping_) return false;
+            if (!thread_) {
+                thread_ = std::make_unique<Thread>("run loop wakes", QualityOfService::userInteractive,
+                                                   [this] { run(); });
+                thread_->start();
+            }
+            first = work_.empty();
+            if (first) {
+                work_.swap(loops);
+            } else {
+                work_.insert(work_.end(), std::make_move_iterator(loops.begin()),
+                             std::make_move_iterator(loops.end()));
+                loops.clear();
+            }
+        }
+        // Only an empty list finds the thread waiting (or about to look again).
+        if (first) changed_.notify_one();
+        return true;
+    }
+
+private:
+    void run() {
+        std::vector<std::weak_ptr<RunLoop>> taking;
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || !work_.empty(); });
+            if (work_.empty()) return;
+            taking.swap(work_);
+            lock.unlock();
+            signalWakes(taking);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::vector<std::weak_ptr<RunLoop>> work_;  // guarded by m_
+    bool stopping_ = false;                     // guarded by m_
+    std::unique_ptr<Thread> thread_;            // guarded by m_
+};
+
+RunLoop::WakeBatch::WakeBatch() { ++deferredWakes.depth; }
+
+RunLoop::WakeBatch::~WakeBatch() {
+    if (--deferredWakes.depth > 0) return;
+    auto& loops = deferredWakes.loops;
+    if (loops.size() > 1 && BatchWaker::shared().hand(loops)) return;
+    signalWakes(loops);
+}
+
 RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {
     impl_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     VirtualClock::addObserver(impl_.get());
@@ -417,7 +511,7 @@ bool RunLoop::performOrKeep(std::function<void()>& block, RunLoopMode mode) {
         impl_->idle = false;
         wake = impl_->takeSleepingLocked();
     }
-    if (wake) impl_->signalWake();
+    if (wake && !deferWake(weak_from_this())) impl_->signalWake();
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -155,6 +156,20 @@ public:
         std::shared_ptr<RunLoop> loop_;
     };
 
+    // While one lives on the calling thread, the loops its performs would wake are woken
+    // together when the outermost one ends: by this thread when only one loop needs it,
+    // else by one helper thread, so that a thread handing work to many loops at once pays
+    // for one wake-up rather than one per loop. Blocks are queued at once (the ordering
+    // guarantees hold); only the wake-up waits. Keep it around work that never waits for
+    // another loop.
+    class WakeBatch {
+    public:
+        WakeBatch();
+        ~WakeBatch();
+        WakeBatch(const WakeBatch&) = delete;
+        WakeBatch& operator=(const WakeBatch&) = delete;
+    };
+
 private:
     struct Impl;
     RunLoop();
@@ -164,6 +179,10 @@ private:
     void waitForOtherLoops();
     std::unique_ptr<RunLoopSource> watch(int fd, short events, std::function<void()> handler,
                                          RunLoopMode mode);
+    class BatchWaker;
+    // True when the calling thread's WakeBatch took the wake-up of `loop`.
+    static bool deferWake(std::weak_ptr<RunLoop> loop);
+    static void signalWakes(std::vector<std::weak_ptr<RunLoop>>& loops);
     std::unique_ptr<Impl> impl_;
 };
 
