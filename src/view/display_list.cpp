@@ -10,6 +10,7 @@
 #include "view/damage.h"
 #include "view/group_extents.h"
 #include "view/image.h"
+#include "view/opaque_interior.h"
 #include "view/resampled_image.h"
 #include "view/shadow_cache.h"
 
@@ -32,6 +33,131 @@ double deviceScale(cairo_t* cr) {
     double dx = 1, dy = 0;
     cairo_user_to_device_distance(cr, &dx, &dy);
     return std::hypot(dx, dy);
+}
+
+// `r` (in the space of `cr` without its matrix) shrunk to the whole pixels of the
+// target it covers; null when it covers none.
+Rect innerPixels(cairo_t* cr, Rect r) {
+    if (r.isNull()) return r;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    const double x0 = std::ceil(r.minX() * sx + ox - 1e-6), y0 = std::ceil(r.minY() * sy + oy - 1e-6);
+    const double x1 = std::floor(r.maxX() * sx + ox + 1e-6), y1 = std::floor(r.maxY() * sy + oy + 1e-6);
+    if (x1 <= x0 || y1 <= y0) return Rect::null();
+    return {(x0 - ox) / sx, (y0 - oy) / sy, (x1 - x0) / sx, (y1 - y0) / sy};
+}
+
+// `r` (user space) grown to the whole pixels of the target it touches; `r` itself
+// under a rotating matrix.
+Rect outerPixels(cairo_t* cr, Rect r) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (r.isNull() || m.xy != 0 || m.yx != 0 || m.xx == 0 || m.yy == 0) return r;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    auto pixel = [](double v, double scale, double offset, bool up) {
+        const double p = v * scale + offset;
+        return ((up ? std::ceil(p - 1e-6) : std::floor(p + 1e-6)) - offset) / scale;
+    };
+    double px0 = pixel(std::min(x0, x1), sx, ox, false), py0 = pixel(std::min(y0, y1), sy, oy, false);
+    double px1 = pixel(std::max(x0, x1), sx, ox, true), py1 = pixel(std::max(y0, y1), sy, oy, true);
+    cairo_device_to_user(cr, &px0, &py0);
+    cairo_device_to_user(cr, &px1, &py1);
+    return {std::min(px0, px1), std::min(py0, py1), std::fabs(px1 - px0), std::fabs(py1 - py0)};
+}
+
+// `r` in user space, mapped to the space of `cr` without its matrix.
+Rect withoutMatrix(cairo_t* cr, Rect r) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (r.isNull() || m.xy != 0 || m.yx != 0) return Rect::null();
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+}
+
+// Where a group's shadows are composited, in the space of `cr` without its matrix,
+// on whole pixels: all but what the content about to be drawn covers opaquely,
+// where a shadow would be painted over. Empty: everywhere.
+using ShadowArea = std::vector<Rect>;
+
+// Clips `cr` (its matrix must be the identity) to `area`.
+void clipToArea(cairo_t* cr, const ShadowArea& area) {
+    if (area.empty()) return;
+    cairo_new_path(cr);
+    for (const Rect& r : area) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+}
+
+// Four bands around `hidden`, out past the clip, so the clip stays a set of boxes.
+ShadowArea around(cairo_t* cr, Rect hidden) {
+    if (hidden.isNull()) return {};
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    x0 = std::min(x0, hidden.minX()) - 1, y0 = std::min(y0, hidden.minY()) - 1;
+    x1 = std::max(x1, hidden.maxX()) + 1, y1 = std::max(y1, hidden.maxY()) + 1;
+    const Rect outer = innerPixels(cr, {x0, y0, x1 - x0, y1 - y0}).insetBy(-1, -1);
+    ShadowArea area;
+    auto band = [&](double l, double t, double r, double b) {
+        if (r > l && b > t) area.push_back({l, t, r - l, b - t});
+    };
+    band(outer.minX(), outer.minY(), outer.maxX(), hidden.minY());
+    band(outer.minX(), hidden.maxY(), outer.maxX(), outer.maxY());
+    band(outer.minX(), hidden.minY(), hidden.minX(), hidden.maxY());
+    band(hidden.maxX(), hidden.minY(), outer.maxX(), hidden.maxY());
+    return area;
+}
+
+// For a group's content surface: all but its opaque tiles that every clip in force
+// (`covered`) lets through whole. Empty when the surface is off the target's pixel
+// grid or no tile is hidden.
+ShadowArea aroundOpaqueContent(cairo_t* cr, cairo_surface_t* surface, Rect covered) {
+    if (covered.isNull()) return {};
+    double ox = 0, oy = 0, sx = 1, sy = 1, tx = 0, ty = 0, tsx = 1, tsy = 1;
+    cairo_surface_get_device_offset(surface, &ox, &oy);
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    cairo_surface_get_device_offset(target, &tx, &ty);
+    cairo_surface_get_device_scale(target, &tsx, &tsy);
+    if (ox != std::floor(ox) || oy != std::floor(oy) || tx != std::floor(tx) || ty != std::floor(ty) ||
+        sx != tsx || sy != tsy)
+        return {};
+    const OpaqueTiles tiles = opaqueTiles(surface);
+    if (!tiles.any()) return {};
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    auto place = [&](int x0, int y0, int x1, int y1) {
+        return Rect{(x0 - ox) / sx, (y0 - oy) / sy, (x1 - x0) / sx, (y1 - y0) / sy};
+    };
+    constexpr int n = OpaqueTiles::size;
+    auto hidden = [&](int col, int row) {
+        if (!tiles.opaque[static_cast<size_t>(row) * tiles.columns + col]) return false;
+        const Rect tile = place(col * n, row * n, std::min(w, (col + 1) * n), std::min(h, (row + 1) * n));
+        return tile.intersection(covered) == tile;
+    };
+    ShadowArea area = around(cr, place(0, 0, w, h));
+    // Inside, row by row of tiles: the runs of tiles that show.
+    bool anyHidden = false;
+    for (int row = 0; row < tiles.rows; ++row)
+        for (int col = 0; col < tiles.columns;) {
+            if (hidden(col, row)) {
+                anyHidden = true;
+                ++col;
+                continue;
+            }
+            const int start = col;
+            while (col < tiles.columns && !hidden(col, row)) ++col;
+            area.push_back(place(start * n, row * n, std::min(w, col * n), std::min(h, (row + 1) * n)));
+        }
+    return anyHidden ? area : ShadowArea{};
 }
 
 struct GroupFrame {
@@ -76,7 +202,7 @@ void restoreAlpha(cairo_surface_t* image, const std::vector<uint8_t>& alpha) {
 }
 
 // Draws the image surface of a popped group through its effects.
-void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance appearance) {
+void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance appearance, Rect covered) {
     const auto& g = frame.group;
     CairoPattern content = std::move(frame.content);
     cairo_surface_t* surface = nullptr;
@@ -96,6 +222,10 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         }
         cairo_surface_mark_dirty(surface);
     }
+    // Where the content is opaque and composited whole, it hides its shadows.
+    ShadowArea area;
+    if (image && !g.shadows.empty() && g.opacity >= 1 && !mask && g.scale == 1)
+        area = aroundOpaqueContent(cr, surface, covered);
     // Shadows, bottom first: the content's alpha, blurred, in the shadow's colour.
     for (const auto& s : g.shadows) {
         Color c = s.color.resolve(appearance);
@@ -111,6 +241,7 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         cairo_matrix_transform_distance(&m, &ox, &oy);
         cairo_save(cr);
         cairo_identity_matrix(cr);
+        clipToArea(cr, area);
         cairo_translate(cr, ox, oy);
         setColor(cr, c.opacity(g.opacity));
         cairo_mask_surface(cr, alpha.get(), 0, 0);
@@ -219,19 +350,45 @@ void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance) {
     drawImageDirectly(cr, im, appearance);
 }
 
-void boxBlurLine(const float* in, float* out, int n, int stride, int radius) {
+// A box blur of `radius` down every column (edges clamped), with each column's
+// running sum in double: the columns advance side by side, row by row, so the
+// image is read in memory order and the sums are added in vectors.
+// (Vectorised even where the build's optimisation level would not: the blur is
+// the renderer's hottest loop.)
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void boxBlurColumns(
+    const float* __restrict in, float* __restrict out, int w, int h, int radius,
+                    double* __restrict sums) {
+    const size_t width = static_cast<size_t>(w);
+    auto row = [&](int y) { return in + static_cast<size_t>(y) * width; };
     if (radius <= 0) {
-        for (int i = 0; i < n; ++i) out[i * stride] = in[i * stride];
+        std::copy(in, in + width * static_cast<size_t>(h), out);
         return;
     }
-    double sum = 0;
-    double span = 2 * radius + 1;
-    for (int i = -radius; i <= radius; ++i) sum += in[std::clamp(i, 0, n - 1) * stride];
-    for (int i = 0; i < n; ++i) {
-        out[i * stride] = static_cast<float>(sum / span);
-        int add = std::min(i + radius + 1, n - 1), sub = std::max(i - radius, 0);
-        sum += in[add * stride] - in[sub * stride];
+    const double span = 2 * radius + 1;
+    for (size_t x = 0; x < width; ++x) sums[x] = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        const float* __restrict r = row(std::clamp(i, 0, h - 1));
+        for (size_t x = 0; x < width; ++x) sums[x] += r[x];
     }
+    for (int i = 0; i < h; ++i) {
+        float* __restrict o = out + static_cast<size_t>(i) * width;
+        const float* __restrict add = row(std::min(i + radius + 1, h - 1));
+        const float* __restrict sub = row(std::max(i - radius, 0));
+        for (size_t x = 0; x < width; ++x) {
+            o[x] = static_cast<float>(sums[x] / span);
+            sums[x] += add[x] - sub[x];
+        }
+    }
+}
+
+// `out` (w × h) is `in` (h × w) turned about its diagonal, in cache-sized tiles.
+void transpose(const float* __restrict in, float* __restrict out, int w, int h) {
+    constexpr int tile = 32;
+    for (int y0 = 0; y0 < h; y0 += tile)
+        for (int x0 = 0; x0 < w; x0 += tile)
+            for (int y = y0; y < std::min(y0 + tile, h); ++y)
+                for (int x = x0; x < std::min(x0 + tile, w); ++x)
+                    out[static_cast<size_t>(x) * h + y] = in[static_cast<size_t>(y) * w + x];
 }
 
 }  // namespace
@@ -309,7 +466,7 @@ namespace {
 // drawn straight onto the target, with no offscreen surface for the content.
 // False when the group is anything else (the general path draws it).
 bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp& content,
-                          Appearance appearance) {
+                          Appearance appearance, Rect covered) {
     const auto* f = std::get_if<op::Fill>(&content);
     if (!f || g.masked || g.blurRadius > 0 || g.saturation != 1 || g.brightness != 0 ||
         f->mode != CAIRO_OPERATOR_OVER || !std::holds_alternative<ColorValue>(f->paint))
@@ -325,6 +482,11 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
     const double dx = m.x0 * ds + ox, dy = m.y0 * dsy + oy;
     const Color fill = std::get<ColorValue>(f->paint).resolve(appearance);
     const double scale = deviceScale(cr);
+    // An opaque fill hides its shadows where it covers whole pixels.
+    const ShadowArea area =
+        fill.alpha >= 1 && g.opacity >= 1
+            ? around(cr, innerPixels(cr, withoutMatrix(cr, convexInterior(f->path)).intersection(covered)))
+            : ShadowArea{};
     for (const auto& s : g.shadows) {
         Color c = s.color.resolve(appearance);
         if (c.alpha <= 0 || fill.alpha <= 0) continue;
@@ -335,6 +497,7 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
         // scaled as the target is.
         cairo_save(cr);
         cairo_identity_matrix(cr);
+        clipToArea(cr, area);
         cairo_surface_set_device_scale(shape.mask.get(), ds, dsy);
         setColor(cr, c.opacity(g.opacity));
         cairo_mask_surface(cr, shape.mask.get(), (shape.x - ox) / ds + m.xx * s.x,
@@ -412,6 +575,18 @@ std::optional<Path> maskClipPath(const std::vector<DisplayOp>& ops, size_t maskB
     }
     if (positive && negative) return std::nullopt;
     return clip;
+}
+
+// The EndGroup that closes the group opened at `begin` (the last op when none does).
+size_t matchingEnd(const std::vector<DisplayOp>& ops, size_t begin) {
+    int depth = 0;
+    for (size_t i = begin + 1; i < ops.size(); ++i) {
+        if (std::holds_alternative<op::BeginGroup>(ops[i]))
+            ++depth;
+        else if (std::holds_alternative<op::EndGroup>(ops[i]) && depth-- == 0)
+            return i;
+    }
+    return ops.empty() ? 0 : ops.size() - 1;
 }
 
 // A masked group that a clip can draw: where its mask starts and where it ends.
@@ -547,6 +722,12 @@ void widenClip(cairo_t* cr, const std::vector<ClipRecord>& clips, Rect allocatio
 
 void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint);
 
+// Where a clip just set lets everything through (its coverage is whole), in the
+// space of `cr` without its matrix: whole pixels inside it; null when unknown.
+Rect clipCover(cairo_t* cr, const ClipRecord& c) {
+    return innerPixels(cr, withoutMatrix(cr, c.path ? convexInterior(*c.path) : c.rect));
+}
+
 // A drawing op clear of the clip (a row scrolled away, most of a frame in a
 // repaint) draws nothing and is skipped.
 bool cullable(cairo_t* cr, const DisplayOp& o) {
@@ -587,11 +768,20 @@ namespace {
 void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint) {
     const std::vector<Rect> extents = groupExtents(ops_);
     std::vector<ClipRecord> clipRecords;  // only kept in a repaint
+    std::vector<Rect> covers;  // per clip in force: where it lets everything through
     auto record = [&](ClipRecord c) {
+        covers.push_back(clipCover(cr, c));
         if (repaint) clipRecords.push_back(std::move(c));
     };
     auto unrecord = [&] {
+        if (!covers.empty()) covers.pop_back();
         if (repaint && !clipRecords.empty()) clipRecords.pop_back();
+    };
+    auto covered = [&] {
+        constexpr double far = 1 << 20;  // points: past the edge of any surface
+        Rect all{-far, -far, 2 * far, 2 * far};
+        for (const Rect& c : covers) all = c.isNull() ? Rect::null() : all.intersection(c);
+        return all;
     };
     size_t index = 0;
     std::vector<GroupFrame> groups;
@@ -616,6 +806,11 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
             unrecord();
             index = clipMasks.back().end;
             clipMasks.pop_back();
+            continue;
+        }
+        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->opacity <= 0) {
+            // Composited at no opacity, the group and its shadows leave nothing.
+            index = matchingEnd(ops_, index);
             continue;
         }
         if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->masked) {
@@ -643,7 +838,7 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
         if (const auto* g = std::get_if<op::BeginGroup>(&o);
             g && !g->shadows.empty() && index + 2 < ops_.size() &&
             std::holds_alternative<op::EndGroup>(ops_[index + 2]) &&
-            drawShapeShadowGroup(cr, *g, ops_[index + 1], appearance)) {
+            drawShapeShadowGroup(cr, *g, ops_[index + 1], appearance, covered())) {
             index += 2;
             continue;
         }
@@ -728,6 +923,9 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
                     // Bound the group's surface to what its content and effects reach.
                     Rect area = extents[index];
                     if (area.isNull()) area = Rect{g.bounds.minX(), g.bounds.minY(), 0, 0};
+                    // On whole pixels (the extent is clear at its edge), so that every
+                    // composite under it is clipped to boxes rather than through a mask.
+                    area = outerPixels(cr, area);
                     {
                         cairo_new_path(cr);
                         cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
@@ -780,7 +978,7 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
                         cairo_pattern_set_matrix(frame.content.get(), &both);
                     }
                     if (frame.widened) cairo_restore(cr);
-                    finishGroup(cr, frame, std::move(mask), appearance);
+                    finishGroup(cr, frame, std::move(mask), appearance, covered());
                     cairo_restore(cr);
                     unrecord();
                 },
@@ -810,6 +1008,8 @@ void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
     int radius =
         std::max(1, static_cast<int>(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
     std::vector<float> a(static_cast<size_t>(w) * h), b(a.size());
+    std::vector<float> t(a.size());
+    std::vector<double> sums(static_cast<size_t>(std::max(w, h)));
     int channels = alphaOnly ? 1 : 4;
     for (int ch = 0; ch < channels; ++ch) {
         int shift = alphaOnly ? 24 : ch * 8;
@@ -817,9 +1017,12 @@ void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
             auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
             for (int x = 0; x < w; ++x) a[y * w + x] = static_cast<float>((row[x] >> shift) & 0xff);
         }
+        // Each pass blurs the rows (as the columns of the turned image), then the columns.
         for (int pass = 0; pass < 3; ++pass) {
-            for (int y = 0; y < h; ++y) boxBlurLine(&a[y * w], &b[y * w], w, 1, radius);
-            for (int x = 0; x < w; ++x) boxBlurLine(&b[x], &a[x], h, w, radius);
+            transpose(a.data(), b.data(), w, h);
+            boxBlurColumns(b.data(), t.data(), h, w, radius, sums.data());
+            transpose(t.data(), b.data(), h, w);
+            boxBlurColumns(b.data(), a.data(), w, h, radius, sums.data());
         }
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(data + y * stride);

@@ -23,7 +23,7 @@ struct Key {
     double sigma = 0;
     double offsetX = 0, offsetY = 0;  // the device offset's part within a pixel
     double scaleX = 1, scaleY = 1;
-    XXH64_hash_t pixels = 0;
+    XXH64_hash_t pixels = 0;  // of the alpha channel
     // Shape masks: the mapped path and fill alpha (empty for masks of pixels).
     std::vector<double> shape;
     friend bool operator==(const Key&, const Key&) = default;
@@ -53,6 +53,30 @@ double fraction(double v) {
     return v - std::floor(v);
 }
 
+// The alpha of `blurred` (ARGB32) as an A8 surface with its device offset and
+// scale: a quarter of the memory, and composited as a mask by pixman's fast paths.
+CairoSurface alphaOnly(cairo_surface_t* blurred) {
+    const int w = cairo_image_surface_get_width(blurred), h = cairo_image_surface_get_height(blurred);
+    CairoSurface out(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return retainSurface(blurred);
+    cairo_surface_flush(blurred);
+    const int from = cairo_image_surface_get_stride(blurred), to = cairo_image_surface_get_stride(out.get());
+    const unsigned char* src = cairo_image_surface_get_data(blurred);
+    unsigned char* dst = cairo_image_surface_get_data(out.get());
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * from);
+        unsigned char* o = dst + static_cast<std::ptrdiff_t>(y) * to;
+        for (int x = 0; x < w; ++x) o[x] = static_cast<unsigned char>(row[x] >> 24);
+    }
+    cairo_surface_mark_dirty(out.get());
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(blurred, &ox, &oy);
+    cairo_surface_get_device_scale(blurred, &sx, &sy);
+    cairo_surface_set_device_offset(out.get(), ox, oy);
+    cairo_surface_set_device_scale(out.get(), sx, sy);
+    return out;
+}
+
 CairoSurface makeMask(cairo_surface_t* image, double sigma) {
     const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     CairoSurface alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
@@ -70,7 +94,24 @@ CairoSurface makeMask(cairo_surface_t* image, double sigma) {
     cairo_surface_flush(alpha.get());
     gaussianBlur(alpha.get(), sigma, true);
     cairo_surface_mark_dirty(alpha.get());
-    return alpha;
+    return alphaOnly(alpha.get());
+}
+
+// The mask is made of the alpha channel alone, so only it is keyed: content that
+// changes colour under the same coverage (a glyph animating on an opaque card)
+// casts the same shadow.
+XXH64_hash_t alphaHash(const unsigned char* data, int width, int height, int stride) {
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_64bits_reset(state);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const auto* px = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = static_cast<unsigned char>(px[x] >> 24);
+        XXH3_64bits_update(state, row.data(), row.size());
+    }
+    const XXH64_hash_t h = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    return h;
 }
 
 CairoSurface lookup(const Key& key) {
@@ -145,6 +186,7 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
     cairo_surface_flush(out.mask.get());
     gaussianBlur(out.mask.get(), sigma, true);
     cairo_surface_mark_dirty(out.mask.get());
+    out.mask = alphaOnly(out.mask.get());
     const std::size_t bytes =
         static_cast<std::size_t>(cairo_image_surface_get_stride(out.mask.get())) *
         static_cast<std::size_t>(key.height);
@@ -164,15 +206,14 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
     key.offsetX = fraction(ox), key.offsetY = fraction(oy);
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    if (data)
-        key.pixels = XXH3_64bits(
-            data, static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height));
+    if (data) key.pixels = alphaHash(data, key.width, key.height, stride);
 
     CairoSurface mask = lookup(key);
     if (!mask) {
         mask = makeMask(image, sigma);
         keep(key, mask.get(),
-             static_cast<std::size_t>(stride) * static_cast<std::size_t>(key.height));
+             static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get())) *
+                 static_cast<std::size_t>(key.height));
     }
     // A mask shared with earlier uses: placed where this content lies now.
     cairo_surface_set_device_offset(mask.get(), ox, oy);

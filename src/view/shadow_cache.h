@@ -2,7 +2,7 @@
 // Blurred shadow masks, kept for reuse: a group's shadow is its content's alpha,
 // blurred. Rows of a list cast the same shadow again and again, and a repaint
 // casts the same ones as the last frame, so a mask is made once per distinct
-// content (its exact pixels, size and device placement within a pixel) and blur,
+// content (its exact coverage, size and device placement within a pixel) and blur,
 // and the last few stay. Any thread (one lock guards the cache).
 
 #include <cairo.h>
@@ -14,7 +14,7 @@
 
 namespace view {
 
-// The alpha of `image` (an ARGB32 surface) blurred by `sigmaPixels`, in a surface
+// The alpha of `image` (an ARGB32 surface) blurred by `sigmaPixels`, in an A8 surface
 // with the same device offset and scale, so it lines up pixel for pixel.
 CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigmaPixels);
 

@@ -63,6 +63,36 @@ TEST(ShadowCache, TheSameContentReusesItsMaskWhereverItLies) {
     EXPECT_TRUE(samePixels(fresh.get(), b.get()));
 }
 
+// The mask is the content's alpha blurred, so content that changes colour under the
+// same coverage reuses it; a change of coverage, however small, makes another.
+TEST(ShadowCache, ContentKeepsItsMaskWhileOnlyItsColourChanges) {
+    auto content = [](Color c, double side) {
+        CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 60));
+        CairoContext cr(cairo_create(s.get()));
+        cairo_rectangle(cr.get(), 10, 10, 30, 30);
+        cairo_fill(cr.get());
+        cairo_set_source_rgba(cr.get(), c.red, c.green, c.blue, c.alpha);
+        cairo_rectangle(cr.get(), 15, 15, side, side);
+        cairo_fill(cr.get());
+        cairo_surface_flush(s.get());
+        return s;
+    };
+    resetShadowCache();
+    CairoSurface first = content(Color::rgb255(200, 30, 30), 10);
+    CairoSurface a = blurredAlphaMask(first.get(), 3);
+    CairoSurface recoloured = content(Color::rgb255(30, 200, 30), 10);
+    CairoSurface b = blurredAlphaMask(recoloured.get(), 3);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(shadowCacheStats().hits, 1u);
+    // A translucent patch over the edge changes the coverage.
+    CairoSurface past = content(Color::rgb255(30, 200, 30, 0.5), 30);
+    CairoSurface c = blurredAlphaMask(past.get(), 3);
+    EXPECT_NE(c.get(), a.get());
+    EXPECT_EQ(shadowCacheStats().misses, 2u);
+    resetShadowCache();
+    EXPECT_TRUE(samePixels(blurredAlphaMask(recoloured.get(), 3).get(), a.get()));
+}
+
 TEST(ShadowCache, ARowOfEqualShadowsDrawsLikeOneMadeEachTime) {
     auto rows = [] {
         std::vector<View> v;
