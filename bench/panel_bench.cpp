@@ -9,6 +9,7 @@
 
 #include "app/kesta_controller.h"
 #include "app_model/stub_engine.h"
+#include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/desktop_picture.h"
 #include "platform/run_loop.h"
@@ -113,12 +114,19 @@ void BM_StatusItemClickToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusItemClickToFirstFrame)->Unit(benchmark::kMillisecond);
 
-// The pointer moving from one tile to the next, over and over; drawn: the window
-// rendered at 2× after each move.
+// The pointer moving from one tile to the next, over and over, on the virtual clock:
+// each move is one display frame (the main loop runs it, so the hover's transitions
+// move on and the finished ones go, as in the program); drawn: the window rendered at
+// 2× after each move. Timing starts once the panel's opening has settled.
 void hoverBetweenTiles(benchmark::State& state, bool drawn) {
+    struct VirtualTime {
+        VirtualTime() { platform::VirtualClock::install(); }
+        ~VirtualTime() { platform::VirtualClock::uninstall(); }
+    } virtualTime;  // outlives the world, which stops on it
     PanelWorld world;
     auto& menuBar = kesta::MenuBarController::shared();
     menuBar.showPanel();
+    platform::RunLoop::main().advance(1.0);
     view::Window* w = menuBar.panelWindow();
     const view::Element* a = w->host().find("tile.leftHalf");
     const view::Element* b = w->host().find("tile.rightHalf");
@@ -133,6 +141,7 @@ void hoverBetweenTiles(benchmark::State& state, bool drawn) {
     for (auto _ : state) {
         onA = !onA;
         w->handlePointer({.kind = view::PointerEvent::Kind::move, .location = onA ? pa : pb});
+        platform::RunLoop::main().advance(1.0 / 120);
         if (drawn) {
             auto surface = w->render(2);
             benchmark::DoNotOptimize(surface.get());
