@@ -443,4 +443,38 @@ std::vector<Rect> coalesceDamage(std::vector<Rect> rects, double scale, int limi
     return out;
 }
 
+std::optional<std::vector<Rect>> repaintAreas(const DisplayList& before, const DisplayList& after,
+                                              Rect box, double scale) {
+    Damage damage = damageBetween(before, after);
+    if (damage.everything) return std::nullopt;
+    std::vector<Rect> inside;
+    for (const Rect& r : damage.rects)
+        if (Rect c = r.intersection(box); !c.isNull() && c.width() > 0 && c.height() > 0)
+            inside.push_back(c);
+    std::vector<Rect> area = coalesceDamage(std::move(inside), scale);
+    double covered = 0;
+    for (Rect& r : area) {
+        r = r.intersection(box);
+        covered += r.isNull() ? 0 : r.width() * r.height();
+    }
+    if (covered > kWholeRepaintShare * box.width() * box.height()) return std::nullopt;
+    std::erase_if(area,
+                  [](const Rect& r) { return r.isNull() || r.width() <= 0 || r.height() <= 0; });
+    return area;
+}
+
+void repaint(cairo_t* cr, const DisplayList& list, Appearance appearance,
+             const std::optional<std::vector<Rect>>& area, bool clear) {
+    if (area) {
+        for (const Rect& r : *area) list.render(cr, appearance, std::vector<Rect>{r});
+        return;
+    }
+    if (clear) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+    list.render(cr, appearance);
+}
+
 }  // namespace view

@@ -38,4 +38,22 @@ std::optional<Rect> drawnBounds(const DisplayOp& o);
 // merged where that wastes little, at most `limit` of them.
 std::vector<Rect> coalesceDamage(std::vector<Rect> rects, double scale, int limit = 12);
 
+// Beyond this share of a surface a partial repaint costs more than a whole one:
+// drawn rectangle by rectangle, a repaint costs about the area it covers.
+inline constexpr double kWholeRepaintShare = 0.9;
+
+// The areas within `box` (points; a surface's whole pixels) to draw again after
+// `before`, merged at `scale`; none when all of it should be drawn: an op without
+// bounds changed, or the areas cover more than kWholeRepaintShare of the box.
+std::optional<std::vector<Rect>> repaintAreas(const DisplayList& before, const DisplayList& after,
+                                              Rect box, double scale);
+
+// Plays `list` on `cr` over `area`, one pass per rectangle, so the offscreen
+// surfaces of the groups each crosses cover what it needs, not the box around all
+// of them (a hover dirties a tile and a caption far apart); the rectangles do not
+// overlap, so no pixel is drawn twice. None: the whole target, cleared first when
+// `clear` (it holds an older frame).
+void repaint(cairo_t* cr, const DisplayList& list, Appearance appearance,
+             const std::optional<std::vector<Rect>>& area, bool clear);
+
 }  // namespace view

@@ -10,9 +10,12 @@
 
 #include "view/host.h"
 #include "view/scale_effect.h"
+#include "view/test_support.h"
 
 namespace view {
 namespace {
+
+using testing_support::pixelsOf;
 
 const Size kFrame{240, 180};
 
@@ -67,16 +70,6 @@ View sceneView(const Scene& s) {
                   rowView(s.lowerHovered, "Lower"))
         .frame(kFrame.width, kFrame.height)
         .background(ColorFill(ColorValue(Color{0.93, 0.94, 0.96, 1})));
-}
-
-std::vector<std::uint32_t> pixelsOf(cairo_surface_t* s) {
-    cairo_surface_flush(s);
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    std::vector<std::uint32_t> out(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) std::memcpy(&out[static_cast<size_t>(y) * w], data + y * stride, w * 4u);
-    return out;
 }
 
 // Writes a pixel of the host's kept frame, where no change reaches, so a test

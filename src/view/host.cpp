@@ -21,11 +21,6 @@ namespace view {
 
 namespace {
 
-// Beyond this share of the frame a partial repaint costs more than a whole one.
-// Drawn rectangle by rectangle, a repaint costs about the area it covers, so only
-// a change to nearly all of the frame is cheaper drawn whole.
-constexpr double kWholeRepaintShare = 0.9;
-
 void copyPixels(cairo_surface_t* from, cairo_surface_t* to) {
     cairo_surface_flush(from);
     cairo_surface_flush(to);
@@ -35,27 +30,6 @@ void copyPixels(cairo_surface_t* from, cairo_surface_t* to) {
     std::memcpy(cairo_image_surface_get_data(to), cairo_image_surface_get_data(from),
                 static_cast<size_t>(stride) * static_cast<size_t>(h));
     cairo_surface_mark_dirty(to);
-}
-
-// The areas of a frame of `size` to draw again after `before`; none: all of it.
-std::optional<std::vector<Rect>> repaintArea(const DisplayList& before, const DisplayList& after, Size size,
-                                             double scale) {
-    Damage damage = damageBetween(before, after);
-    if (damage.everything) return std::nullopt;
-    // The surface's whole pixels, so that clipped edges stay on the pixel grid.
-    const Rect frame{0, 0, std::ceil(size.width * scale) / scale, std::ceil(size.height * scale) / scale};
-    std::vector<Rect> inside;
-    for (const Rect& r : damage.rects)
-        if (Rect c = r.intersection(frame); !c.isNull() && c.width() > 0 && c.height() > 0) inside.push_back(c);
-    std::vector<Rect> area = coalesceDamage(std::move(inside), scale);
-    double covered = 0;
-    for (Rect& r : area) {
-        r = r.intersection(frame);
-        covered += r.isNull() ? 0 : r.width() * r.height();
-    }
-    if (covered > kWholeRepaintShare * frame.width() * frame.height()) return std::nullopt;
-    std::erase_if(area, [](const Rect& r) { return r.isNull() || r.width() <= 0 || r.height() <= 0; });
-    return area;
 }
 
 void dump(const Element& e, int depth, std::string& out) {
@@ -248,22 +222,10 @@ CairoSurface ViewHost::render(Size size, double scale) {
     // A frame that is one scaled group (a panel springing open) is its kept
     // content composited at the frame's scale; any other repaints what changed.
     if (!scaledFrame_.draw(cr.get(), list, scale, appearance_)) {
-        std::optional<std::vector<Rect>> area;
-        if (keepsPixels) area = repaintArea(lastFrame_->list, list, size, scale);
-        if (!area) {
-            if (sameSize) {
-                cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-                cairo_paint(cr.get());
-                cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-            }
-            list.render(cr.get(), appearance_);
-        } else {
-            // One pass per rectangle: the offscreen surfaces of the groups it
-            // crosses then cover what that rectangle needs, not the box around all
-            // of them (a hover dirties a tile and a caption far apart). The
-            // rectangles do not overlap, so no pixel is drawn twice.
-            for (const Rect& r : *area) list.render(cr.get(), appearance_, std::vector<Rect>{r});
-        }
+        // The surface's whole pixels, so that clipped edges stay on the pixel grid.
+        const Rect frame{0, 0, std::ceil(size.width * scale) / scale, std::ceil(size.height * scale) / scale};
+        repaint(cr.get(), list, appearance_,
+                keepsPixels ? repaintAreas(lastFrame_->list, list, frame, scale) : std::nullopt, sameSize);
     }
     cairo_surface_flush(backBuffer_.get());
     lastFrame_ = Frame{std::move(list), scale, appearance_};

@@ -11,9 +11,6 @@ namespace view {
 
 namespace {
 
-// Beyond this share of the content a partial repaint costs more than a whole one.
-constexpr double kWholeRepaintShare = 0.9;
-
 // A scaled group with nothing else to composite (full opacity, no mask, shadow,
 // blur or colour change) that opens the list and closes at its end.
 const op::BeginGroup* plainScaledWhole(const std::vector<DisplayOp>& ops) {
@@ -38,27 +35,6 @@ void clipTo(cairo_t* cr, Rect r) {
     cairo_new_path(cr);
     cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
     cairo_clip(cr);
-}
-
-// Where the content changed, within the content surface `box` (points); none: all of it.
-std::optional<std::vector<Rect>> changedArea(const DisplayList& before, const DisplayList& after,
-                                             Rect box, double scale) {
-    Damage damage = damageBetween(before, after);
-    if (damage.everything) return std::nullopt;
-    std::vector<Rect> inside;
-    for (const Rect& r : damage.rects)
-        if (Rect c = r.intersection(box); !c.isNull() && c.width() > 0 && c.height() > 0)
-            inside.push_back(c);
-    std::vector<Rect> area = coalesceDamage(std::move(inside), scale);
-    double covered = 0;
-    for (Rect& r : area) {
-        r = r.intersection(box);
-        covered += r.isNull() ? 0 : r.width() * r.height();
-    }
-    if (covered > kWholeRepaintShare * box.width() * box.height()) return std::nullopt;
-    std::erase_if(area,
-                  [](const Rect& r) { return r.isNull() || r.width() <= 0 || r.height() <= 0; });
-    return area;
 }
 
 }  // namespace
@@ -112,18 +88,8 @@ bool ScaledFrame::draw(cairo_t* cr, const DisplayList& list, double scale, Appea
         CairoContext c(cairo_create(content_.get()));
         clipTo(c.get(), extent);
         const Rect box{x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale};
-        std::optional<std::vector<Rect>> area;
-        if (keeps) area = changedArea(inner_, inner, box, scale);
-        if (!area) {
-            if (keeps) {
-                cairo_set_operator(c.get(), CAIRO_OPERATOR_CLEAR);
-                cairo_paint(c.get());
-                cairo_set_operator(c.get(), CAIRO_OPERATOR_OVER);
-            }
-            inner.render(c.get(), appearance);
-        } else {
-            for (const Rect& r : *area) inner.render(c.get(), appearance, std::vector<Rect>{r});
-        }
+        repaint(c.get(), inner, appearance,
+                keeps ? repaintAreas(inner_, inner, box, scale) : std::nullopt, keeps);
     }
     cairo_surface_flush(content_.get());
     inner_ = std::move(inner);

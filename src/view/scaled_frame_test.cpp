@@ -11,9 +11,12 @@
 
 #include "view/host.h"
 #include "view/scale_effect.h"
+#include "view/test_support.h"
 
 namespace view {
 namespace {
+
+using testing_support::pixelsOf;
 
 const Size kFrame{200, 150};
 
@@ -47,17 +50,6 @@ View cardView(const Card& c) {
                     .shadow(ColorValue(Color::black(0.3)), 10, 0, 4)
                     .frame(150.6, 110.3);
     return scaleEffect(card, c.scale, Alignment::top()).frame(kFrame.width, kFrame.height);
-}
-
-std::vector<std::uint32_t> pixelsOf(cairo_surface_t* s) {
-    cairo_surface_flush(s);
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    std::vector<std::uint32_t> out(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&out[static_cast<size_t>(y) * w], data + y * stride, w * 4u);
-    return out;
 }
 
 // The same frame drawn the plain way: the whole list played at once.

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "view/host.h"
 
@@ -36,6 +38,19 @@ inline Pixel pixelAt(cairo_surface_t* s, int x, int y) {
     int a = (p >> 24) & 0xff;
     auto un = [a](uint32_t c) { return a ? static_cast<int>(std::lround(c * 255.0 / a)) : 0; };
     return {un((p >> 16) & 0xff), un((p >> 8) & 0xff), un(p & 0xff), a};
+}
+
+// Every pixel of an ARGB32 surface as stored, row by row without the stride's
+// padding: what two renders are compared by, bit for bit.
+inline std::vector<std::uint32_t> pixelsOf(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    std::vector<std::uint32_t> out(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&out[static_cast<size_t>(y) * w], data + y * stride, w * 4u);
+    return out;
 }
 
 }  // namespace view::testing_support
