@@ -11,11 +11,11 @@
 #include <string>
 
 #include "app/kesta_relaunch.h"
+#include "app/self_copy.h"
 #include "app/shell_services.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/dispatch.h"
-#include "platform/process.h"
 #include "platform/run_loop.h"
 
 using namespace kesta;
@@ -47,16 +47,7 @@ int main(int argc, char** argv) {
         print("pid " + std::to_string(::getpid()));
         SettingsWindowController::shared().window = SettingsWindow{true, false};
         KestaSettingsRouter::shared().setGeneralTopic(KestaGeneralTopic::access);
-        relaunch.hooks.openNewCopy = [&](std::vector<std::string> arguments, bool, auto completion) {
-            platform::SpawnOptions options;
-            options.executable = "/proc/self/exe";
-            options.arguments = {argv[0], "new", argv[2]};
-            options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-            options.environment = platform::currentEnvironment();
-            auto child = platform::ChildProcess::spawn(options);
-            if (!child) return completion(platform::Unexpected<std::string>{child.error().reason});
-            completion(std::optional<pid_t>(child->release()));
-        };
+        relaunch.hooks.openNewCopy = openSelfAsNewCopy(argv[0], argv[2]);
         relaunch.hooks.terminate = [] { platform::RunLoop::main().stop(); };
         relaunch.accessibilityChanged(false);
         relaunch.accessibilityChanged(true);

@@ -17,11 +17,11 @@
 
 #include "app/app_delegate.h"
 #include "app/kesta_relaunch.h"
+#include "app/self_copy.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/dispatch.h"
 #include "platform/login_item.h"
-#include "platform/process.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "ui/welcome/kesta_welcome.h"
@@ -83,16 +83,7 @@ int main(int argc, char** argv) {
     if (role == "old") {
         platform::VirtualClock::install();
         desktop->setTrusted(false);
-        relaunch.hooks.openNewCopy = [&](std::vector<std::string> arguments, bool, auto completion) {
-            platform::SpawnOptions options;
-            options.executable = "/proc/self/exe";
-            options.arguments = {argv[0], "new", argv[2]};
-            options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-            options.environment = platform::currentEnvironment();
-            auto child = platform::ChildProcess::spawn(options);
-            if (!child) return completion(platform::Unexpected<std::string>{child.error().reason});
-            completion(std::optional<pid_t>(child->release()));
-        };
+        relaunch.hooks.openNewCopy = openSelfAsNewCopy(argv[0], argv[2]);
         bool quit = false;
         relaunch.hooks.terminate = [&quit] { quit = true; };
         auto delegate = launch(preferences, folder);
