@@ -1,6 +1,7 @@
 #include "ui/panel/action_grid.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "kit/house/controls.h"
@@ -71,8 +72,26 @@ View caption(std::optional<WindowAction> hovered, bool movable, const kesta::Kes
                      shown ? std::string(shown->rawValue()) : std::string("none"));
 }
 
+using Perform = std::shared_ptr<const std::function<void(WindowAction)>>;
+
+// A tile as the grid builds it. A hover change lights one tile and puts out
+// another: the others keep their views. The hovered binding is left out of the
+// comparison (it is the grid's own state, the same for as long as the tiles are);
+// `perform` is compared by identity, so a grid built with a new one rebuilds
+// every tile and no tile keeps an old closure.
+struct TileInputs {
+    ActionTile tile;
+    bool lit = false;
+    Perform perform;
+    friend bool operator==(const TileInputs& a, const TileInputs& b) {
+        return a.tile.action == b.tile.action && a.tile.shortcut == b.tile.shortcut &&
+               a.tile.aspect == b.tile.aspect && a.tile.showsKeys == b.tile.showsKeys &&
+               a.tile.enabled == b.tile.enabled && a.lit == b.lit && a.perform == b.perform;
+    }
+};
+
 View gridSection(const kesta::KestaState& state, bool movable, Binding<std::optional<WindowAction>> hovered,
-                 const kesta::KestaPreferences& preferences, const std::function<void(WindowAction)>& perform) {
+                 const kesta::KestaPreferences& preferences, const Perform& perform) {
     const double aspect = panelScreenAspect(state);
     std::vector<View> rows;
     bool first = true;
@@ -93,14 +112,17 @@ View gridSection(const kesta::KestaState& state, bool movable, Binding<std::opti
         std::vector<View> tiles;
         size_t i = 0;
         for (WindowAction a : group.actions()) {
-            tiles.push_back(ActionTile{.action = a,
-                                       .shortcut = shortcuts[i++],
-                                       .aspect = aspect,
-                                       .showsKeys = showsKeys,
-                                       .hovered = hovered,
-                                       .perform = [perform, a] { perform(a); },
-                                       .enabled = movable}
-                                .body());
+            TileInputs in{.tile = ActionTile{.action = a,
+                                             .shortcut = shortcuts[i++],
+                                             .aspect = aspect,
+                                             .showsKeys = showsKeys,
+                                             .hovered = hovered,
+                                             .perform = [perform, a] { (*perform)(a); },
+                                             .enabled = movable},
+                          .lit = movable && hovered() == std::optional<WindowAction>(a),
+                          .perform = perform};
+            tiles.push_back(Component("ActionTile", std::move(in),
+                                      [](const TileInputs& t, const Environment&) { return t.tile.body(); }));
         }
         rows.push_back(Grid(GridOptions{.columns = std::vector<GridColumn>(8, GridColumn{10, infinity}),
                                         .spacing = 4,
@@ -122,10 +144,12 @@ View PanelActionGrid(const kesta::KestaState& state, bool movable, const kesta::
     // The hovered tile is the section's own state, so moving between tiles rebuilds
     // the tiles and the caption and leaves the rest of the card alone.
     const kesta::KestaPreferences* p = &preferences;
+    // One closure for every build of this grid's body: its tiles compare it by identity.
+    Perform shared = std::make_shared<const std::function<void(WindowAction)>>(std::move(perform));
     return StatefulView<std::optional<WindowAction>>(
                "PanelActionGrid", std::nullopt,
-               [state, movable, p, perform](State<std::optional<WindowAction>> hovered, const Environment&) {
-                   return gridSection(state, movable, hovered.binding(), *p, perform);
+               [state, movable, p, shared](State<std::optional<WindowAction>> hovered, const Environment&) {
+                   return gridSection(state, movable, hovered.binding(), *p, shared);
                })
         .id("grid");
 }

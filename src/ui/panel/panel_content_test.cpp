@@ -216,6 +216,82 @@ TEST_F(PanelContentTest, AHoverChangeRebuildsOnlyTheGrid) {
     }
 }
 
+// Moving between tiles rebuilds only the tiles that light or go out. A grid kept
+// through many moves must draw, read and act as one built afresh under the pointer;
+// one built again with another action must run the new one from every tile.
+TEST_F(PanelContentTest, TilesKeptThroughHoversMatchAFreshGrid) {
+    start();
+    std::vector<std::string> calls;
+    auto grid = [&](std::string tag, bool movable) {
+        return PanelActionGrid(*controller->state, movable, *preferences, [&calls, tag](WindowAction a) {
+            calls.push_back(tag + ":" + std::string(a.rawValue()));
+        });
+    };
+    const view::Size size{440, 560};
+    auto centre = [](view::ViewHost& h, std::string_view id) {
+        const view::Element* e = h.find(id);
+        EXPECT_TRUE(e) << id;
+        return e ? view::Point{e->frame.midX(), e->frame.midY()} : view::Point{};
+    };
+    auto send = [](view::ViewHost& h, view::PointerEvent::Kind kind, view::Point at) {
+        h.handlePointer({.kind = kind, .location = at});
+        h.update();
+        h.advanceAnimations(1e9);  // every hover transition ends
+    };
+    auto pixels = [&](view::ViewHost& h, double scale) {
+        view::CairoSurface s = h.render(size, scale);
+        const unsigned char* data = cairo_image_surface_get_data(s.get());
+        return std::vector<unsigned char>(
+            data, data + static_cast<size_t>(cairo_image_surface_get_stride(s.get())) *
+                             static_cast<size_t>(cairo_image_surface_get_height(s.get())));
+    };
+    struct Case {
+        const char* name;
+        bool movable;
+        std::vector<std::string> path;  // tiles the kept grid's pointer crosses; the last is where both end
+        view::Appearance appearance;
+        double scale;
+        std::string caption;  // what the caption names at the end
+    };
+    const std::vector<Case> cases{
+        {"back to the first", true, {"tile.leftHalf", "tile.rightHalf", "tile.topLeft", "tile.leftHalf"},
+         view::Appearance::light, 2, "Left half"},
+        {"on another, dark", true, {"tile.rightHalf", "tile.leftHalf", "tile.bottomHalf"}, view::Appearance::dark, 1,
+         "Bottom half"},
+        {"while off", false, {"tile.leftHalf", "tile.rightHalf"}, view::Appearance::light, 2,
+         "Nothing moves while it\u2019s off"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view::ViewHost kept, fresh;
+        for (view::ViewHost* h : {&kept, &fresh}) {
+            h->setAppearance(c.appearance);
+            h->setRoot(grid("kept", c.movable));
+            h->layout(size);
+        }
+        const std::string named = "\"" + c.caption + "\"";
+        EXPECT_EQ(has(kept.layoutDump(), named), !c.movable);  // the caption's text, once hovered
+        for (const auto& id : c.path) send(kept, view::PointerEvent::Kind::move, centre(kept, id));
+        send(fresh, view::PointerEvent::Kind::move, centre(fresh, c.path.back()));
+        EXPECT_TRUE(has(kept.layoutDump(), named)) << kept.layoutDump();
+        EXPECT_EQ(kept.accessibilityDump(), fresh.accessibilityDump());
+        EXPECT_EQ(kept.layoutDump(), fresh.layoutDump());
+        EXPECT_TRUE(pixels(kept, c.scale) == pixels(fresh, c.scale));
+    }
+    view::ViewHost host;
+    host.setRoot(grid("first", true));
+    host.layout(size);
+    send(host, view::PointerEvent::Kind::move, centre(host, "tile.leftHalf"));
+    send(host, view::PointerEvent::Kind::move, centre(host, "tile.rightHalf"));
+    host.setRoot(grid("second", true));
+    for (const char* id : {"tile.rightHalf", "tile.topLeft"}) {
+        send(host, view::PointerEvent::Kind::move, centre(host, id));
+        send(host, view::PointerEvent::Kind::down, centre(host, id));
+        send(host, view::PointerEvent::Kind::up, centre(host, id));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"second:rightHalf", "second:topLeft"}));
+}
+
 TEST_F(PanelContentTest, OverADisabledGridNothingLights) {
     preferences->setEnabled(false);
     start();
