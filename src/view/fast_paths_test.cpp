@@ -182,5 +182,40 @@ TEST(HostWalks, AFocusBindingAddedLaterTakesTheFocus) {
     EXPECT_EQ(host.focusedElement(), host.find("field")->parent->parent);
 }
 
+// A hit test answers from the rectangle where it can; it must agree with the
+// filled outline everywhere, on and near the edges, at sub-pixel places, for
+// grown and shrunk shapes and for rectangles too thin for their corners.
+TEST(ShapeContains, AgreesWithTheOutlineItDraws) {
+    const std::vector<Shape> shapes{
+        Shape::rectangle(),
+        Shape::roundedRectangle(10),
+        Shape::roundedRectangle(10, CornerStyle::circular),
+        Shape::roundedRectangle(40),
+        Shape::roundedRectangle(6).inset(-0.5),
+        Shape::roundedRectangle(6).inset(3),
+        Shape::capsule(),
+        Shape::circle(),
+        Shape::ellipse(),
+        Shape::rectangle().inset(-4),
+    };
+    const std::vector<Rect> rects{{10.25, 20.5, 61.5, 44}, {0, 0, 30, 8}, {3.3, 4.7, 0, 12}, {5, 5, 100, 100}};
+    for (size_t s = 0; s < shapes.size(); ++s)
+        for (const Rect& r : rects) {
+            SCOPED_TRACE(testing::Message() << "shape " << s << " in " << r.minX() << "," << r.minY() << " "
+                                            << r.width() << "x" << r.height());
+            const Path outline = shapes[s].path(r);
+            int differing = 0;
+            for (double x = r.minX() - 6; x <= r.maxX() + 6; x += 0.37)
+                for (double y = r.minY() - 6; y <= r.maxY() + 6; y += 0.41)
+                    if (shapes[s].contains(r, {x, y}) != outline.contains({x, y})) ++differing;
+            // The edges themselves, where the rounding of the fill test decides.
+            for (double t = 0; t <= 1; t += 0.125)
+                for (Point p : {Point{r.minX() + t * r.width(), r.minY()}, Point{r.minX(), r.minY() + t * r.height()},
+                                Point{r.maxX(), r.minY() + t * r.height()}, Point{r.minX() + t * r.width(), r.maxY()}})
+                    if (shapes[s].contains(r, p) != outline.contains(p)) ++differing;
+            EXPECT_EQ(differing, 0);
+        }
+}
+
 }  // namespace
 }  // namespace view

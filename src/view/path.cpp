@@ -227,6 +227,37 @@ Path Shape::path(Rect in) const {
     return p;
 }
 
+bool Shape::contains(Rect in, Point p) const {
+    if (kind_ != Kind::custom) {
+        // These outlines lie within their inset rectangle. The fill test rounds to
+        // 1/256 and counts the edge as inside, so only points clearly off the
+        // rectangle, or clearly within the straight-sided cross of a convex outline,
+        // are answered without building the path. Hit tests ask every tile of a
+        // grid on each pointer move.
+        constexpr double margin = 1.0 / 64;
+        Rect r = in.standardized();
+        r = Rect{r.minX() + inset_, r.minY() + inset_, std::max(0.0, r.width() - 2 * inset_),
+                 std::max(0.0, r.height() - 2 * inset_)};
+        if (p.x < r.minX() - margin || p.x > r.maxX() + margin || p.y < r.minY() - margin ||
+            p.y > r.maxY() + margin)
+            return false;
+        double corner = -1;  // how far a corner reaches along each side; none: unknown
+        const double half = std::min(r.width(), r.height()) / 2;
+        if (kind_ == Kind::rectangle) corner = 0;
+        // A corner, smooth or circular, ends within 1.66 radii of its vertex.
+        if (kind_ == Kind::roundedRectangle) corner = std::clamp(radius_ - inset_, 0.0, half) * 1.66;
+        if (kind_ == Kind::capsule) corner = half;
+        if (corner >= 0) {
+            const bool inX = p.x > r.minX() + margin && p.x < r.maxX() - margin;
+            const bool inY = p.y > r.minY() + margin && p.y < r.maxY() - margin;
+            const bool crossX = p.x > r.minX() + corner + margin && p.x < r.maxX() - corner - margin;
+            const bool crossY = p.y > r.minY() + corner + margin && p.y < r.maxY() - corner - margin;
+            if ((crossX && inY) || (crossY && inX)) return true;
+        }
+    }
+    return path(in).contains(p);
+}
+
 bool operator==(const Shape& a, const Shape& b) {
     return a.kind_ == b.kind_ && a.radius_ == b.radius_ && a.style_ == b.style_ &&
            a.inset_ == b.inset_ && a.custom_ == b.custom_;

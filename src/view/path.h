@@ -77,7 +77,8 @@ class Shape {
     double insetAmount() const { return inset_; }
 
     Path path(Rect in) const;
-    bool contains(Rect in, Point p) const { return path(in).contains(p); }
+    // Whether `p` is inside the outline drawn in `in` (the edge counts as inside).
+    bool contains(Rect in, Point p) const;
 
     // Same kind, radius, style and inset (custom shapes compare by their function object).
     friend bool operator==(const Shape& a, const Shape& b);
