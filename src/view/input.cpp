@@ -14,6 +14,7 @@ class InputNode : public Node {
         return childViews(env);
     }
     const InputHandlers& handlers() const { return handlers_; }
+    const InputHandlers* ownInputHandlers() const override { return &handlers_; }
 
   private:
     View child_;
@@ -27,8 +28,8 @@ View withInput(View content, InputHandlers handlers) {
 }
 
 const InputHandlers* inputHandlers(const Element& e) {
-    auto* n = dynamic_cast<const InputNode*>(e.view.node());
-    return n ? &n->handlers() : nullptr;
+    const Node* n = e.view.node();
+    return n ? n->ownInputHandlers() : nullptr;
 }
 
 }  // namespace view

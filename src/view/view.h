@@ -88,6 +88,7 @@ enum class Axis { horizontal, vertical };
 
 class Element;
 class Node;
+struct InputHandlers;
 
 // A view: a shared, immutable node. Copying a view is cheap.
 class View {
@@ -237,6 +238,9 @@ class Node {
     // children decide, the last drawn (topmost) first; shapes, colours, texts and
     // images take hits in their own outline or frame.
     virtual const Element* hitTest(const Element& e, Point p) const;
+    // The handlers of an input view (see input.h); none for every other kind.
+    // Hosts ask each element on their walks, so this is a plain call, not a cast.
+    virtual const InputHandlers* ownInputHandlers() const { return nullptr; }
 };
 
 // What a node keeps in its element across rebuilds, for as long as the element's
