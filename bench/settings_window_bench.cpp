@@ -62,6 +62,25 @@ void BM_SettingsPageSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsPageSwitch)->Unit(benchmark::kMillisecond);
 
+// The same switch without drawing: the page's views built, updated and laid out
+// (text measured), apart from the repaint.
+void BM_SettingsPageSwitchViewsOnly(benchmark::State& state) {
+    World& w = world();
+    view::ViewHost host;
+    host.setRoot(KestaSettingsView(w.context()));
+    host.render({820, 680}, 2);
+    bool toggle = false;
+    for (auto _ : state) {
+        toggle = !toggle;
+        if (toggle) w.router->setGeneralTopic(KestaGeneralTopic::repeats);
+        else w.router->setSection(KestaSettingsSection::about);
+        platform::RunLoop::main().runUntilIdle();
+        host.update();
+        benchmark::DoNotOptimize(host.root().frame);
+    }
+}
+BENCHMARK(BM_SettingsPageSwitchViewsOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_SettingsSearchKeystroke(benchmark::State& state) {
     World& w = world();
     w.router->setSection(KestaSettingsSection::general);
