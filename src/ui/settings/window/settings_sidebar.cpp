@@ -93,9 +93,20 @@ View searchField(KestaSettingsRouter* router) {
         .padding(Edge::bottom, 8);
 }
 
-View statusLine(const KestaState& state) {
-    const SidebarStatus status = sidebarStatus(state);
-    const std::string version = bundleShortVersion();
+// The field reads the router's search when built: the text is part of its inputs,
+// so a search set from outside (history, a test) still reaches it.
+struct SearchInputs {
+    KestaSettingsRouter* router = nullptr;
+    std::string search;
+    friend bool operator==(const SearchInputs&, const SearchInputs&) = default;
+};
+
+View sidebarSearch(KestaSettingsRouter* router) {
+    return Component("SidebarSearch", SearchInputs{router, router->search()},
+                     [](const SearchInputs& in, const Environment&) { return searchField(in.router); });
+}
+
+View statusLine(const SidebarStatus& status, const std::string& version) {
     ColorValue dot = status.green ? ColorValue::dynamic(Color::rgb255(52, 199, 89), Color::rgb255(48, 209, 88))
                                   : Theme::inkFaint().opacity(0.5);
     View line = HStack({.spacing = 4}, Circle().fill(dot).frame(6, 6),
@@ -106,7 +117,18 @@ View statusLine(const KestaState& state) {
     return help(line, status.text);
 }
 
-View sectionRow(KestaSettingsSection section, bool selected, KestaSettingsRouter* router) {
+// A row as the sidebar builds it; a page switch changes two rows' selection, so the
+// others keep their views. The router is part of the inputs: the row's action calls it.
+struct RowInputs {
+    KestaSettingsSection section;
+    bool selected = false;
+    KestaSettingsRouter* router = nullptr;
+    friend bool operator==(const RowInputs& a, const RowInputs& b) {
+        return a.section == b.section && a.selected == b.selected && a.router == b.router;
+    }
+};
+
+View sectionRowBody(KestaSettingsSection section, bool selected, KestaSettingsRouter* router) {
     View tile = ZStack(Alignment::center(), RoundedRectangle(6).fill(section.tileColor()),
                        Symbol(std::string(section.symbol()), {.pointSize = 11.5, .weight = FontWeight::semibold})
                            .foregroundStyle(ColorValue(Color::white())))
@@ -123,7 +145,34 @@ View sectionRow(KestaSettingsSection section, bool selected, KestaSettingsRouter
     View row = Button(label, [router, section] { router->setSection(section); },
                       {.style = plainButtonStyle(), .accessibilityLabel = std::string(section.title())});
     if (selected) row = row.accessibilityAddTraits("selected");
-    return row.id("sidebar.row." + std::string(section.rawValue()));
+    return row;
+}
+
+// The mark, the name and the status line: rebuilt when the status or version
+// changes, not on every turn of the router.
+struct HeaderInputs {
+    SidebarStatus status;
+    std::string version;
+    friend bool operator==(const HeaderInputs&, const HeaderInputs&) = default;
+};
+
+View sidebarHeader(const KestaState& state) {
+    return Component("SidebarHeader", HeaderInputs{sidebarStatus(state), bundleShortVersion()},
+                     [](const HeaderInputs& in, const Environment&) {
+                         return HStack({.spacing = 10}, ui::KestaMarkTile(32),
+                                       VStack({.spacing = 0, .alignment = HAlign::leading},
+                                              Text("Orrinvel Kesta").font(Font::system(13, FontWeight::bold)),
+                                              statusLine(in.status, in.version)))
+                             .padding(EdgeInsets{.top = 6, .leading = 8, .bottom = 10, .trailing = 8});
+                     });
+}
+
+View sectionRow(KestaSettingsSection section, bool selected, KestaSettingsRouter* router) {
+    return Component("SidebarRow", RowInputs{section, selected, router},
+                     [](const RowInputs& in, const Environment&) {
+                         return sectionRowBody(in.section, in.selected, in.router);
+                     })
+        .id("sidebar.row." + std::string(section.rawValue()));
 }
 
 }  // namespace
@@ -132,11 +181,8 @@ View SettingsSidebar(SettingsContext context) {
     return Observing("SettingsSidebar", {context.router, context.controller}, [context](const Environment&) {
         KestaSettingsRouter* router = context.router;
         const KestaState state = *context.controller->state;
-        std::vector<View> rows{EmptyView().frame({.height = 44}), searchField(router)};
-        rows.push_back(HStack({.spacing = 10}, ui::KestaMarkTile(32),
-                              VStack({.spacing = 0, .alignment = HAlign::leading},
-                                     Text("Orrinvel Kesta").font(Font::system(13, FontWeight::bold)), statusLine(state)))
-                           .padding(EdgeInsets{.top = 6, .leading = 8, .bottom = 10, .trailing = 8}));
+        std::vector<View> rows{EmptyView().frame({.height = 44}), sidebarSearch(router)};
+        rows.push_back(sidebarHeader(state));
         const auto sections = visibleSections(router->search());
         for (auto s : sections) rows.push_back(sectionRow(s, s == router->section(), router));
         if (sections.empty())

@@ -2,6 +2,10 @@
 // root view's identity by place.
 #include "ui/settings/window/settings_sidebar.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "ui/settings/window/settings_root_view.h"
 #include "ui/settings/window/settings_test_support.h"
 
@@ -123,6 +127,55 @@ TEST_F(SidebarTest, AnOpenedPageAndBackBuildTheListAfresh) {
     h->update();
     EXPECT_NE(h->find("list/general"), nullptr);
     EXPECT_GT(h->rebuildCount(), before);
+}
+
+// The sidebar keeps the rows, the header and the field whose inputs a turn of the
+// router leaves alone. After every kind of change the kept sidebar must lay out,
+// read and draw as one built afresh.
+TEST_F(SidebarTest, AKeptSidebarMatchesOneBuiltAfresh) {
+    const view::Size size{216, 600};
+    auto pixels = [&](view::ViewHost& h, view::Appearance a, double scale) {
+        h.setAppearance(a);
+        view::CairoSurface s = h.render(size, scale);
+        const unsigned char* data = cairo_image_surface_get_data(s.get());
+        return std::vector<unsigned char>(data, data + static_cast<size_t>(cairo_image_surface_get_stride(s.get())) *
+                                                           static_cast<size_t>(cairo_image_surface_get_height(s.get())));
+    };
+    auto kept = host(SettingsSidebar(context()), size);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"another section", [&] { router->setSection(S::about); }},
+        {"a topic of General", [&] { router->setGeneralTopic(KestaGeneralTopic::repeats); }},
+        {"a search from outside", [&] { router->setSearch("port"); }},
+        {"a search that hides every row", [&] { router->setSearch("zzz"); }},
+        {"the search cleared", [&] { router->setSearch(""); }},
+        {"the status", [&] {
+             preferences->setEnabled(false);
+             controller->refreshState();
+         }},
+        {"the version with the status", [&] {
+             setBundleShortVersionForTesting("2.0 beta");
+             preferences->setEnabled(true);
+             controller->refreshState();
+         }},
+        {"a click on a row", [&] { clickID(*kept, "sidebar.row.layouts"); }},
+        {"Back", [&] { router->goBack(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        endTurn();
+        kept->update();
+        auto fresh = host(SettingsSidebar(context()), size);
+        EXPECT_EQ(kept->layoutDump(), fresh->layoutDump());
+        EXPECT_EQ(kept->accessibilityDump(), fresh->accessibilityDump());
+        for (auto [appearance, scale] : {std::pair{view::Appearance::light, 2.0}, std::pair{view::Appearance::dark, 1.0}})
+            EXPECT_TRUE(pixels(*kept, appearance, scale) == pixels(*fresh, appearance, scale));
+    }
+    EXPECT_NE(texts(*kept).find("\"Version 2.0\""), std::string::npos);
 }
 
 }  // namespace
