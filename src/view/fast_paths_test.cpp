@@ -3,6 +3,9 @@
 // share one node, and the walks a host skips. Each must answer as the long way does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "view/animation.h"
@@ -205,8 +208,10 @@ TEST(ShapeContains, AgreesWithTheOutlineItDraws) {
                                             << r.width() << "x" << r.height());
             const Path outline = shapes[s].path(r);
             int differing = 0;
-            for (double x = r.minX() - 6; x <= r.maxX() + 6; x += 0.37)
-                for (double y = r.minY() - 6; y <= r.maxY() + 6; y += 0.41)
+            // About 50 places across each side, none on a whole or half point by chance.
+            const double dx = (r.width() + 12) / 49.37, dy = (r.height() + 12) / 47.91;
+            for (double x = r.minX() - 6; x <= r.maxX() + 6; x += dx)
+                for (double y = r.minY() - 6; y <= r.maxY() + 6; y += dy)
                     if (shapes[s].contains(r, {x, y}) != outline.contains({x, y})) ++differing;
             // The edges themselves, where the rounding of the fill test decides.
             for (double t = 0; t <= 1; t += 0.125)
@@ -215,6 +220,56 @@ TEST(ShapeContains, AgreesWithTheOutlineItDraws) {
                     if (shapes[s].contains(r, p) != outline.contains(p)) ++differing;
             EXPECT_EQ(differing, 0);
         }
+}
+
+// A stack shares its length out from the least flexible child to the most, ties in
+// their order. Short stacks sort and keep their sizes in place, long ones (past 16
+// and past 32 children) the long way; every length must come out as this plain
+// account of the rule gives it.
+TEST(StackSharing, EveryLengthOfStackSharesAsTheRuleSays) {
+    struct Kind {
+        double min, max;
+    };
+    const std::vector<Kind> kinds{{10, 20}, {30, 40}, {0, 5}, {12, 12.5}, {0, 1000}};
+    for (size_t n : {3, 16, 17, 32, 33, 40}) {
+        for (double width : {0.0, 150.5, 640.0, 5000.0}) {
+            SCOPED_TRACE(testing::Message() << n << " children in " << width);
+            std::vector<View> children;
+            std::vector<Kind> order;
+            for (size_t i = 0; i < n; ++i) {
+                const Kind k = kinds[(i * 7 + i / 3) % kinds.size()];
+                order.push_back(k);
+                children.push_back(Rectangle().frame({.minWidth = k.min, .maxWidth = k.max}).id(std::to_string(i)));
+            }
+            ViewHost host;
+            host.setRoot(HStack({.spacing = 2}, children).frame({.width = width, .height = 10}));
+            host.layout({width, 10});
+            std::vector<size_t> byFlexibility(n);
+            std::iota(byFlexibility.begin(), byFlexibility.end(), 0);
+            std::stable_sort(byFlexibility.begin(), byFlexibility.end(), [&](size_t a, size_t b) {
+                return order[a].max - order[a].min < order[b].max - order[b].min;
+            });
+            const double spacing = 2.0 * static_cast<double>(n - 1);
+            auto share = [&](double length) {
+                std::vector<double> out(n);
+                double left = length - spacing;
+                for (size_t j = 0; j < n; ++j) {
+                    const Kind& k = order[byFlexibility[j]];
+                    out[byFlexibility[j]] = std::clamp(std::max(0.0, left) / static_cast<double>(n - j), k.min, k.max);
+                    left -= out[byFlexibility[j]];
+                }
+                return out;
+            };
+            // Measured for the proposal, then placed in the length it took.
+            const std::vector<double> measured = share(width);
+            const std::vector<double> expected = share(std::accumulate(measured.begin(), measured.end(), spacing));
+            for (size_t i = 0; i < n; ++i) {
+                const Element* e = host.find(std::to_string(i));
+                ASSERT_NE(e, nullptr);
+                EXPECT_DOUBLE_EQ(e->frame.width(), expected[i]) << "child " << i;
+            }
+        }
+    }
 }
 
 }  // namespace

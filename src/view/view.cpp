@@ -443,6 +443,41 @@ class SymbolNode : public Node {
 
 // ---- stacks ----
 
+// A short list kept in place: a stack lays its children out several times per
+// layout, and most stacks have a handful of children.
+template <typename T, size_t N>
+class InlineVector {
+  public:
+    explicit InlineVector(size_t n) : size_(n) {
+        if (n > N) heap_.resize(n);
+    }
+    size_t size() const { return size_; }
+    T* data() { return size_ > N ? heap_.data() : inline_.data(); }
+    const T* data() const { return size_ > N ? heap_.data() : inline_.data(); }
+    T& operator[](size_t i) { return data()[i]; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    T* begin() { return data(); }
+    T* end() { return data() + size_; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size_; }
+
+  private:
+    std::array<T, N> inline_{};
+    std::vector<T> heap_;
+    size_t size_;
+};
+
+// A stable sort without the scratch buffer the library's takes; short lists only.
+template <typename T, typename Less>
+void stableInsertionSort(T* first, T* last, Less less) {
+    for (T* i = first + (first != last); i < last; ++i) {
+        T value = *i;
+        T* j = i;
+        for (; j > first && less(value, *(j - 1)); --j) *j = *(j - 1);
+        *j = value;
+    }
+}
+
 class StackNode : public Node {
   public:
     StackNode(Axis axis, double spacing, HAlign h, VAlign v, std::vector<View> children)
@@ -464,10 +499,11 @@ class StackNode : public Node {
         return axis_ == Axis::horizontal ? Proposal{a, c} : Proposal{c, a};
     }
 
+    using Sizes = InlineVector<Size, 16>;
     // The size each child takes for a proposal.
-    std::vector<Size> allocate(Proposal p, Element& e) const {
+    Sizes allocate(Proposal p, Element& e) const {
         size_t n = e.children.size();
-        std::vector<Size> sizes(n);
+        Sizes sizes(n);
         for (auto& c : e.children)
             if (c->node().isSpacer()) c->local = axis_;
         double spacing = n > 1 ? spacing_ * static_cast<double>(n - 1) : 0;
@@ -484,18 +520,24 @@ class StackNode : public Node {
             double flexibility;
             double minimum;
         };
-        std::vector<Item> items;
-        items.reserve(n);
+        InlineVector<Item, 16> items(n);
         for (size_t i = 0; i < n; ++i) {
             Element& c = *e.children[i];
             double lo = along(c.measure(make(0.0, across(p))));
             double hi = along(c.measure(make(infinity, across(p))));
-            items.push_back({i, c.node().layoutPriority(c), hi - lo, lo});
+            items[i] = {i, c.node().layoutPriority(c), hi - lo, lo};
         }
-        std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
+        auto before = [](const Item& x, const Item& y) {
             if (x.priority != y.priority) return x.priority > y.priority;
             return x.flexibility < y.flexibility;
+        };
+        // A NaN (an infinite child) orders nothing; the library's sort then decides,
+        // as it always did.
+        const bool ordered = std::none_of(items.begin(), items.end(), [](const Item& it) {
+            return std::isnan(it.flexibility) || std::isnan(it.priority);
         });
+        if (n <= 32 && ordered) stableInsertionSort(items.begin(), items.end(), before);
+        else std::stable_sort(items.begin(), items.end(), before);
         size_t start = 0;
         while (start < items.size()) {
             size_t end = start;
@@ -516,11 +558,11 @@ class StackNode : public Node {
     }
 
     // Cross offsets of each child within a cross extent (baselines aligned where asked).
-    std::vector<double> crossOffsets(const std::vector<Size>& sizes, double extent, Element& e,
-                                     double* baselineExtent = nullptr) const {
-        std::vector<double> out(sizes.size());
+    InlineVector<double, 16> crossOffsets(const Sizes& sizes, double extent, Element& e,
+                                          double* baselineExtent = nullptr) const {
+        InlineVector<double, 16> out(sizes.size());
         if (axis_ == Axis::horizontal && v_ == VAlign::firstTextBaseline) {
-            std::vector<double> bl(sizes.size());
+            InlineVector<double, 16> bl(sizes.size());
             double above = 0, below = 0;
             for (size_t i = 0; i < sizes.size(); ++i) {
                 bl[i] = e.children[i]->baseline(sizes[i]).value_or(sizes[i].height);
