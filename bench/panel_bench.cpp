@@ -114,6 +114,22 @@ void BM_StatusItemClickToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusItemClickToFirstFrame)->Unit(benchmark::kMillisecond);
 
+// The same click without drawing: the state re-read, the views built and laid out
+// and the window placed, apart from the first frame's render.
+void BM_StatusItemClickViewsOnly(benchmark::State& state) {
+    PanelWorld world;
+    auto& menuBar = kesta::MenuBarController::shared();
+    for (auto _ : state) {
+        menuBar.showPanel();
+        benchmark::DoNotOptimize(menuBar.panelWindow());
+        state.PauseTiming();
+        menuBar.closePanel();
+        platform::RunLoop::main().runUntilIdle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StatusItemClickViewsOnly)->Unit(benchmark::kMillisecond);
+
 // The pointer moving from one tile to the next, over and over, on the virtual clock:
 // each move is one display frame (the main loop runs it, so the hover's transitions
 // move on and the finished ones go, as in the program); drawn: the window rendered at
