@@ -728,10 +728,11 @@ void widenClip(cairo_t* cr, const std::vector<ClipRecord>& clips, Rect allocatio
 
 void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint);
 
-// A masked group drawn in parts: its content straight onto the target inside the
-// mask's opaque rectangle, and the whole group, mask and all, in each band around it.
+// A group drawn in parts: inside a rectangle, its content straight onto the
+// target or nothing; in each band around it, the whole group, mask and all.
 struct MaskSplit {
     Rect inside;
+    bool straight = false;
     std::vector<Rect> bands;
     size_t maskBegin = 0;
     size_t end = 0;
@@ -810,33 +811,53 @@ Rect withMatrix(cairo_t* cr, Rect r) {
     return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
 }
 
-// A masked group whose mask is opaque over a rectangle of whole pixels and whose
-// content gives the same pixels drawn straight or clipped anywhere: the parts it
-// is drawn in. Nothing when it must be drawn whole.
+// A group drawn in parts: around a rectangle of whole pixels where it leaves the
+// target alone (its mask or content cut out) or, for a masked group whose mask
+// is opaque there, where its content is drawn straight. Outside that rectangle
+// its content must give the same pixels clipped anywhere. Nothing when it must
+// be drawn whole.
 std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin,
                                       const op::BeginGroup& g, Appearance appearance, Rect extent) {
-    if (!g.masked || g.opacity < 1 || !g.shadows.empty() || g.blurRadius > 0 || g.saturation != 1 ||
-        g.brightness != 0 || g.scale != 1 || extent.isNull())
-        return std::nullopt;
-    // At fractional scales a mask's surface cut short lands off the pixel grid.
-    const double scale = deviceScale(cr);
-    if (scale != std::floor(scale)) return std::nullopt;
+    if (!g.shadows.empty() || g.blurRadius > 0 || g.scale != 1 || extent.isNull()) return std::nullopt;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (m.xy != 0 || m.yx != 0) return std::nullopt;
-    const auto range = maskRange(ops, begin, g);
-    if (!range) return std::nullopt;
-    const auto opaque = opaqueMaskRect(ops, range->maskBegin, range->end, appearance);
-    if (!opaque || !composesOver(ops, begin + 1, range->maskBegin) ||
-        !clipIndependent(ops, begin + 1, range->maskBegin))
-        return std::nullopt;
-    const Rect area = outerPixels(cr, extent);
-    const Rect inside = withMatrix(cr, innerPixels(cr, withoutMatrix(cr, *opaque))).intersection(area);
-    if (inside.isNull() || inside.width() <= 0 || inside.height() <= 0) return std::nullopt;
-    MaskSplit split{inside, {}, range->maskBegin, range->end};
+    const size_t end = matchingEnd(ops, begin);
+    // Only a group that would take a surface of its own: masked, or with a cut-out.
+    const auto range = g.masked ? maskRange(ops, begin, g) : std::nullopt;
+    if (g.masked ? !range : composesOver(ops, begin + 1, end)) return std::nullopt;
     double x0, y0, x1, y1;
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
     const Rect clip{x0, y0, x1 - x0, y1 - y0};
+    const Rect area = outerPixels(cr, extent);
+    auto onPixels = [&](Rect r) { return withMatrix(cr, innerPixels(cr, withoutMatrix(cr, r))).intersection(area); };
+    MaskSplit split;
+    split.maskBegin = range ? range->maskBegin : end;
+    split.end = end;
+    // Where the group leaves the target alone, it is not drawn.
+    split.inside = onPixels(clearArea(ops, begin, appearance, area.intersection(clip)));
+    split.straight = false;
+    if (!split.inside.isNull() && split.inside.intersection(clip) == clip) return split;
+    // At fractional scales a mask's surface cut short lands off the pixel grid.
+    const double scale = deviceScale(cr);
+    if (scale != std::floor(scale) || !clipIndependent(ops, begin + 1, end)) return std::nullopt;
+    // Drawn in parts only where that saves most of a surface.
+    const Rect drawn = area.intersection(clip);
+    if (drawn.isNull()) return std::nullopt;
+    auto saves = [&](Rect inside) {
+        const Rect saved = inside.intersection(clip);
+        return !saved.isNull() && saved.width() * saved.height() >= 0.25 * drawn.width() * drawn.height();
+    };
+    if (!saves(split.inside)) {
+        // Where the mask is opaque and the content drawn over, the content is drawn straight.
+        if (!range || g.opacity < 1 || g.saturation != 1 || g.brightness != 0) return std::nullopt;
+        const auto opaque = opaqueMaskRect(ops, range->maskBegin, range->end, appearance);
+        if (!opaque || !composesOver(ops, begin + 1, range->maskBegin)) return std::nullopt;
+        split.inside = onPixels(*opaque);
+        split.straight = true;
+        if (!saves(split.inside)) return std::nullopt;
+    }
+    const Rect inside = split.inside;
     auto band = [&](double l, double t, double r, double b) {
         const Rect rect{l, t, r - l, b - t};
         if (r > l && b > t && rect.intersects(clip)) split.bands.push_back(rect);
@@ -906,6 +927,11 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
             index = matchingEnd(ops_, index);
             continue;
         }
+        if (std::holds_alternative<op::BeginGroup>(o) && groupClear(cr, extents[index])) {
+            // All the group and its effects draw lies in its extent, clear of the clip.
+            index = matchingEnd(ops_, index);
+            continue;
+        }
         if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->masked) {
             // Drawn straight (at full opacity), the content must not cut into what is beneath.
             if (auto clip = clipMaskFor(ops_, index, *g);
@@ -930,12 +956,7 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                 }
             }
         }
-        if (std::holds_alternative<op::BeginGroup>(o) && groupClear(cr, extents[index])) {
-            // All the group and its effects draw lies in its extent, clear of the clip.
-            index = matchingEnd(ops_, index);
-            continue;
-        }
-        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->masked && index != whole) {
+        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->opacity > 0 && index != whole) {
             if (auto split = maskSplitFor(cr, ops_, index, *g, appearance, extents[index])) {
                 auto clipTo = [&](Rect r) {
                     cairo_save(cr);
@@ -948,9 +969,11 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                     cairo_restore(cr);
                     unrecord();
                 };
-                clipTo(split->inside);
-                playRange(ops_, cr, appearance, repaint, state, index + 1, split->maskBegin, kNoGroup);
-                unclip();
+                if (split->straight) {
+                    clipTo(split->inside);
+                    playRange(ops_, cr, appearance, repaint, state, index + 1, split->maskBegin, kNoGroup);
+                    unclip();
+                }
                 for (const Rect& band : split->bands) {
                     clipTo(band);
                     playRange(ops_, cr, appearance, repaint, state, index, split->end + 1, index);

@@ -2,7 +2,9 @@
 // What lets the renderer draw most of a masked group straight onto its target:
 // where the mask is certainly opaque, the group's composite is its content
 // itself, so only the rest of the group (the mask's soft edges) needs the two
-// offscreen surfaces of a general mask. Read from the display list alone.
+// offscreen surfaces of a general mask. Where a group's mask or content is cut
+// out, the group leaves its target alone, and it is drawn only around there.
+// Read from the display list alone.
 
 #include <optional>
 #include <vector>
@@ -28,6 +30,12 @@ bool composesOver(const std::vector<DisplayOp>& ops, size_t from, size_t to);
 // moves what it draws (blur, shadows, scale), except a group that casts the
 // shadows of one plain fill, which the renderer takes from the shape itself.
 bool clipIndependent(const std::vector<DisplayOp>& ops, size_t from, size_t to);
+
+// The largest rectangle of `within` (user space) found where the group opened
+// at `begin` certainly leaves its target as it was (its content or its mask cut
+// out there, or nothing drawn); null where none is known. Null for a group whose
+// shadows, blur or scale could carry content there from elsewhere.
+Rect clearArea(const std::vector<DisplayOp>& ops, size_t begin, Appearance appearance, Rect within);
 
 // A group drawn from the shape of its one plain fill: shadows only, the fill
 // composited over, no mask or colour effect.

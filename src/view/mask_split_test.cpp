@@ -1,7 +1,8 @@
 // A masked group whose mask is opaque over most of it (a scroll view's soft
 // edges) is drawn straight onto the target there and through its mask only in
-// the bands around: the pixels are those of the whole group drawn through its
-// mask, and a repaint of part of a frame still gives those of a whole one.
+// the bands around; a group cut out over most of it (a window's shadow under
+// the window) is drawn only around the cut-out. The pixels are those of the
+// whole group, and a repaint of part of a frame still gives those of a whole one.
 #include "view/mask_split.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,87 @@ TEST(MaskSplit, AScaledGroupThatCastsTheShadowsOfOneShapeIsDrawnScaled) {
     EXPECT_LT(pixelAt(s.get(), 15, 30).a, 200);  // inside the unscaled shape, outside the scaled one
 }
 
+// A window's shadows, shown only outside its shape: the shadows masked by a
+// rectangle with the shape cut out. `readable` false: the cut-out is the same
+// opacity as a gradient, which the renderer cannot read, so it draws the group whole.
+DisplayList cutOutShadow(double dx, bool readable) {
+    DisplayList l;
+    const Rect window{dx + 20, 12, 80, 60};
+    l.add(fill(rect({0, 0, 120, 92}), kPage));
+    l.add(op::BeginGroup{.bounds = window, .masked = true});
+    l.add(op::BeginGroup{.bounds = window, .shadows = {{kAccent.opacity(0.5), 10, 0, 8}}});
+    l.add(fill(rounded(window, 12), kSolid));
+    l.add(op::EndGroup{});
+    l.add(op::BeginGroup{.bounds = window, .shadows = {{ColorValue(Color::black(0.3)), 3, 0, 2}}});
+    l.add(fill(rounded(window, 12), kSolid));
+    l.add(op::EndGroup{});
+    l.add(op::MaskBegin{});
+    l.add(op::BeginGroup{.bounds = window});
+    l.add(fill(rect(window.insetBy(-60, -60)), kSolid));
+    const Rect cut = window.insetBy(-0.5, -0.5);
+    if (readable)
+        l.add(fill(rounded(cut, 12.5), kSolid, {}, CAIRO_OPERATOR_DEST_OUT));
+    else
+        l.add(fill(rounded(cut, 12.5), Gradient::linear({{kSolid, 0}, {kSolid, 1}}, {0, 0}, {0, 1}), cut,
+                   CAIRO_OPERATOR_DEST_OUT));
+    l.add(op::EndGroup{});
+    l.add(op::EndGroup{});
+    // The window over it, translucent.
+    l.add(fill(rounded(window, 12), kCard));
+    return l;
+}
+
+TEST(CutOutGroups, AreDrawnOnlyAroundTheCutOutWithThePixelsOfTheWholeGroup) {
+    for (double dx : {0.0, 0.3, 0.5})
+        for (double scale : {1.0, 2.0})
+            for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+                SCOPED_TRACE(testing::Message() << "dx " << dx << " at " << scale << "x");
+                const auto parts = pixelsOf(draw(cutOutShadow(dx, true), scale, appearance).get());
+                const auto whole = pixelsOf(draw(cutOutShadow(dx, false), scale, appearance).get());
+                EXPECT_TRUE(parts == whole) << "largest difference " << largestDifference(parts, whole);
+            }
+}
+
+TEST(CutOutGroups, ClearAreaIsWhatIsCertainlyLeftAlone) {
+    struct Case {
+        std::string name;
+        std::vector<DisplayOp> content;
+        Rect clear;  // null: none
+    };
+    const Rect within{0, 0, 100, 100};
+    const Rect shape{20, 20, 60, 60};
+    const op::Fill everything = fill(rect(within), kSolid);
+    const op::Fill cut = fill(rect(shape), kSolid, {}, CAIRO_OPERATOR_DEST_OUT);
+    const std::vector<Case> cases = {
+        {"nothing drawn", {}, within},
+        {"drawn over everything", {everything}, Rect::null()},
+        {"a shape cut out of everything", {everything, cut}, shape},
+        {"drawn again over the cut-out", {everything, cut, fill(rect({0, 0, 100, 30}), kSolid)}, {20, 30, 60, 50}},
+        {"a translucent cut-out", {everything, fill(rect(shape), kFaint, {}, CAIRO_OPERATOR_DEST_OUT)}, Rect::null()},
+        {"a cut-out under a clip",
+         {everything, op::PushClip{rect({0, 0, 30, 30})}, cut, op::PopClip{}},
+         Rect::null()},
+        {"drawn on one side", {fill(rect({0, 0, 100, 30}), kSolid)}, {0, 30, 100, 70}},
+        {"another operator", {fill(rect({0, 0, 10, 10}), kSolid, {}, CAIRO_OPERATOR_SOURCE)}, Rect::null()},
+        {"a blurred group", {op::BeginGroup{.blurRadius = 2}, op::EndGroup{}}, Rect::null()},
+        {"a group cut out", {op::BeginGroup{}, everything, cut, op::EndGroup{}}, shape},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DisplayOp> ops{op::BeginGroup{}};
+        ops.insert(ops.end(), c.content.begin(), c.content.end());
+        ops.push_back(op::EndGroup{});
+        const Rect clear = clearArea(ops, 0, Appearance::light, within);
+        if (c.clear.isNull()) {
+            EXPECT_TRUE(clear.isNull()) << clear;
+            continue;
+        }
+        // Inside what is left alone, and nearly all of it (the shape's corners aside).
+        EXPECT_EQ(clear.intersection(c.clear), clear) << clear;
+        EXPECT_GT(clear.width() * clear.height(), 0.95 * c.clear.width() * c.clear.height()) << clear;
+    }
+}
+
 // A scroll view's soft edges in a frame that changes: a repaint of what changed
 // gives the pixels of a whole frame, bit for bit.
 struct Scroll {
@@ -263,6 +345,53 @@ TEST(MaskSplit, ARepaintOfPartOfAFrameGivesTheWholeFramesPixels) {
                 ViewHost fresh;
                 fresh.setAppearance(appearance);
                 fresh.setRoot(scrollView(c.after));
+                const auto whole = pixelsOf(fresh.render({160, 150}, scale).get());
+                ASSERT_EQ(partial.size(), whole.size());
+                EXPECT_TRUE(partial == whole);
+            }
+        }
+    }
+}
+
+// A glass card whose shadows show only outside it (masked, and cut out of a
+// blurred cast), with rows inside that light: repaints inside the card leave
+// the shadows alone, and every repaint gives the pixels of a whole frame.
+View glassCard(int lit) {
+    const Shape card = Shape::roundedRectangle(14);
+    View shadows = ZStack(Alignment::center(),
+                          ShapeView(card).fill(kSolid).shadow(kAccent.opacity(0.5), 12, 0, 9),
+                          ShapeView(card).fill(kSolid).shadow(ColorValue(Color::black(0.3)), 3, 0, 2));
+    View cutOut = ZStack(Alignment::center(), Rectangle().fill(kSolid).padding(-40),
+                         ShapeView(card.inset(-0.5)).fill(kSolid).destinationOut())
+                      .compositingGroup();
+    View cast = ZStack(Alignment::center(), ShapeView(card).fill(kAccent).blur(8).offset(0, 6),
+                       ShapeView(card).fill(kSolid).destinationOut())
+                    .compositingGroup();
+    std::vector<View> rows;
+    for (int i = 0; i < 4; ++i)
+        rows.push_back(Rectangle().fill(i == lit ? kAccent : kCard).frame(90, 18));
+    View content = VStack({.spacing = 4}, std::move(rows)).padding(10);
+    return ZStack(Alignment::center(), shadows.mask(cutOut), cast, ShapeView(card).fill(kCard), content)
+        .frame(110, 100)
+        .padding(25)
+        .background(ColorFill(kPage));
+}
+
+TEST(CutOutGroups, ARepaintOfPartOfAFrameGivesTheWholeFramesPixels) {
+    for (double scale : {1.0, 2.0}) {
+        for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+            for (int lit : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << "row " << lit << " lit at " << scale << "x");
+                ViewHost kept;
+                kept.setAppearance(appearance);
+                kept.setRoot(glassCard(-1));
+                kept.render({160, 150}, scale);
+                kept.setRoot(glassCard(lit));
+                kept.update();
+                const auto partial = pixelsOf(kept.render({160, 150}, scale).get());
+                ViewHost fresh;
+                fresh.setAppearance(appearance);
+                fresh.setRoot(glassCard(lit));
                 const auto whole = pixelsOf(fresh.render({160, 150}, scale).get());
                 ASSERT_EQ(partial.size(), whole.size());
                 EXPECT_TRUE(partial == whole);
