@@ -114,6 +114,39 @@ TEST(MaskSplit, DrawsThePixelsOfTheWholeMaskedGroup) {
     }
 }
 
+// A group with nothing to composite (a view at full opacity) is drawn straight;
+// `composited` adds a cut-out that draws nothing, so the group takes its own surface.
+DisplayList plainGroups(double dx, bool composited) {
+    DisplayList l;
+    l.add(fill(rect({0, 0, 120, 92}), kPage));
+    for (int i = 0; i < 3; ++i) {
+        const Rect tile{dx + 8 + i * 36.5, 10.25, 30, 40};
+        l.add(op::BeginGroup{.bounds = tile});
+        l.add(op::BeginGroup{.bounds = tile});
+        l.add(fill(rounded(tile, 6), kCard));
+        l.add(op::Stroke{rounded(tile, 6), kAccent, tile, {.lineWidth = 0.5}});
+        if (composited) l.add(fill(rect({tile.minX(), tile.minY(), 0, 0}), kSolid, {}, CAIRO_OPERATOR_DEST_OUT));
+        l.add(op::EndGroup{});
+        l.add(op::BeginGroup{.bounds = tile, .shadows = {{ColorValue(Color::black(0.2)), 3, 0, 1}}});
+        l.add(fill(Shape::circle().path(tile.insetBy(8, 12)), kAccent));
+        l.add(op::EndGroup{});
+        if (composited) l.add(fill(rect({tile.minX(), tile.minY(), 0, 0}), kSolid, {}, CAIRO_OPERATOR_DEST_OUT));
+        l.add(op::EndGroup{});
+    }
+    return l;
+}
+
+TEST(StraightGroups, AGroupWithNothingToCompositeGivesTheComposedPixels) {
+    for (double dx : {0.0, 0.3, 0.5})
+        for (double scale : {1.0, 2.0})
+            for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+                SCOPED_TRACE(testing::Message() << "dx " << dx << " at " << scale << "x");
+                const auto straight = pixelsOf(draw(plainGroups(dx, false), scale, appearance).get());
+                const auto composed = pixelsOf(draw(plainGroups(dx, true), scale, appearance).get());
+                EXPECT_LE(largestDifference(straight, composed), 2);
+            }
+}
+
 TEST(MaskSplit, ReadsOnlyWhatIsCertainlyOpaque) {
     struct Case {
         std::string name;
