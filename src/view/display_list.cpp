@@ -166,6 +166,7 @@ struct GroupFrame {
     CairoPattern content;  // set once the mask starts
     bool widened = false;  // its content is drawn past a repaint's area (one more save)
     size_t index = 0;      // of its BeginGroup
+    Rect drawn = Rect::null();  // where its content lies, when its effects do not move it
 };
 
 std::vector<uint8_t> alphaOf(cairo_surface_t* image) {
@@ -259,6 +260,15 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         } else {
             cairo_mask(cr, mask.get());
         }
+    } else if (!frame.drawn.isNull()) {
+        // Past its content the surface is clear and compositing it changes nothing.
+        cairo_save(cr);
+        const Rect drawn = outerPixels(cr, frame.drawn);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, drawn.minX(), drawn.minY(), drawn.width(), drawn.height());
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, g.opacity);
+        cairo_restore(cr);
     } else {
         cairo_paint_with_alpha(cr, g.opacity);
     }
@@ -1092,6 +1102,8 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                     if (repaint && !(g.masked && repaint->scale != std::floor(repaint->scale)))
                         clipToNeed(cr, repaint->needs[index]);
                     groups.push_back({g, {}, repaint != nullptr, index});
+                    if (g.scale == 1 && g.blurRadius <= 0 && !g.shadows.empty() && !extents[index].isNull())
+                        groups.back().drawn = extents[index].insetBy(groupReach(g) + 2, groupReach(g) + 2);
                     inMask.push_back(false);
                 },
                 [&](const op::MaskBegin&) {
