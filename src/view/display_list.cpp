@@ -606,7 +606,8 @@ struct ClipMask {
     bool widened = false;
 };
 
-std::optional<ClipMask> maskRange(const std::vector<DisplayOp>& ops, size_t begin, const op::BeginGroup& g);
+std::optional<ClipMask> maskRange(const std::vector<DisplayOp>& ops, size_t begin,
+                                  const op::BeginGroup& g);
 
 std::optional<ClipMask> clipMaskFor(const std::vector<DisplayOp>& ops, size_t begin,
                                     const op::BeginGroup& g) {
@@ -617,7 +618,8 @@ std::optional<ClipMask> clipMaskFor(const std::vector<DisplayOp>& ops, size_t be
 }
 
 // Where the mask of the masked group opened at `begin` starts and where the group ends.
-std::optional<ClipMask> maskRange(const std::vector<DisplayOp>& ops, size_t begin, const op::BeginGroup& g) {
+std::optional<ClipMask> maskRange(const std::vector<DisplayOp>& ops, size_t begin,
+                                  const op::BeginGroup& g) {
     std::optional<size_t> maskBegin;
     int depth = 0;
     for (size_t i = begin + 1; i < ops.size(); ++i) {
@@ -802,10 +804,11 @@ constexpr size_t kNoGroup = static_cast<size_t>(-1);
 
 // Plays ops [from, to), a balanced part of the list; the group opened at `whole`
 // is drawn whole rather than split.
-void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint,
-               PlayState& state, size_t from, size_t to, size_t whole);
+void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
+               const RepaintArea* repaint, PlayState& state, size_t from, size_t to, size_t whole);
 
-void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint) {
+void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
+          const RepaintArea* repaint) {
     PlayState state{groupExtents(ops_), {}, {}};
     playRange(ops_, cr, appearance, repaint, state, 0, ops_.size(), kNoGroup);
 }
@@ -814,7 +817,8 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
 Rect withMatrix(cairo_t* cr, Rect r) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (r.isNull() || m.xy != 0 || m.yx != 0 || cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return Rect::null();
+    if (r.isNull() || m.xy != 0 || m.yx != 0 || cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS)
+        return Rect::null();
     double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
     cairo_matrix_transform_point(&m, &x0, &y0);
     cairo_matrix_transform_point(&m, &x1, &y1);
@@ -828,7 +832,8 @@ Rect withMatrix(cairo_t* cr, Rect r) {
 // be drawn whole.
 std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin,
                                       const op::BeginGroup& g, Appearance appearance, Rect extent) {
-    if (!g.shadows.empty() || g.blurRadius > 0 || g.scale != 1 || extent.isNull()) return std::nullopt;
+    if (!g.shadows.empty() || g.blurRadius > 0 || g.scale != 1 || extent.isNull())
+        return std::nullopt;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (m.xy != 0 || m.yx != 0) return std::nullopt;
@@ -840,7 +845,9 @@ std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>&
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
     const Rect clip{x0, y0, x1 - x0, y1 - y0};
     const Rect area = outerPixels(cr, extent);
-    auto onPixels = [&](Rect r) { return withMatrix(cr, innerPixels(cr, withoutMatrix(cr, r))).intersection(area); };
+    auto onPixels = [&](Rect r) {
+        return withMatrix(cr, innerPixels(cr, withoutMatrix(cr, r))).intersection(area);
+    };
     MaskSplit split;
     split.maskBegin = range ? range->maskBegin : end;
     split.end = end;
@@ -856,7 +863,8 @@ std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>&
     if (drawn.isNull()) return std::nullopt;
     auto saves = [&](Rect inside) {
         const Rect saved = inside.intersection(clip);
-        return !saved.isNull() && saved.width() * saved.height() >= 0.25 * drawn.width() * drawn.height();
+        return !saved.isNull() &&
+               saved.width() * saved.height() >= 0.25 * drawn.width() * drawn.height();
     };
     if (!saves(split.inside)) {
         // Where the mask is opaque and the content drawn over, the content is drawn straight.
@@ -888,8 +896,8 @@ bool groupClear(cairo_t* cr, Rect extent) {
     return !extent.intersects(Rect{x0, y0, x1 - x0, y1 - y0});
 }
 
-void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint,
-               PlayState& state, size_t from, size_t to, size_t whole) {
+void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
+               const RepaintArea* repaint, PlayState& state, size_t from, size_t to, size_t whole) {
     const std::vector<Rect>& extents = state.extents;
     std::vector<ClipRecord>& clipRecords = state.clipRecords;
     std::vector<Rect>& covers = state.covers;
@@ -966,7 +974,8 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                 }
             }
         }
-        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->opacity > 0 && index != whole) {
+        if (const auto* g = std::get_if<op::BeginGroup>(&o);
+            g && g->opacity > 0 && index != whole) {
             if (auto split = maskSplitFor(cr, ops_, index, *g, appearance, extents[index])) {
                 auto clipTo = [&](Rect r) {
                     cairo_save(cr);
@@ -981,7 +990,8 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                 };
                 if (split->straight) {
                     clipTo(split->inside);
-                    playRange(ops_, cr, appearance, repaint, state, index + 1, split->maskBegin, kNoGroup);
+                    playRange(ops_, cr, appearance, repaint, state, index + 1, split->maskBegin,
+                              kNoGroup);
                     unclip();
                 }
                 for (const Rect& band : split->bands) {
@@ -1102,8 +1112,10 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                     if (repaint && !(g.masked && repaint->scale != std::floor(repaint->scale)))
                         clipToNeed(cr, repaint->needs[index]);
                     groups.push_back({g, {}, repaint != nullptr, index});
-                    if (g.scale == 1 && g.blurRadius <= 0 && !g.shadows.empty() && !extents[index].isNull())
-                        groups.back().drawn = extents[index].insetBy(groupReach(g) + 2, groupReach(g) + 2);
+                    if (g.scale == 1 && g.blurRadius <= 0 && !g.shadows.empty() &&
+                        !extents[index].isNull())
+                        groups.back().drawn =
+                            extents[index].insetBy(groupReach(g) + 2, groupReach(g) + 2);
                     inMask.push_back(false);
                 },
                 [&](const op::MaskBegin&) {

@@ -32,7 +32,8 @@ std::optional<Rect> opaqueMaskRect(const std::vector<DisplayOp>& ops, size_t mas
             if (clips > 0 || !c || c->resolve(appearance).alpha < 1) continue;
             const Rect inside = convexInterior(f->path);
             if (inside.isNull() || inside.width() <= 0 || inside.height() <= 0) continue;
-            if (!best || inside.width() * inside.height() > best->width() * best->height()) best = inside;
+            if (!best || inside.width() * inside.height() > best->width() * best->height())
+                best = inside;
         }
     }
     return best;
@@ -92,7 +93,8 @@ size_t endOf(const std::vector<DisplayOp>& ops, size_t begin) {
 }
 
 // Where in `within` ops [from, to), drawn onto a clear surface, certainly leave it clear.
-Rect clearAfter(const std::vector<DisplayOp>& ops, size_t from, size_t to, Appearance appearance, Rect within) {
+Rect clearAfter(const std::vector<DisplayOp>& ops, size_t from, size_t to, Appearance appearance,
+                Rect within) {
     Rect clear = within;
     int clips = 0;
     for (size_t i = from; i < to && i < ops.size(); ++i) {
@@ -134,7 +136,8 @@ Rect clearAfter(const std::vector<DisplayOp>& ops, size_t from, size_t to, Appea
 
 }  // namespace
 
-Rect clearArea(const std::vector<DisplayOp>& ops, size_t begin, Appearance appearance, Rect within) {
+Rect clearArea(const std::vector<DisplayOp>& ops, size_t begin, Appearance appearance,
+               Rect within) {
     const auto* g = begin < ops.size() ? std::get_if<op::BeginGroup>(&ops[begin]) : nullptr;
     if (!g) return Rect::null();
     if (g->opacity <= 0) return within;
@@ -156,8 +159,9 @@ Rect clearArea(const std::vector<DisplayOp>& ops, size_t begin, Appearance appea
 
 bool castsShapeShadows(const op::BeginGroup& g, const DisplayOp& content) {
     const auto* f = std::get_if<op::Fill>(&content);
-    return f && !g.shadows.empty() && !g.masked && g.blurRadius <= 0 && g.saturation == 1 && g.brightness == 0 &&
-           g.scale == 1 && f->mode == CAIRO_OPERATOR_OVER && std::holds_alternative<ColorValue>(f->paint);
+    return f && !g.shadows.empty() && !g.masked && g.blurRadius <= 0 && g.saturation == 1 &&
+           g.brightness == 0 && g.scale == 1 && f->mode == CAIRO_OPERATOR_OVER &&
+           std::holds_alternative<ColorValue>(f->paint);
 }
 
 bool clipIndependent(const std::vector<DisplayOp>& ops, size_t from, size_t to) {

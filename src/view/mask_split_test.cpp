@@ -25,32 +25,41 @@ using testing_support::pixelAt;
 using testing_support::pixelsOf;
 
 const ColorValue kSolid(Color::black()), kFaint(Color::black(0.3));
-const ColorValue kPage = ColorValue::dynamic(Color{0.93, 0.94, 0.96, 1}, Color{0.12, 0.13, 0.16, 1});
+const ColorValue kPage =
+    ColorValue::dynamic(Color{0.93, 0.94, 0.96, 1}, Color{0.12, 0.13, 0.16, 1});
 const ColorValue kCard = ColorValue::dynamic(Color::white(0.7), Color::white(0.08));
 const ColorValue kAccent = ColorValue::dynamic(Color{0.1, 0.4, 0.9, 1}, Color{0.3, 0.6, 1, 1});
 
-Path rect(Rect r) { return Shape::rectangle().path(r); }
-Path rounded(Rect r, double radius) { return Shape::roundedRectangle(radius).path(r); }
+Path rect(Rect r) {
+    return Shape::rectangle().path(r);
+}
+Path rounded(Rect r, double radius) {
+    return Shape::roundedRectangle(radius).path(r);
+}
 
-op::Fill fill(Path p, Paint paint, Rect paintRect = {}, cairo_operator_t mode = CAIRO_OPERATOR_OVER) {
+op::Fill fill(Path p, Paint paint, Rect paintRect = {},
+              cairo_operator_t mode = CAIRO_OPERATOR_OVER) {
     return op::Fill{std::move(p), std::move(paint), paintRect, mode};
 }
 
 // A scroll view's content faded at its top and bottom edges, placed `dx` points
 // to the right. The mask's middle is a plain opaque fill, or (`plainMiddle`
 // false) the same opacity as a gradient, which the renderer cannot read.
-DisplayList fadedScroll(double dx, bool plainMiddle, cairo_operator_t contentMode = CAIRO_OPERATOR_OVER) {
+DisplayList fadedScroll(double dx, bool plainMiddle,
+                        cairo_operator_t contentMode = CAIRO_OPERATOR_OVER) {
     DisplayList l;
     const Rect frame{dx + 6, 4, 100, 84};
     l.add(fill(rect({0, 0, 120, 92}), kPage));
     l.add(op::BeginGroup{.bounds = frame, .masked = true});
     for (int i = 0; i < 4; ++i) {
         const Rect card{frame.minX() + 4, frame.minY() - 6 + i * 26.5, 92, 22};
-        l.add(op::BeginGroup{.bounds = card, .shadows = {{ColorValue(Color::black(0.2)), 4, 0, 2}}});
+        l.add(
+            op::BeginGroup{.bounds = card, .shadows = {{ColorValue(Color::black(0.2)), 4, 0, 2}}});
         l.add(fill(rounded(card, 6), kCard));
         l.add(op::EndGroup{});
         l.add(op::Stroke{rounded(card, 6), kAccent, card, {.lineWidth = 1}});
-        l.add(fill(rect(card.insetBy(10, 7)), Gradient::linear({{kAccent, 0}, {kCard, 1}}, {0, 0.5}, {1, 0.5}),
+        l.add(fill(rect(card.insetBy(10, 7)),
+                   Gradient::linear({{kAccent, 0}, {kCard, 1}}, {0, 0.5}, {1, 0.5}),
                    card.insetBy(10, 7), contentMode));
     }
     l.add(op::BeginGroup{.bounds = frame, .opacity = 0.5});
@@ -58,21 +67,25 @@ DisplayList fadedScroll(double dx, bool plainMiddle, cairo_operator_t contentMod
     l.add(op::EndGroup{});
     l.add(op::MaskBegin{});
     const double left = frame.minX() - 24, width = frame.width() + 48;
-    l.add(fill(rect({left, frame.minY(), width, 10}), Gradient::linear({{kFaint, 0}, {kSolid, 1}}, {0.5, 0}, {0.5, 1}),
+    l.add(fill(rect({left, frame.minY(), width, 10}),
+               Gradient::linear({{kFaint, 0}, {kSolid, 1}}, {0.5, 0}, {0.5, 1}),
                {left, frame.minY(), width, 10}));
     const Rect middle{left, frame.minY() + 10, width, frame.height() - 26};
     if (plainMiddle)
         l.add(fill(rect(middle), kSolid));
     else
-        l.add(fill(rect(middle), Gradient::linear({{kSolid, 0}, {kSolid, 1}}, {0.5, 0}, {0.5, 1}), middle));
+        l.add(fill(rect(middle), Gradient::linear({{kSolid, 0}, {kSolid, 1}}, {0.5, 0}, {0.5, 1}),
+                   middle));
     const Rect bottom{left, middle.maxY(), width, 16};
-    l.add(fill(rect(bottom), Gradient::linear({{kSolid, 0}, {kFaint, 1}}, {0.5, 0}, {0.5, 1}), bottom));
+    l.add(fill(rect(bottom), Gradient::linear({{kSolid, 0}, {kFaint, 1}}, {0.5, 0}, {0.5, 1}),
+               bottom));
     l.add(op::EndGroup{});
     return l;
 }
 
 CairoSurface draw(const DisplayList& list, double scale, Appearance appearance) {
-    const int w = static_cast<int>(std::ceil(120 * scale)), h = static_cast<int>(std::ceil(92 * scale));
+    const int w = static_cast<int>(std::ceil(120 * scale)),
+              h = static_cast<int>(std::ceil(92 * scale));
     CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     cairo_surface_set_device_scale(s.get(), scale, scale);
     CairoContext cr(cairo_create(s.get()));
@@ -125,12 +138,17 @@ DisplayList plainGroups(double dx, bool composited) {
         l.add(op::BeginGroup{.bounds = tile});
         l.add(fill(rounded(tile, 6), kCard));
         l.add(op::Stroke{rounded(tile, 6), kAccent, tile, {.lineWidth = 0.5}});
-        if (composited) l.add(fill(rect({tile.minX(), tile.minY(), 0, 0}), kSolid, {}, CAIRO_OPERATOR_DEST_OUT));
+        if (composited)
+            l.add(
+                fill(rect({tile.minX(), tile.minY(), 0, 0}), kSolid, {}, CAIRO_OPERATOR_DEST_OUT));
         l.add(op::EndGroup{});
-        l.add(op::BeginGroup{.bounds = tile, .shadows = {{ColorValue(Color::black(0.2)), 3, 0, 1}}});
+        l.add(
+            op::BeginGroup{.bounds = tile, .shadows = {{ColorValue(Color::black(0.2)), 3, 0, 1}}});
         l.add(fill(Shape::circle().path(tile.insetBy(8, 12)), kAccent));
         l.add(op::EndGroup{});
-        if (composited) l.add(fill(rect({tile.minX(), tile.minY(), 0, 0}), kSolid, {}, CAIRO_OPERATOR_DEST_OUT));
+        if (composited)
+            l.add(
+                fill(rect({tile.minX(), tile.minY(), 0, 0}), kSolid, {}, CAIRO_OPERATOR_DEST_OUT));
         l.add(op::EndGroup{});
     }
     return l;
@@ -141,8 +159,10 @@ TEST(StraightGroups, AGroupWithNothingToCompositeGivesTheComposedPixels) {
         for (double scale : {1.0, 2.0})
             for (Appearance appearance : {Appearance::light, Appearance::dark}) {
                 SCOPED_TRACE(testing::Message() << "dx " << dx << " at " << scale << "x");
-                const auto straight = pixelsOf(draw(plainGroups(dx, false), scale, appearance).get());
-                const auto composed = pixelsOf(draw(plainGroups(dx, true), scale, appearance).get());
+                const auto straight =
+                    pixelsOf(draw(plainGroups(dx, false), scale, appearance).get());
+                const auto composed =
+                    pixelsOf(draw(plainGroups(dx, true), scale, appearance).get());
                 EXPECT_LE(largestDifference(straight, composed), 2);
             }
 }
@@ -157,17 +177,30 @@ TEST(MaskSplit, ReadsOnlyWhatIsCertainlyOpaque) {
     const Rect r{0, 10, 100, 50};
     std::vector<Case> cases;
     cases.push_back({"plain opaque fill", {fill(rect(r), kSolid)}, true, r});
-    cases.push_back({"the largest of two", {fill(rect({0, 0, 10, 10}), kSolid), fill(rect(r), kSolid)}, true, r});
+    cases.push_back({"the largest of two",
+                     {fill(rect({0, 0, 10, 10}), kSolid), fill(rect(r), kSolid)},
+                     true,
+                     r});
     cases.push_back({"translucent", {fill(rect(r), kFaint)}, false, {}});
-    cases.push_back({"gradient", {fill(rect(r), Gradient::linear({{kSolid, 0}, {kSolid, 1}}, {0, 0}, {0, 1}), r)},
-                     false, {}});
-    cases.push_back({"under a clip", {op::PushClip{rect({0, 0, 10, 10})}, fill(rect(r), kSolid), op::PopClip{}},
-                     false, {}});
-    cases.push_back({"a later fill takes alpha away",
-                     {fill(rect(r), kSolid), fill(rect({0, 0, 10, 10}), kSolid, {}, CAIRO_OPERATOR_DEST_OUT)},
-                     false, {}});
-    cases.push_back({"a fill in a nested group",
-                     {op::BeginGroup{.bounds = r, .opacity = 0.5}, fill(rect(r), kSolid), op::EndGroup{}}, false, {}});
+    cases.push_back(
+        {"gradient",
+         {fill(rect(r), Gradient::linear({{kSolid, 0}, {kSolid, 1}}, {0, 0}, {0, 1}), r)},
+         false,
+         {}});
+    cases.push_back({"under a clip",
+                     {op::PushClip{rect({0, 0, 10, 10})}, fill(rect(r), kSolid), op::PopClip{}},
+                     false,
+                     {}});
+    cases.push_back(
+        {"a later fill takes alpha away",
+         {fill(rect(r), kSolid), fill(rect({0, 0, 10, 10}), kSolid, {}, CAIRO_OPERATOR_DEST_OUT)},
+         false,
+         {}});
+    cases.push_back(
+        {"a fill in a nested group",
+         {op::BeginGroup{.bounds = r, .opacity = 0.5}, fill(rect(r), kSolid), op::EndGroup{}},
+         false,
+         {}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<DisplayOp> ops{op::BeginGroup{.masked = true}, op::MaskBegin{}};
@@ -178,7 +211,8 @@ TEST(MaskSplit, ReadsOnlyWhatIsCertainlyOpaque) {
         if (!opaque) continue;
         // Inside the fill, and nearly all of it.
         EXPECT_EQ(opaque->intersection(c.opaque), *opaque) << *opaque;
-        EXPECT_GT(opaque->width() * opaque->height(), 0.95 * c.opaque.width() * c.opaque.height()) << *opaque;
+        EXPECT_GT(opaque->width() * opaque->height(), 0.95 * c.opaque.width() * c.opaque.height())
+            << *opaque;
     }
 }
 
@@ -193,7 +227,8 @@ TEST(MaskSplit, ACutOutInsideAGroupLeavesWhatIsBeneath) {
     const std::vector<Case> cases = {
         {"mask of one plain shape", {fill(rect({-5, -5, 50, 50}), kSolid)}},
         {"mask with soft edges",
-         {fill(rect({-5, 0, 50, 4}), Gradient::linear({{kFaint, 0}, {kSolid, 1}}, {0, 0}, {0, 1}), {-5, 0, 50, 4}),
+         {fill(rect({-5, 0, 50, 4}), Gradient::linear({{kFaint, 0}, {kSolid, 1}}, {0, 0}, {0, 1}),
+               {-5, 0, 50, 4}),
           fill(rect({-5, 4, 50, 36}), kSolid)}},
         {"clear shadows", {}},
     };
@@ -202,7 +237,8 @@ TEST(MaskSplit, ACutOutInsideAGroupLeavesWhatIsBeneath) {
         DisplayList l;
         l.add(fill(rect(area), ColorValue(Color{1, 0, 0, 1})));
         if (c.mask.empty())
-            l.add(op::BeginGroup{.bounds = area, .shadows = {{ColorValue(Color::clear()), 3, 0, 1}}});
+            l.add(
+                op::BeginGroup{.bounds = area, .shadows = {{ColorValue(Color::clear()), 3, 0, 1}}});
         else
             l.add(op::BeginGroup{.bounds = area, .masked = true});
         l.add(fill(rect(area), ColorValue(Color{0, 0, 1, 1})));
@@ -238,7 +274,8 @@ TEST(MaskSplit, AScaledGroupThatCastsTheShadowsOfOneShapeIsDrawnScaled) {
     l.render(cr.get(), Appearance::light);
     EXPECT_EQ(pixelAt(s.get(), 30, 30).b, 255);
     EXPECT_EQ(pixelAt(s.get(), 30, 30).a, 255);
-    EXPECT_LT(pixelAt(s.get(), 15, 30).a, 200);  // inside the unscaled shape, outside the scaled one
+    EXPECT_LT(pixelAt(s.get(), 15, 30).a,
+              200);  // inside the unscaled shape, outside the scaled one
 }
 
 // A window's shadows, shown only outside its shape: the shadows masked by a
@@ -262,8 +299,8 @@ DisplayList cutOutShadow(double dx, bool readable) {
     if (readable)
         l.add(fill(rounded(cut, 12.5), kSolid, {}, CAIRO_OPERATOR_DEST_OUT));
     else
-        l.add(fill(rounded(cut, 12.5), Gradient::linear({{kSolid, 0}, {kSolid, 1}}, {0, 0}, {0, 1}), cut,
-                   CAIRO_OPERATOR_DEST_OUT));
+        l.add(fill(rounded(cut, 12.5), Gradient::linear({{kSolid, 0}, {kSolid, 1}}, {0, 0}, {0, 1}),
+                   cut, CAIRO_OPERATOR_DEST_OUT));
     l.add(op::EndGroup{});
     l.add(op::EndGroup{});
     // The window over it, translucent.
@@ -278,7 +315,8 @@ TEST(CutOutGroups, AreDrawnOnlyAroundTheCutOutWithThePixelsOfTheWholeGroup) {
                 SCOPED_TRACE(testing::Message() << "dx " << dx << " at " << scale << "x");
                 const auto parts = pixelsOf(draw(cutOutShadow(dx, true), scale, appearance).get());
                 const auto whole = pixelsOf(draw(cutOutShadow(dx, false), scale, appearance).get());
-                EXPECT_TRUE(parts == whole) << "largest difference " << largestDifference(parts, whole);
+                EXPECT_TRUE(parts == whole)
+                    << "largest difference " << largestDifference(parts, whole);
             }
 }
 
@@ -296,13 +334,19 @@ TEST(CutOutGroups, ClearAreaIsWhatIsCertainlyLeftAlone) {
         {"nothing drawn", {}, within},
         {"drawn over everything", {everything}, Rect::null()},
         {"a shape cut out of everything", {everything, cut}, shape},
-        {"drawn again over the cut-out", {everything, cut, fill(rect({0, 0, 100, 30}), kSolid)}, {20, 30, 60, 50}},
-        {"a translucent cut-out", {everything, fill(rect(shape), kFaint, {}, CAIRO_OPERATOR_DEST_OUT)}, Rect::null()},
+        {"drawn again over the cut-out",
+         {everything, cut, fill(rect({0, 0, 100, 30}), kSolid)},
+         {20, 30, 60, 50}},
+        {"a translucent cut-out",
+         {everything, fill(rect(shape), kFaint, {}, CAIRO_OPERATOR_DEST_OUT)},
+         Rect::null()},
         {"a cut-out under a clip",
          {everything, op::PushClip{rect({0, 0, 30, 30})}, cut, op::PopClip{}},
          Rect::null()},
         {"drawn on one side", {fill(rect({0, 0, 100, 30}), kSolid)}, {0, 30, 100, 70}},
-        {"another operator", {fill(rect({0, 0, 10, 10}), kSolid, {}, CAIRO_OPERATOR_SOURCE)}, Rect::null()},
+        {"another operator",
+         {fill(rect({0, 0, 10, 10}), kSolid, {}, CAIRO_OPERATOR_SOURCE)},
+         Rect::null()},
         {"a blurred group", {op::BeginGroup{.blurRadius = 2}, op::EndGroup{}}, Rect::null()},
         {"a group cut out", {op::BeginGroup{}, everything, cut, op::EndGroup{}}, shape},
     };
@@ -318,7 +362,8 @@ TEST(CutOutGroups, ClearAreaIsWhatIsCertainlyLeftAlone) {
         }
         // Inside what is left alone, and nearly all of it (the shape's corners aside).
         EXPECT_EQ(clear.intersection(c.clear), clear) << clear;
-        EXPECT_GT(clear.width() * clear.height(), 0.95 * c.clear.width() * c.clear.height()) << clear;
+        EXPECT_GT(clear.width() * clear.height(), 0.95 * c.clear.width() * c.clear.height())
+            << clear;
     }
 }
 
@@ -333,14 +378,15 @@ struct Scroll {
 View scrollView(const Scroll& s) {
     std::vector<View> rows;
     for (int i = 0; i < 8; ++i)
-        rows.push_back(
-            ZStack(Alignment::leading(),
-                   RoundedRectangle(6)
-                       .fill(i == s.lit ? kAccent : kCard)
-                       .shadow(ColorValue(Color::black(0.2)), 4, 0, 2),
-                   Text("Row " + std::to_string(i + 1)).padding(Edge::leading, 8))
-                .frame(110, 24));
-    View content = VStack({.spacing = 6}, std::move(rows)).offset(0, s.offset).frame(130, 150, Alignment::top());
+        rows.push_back(ZStack(Alignment::leading(),
+                              RoundedRectangle(6)
+                                  .fill(i == s.lit ? kAccent : kCard)
+                                  .shadow(ColorValue(Color::black(0.2)), 4, 0, 2),
+                              Text("Row " + std::to_string(i + 1)).padding(Edge::leading, 8))
+                           .frame(110, 24));
+    View content = VStack({.spacing = 6}, std::move(rows))
+                       .offset(0, s.offset)
+                       .frame(130, 150, Alignment::top());
     View mask = VStack({.spacing = 0},
                        Rectangle()
                            .fill(Gradient::linear({{kFaint, 0}, {kSolid, 1}}, {0.5, 0}, {0.5, 1}))
@@ -391,9 +437,9 @@ TEST(MaskSplit, ARepaintOfPartOfAFrameGivesTheWholeFramesPixels) {
 // the shadows alone, and every repaint gives the pixels of a whole frame.
 View glassCard(int lit) {
     const Shape card = Shape::roundedRectangle(14);
-    View shadows = ZStack(Alignment::center(),
-                          ShapeView(card).fill(kSolid).shadow(kAccent.opacity(0.5), 12, 0, 9),
-                          ShapeView(card).fill(kSolid).shadow(ColorValue(Color::black(0.3)), 3, 0, 2));
+    View shadows = ZStack(
+        Alignment::center(), ShapeView(card).fill(kSolid).shadow(kAccent.opacity(0.5), 12, 0, 9),
+        ShapeView(card).fill(kSolid).shadow(ColorValue(Color::black(0.3)), 3, 0, 2));
     View cutOut = ZStack(Alignment::center(), Rectangle().fill(kSolid).padding(-40),
                          ShapeView(card.inset(-0.5)).fill(kSolid).destinationOut())
                       .compositingGroup();
@@ -404,7 +450,8 @@ View glassCard(int lit) {
     for (int i = 0; i < 4; ++i)
         rows.push_back(Rectangle().fill(i == lit ? kAccent : kCard).frame(90, 18));
     View content = VStack({.spacing = 4}, std::move(rows)).padding(10);
-    return ZStack(Alignment::center(), shadows.mask(cutOut), cast, ShapeView(card).fill(kCard), content)
+    return ZStack(Alignment::center(), shadows.mask(cutOut), cast, ShapeView(card).fill(kCard),
+                  content)
         .frame(110, 100)
         .padding(25)
         .background(ColorFill(kPage));
