@@ -10,6 +10,7 @@
 #include "view/damage.h"
 #include "view/group_extents.h"
 #include "view/image.h"
+#include "view/mask_split.h"
 #include "view/opaque_interior.h"
 #include "view/resampled_image.h"
 #include "view/shadow_cache.h"
@@ -165,6 +166,7 @@ struct GroupFrame {
     CairoPattern content;  // set once the mask starts
     bool widened = false;  // its content is drawn past a repaint's area (one more save)
     size_t index = 0;      // of its BeginGroup
+    Rect drawn = Rect::null();  // where its content lies, when its effects do not move it
 };
 
 std::vector<uint8_t> alphaOf(cairo_surface_t* image) {
@@ -258,6 +260,15 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         } else {
             cairo_mask(cr, mask.get());
         }
+    } else if (!frame.drawn.isNull()) {
+        // Past its content the surface is clear and compositing it changes nothing.
+        cairo_save(cr);
+        const Rect drawn = outerPixels(cr, frame.drawn);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, drawn.minX(), drawn.minY(), drawn.width(), drawn.height());
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, g.opacity);
+        cairo_restore(cr);
     } else {
         cairo_paint_with_alpha(cr, g.opacity);
     }
@@ -467,10 +478,8 @@ namespace {
 // False when the group is anything else (the general path draws it).
 bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp& content,
                           Appearance appearance, Rect covered) {
+    if (!castsShapeShadows(g, content)) return false;
     const auto* f = std::get_if<op::Fill>(&content);
-    if (!f || g.masked || g.blurRadius > 0 || g.saturation != 1 || g.brightness != 0 ||
-        f->mode != CAIRO_OPERATOR_OVER || !std::holds_alternative<ColorValue>(f->paint))
-        return false;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (m.xy != 0 || m.yx != 0) return false;
@@ -597,11 +606,20 @@ struct ClipMask {
     bool widened = false;
 };
 
+std::optional<ClipMask> maskRange(const std::vector<DisplayOp>& ops, size_t begin,
+                                  const op::BeginGroup& g);
+
 std::optional<ClipMask> clipMaskFor(const std::vector<DisplayOp>& ops, size_t begin,
                                     const op::BeginGroup& g) {
     if (!g.masked || !g.shadows.empty() || g.blurRadius > 0 || g.saturation != 1 ||
         g.brightness != 0 || g.scale != 1)
         return std::nullopt;
+    return maskRange(ops, begin, g);
+}
+
+// Where the mask of the masked group opened at `begin` starts and where the group ends.
+std::optional<ClipMask> maskRange(const std::vector<DisplayOp>& ops, size_t begin,
+                                  const op::BeginGroup& g) {
     std::optional<size_t> maskBegin;
     int depth = 0;
     for (size_t i = begin + 1; i < ops.size(); ++i) {
@@ -722,6 +740,16 @@ void widenClip(cairo_t* cr, const std::vector<ClipRecord>& clips, Rect allocatio
 
 void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint);
 
+// A group drawn in parts: inside a rectangle, its content straight onto the
+// target or nothing; in each band around it, the whole group, mask and all.
+struct MaskSplit {
+    Rect inside;
+    bool straight = false;
+    std::vector<Rect> bands;
+    size_t maskBegin = 0;
+    size_t end = 0;
+};
+
 // Where a clip just set lets everything through (its coverage is whole), in the
 // space of `cr` without its matrix: whole pixels inside it; null when unknown.
 Rect clipCover(cairo_t* cr, const ClipRecord& c) {
@@ -765,10 +793,114 @@ void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<R
 
 namespace {
 
-void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint) {
-    const std::vector<Rect> extents = groupExtents(ops_);
+// What the plays of the parts of one list share.
+struct PlayState {
+    std::vector<Rect> extents;
     std::vector<ClipRecord> clipRecords;  // only kept in a repaint
-    std::vector<Rect> covers;  // per clip in force: where it lets everything through
+    std::vector<Rect> covers;             // per clip in force: where it lets everything through
+};
+
+constexpr size_t kNoGroup = static_cast<size_t>(-1);
+
+// Plays ops [from, to), a balanced part of the list; the group opened at `whole`
+// is drawn whole rather than split.
+void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
+               const RepaintArea* repaint, PlayState& state, size_t from, size_t to, size_t whole);
+
+void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
+          const RepaintArea* repaint) {
+    PlayState state{groupExtents(ops_), {}, {}};
+    playRange(ops_, cr, appearance, repaint, state, 0, ops_.size(), kNoGroup);
+}
+
+// `r` in the space of `cr` without its matrix, mapped to user space.
+Rect withMatrix(cairo_t* cr, Rect r) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (r.isNull() || m.xy != 0 || m.yx != 0 || cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS)
+        return Rect::null();
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+}
+
+// A group drawn in parts: around a rectangle of whole pixels where it leaves the
+// target alone (its mask or content cut out) or, for a masked group whose mask
+// is opaque there, where its content is drawn straight. Outside that rectangle
+// its content must give the same pixels clipped anywhere. Nothing when it must
+// be drawn whole.
+std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin,
+                                      const op::BeginGroup& g, Appearance appearance, Rect extent) {
+    if (!g.shadows.empty() || g.blurRadius > 0 || g.scale != 1 || extent.isNull())
+        return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return std::nullopt;
+    const size_t end = matchingEnd(ops, begin);
+    // Only a group that would take a surface of its own: masked, or with a cut-out.
+    const auto range = g.masked ? maskRange(ops, begin, g) : std::nullopt;
+    if (g.masked ? !range : composesOver(ops, begin + 1, end)) return std::nullopt;
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const Rect clip{x0, y0, x1 - x0, y1 - y0};
+    const Rect area = outerPixels(cr, extent);
+    auto onPixels = [&](Rect r) {
+        return withMatrix(cr, innerPixels(cr, withoutMatrix(cr, r))).intersection(area);
+    };
+    MaskSplit split;
+    split.maskBegin = range ? range->maskBegin : end;
+    split.end = end;
+    // Where the group leaves the target alone, it is not drawn.
+    split.inside = onPixels(clearArea(ops, begin, appearance, area.intersection(clip)));
+    split.straight = false;
+    if (!split.inside.isNull() && split.inside.intersection(clip) == clip) return split;
+    // At fractional scales a mask's surface cut short lands off the pixel grid.
+    const double scale = deviceScale(cr);
+    if (scale != std::floor(scale) || !clipIndependent(ops, begin + 1, end)) return std::nullopt;
+    // Drawn in parts only where that saves most of a surface.
+    const Rect drawn = area.intersection(clip);
+    if (drawn.isNull()) return std::nullopt;
+    auto saves = [&](Rect inside) {
+        const Rect saved = inside.intersection(clip);
+        return !saved.isNull() &&
+               saved.width() * saved.height() >= 0.25 * drawn.width() * drawn.height();
+    };
+    if (!saves(split.inside)) {
+        // Where the mask is opaque and the content drawn over, the content is drawn straight.
+        if (!range || g.opacity < 1 || g.saturation != 1 || g.brightness != 0) return std::nullopt;
+        const auto opaque = opaqueMaskRect(ops, range->maskBegin, range->end, appearance);
+        if (!opaque || !composesOver(ops, begin + 1, range->maskBegin)) return std::nullopt;
+        split.inside = onPixels(*opaque);
+        split.straight = true;
+        if (!saves(split.inside)) return std::nullopt;
+    }
+    const Rect inside = split.inside;
+    auto band = [&](double l, double t, double r, double b) {
+        const Rect rect{l, t, r - l, b - t};
+        if (r > l && b > t && rect.intersects(clip)) split.bands.push_back(rect);
+    };
+    band(area.minX(), area.minY(), area.maxX(), inside.minY());
+    band(area.minX(), inside.maxY(), area.maxX(), area.maxY());
+    band(area.minX(), inside.minY(), inside.minX(), inside.maxY());
+    band(inside.maxX(), inside.minY(), area.maxX(), inside.maxY());
+    return split;
+}
+
+// Whether a group's extent lies clear of the clip in force (an empty extent
+// draws nothing either).
+bool groupClear(cairo_t* cr, Rect extent) {
+    if (extent.isNull()) return false;
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    return !extent.intersects(Rect{x0, y0, x1 - x0, y1 - y0});
+}
+
+void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
+               const RepaintArea* repaint, PlayState& state, size_t from, size_t to, size_t whole) {
+    const std::vector<Rect>& extents = state.extents;
+    std::vector<ClipRecord>& clipRecords = state.clipRecords;
+    std::vector<Rect>& covers = state.covers;
     auto record = [&](ClipRecord c) {
         covers.push_back(clipCover(cr, c));
         if (repaint) clipRecords.push_back(std::move(c));
@@ -783,12 +915,12 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
         for (const Rect& c : covers) all = c.isNull() ? Rect::null() : all.intersection(c);
         return all;
     };
-    size_t index = 0;
+    size_t index = from;
     std::vector<GroupFrame> groups;
     std::vector<bool> inMask;       // per open group: whether its mask is being drawn
     std::vector<bool> passthrough;  // per BeginGroup: drawn without a group
     std::vector<ClipMask> clipMasks;  // open masked groups drawn through a clip
-    for (; index < ops_.size(); ++index) {
+    for (; index < to; ++index) {
         const DisplayOp& o = ops_[index];
         if (!clipMasks.empty() && index == clipMasks.back().maskBegin) {
             // The content is drawn; the mask's shapes were the clip.
@@ -813,8 +945,15 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
             index = matchingEnd(ops_, index);
             continue;
         }
+        if (std::holds_alternative<op::BeginGroup>(o) && groupClear(cr, extents[index])) {
+            // All the group and its effects draw lies in its extent, clear of the clip.
+            index = matchingEnd(ops_, index);
+            continue;
+        }
         if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->masked) {
-            if (auto clip = clipMaskFor(ops_, index, *g)) {
+            // Drawn straight (at full opacity), the content must not cut into what is beneath.
+            if (auto clip = clipMaskFor(ops_, index, *g);
+                clip && (clip->opacity < 1 || composesOver(ops_, index + 1, clip->maskBegin))) {
                 if (auto path = maskClipPath(ops_, clip->maskBegin, clip->end, appearance)) {
                     cairo_save(cr);
                     cairo_new_path(cr);
@@ -833,6 +972,35 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
                     clipMasks.push_back(*clip);
                     continue;
                 }
+            }
+        }
+        if (const auto* g = std::get_if<op::BeginGroup>(&o);
+            g && g->opacity > 0 && index != whole) {
+            if (auto split = maskSplitFor(cr, ops_, index, *g, appearance, extents[index])) {
+                auto clipTo = [&](Rect r) {
+                    cairo_save(cr);
+                    cairo_new_path(cr);
+                    cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+                    cairo_clip(cr);
+                    record({std::nullopt, r});
+                };
+                auto unclip = [&] {
+                    cairo_restore(cr);
+                    unrecord();
+                };
+                if (split->straight) {
+                    clipTo(split->inside);
+                    playRange(ops_, cr, appearance, repaint, state, index + 1, split->maskBegin,
+                              kNoGroup);
+                    unclip();
+                }
+                for (const Rect& band : split->bands) {
+                    clipTo(band);
+                    playRange(ops_, cr, appearance, repaint, state, index, split->end + 1, index);
+                    unclip();
+                }
+                index = split->end;
+                continue;
             }
         }
         if (const auto* g = std::get_if<op::BeginGroup>(&o);
@@ -909,12 +1077,14 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
                 },
                 [&](const op::BeginGroup& g) {
                     // A group with nothing to composite (full opacity, no mask, no
-                    // effect, only shadows that resolve to clear) draws its content directly.
+                    // effect, no shadows or only ones that resolve to clear) draws its
+                    // content directly, unless the content cuts into the group itself.
                     bool visibleShadow = false;
                     for (const auto& s : g.shadows)
                         visibleShadow = visibleShadow || s.color.resolve(appearance).alpha > 0;
                     if (g.opacity >= 1 && !g.masked && !visibleShadow && g.blurRadius <= 0 &&
-                        g.saturation == 1 && g.brightness == 0 && g.scale == 1 && !g.shadows.empty()) {
+                        g.saturation == 1 && g.brightness == 0 && g.scale == 1 &&
+                        composesOver(ops_, index + 1, matchingEnd(ops_, index))) {
                         passthrough.push_back(true);
                         return;
                     }
@@ -942,6 +1112,10 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
                     if (repaint && !(g.masked && repaint->scale != std::floor(repaint->scale)))
                         clipToNeed(cr, repaint->needs[index]);
                     groups.push_back({g, {}, repaint != nullptr, index});
+                    if (g.scale == 1 && g.blurRadius <= 0 && !g.shadows.empty() &&
+                        !extents[index].isNull())
+                        groups.back().drawn =
+                            extents[index].insetBy(groupReach(g) + 2, groupReach(g) + 2);
                     inMask.push_back(false);
                 },
                 [&](const op::MaskBegin&) {
