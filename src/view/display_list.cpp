@@ -8,6 +8,7 @@
 
 #include "view/cairo_handles.h"
 #include "view/damage.h"
+#include "view/drawing_frame.h"
 #include "view/group_extents.h"
 #include "view/image.h"
 #include "view/opaque_interior.h"
@@ -286,6 +287,29 @@ void drawImageDirectly(cairo_t* cr, const op::Image& im, Appearance appearance) 
     cairo_restore(cr);
 }
 
+// A moving image from the kept resampling of a nearby placement: its pixels moved
+// by less than one with a bilinear filter, a tiny blur no one sees while it moves.
+void drawShifted(cairo_t* cr, const op::Image& im, Appearance appearance, const NearbyResampling& nearby, double ux,
+                 double uy) {
+    double ds = 1, dsy = 1;
+    cairo_surface_get_device_scale(nearby.pixels.get(), &ds, &dsy);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    CairoPattern pattern(cairo_pattern_create_for_surface(nearby.pixels.get()));
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -(ux + nearby.shiftX / ds), -(uy + nearby.shiftY / dsy));
+    cairo_pattern_set_matrix(pattern.get(), &m);
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+    if (im.tint) {
+        setColor(cr, im.tint->resolve(appearance));
+        cairo_mask(cr, pattern.get());
+    } else {
+        cairo_set_source(cr, pattern.get());
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+}
+
 // Resampled images bigger than this are drawn directly.
 constexpr double kMaxResampledPixels = 4096.0 * 4096.0;
 
@@ -312,6 +336,12 @@ bool drawImageResampled(cairo_t* cr, const op::Image& im, Appearance appearance)
     if (pw <= 0 || ph <= 0 || pw * ph > kMaxResampledPixels) return false;
     const ImagePlacement placement{w, h, x0 - px0, y0 - py0, ds, dsy, im.highQuality};
     CairoSurface kept = findResampledImage(im.bitmap, placement);
+    if (!kept) {
+        if (auto nearby = findNearbyResampledImage(im.bitmap, placement)) {
+            drawShifted(cr, im, appearance, *nearby, (px0 - ox) / ds, (py0 - oy) / dsy);
+            return true;
+        }
+    }
     if (!kept) {
         kept.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pw), static_cast<int>(ph)));
         if (cairo_surface_status(kept.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -500,8 +530,8 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
         clipToArea(cr, area);
         cairo_surface_set_device_scale(shape.mask.get(), ds, dsy);
         setColor(cr, c.opacity(g.opacity));
-        cairo_mask_surface(cr, shape.mask.get(), (shape.x - ox) / ds + m.xx * s.x,
-                           (shape.y - oy) / dsy + m.yy * s.y);
+        cairo_mask_surface(cr, shape.mask.get(), (shape.x + shape.shiftX - ox) / ds + m.xx * s.x,
+                           (shape.y + shape.shiftY - oy) / dsy + m.yy * s.y);
         cairo_restore(cr);
     }
     cairo_new_path(cr);
@@ -742,11 +772,13 @@ bool cullable(cairo_t* cr, const DisplayOp& o) {
 }  // namespace
 
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
+    startDrawingFrame();
     play(ops_, cr, appearance, nullptr);
 }
 
 void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const {
     if (area.empty()) return;
+    startDrawingFrame();
     RepaintArea repaint;
     repaint.rects = &area;
     repaint.scale = deviceScale(cr);

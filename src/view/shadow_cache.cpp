@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include "view/display_list.h"
+#include "view/drawing_frame.h"
 
 namespace view {
 
@@ -34,7 +36,20 @@ struct Entry {
     CairoSurface mask;
     std::size_t bytes = 0;
     std::uint64_t lastUse = 0;
+    // Shape masks: the shape wherever it lies (relative to its bounding box), where
+    // its box starts in the mask, and the frame the mask was made in.
+    std::vector<double> moved;
+    double originX = 0, originY = 0;
+    std::uint64_t frame = 0;
 };
+
+// A shape placement asked for without a kept mask, and the kept mask that stood in.
+struct Asked {
+    Key key;
+    std::uint64_t frame = 0;
+    std::optional<Key> from;
+};
+constexpr std::size_t kMaxAsked = 32;
 
 struct Cache {
     std::mutex lock;  // guards everything below
@@ -42,6 +57,7 @@ struct Cache {
     std::size_t bytes = 0;
     std::uint64_t clock = 0;
     ShadowCacheStats stats;
+    std::vector<Asked> asked;  // oldest first
 };
 
 Cache& cache() {
@@ -126,6 +142,41 @@ CairoSurface lookup(const Key& key) {
     return {};
 }
 
+// The kept shape mask standing in for `key` while the shape moves (see ShapeMask),
+// with where its box starts in it; none for a shape at rest or new.
+const Entry* standIn(Cache& c, const Key& key, const std::vector<double>& moved, double originX, double originY) {
+    const std::uint64_t frame = drawingFrame();
+    auto match = [&](const Entry& e) {
+        return e.key.sigma == key.sigma && e.key.scaleX == key.scaleX && e.key.scaleY == key.scaleY &&
+               e.moved == moved;
+    };
+    auto nearest = [&](const std::optional<Key>& from) -> const Entry* {
+        const Entry* found = nullptr;
+        double best = 0;
+        for (const Entry& e : c.entries) {
+            if (!match(e) || (from ? !(e.key == *from) : e.frame >= frame)) continue;
+            const double dx = originX - e.originX, dy = originY - e.originY;
+            if (!found || dx * dx + dy * dy < best) found = &e, best = dx * dx + dy * dy;
+        }
+        return found;
+    };
+    for (auto it = c.asked.begin(); it != c.asked.end(); ++it) {
+        if (!(it->key == key)) continue;
+        if (it->frame == frame) return it->from ? nearest(it->from) : nullptr;
+        const bool atRest = it->frame + 1 == frame;
+        c.asked.erase(it);
+        if (atRest) {
+            c.asked.push_back({key, frame, std::nullopt});
+            return nullptr;
+        }
+        break;
+    }
+    const Entry* found = nearest(std::nullopt);
+    c.asked.push_back({key, frame, found ? std::optional(found->key) : std::nullopt});
+    if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
+    return found;
+}
+
 void keep(Key key, cairo_surface_t* mask, std::size_t bytes) {
     Cache& c = cache();
     std::lock_guard<std::mutex> g(c.lock);
@@ -138,7 +189,7 @@ void keep(Key key, cairo_surface_t* mask, std::size_t bytes) {
         c.bytes -= oldest->bytes;
         c.entries.erase(oldest);
     }
-    c.entries.push_back({std::move(key), retainSurface(mask), bytes, ++c.clock});
+    c.entries.push_back({std::move(key), retainSurface(mask), bytes, ++c.clock, {}, 0, 0, drawingFrame()});
     c.bytes += bytes;
 }
 
@@ -175,6 +226,28 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
     }
     out.mask = lookup(key);
     if (out.mask) return out;
+    // The same shape wherever it lies: relative to its box, to 1/256 of a pixel.
+    std::vector<double> moved;
+    moved.reserve(key.shape.size() + 2);
+    moved.push_back(alpha);
+    for (const auto& e : mapped.elements()) {
+        moved.push_back(static_cast<double>(e.op));
+        const int used = e.op == Path::Op::curve ? 3 : (e.op == Path::Op::close ? 0 : 1);
+        for (int i = 0; i < used; ++i)
+            moved.push_back(std::round((e.p[i].x - box.minX()) * 256)),
+                moved.push_back(std::round((e.p[i].y - box.minY()) * 256));
+    }
+    const double originX = box.minX() - x0, originY = box.minY() - y0;
+    {
+        Cache& c = cache();
+        std::lock_guard<std::mutex> g(c.lock);
+        if (const Entry* near = standIn(c, key, moved, originX, originY)) {
+            out.mask = retainSurface(near->mask.get());
+            out.shiftX = originX - near->originX, out.shiftY = originY - near->originY;
+            ++c.stats.hits;
+            return out;
+        }
+    }
     out.mask.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height));
     {
         CairoContext cr(cairo_create(out.mask.get()));
@@ -191,6 +264,13 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
         static_cast<std::size_t>(cairo_image_surface_get_stride(out.mask.get())) *
         static_cast<std::size_t>(key.height);
     keep(std::move(key), out.mask.get(), bytes);
+    {
+        // What a moving copy of the shape looks for.
+        Cache& c = cache();
+        std::lock_guard<std::mutex> g(c.lock);
+        for (Entry& e : c.entries)
+            if (e.mask.get() == out.mask.get()) e.moved = std::move(moved), e.originX = originX, e.originY = originY;
+    }
     return out;
 }
 
@@ -235,6 +315,7 @@ void resetShadowCache() {
     c.entries.clear();
     c.bytes = 0;
     c.stats = {};
+    c.asked.clear();
 }
 
 }  // namespace view

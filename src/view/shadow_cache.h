@@ -23,9 +23,18 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigmaPixels);
 // `alpha` and blurred by `sigmaPixels`. The mask covers the blur's reach around
 // the path; `x`, `y` is the device pixel of its top left. Kept by the mapped path's
 // shape and placement within a pixel, so a list of equal rows makes one.
+//
+// A shape that moves within a pixel from one frame to the next (a page sliding
+// into place) has, while it moves, the kept mask of the same shape and blur at
+// the nearest place within a pixel stand in: it is to be drawn moved by `shiftX`,
+// `shiftY` device pixels (less than one each way), and a blurred mask moved so
+// little is within a unit of the one made in place. A shape at rest (placed the
+// same in the frame before) or without a mask kept from an earlier frame gets its
+// own. Frames are those of drawing_frame.h.
 struct ShapeMask {
     CairoSurface mask;
     int x = 0, y = 0;
+    double shiftX = 0, shiftY = 0;
 };
 ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, double dy,
                            double alpha, double sigmaPixels);

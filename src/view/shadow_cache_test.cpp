@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -173,6 +174,61 @@ TEST(ShadowCache, AShapesShadowDrawsLikeItsContentBlurredOffscreen) {
         const double bottom = 2 * (c.origin.y + 60 + c.shadow.y) + 1;
         const int cx = static_cast<int>(2 * (c.origin.x + 55 + c.shadow.x));
         EXPECT_GT(testing_support::pixelAt(a.get(), cx, static_cast<int>(bottom)).a, 0);
+    }
+}
+
+// A shape sliding within a pixel casts, while it moves, the kept mask of an earlier
+// frame moved to where it is now: within the two units the shape's shadow keeps to the offscreen one, at
+// either scale and in either appearance. At rest, or placed anew in a frame of its
+// own, it has its own mask again.
+TEST(ShadowCache, AMovingShapeCastsTheMaskOfAnEarlierFrameMovedWithIt) {
+    struct Case {
+        const char* name;
+        double scale;
+        Appearance appearance;
+        Point from, to;  // the context's translation, in points
+    };
+    const Case cases[] = {
+        {"2 ×, sliding down", 2, Appearance::light, {10.25, 7.75}, {10.25, 8.1}},
+        {"1 ×, sliding across", 1, Appearance::light, {3.5, 0}, {4.15, 0.3}},
+        {"2 ×, dark", 2, Appearance::dark, {0.3, 0.6}, {0.3, 1.45}},
+    };
+    const ColorValue shadow = ColorValue::dynamic(Color::black(0.6), Color::white(0.5));
+    const Path shape = Shape::roundedRectangle(9).path({20, 20, 70, 40});
+    DisplayList list;
+    list.add(op::BeginGroup{.bounds = {20, 20, 70, 40}, .shadows = {{shadow, 6, 0, 4}}});
+    list.add(op::Fill{shape, ColorValue(Color::rgb255(40, 90, 200)), {}});
+    list.add(op::EndGroup{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](Point origin) {
+            CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 130 * c.scale, 100 * c.scale));
+            cairo_surface_set_device_scale(s.get(), c.scale, c.scale);
+            CairoContext cr(cairo_create(s.get()));
+            cairo_translate(cr.get(), origin.x, origin.y);
+            list.render(cr.get(), c.appearance);
+            cairo_surface_flush(s.get());
+            return s;
+        };
+        auto worst = [](cairo_surface_t* a, cairo_surface_t* b) {
+            int largest = 0;
+            const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w * 4; ++x)
+                    largest = std::max(largest, std::abs(cairo_image_surface_get_data(a)[y * cairo_image_surface_get_stride(a) + x] -
+                                                         cairo_image_surface_get_data(b)[y * cairo_image_surface_get_stride(b) + x]));
+            return largest;
+        };
+        resetShadowCache();
+        CairoSurface inPlace = draw(c.to);
+        resetShadowCache();
+        draw(c.from);
+        CairoSurface moving = draw(c.to);
+        EXPECT_EQ(shadowCacheStats().misses, 1u) << "no mask made while it moves";
+        EXPECT_LE(worst(moving.get(), inPlace.get()), 2);
+        CairoSurface rest = draw(c.to);
+        EXPECT_EQ(shadowCacheStats().misses, 2u);
+        EXPECT_TRUE(samePixels(rest.get(), inPlace.get()));
     }
 }
 
