@@ -202,6 +202,23 @@ void restoreAlpha(cairo_surface_t* image, const std::vector<uint8_t>& alpha) {
     }
 }
 
+// A shadow mask about to be composited `x`, `y` away (user space without the
+// matrix) that falls within a device pixel: the same mask moved by that part, kept,
+// and the distance left on whole pixels, where compositing takes a fast path.
+void placeOnWholePixels(cairo_t* cr, CairoSurface& mask, double& x, double& y) {
+    if (!mask) return;
+    double ds = 1, dsy = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(cr), &ds, &dsy);
+    const double px = x * ds, py = y * dsy;
+    const double wx = std::floor(px + 1e-9), wy = std::floor(py + 1e-9);
+    const double fx = px - wx, fy = py - wy;
+    if (fx < 1e-9 && fy < 1e-9) return;
+    if (CairoSurface shifted = shiftedMask(mask.get(), fx, fy)) {
+        mask = std::move(shifted);
+        x = wx / ds, y = wy / dsy;
+    }
+}
+
 // Draws the image surface of a popped group through its effects.
 void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance appearance, Rect covered) {
     const auto& g = frame.group;
@@ -243,6 +260,7 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         cairo_save(cr);
         cairo_identity_matrix(cr);
         clipToArea(cr, area);
+        placeOnWholePixels(cr, alpha, ox, oy);
         cairo_translate(cr, ox, oy);
         setColor(cr, c.opacity(g.opacity));
         cairo_mask_surface(cr, alpha.get(), 0, 0);
@@ -529,9 +547,12 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
         cairo_identity_matrix(cr);
         clipToArea(cr, area);
         cairo_surface_set_device_scale(shape.mask.get(), ds, dsy);
+        double x = (shape.x + shape.shiftX - ox) / ds + m.xx * s.x, y = (shape.y + shape.shiftY - oy) / dsy + m.yy * s.y;
+        // Placed from the target's pixel grid, so that its part within a pixel is known.
+        double gx = x + ox / ds, gy = y + oy / dsy;
+        placeOnWholePixels(cr, shape.mask, gx, gy);
         setColor(cr, c.opacity(g.opacity));
-        cairo_mask_surface(cr, shape.mask.get(), (shape.x + shape.shiftX - ox) / ds + m.xx * s.x,
-                           (shape.y + shape.shiftY - oy) / dsy + m.yy * s.y);
+        cairo_mask_surface(cr, shape.mask.get(), gx - ox / ds, gy - oy / dsy);
         cairo_restore(cr);
     }
     cairo_new_path(cr);

@@ -301,6 +301,102 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
     return mask;
 }
 
+namespace {
+
+struct Shifted {
+    CairoSurface from;  // held, so that its address names it
+    double fx = 0, fy = 0;
+    CairoSurface shifted;
+    std::size_t bytes = 0;
+};
+
+// A shift asked for and not made: the frame it was asked in.
+struct AskedShift {
+    const cairo_surface_t* from = nullptr;
+    double fx = 0, fy = 0;
+    std::uint64_t frame = 0;
+};
+
+// The shifted masks of one screenful of shadows, the most recent first.
+struct ShiftedMasks {
+    std::mutex lock;
+    std::vector<Shifted> entries;
+    std::size_t bytes = 0;
+    std::vector<AskedShift> asked;  // oldest first
+};
+constexpr std::size_t kMaxShiftedBytes = 16u << 20;
+
+ShiftedMasks& shiftedMasks() {
+    static ShiftedMasks s;
+    return s;
+}
+
+}  // namespace
+
+CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
+    ShiftedMasks& c = shiftedMasks();
+    // A kept mask is placed anew at each use, so the shifted one is placed with it.
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(mask, &ox, &oy);
+    cairo_surface_get_device_scale(mask, &sx, &sy);
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
+            if (it->from.get() == mask && it->fx == fx && it->fy == fy) {
+                std::rotate(c.entries.begin(), it, it + 1);
+                CairoSurface out = retainSurface(c.entries.front().shifted.get());
+                cairo_surface_set_device_offset(out.get(), ox, oy);
+                cairo_surface_set_device_scale(out.get(), sx, sy);
+                return out;
+            }
+    }
+    {
+        // Made only for a shadow at rest: one asked for in the frame before too.
+        std::lock_guard<std::mutex> g(c.lock);
+        const std::uint64_t frame = drawingFrame();
+        bool atRest = false;
+        for (auto it = c.asked.begin(); it != c.asked.end(); ++it)
+            if (it->from == mask && it->fx == fx && it->fy == fy) {
+                if (it->frame == frame) return {};
+                atRest = it->frame + 1 == frame;
+                c.asked.erase(it);
+                break;
+            }
+        if (!atRest) {
+            c.asked.push_back({mask, fx, fy, frame});
+            if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
+            return {};
+        }
+    }
+    const int w = cairo_image_surface_get_width(mask) + 1, h = cairo_image_surface_get_height(mask) + 1;
+    CairoSurface out(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return {};
+    {
+        CairoContext cr(cairo_create(out.get()));
+        CairoPattern pattern(cairo_pattern_create_for_surface(mask));
+        // Pattern space maps to the mask's pixels through its device offset and scale.
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, 1 / sx, 0, 0, 1 / sy, (-fx - ox) / sx, (-fy - oy) / sy);
+        cairo_pattern_set_matrix(pattern.get(), &m);
+        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source(cr.get(), pattern.get());
+        cairo_paint(cr.get());
+    }
+    cairo_surface_flush(out.get());
+    cairo_surface_set_device_offset(out.get(), ox, oy);
+    cairo_surface_set_device_scale(out.get(), sx, sy);
+    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(out.get())) * h;
+    std::lock_guard<std::mutex> g(c.lock);
+    c.entries.insert(c.entries.begin(), {retainSurface(mask), fx, fy, retainSurface(out.get()), bytes});
+    c.bytes += bytes;
+    while (c.entries.size() > 1 && c.bytes > kMaxShiftedBytes) {
+        c.bytes -= c.entries.back().bytes;
+        c.entries.pop_back();
+    }
+    return out;
+}
+
 ShadowCacheStats shadowCacheStats() {
     Cache& c = cache();
     std::lock_guard<std::mutex> g(c.lock);
@@ -316,6 +412,11 @@ void resetShadowCache() {
     c.bytes = 0;
     c.stats = {};
     c.asked.clear();
+    ShiftedMasks& shifted = shiftedMasks();
+    std::lock_guard<std::mutex> s(shifted.lock);
+    shifted.entries.clear();
+    shifted.bytes = 0;
+    shifted.asked.clear();
 }
 
 }  // namespace view

@@ -39,6 +39,16 @@ struct ShapeMask {
 ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, double dy,
                            double alpha, double sigmaPixels);
 
+// `mask` (A8, as the functions above give) moved right and down by `fx`, `fy` of a
+// device pixel (0…1) with a bilinear filter: the same pixels compositing `mask`
+// that far off the pixel grid samples, kept, so that a shadow whose offset falls
+// within a pixel is composited on whole pixels (a fast path) instead of filtered
+// at every drawing. One pixel larger each way; the same device offset and scale.
+// Null for a shift not also asked for in the frame before (frames of
+// drawing_frame.h): a moving shadow gets a new one every frame, and is filtered
+// where it is drawn.
+CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy);
+
 struct ShadowCacheStats {
     std::size_t hits = 0;
     std::size_t misses = 0;

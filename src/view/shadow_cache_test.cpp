@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "view/display_list.h"
+#include "view/drawing_frame.h"
 #include "view/host.h"
 #include "view/test_support.h"
 
@@ -229,6 +230,50 @@ TEST(ShadowCache, AMovingShapeCastsTheMaskOfAnEarlierFrameMovedWithIt) {
         CairoSurface rest = draw(c.to);
         EXPECT_EQ(shadowCacheStats().misses, 2u);
         EXPECT_TRUE(samePixels(rest.get(), inPlace.get()));
+    }
+}
+
+// A mask moved within a pixel once and composited on whole pixels gives what
+// compositing it that far off the grid gives, at either scale. It is made for a
+// shadow that stays put from one frame to the next, and kept.
+TEST(ShadowCache, AShiftedMaskCompositesLikeTheMaskOffThePixelGrid) {
+    struct Case {
+        double scale;
+        double x, y;  // the shadow's offset, in points
+    };
+    const Case cases[] = {{2, 0, 1.3}, {2, 0.4, 3.85}, {1, 0.25, 0.6}, {1, 2, 0.5}, {2, -1.2, -0.7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << " ×, offset " << c.x << ", " << c.y);
+        resetShadowCache();
+        CairoSurface image = content(5, 5, 10);
+        cairo_surface_set_device_scale(image.get(), c.scale, c.scale);
+        cairo_surface_set_device_offset(image.get(), 6, 4);
+        CairoSurface mask = blurredAlphaMask(image.get(), 3);
+        auto composite = [&](cairo_surface_t* m, double x, double y) {
+            CairoSurface target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 90, 90));
+            cairo_surface_set_device_scale(target.get(), c.scale, c.scale);
+            CairoContext cr(cairo_create(target.get()));
+            cairo_set_source_rgb(cr.get(), 1, 1, 1);
+            cairo_paint(cr.get());
+            cairo_set_source_rgba(cr.get(), 0.1, 0.2, 0.3, 0.7);
+            cairo_mask_surface(cr.get(), m, x, y);
+            cairo_surface_flush(target.get());
+            return target;
+        };
+        const CairoSurface direct = composite(mask.get(), c.x, c.y);
+        const double px = c.x * c.scale, py = c.y * c.scale;
+        EXPECT_FALSE(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py))) << "new";
+        startDrawingFrame();
+        CairoSurface shifted = shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py));
+        ASSERT_TRUE(shifted) << "at rest";
+        const CairoSurface whole = composite(shifted.get(), std::floor(px) / c.scale, std::floor(py) / c.scale);
+        int largest = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 90 * 4; ++x)
+                largest = std::max(largest, std::abs(cairo_image_surface_get_data(direct.get())[y * 360 + x] -
+                                                     cairo_image_surface_get_data(whole.get())[y * 360 + x]));
+        EXPECT_LE(largest, 1);
+        EXPECT_EQ(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py)).get(), shifted.get()) << "kept";
     }
 }
 
