@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "view/cairo_handles.h"
+#include "view/content_digest.h"
 #include "view/damage.h"
 #include "view/drawing_frame.h"
 #include "view/group_extents.h"
@@ -219,8 +220,24 @@ void placeOnWholePixels(cairo_t* cr, CairoSurface& mask, double& x, double& y) {
     }
 }
 
+// What a shadowed group's content is wherever it lies, and where it lies: for the
+// masks of content that slides within a pixel.
+MovingContent movingContent(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin, size_t end,
+                            Appearance appearance) {
+    const auto* g = std::get_if<op::BeginGroup>(&ops[begin]);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (!g || g->shadows.empty() || m.xy != 0 || m.yx != 0) return {};
+    double x = g->bounds.minX(), y = g->bounds.minY(), ds = 1, dsy = 1;
+    cairo_user_to_device(cr, &x, &y);
+    cairo_surface_get_device_scale(cairo_get_group_target(cr), &ds, &dsy);
+    return {contentDigest(ops, begin, end, {g->bounds.minX(), g->bounds.minY()}, m.xx * ds, appearance), x * ds,
+            y * dsy};
+}
+
 // Draws the image surface of a popped group through its effects.
-void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance appearance, Rect covered) {
+void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance appearance, Rect covered,
+                 const MovingContent* moving = nullptr) {
     const auto& g = frame.group;
     CairoPattern content = std::move(frame.content);
     cairo_surface_t* surface = nullptr;
@@ -250,7 +267,7 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         if (c.alpha <= 0 || !image) continue;
         // The mask shares the group surface's device space, so its pixels line up
         // one to one (a group that starts away from the origin, drawn at 2 ×, included).
-        CairoSurface alpha = blurredAlphaMask(surface, s.radius * scale / 2);
+        CairoSurface alpha = blurredAlphaMask(surface, s.radius * scale / 2, moving);
         // The mask's device offset is in the context's space without its matrix
         // (as the group surface's is), so it is placed there, moved by the offset.
         cairo_matrix_t m;
@@ -1031,7 +1048,8 @@ void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance
                         cairo_pattern_set_matrix(frame.content.get(), &both);
                     }
                     if (frame.widened) cairo_restore(cr);
-                    finishGroup(cr, frame, std::move(mask), appearance, covered());
+                    const MovingContent moving = movingContent(cr, ops_, frame.index, index, appearance);
+                    finishGroup(cr, frame, std::move(mask), appearance, covered(), &moving);
                     cairo_restore(cr);
                     unrecord();
                 },

@@ -41,6 +41,10 @@ struct Entry {
     std::vector<double> moved;
     double originX = 0, originY = 0;
     std::uint64_t frame = 0;
+    // Masks of pixels: the digest of the content (0: none) and the mask's pixel
+    // at the content's origin.
+    std::uint64_t digest = 0;
+    double pixelX = 0, pixelY = 0;
 };
 
 // A shape placement asked for without a kept mask, and the kept mask that stood in.
@@ -274,7 +278,43 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
     return out;
 }
 
-CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
+namespace {
+
+// The kept mask of the same moving content standing in for `key` (see
+// blurredAlphaMask), or null for content at rest or new.
+const Entry* movingStandIn(Cache& c, const Key& key, const MovingContent& moving) {
+    const std::uint64_t frame = drawingFrame();
+    auto nearest = [&](const std::optional<Key>& from) -> const Entry* {
+        const Entry* found = nullptr;
+        for (const Entry& e : c.entries) {
+            if (e.digest != moving.digest || e.key.sigma != key.sigma || e.key.scaleX != key.scaleX ||
+                e.key.scaleY != key.scaleY || !e.moved.empty())
+                continue;
+            if (from ? !(e.key == *from) : e.frame >= frame) continue;
+            if (!found || e.lastUse > found->lastUse) found = &e;
+        }
+        return found;
+    };
+    for (auto it = c.asked.begin(); it != c.asked.end(); ++it) {
+        if (!(it->key == key)) continue;
+        if (it->frame == frame) return it->from ? nearest(it->from) : nullptr;
+        const bool atRest = it->frame + 1 == frame;
+        c.asked.erase(it);
+        if (atRest) {
+            c.asked.push_back({key, frame, std::nullopt});
+            return nullptr;
+        }
+        break;
+    }
+    const Entry* found = nearest(std::nullopt);
+    c.asked.push_back({key, frame, found ? std::optional(found->key) : std::nullopt});
+    if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
+    return found;
+}
+
+}  // namespace
+
+CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma, const MovingContent* moving) {
     cairo_surface_flush(image);
     Key key;
     key.width = cairo_image_surface_get_width(image);
@@ -289,11 +329,29 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
     if (data) key.pixels = alphaHash(data, key.width, key.height, stride);
 
     CairoSurface mask = lookup(key);
+    if (!mask && moving && moving->digest != 0) {
+        Cache& c = cache();
+        std::lock_guard<std::mutex> g(c.lock);
+        if (const Entry* e = movingStandIn(c, key, *moving)) {
+            ++c.stats.hits;
+            CairoSurface standIn = retainSurface(e->mask.get());
+            cairo_surface_set_device_offset(standIn.get(), e->pixelX - moving->x, e->pixelY - moving->y);
+            cairo_surface_set_device_scale(standIn.get(), key.scaleX, key.scaleY);
+            return standIn;
+        }
+    }
     if (!mask) {
         mask = makeMask(image, sigma);
         keep(key, mask.get(),
              static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get())) *
                  static_cast<std::size_t>(key.height));
+        if (moving && moving->digest != 0) {
+            Cache& c = cache();
+            std::lock_guard<std::mutex> g(c.lock);
+            for (Entry& e : c.entries)
+                if (e.mask.get() == mask.get())
+                    e.digest = moving->digest, e.pixelX = moving->x + ox, e.pixelY = moving->y + oy;
+        }
     }
     // A mask shared with earlier uses: placed where this content lies now.
     cairo_surface_set_device_offset(mask.get(), ox, oy);

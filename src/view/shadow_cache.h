@@ -8,15 +8,29 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "view/cairo_handles.h"
 #include "view/path.h"
 
 namespace view {
 
+// What a group's content is wherever it lies (content_digest.h), and where its
+// origin lies in the device space the group is composited in.
+struct MovingContent {
+    std::uint64_t digest = 0;
+    double x = 0, y = 0;
+};
+
 // The alpha of `image` (an ARGB32 surface) blurred by `sigmaPixels`, in an A8 surface
 // with the same device offset and scale, so it lines up pixel for pixel.
-CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigmaPixels);
+//
+// With `moving`: content that slides within a pixel from frame to frame has, while
+// it moves, the kept mask of the same content from an earlier frame stand in,
+// placed (by its device offset, within a pixel) where the content lies now; a
+// mask so blurred moved so little is within a unit or two of the one made in
+// place. Content at rest (the same pixels in the frame before) or new gets its own.
+CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigmaPixels, const MovingContent* moving = nullptr);
 
 // The shadow mask of one filled path, made without drawing the content offscreen:
 // `path` (user space) mapped to device pixels by x·sx + dx, y·sy + dy, filled at

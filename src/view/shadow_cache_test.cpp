@@ -233,6 +233,72 @@ TEST(ShadowCache, AMovingShapeCastsTheMaskOfAnEarlierFrameMovedWithIt) {
     }
 }
 
+// A group's content sliding within a pixel casts, while it moves, the mask of the
+// same content from an earlier frame placed where it lies now: within two units of
+// the one made in place, at either scale, in either appearance, inside another
+// group. Content that changes while it moves, or comes to rest, has its own.
+TEST(ShadowCache, MovingContentCastsTheMaskOfAnEarlierFrameMovedWithIt) {
+    struct Case {
+        const char* name;
+        double scale;
+        Appearance appearance;
+        bool nested;
+        Point from, to;  // the context's translation, in points
+    };
+    const Case cases[] = {
+        {"2 ×, sliding down", 2, Appearance::light, false, {10.25, 7.75}, {10.25, 8.1}},
+        {"1 ×, sliding across", 1, Appearance::light, false, {3.5, 0}, {4.15, 0.3}},
+        {"2 ×, dark, in a fading group", 2, Appearance::dark, true, {0.3, 0.6}, {0.3, 1.45}},
+    };
+    const ColorValue shadow = ColorValue::dynamic(Color::black(0.6), Color::white(0.5));
+    auto listOf = [&](bool nested, double innerAlpha) {
+        DisplayList list;
+        if (nested) list.add(op::BeginGroup{.bounds = {0, 0, 130, 100}, .opacity = 0.8});
+        list.add(op::BeginGroup{.bounds = {20, 20, 70, 40}, .shadows = {{shadow, 6, 0, 4}}});
+        list.add(op::Fill{Shape::roundedRectangle(9).path({20, 20, 70, 40}), ColorValue(Color::rgb255(40, 90, 200, 0.7)), {}});
+        list.add(op::Fill{Shape::circle().path({30, 30, 20, 20}), ColorValue(Color::white(innerAlpha)), {}});
+        list.add(op::EndGroup{});
+        if (nested) list.add(op::EndGroup{});
+        return list;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](const DisplayList& list, Point origin) {
+            CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 130 * c.scale, 100 * c.scale));
+            cairo_surface_set_device_scale(s.get(), c.scale, c.scale);
+            CairoContext cr(cairo_create(s.get()));
+            cairo_translate(cr.get(), origin.x, origin.y);
+            list.render(cr.get(), c.appearance);
+            cairo_surface_flush(s.get());
+            return s;
+        };
+        auto worst = [](cairo_surface_t* a, cairo_surface_t* b) {
+            int largest = 0;
+            const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+            const int stride = cairo_image_surface_get_stride(a);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w * 4; ++x)
+                    largest = std::max(largest, std::abs(cairo_image_surface_get_data(a)[y * stride + x] -
+                                                         cairo_image_surface_get_data(b)[y * stride + x]));
+            return largest;
+        };
+        const DisplayList list = listOf(c.nested, 0.5), changed = listOf(c.nested, 0.9);
+        resetShadowCache();
+        CairoSurface inPlace = draw(list, c.to), changedInPlace = draw(changed, c.to);
+        resetShadowCache();
+        draw(list, c.from);
+        const std::size_t made = shadowCacheStats().misses;
+        CairoSurface moving = draw(list, c.to);
+        EXPECT_EQ(shadowCacheStats().misses, made) << "no mask made while it moves";
+        EXPECT_GT(worst(moving.get(), inPlace.get()), 0) << "the kept mask stood in";
+        EXPECT_LE(worst(moving.get(), inPlace.get()), 2);
+        EXPECT_TRUE(samePixels(draw(list, c.to).get(), inPlace.get())) << "at rest";
+        // Other content while moving: its own mask.
+        draw(list, c.from);
+        EXPECT_TRUE(samePixels(draw(changed, c.to).get(), changedInPlace.get())) << "changed";
+    }
+}
+
 // A mask moved within a pixel once and composited on whole pixels gives what
 // compositing it that far off the grid gives, at either scale. It is made for a
 // shadow that stays put from one frame to the next, and kept.
