@@ -409,18 +409,18 @@ CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
             }
     }
     {
-        // Made only for a shadow at rest: one asked for in the frame before too.
+        // Made only for a shadow that stays put: one asked for in an earlier frame too.
         std::lock_guard<std::mutex> g(c.lock);
         const std::uint64_t frame = drawingFrame();
-        bool atRest = false;
+        bool seen = false;
         for (auto it = c.asked.begin(); it != c.asked.end(); ++it)
             if (it->from == mask && it->fx == fx && it->fy == fy) {
                 if (it->frame == frame) return {};
-                atRest = it->frame + 1 == frame;
+                seen = true;
                 c.asked.erase(it);
                 break;
             }
-        if (!atRest) {
+        if (!seen) {
             c.asked.push_back({mask, fx, fy, frame});
             if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
             return {};

@@ -301,7 +301,7 @@ TEST(ShadowCache, MovingContentCastsTheMaskOfAnEarlierFrameMovedWithIt) {
 
 // A mask moved within a pixel once and composited on whole pixels gives what
 // compositing it that far off the grid gives, at either scale. It is made for a
-// shadow that stays put from one frame to the next, and kept.
+// shadow seen in an earlier frame at the same place, and kept.
 TEST(ShadowCache, AShiftedMaskCompositesLikeTheMaskOffThePixelGrid) {
     struct Case {
         double scale;
@@ -329,9 +329,12 @@ TEST(ShadowCache, AShiftedMaskCompositesLikeTheMaskOffThePixelGrid) {
         const CairoSurface direct = composite(mask.get(), c.x, c.y);
         const double px = c.x * c.scale, py = c.y * c.scale;
         EXPECT_FALSE(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py))) << "new";
+        EXPECT_FALSE(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py))) << "in the same frame";
+        // Asked again two frames on (a page shown every other frame stays put).
+        startDrawingFrame();
         startDrawingFrame();
         CairoSurface shifted = shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py));
-        ASSERT_TRUE(shifted) << "at rest";
+        ASSERT_TRUE(shifted) << "asked again";
         const CairoSurface whole = composite(shifted.get(), std::floor(px) / c.scale, std::floor(py) / c.scale);
         int largest = 0;
         for (int y = 0; y < 90; ++y)
