@@ -444,7 +444,10 @@ CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
     cairo_surface_flush(out.get());
     cairo_surface_set_device_offset(out.get(), ox, oy);
     cairo_surface_set_device_scale(out.get(), sx, sy);
-    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(out.get())) * h;
+    // The mask it was made from is held too, and counted.
+    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(out.get())) * h +
+                              static_cast<std::size_t>(cairo_image_surface_get_stride(mask)) *
+                                  static_cast<std::size_t>(cairo_image_surface_get_height(mask));
     std::lock_guard<std::mutex> g(c.lock);
     c.entries.insert(c.entries.begin(), {retainSurface(mask), fx, fy, retainSurface(out.get()), bytes});
     c.bytes += bytes;
