@@ -258,6 +258,46 @@ TEST_F(AnimationTest, InsertedAndRemovedViewsRunTheirTransitions) {
     EXPECT_EQ(testing_support::pixelAt(s.get(), 60, 20).a, 0);
 }
 
+// A change inside a view that slides in lays its containers out again; they keep
+// sliding with their content, so its clip and shadow stay on it.
+TEST_F(AnimationTest, AnInsertedViewSlidesWholeThroughALayoutOfItsInside) {
+    Transition t = Transition::asymmetric({.opacity = true, .dy = 20, .animation = Animation::linear(1)},
+                                          {.opacity = true, .animation = Animation::linear(0.5)});
+    State<int> label;
+    auto build = [&](bool shown) {
+        std::vector<View> items{ColorFill(ColorValue(Color::black())).frame(40, 40).id("base")};
+        if (shown) {
+            View card = StatefulView<int>("Label", 0, [&](State<int> s, const Environment&) {
+                label = s;
+                return VStack({.spacing = 0}, ColorFill(ColorValue(Color::white())).frame(40, 20).id("top"),
+                              Text(std::to_string(s())).frame(40, 20));
+            });
+            items.push_back(
+                transition(card.clipShape(Shape::roundedRectangle(4)).shadow(ColorValue(Color::black(0.3)), 3).id("card"),
+                           t)
+                    .id("extra"));
+        }
+        return HStack({.spacing = 0}, items);
+    };
+    ViewHost host;
+    host.setRoot(build(false));
+    host.layout({80, 40});
+    withAnimation(Animation::spring(0.3), [&] { host.setRoot(build(true)); });
+    for (int i = 0; i < 15; ++i) step();
+    label.set(1);
+    host.update();
+    for (int i = 0; i < 15; ++i) step();
+    const Element* card = host.find("card");
+    const Element* top = host.find("top");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(top, nullptr);
+    EXPECT_GT(top->frame.minY(), 0);  // still on its way
+    EXPECT_EQ(card->frame.minY(), top->frame.minY());
+    for (int i = 0; i < 40; ++i) step();
+    EXPECT_EQ(card->frame.minY(), 0);
+    EXPECT_EQ(top->frame.minY(), 0);
+}
+
 TEST_F(AnimationTest, WithoutAnimationViewsComeAndGoAtOnce) {
     ViewHost host;
     auto build = [](bool shown) {

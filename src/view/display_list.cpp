@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "view/cairo_handles.h"
+#include "view/content_digest.h"
 #include "view/damage.h"
+#include "view/drawing_frame.h"
 #include "view/group_extents.h"
 #include "view/image.h"
 #include "view/mask_split.h"
@@ -203,8 +205,41 @@ void restoreAlpha(cairo_surface_t* image, const std::vector<uint8_t>& alpha) {
     }
 }
 
+// A shadow mask about to be composited `x`, `y` away (user space without the
+// matrix) that falls within a device pixel: the same mask moved by that part, kept,
+// and the distance left on whole pixels, where compositing takes a fast path.
+void placeOnWholePixels(cairo_t* cr, CairoSurface& mask, double& x, double& y) {
+    if (!mask) return;
+    double ds = 1, dsy = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(cr), &ds, &dsy);
+    const double px = x * ds, py = y * dsy;
+    const double wx = std::floor(px + 1e-9), wy = std::floor(py + 1e-9);
+    const double fx = px - wx, fy = py - wy;
+    if (fx < 1e-9 && fy < 1e-9) return;
+    if (CairoSurface shifted = shiftedMask(mask.get(), fx, fy)) {
+        mask = std::move(shifted);
+        x = wx / ds, y = wy / dsy;
+    }
+}
+
+// What a shadowed group's content is wherever it lies, and where it lies: for the
+// masks of content that slides within a pixel.
+MovingContent movingContent(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin, size_t end,
+                            Appearance appearance) {
+    const auto* g = std::get_if<op::BeginGroup>(&ops[begin]);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (!g || g->shadows.empty() || m.xy != 0 || m.yx != 0) return {};
+    double x = g->bounds.minX(), y = g->bounds.minY(), ds = 1, dsy = 1;
+    cairo_user_to_device(cr, &x, &y);
+    cairo_surface_get_device_scale(cairo_get_group_target(cr), &ds, &dsy);
+    return {contentDigest(ops, begin, end, {g->bounds.minX(), g->bounds.minY()}, m.xx * ds, appearance), x * ds,
+            y * dsy};
+}
+
 // Draws the image surface of a popped group through its effects.
-void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance appearance, Rect covered) {
+void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance appearance, Rect covered,
+                 const MovingContent* moving = nullptr) {
     const auto& g = frame.group;
     CairoPattern content = std::move(frame.content);
     cairo_surface_t* surface = nullptr;
@@ -234,7 +269,7 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         if (c.alpha <= 0 || !image) continue;
         // The mask shares the group surface's device space, so its pixels line up
         // one to one (a group that starts away from the origin, drawn at 2 ×, included).
-        CairoSurface alpha = blurredAlphaMask(surface, s.radius * scale / 2);
+        CairoSurface alpha = blurredAlphaMask(surface, s.radius * scale / 2, moving);
         // The mask's device offset is in the context's space without its matrix
         // (as the group surface's is), so it is placed there, moved by the offset.
         cairo_matrix_t m;
@@ -244,6 +279,7 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         cairo_save(cr);
         cairo_identity_matrix(cr);
         clipToArea(cr, area);
+        placeOnWholePixels(cr, alpha, ox, oy);
         cairo_translate(cr, ox, oy);
         setColor(cr, c.opacity(g.opacity));
         cairo_mask_surface(cr, alpha.get(), 0, 0);
@@ -297,6 +333,29 @@ void drawImageDirectly(cairo_t* cr, const op::Image& im, Appearance appearance) 
     cairo_restore(cr);
 }
 
+// A moving image from the kept resampling of a nearby placement: its pixels moved
+// by less than one with a bilinear filter, a tiny blur no one sees while it moves.
+void drawShifted(cairo_t* cr, const op::Image& im, Appearance appearance, const NearbyResampling& nearby, double ux,
+                 double uy) {
+    double ds = 1, dsy = 1;
+    cairo_surface_get_device_scale(nearby.pixels.get(), &ds, &dsy);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    CairoPattern pattern(cairo_pattern_create_for_surface(nearby.pixels.get()));
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -(ux + nearby.shiftX / ds), -(uy + nearby.shiftY / dsy));
+    cairo_pattern_set_matrix(pattern.get(), &m);
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+    if (im.tint) {
+        setColor(cr, im.tint->resolve(appearance));
+        cairo_mask(cr, pattern.get());
+    } else {
+        cairo_set_source(cr, pattern.get());
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+}
+
 // Resampled images bigger than this are drawn directly.
 constexpr double kMaxResampledPixels = 4096.0 * 4096.0;
 
@@ -323,6 +382,12 @@ bool drawImageResampled(cairo_t* cr, const op::Image& im, Appearance appearance)
     if (pw <= 0 || ph <= 0 || pw * ph > kMaxResampledPixels) return false;
     const ImagePlacement placement{w, h, x0 - px0, y0 - py0, ds, dsy, im.highQuality};
     CairoSurface kept = findResampledImage(im.bitmap, placement);
+    if (!kept) {
+        if (auto nearby = findNearbyResampledImage(im.bitmap, placement)) {
+            drawShifted(cr, im, appearance, *nearby, (px0 - ox) / ds, (py0 - oy) / dsy);
+            return true;
+        }
+    }
     if (!kept) {
         kept.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pw), static_cast<int>(ph)));
         if (cairo_surface_status(kept.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -508,9 +573,12 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
         cairo_identity_matrix(cr);
         clipToArea(cr, area);
         cairo_surface_set_device_scale(shape.mask.get(), ds, dsy);
+        double x = (shape.x + shape.shiftX - ox) / ds + m.xx * s.x, y = (shape.y + shape.shiftY - oy) / dsy + m.yy * s.y;
+        // Placed from the target's pixel grid, so that its part within a pixel is known.
+        double gx = x + ox / ds, gy = y + oy / dsy;
+        placeOnWholePixels(cr, shape.mask, gx, gy);
         setColor(cr, c.opacity(g.opacity));
-        cairo_mask_surface(cr, shape.mask.get(), (shape.x - ox) / ds + m.xx * s.x,
-                           (shape.y - oy) / dsy + m.yy * s.y);
+        cairo_mask_surface(cr, shape.mask.get(), gx - ox / ds, gy - oy / dsy);
         cairo_restore(cr);
     }
     cairo_new_path(cr);
@@ -770,11 +838,13 @@ bool cullable(cairo_t* cr, const DisplayOp& o) {
 }  // namespace
 
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
+    startDrawingFrame();
     play(ops_, cr, appearance, nullptr);
 }
 
 void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const {
     if (area.empty()) return;
+    startDrawingFrame();
     RepaintArea repaint;
     repaint.rects = &area;
     repaint.scale = deviceScale(cr);
@@ -1152,7 +1222,8 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                         cairo_pattern_set_matrix(frame.content.get(), &both);
                     }
                     if (frame.widened) cairo_restore(cr);
-                    finishGroup(cr, frame, std::move(mask), appearance, covered());
+                    const MovingContent moving = movingContent(cr, ops_, frame.index, index, appearance);
+                    finishGroup(cr, frame, std::move(mask), appearance, covered(), &moving);
                     cairo_restore(cr);
                     unrecord();
                 },

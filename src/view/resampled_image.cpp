@@ -1,7 +1,10 @@
 #include "view/resampled_image.h"
 
+#include <cstdint>
 #include <list>
 #include <mutex>
+
+#include "view/drawing_frame.h"
 
 namespace view {
 
@@ -18,12 +21,23 @@ struct Entry {
     ImagePlacement placement;
     CairoSurface pixels;
     std::size_t size = 0;
+    std::uint64_t frame = 0;  // made in
 };
+
+// A placement asked for without a kept resampling, and what stood in for it.
+struct Asked {
+    const Bitmap* identity = nullptr;
+    ImagePlacement placement;
+    std::uint64_t frame = 0;
+    std::optional<ImagePlacement> from;  // of the kept resampling that stood in
+};
+constexpr std::size_t kMaxAsked = 32;
 
 struct Cache {
     std::mutex lock;
     std::list<Entry> entries;  // most recent first
     std::size_t pixels = 0;
+    std::list<Asked> asked;  // most recent first
 };
 
 Cache& cache() {
@@ -36,7 +50,61 @@ std::size_t pixelCount(cairo_surface_t* s) {
            static_cast<std::size_t>(cairo_image_surface_get_height(s));
 }
 
+bool sameImageSize(const ImagePlacement& a, const ImagePlacement& b) {
+    return a.width == b.width && a.height == b.height && a.scaleX == b.scaleX && a.scaleY == b.scaleY &&
+           a.highQuality == b.highQuality;
+}
+
+// The kept resampling of the same image and size nearest to `placement` within a
+// pixel, made before `frame` (or the one made for `from`).
+const Entry* nearest(const Cache& c, const BitmapRef& bitmap, const ImagePlacement& placement, std::uint64_t frame,
+                     const std::optional<ImagePlacement>& from = std::nullopt) {
+    const Entry* found = nullptr;
+    double best = 0;
+    for (const Entry& e : c.entries) {
+        if (e.identity != bitmap.get() || e.bitmap.expired() || !sameImageSize(e.placement, placement)) continue;
+        if (from ? !(e.placement == *from) : e.frame >= frame) continue;
+        const double dx = placement.phaseX - e.placement.phaseX, dy = placement.phaseY - e.placement.phaseY;
+        if (!found || dx * dx + dy * dy < best) found = &e, best = dx * dx + dy * dy;
+    }
+    return found;
+}
+
+NearbyResampling standIn(const Entry& e, const ImagePlacement& placement) {
+    return {retainSurface(e.pixels.get()), placement.phaseX - e.placement.phaseX,
+            placement.phaseY - e.placement.phaseY};
+}
+
 }  // namespace
+
+std::optional<NearbyResampling> findNearbyResampledImage(const BitmapRef& bitmap, const ImagePlacement& placement) {
+    if (!bitmap) return std::nullopt;
+    const std::uint64_t frame = drawingFrame();
+    auto& c = cache();
+    std::lock_guard guard(c.lock);
+    for (auto it = c.asked.begin(); it != c.asked.end(); ++it) {
+        if (it->identity != bitmap.get() || !(it->placement == placement)) continue;
+        if (it->frame == frame) {
+            if (!it->from) return std::nullopt;
+            const Entry* e = nearest(c, bitmap, placement, frame, it->from);
+            if (!e) return std::nullopt;
+            return standIn(*e, placement);
+        }
+        // Asked for in the frame before too: at rest.
+        const bool atRest = it->frame + 1 == frame;
+        c.asked.erase(it);
+        if (atRest) {
+            c.asked.push_front({bitmap.get(), placement, frame, std::nullopt});
+            return std::nullopt;
+        }
+        break;
+    }
+    const Entry* e = nearest(c, bitmap, placement, frame);
+    c.asked.push_front({bitmap.get(), placement, frame, e ? std::optional(e->placement) : std::nullopt});
+    if (c.asked.size() > kMaxAsked) c.asked.pop_back();
+    if (!e) return std::nullopt;
+    return standIn(*e, placement);
+}
 
 CairoSurface findResampledImage(const BitmapRef& bitmap, const ImagePlacement& placement) {
     auto& c = cache();
@@ -57,7 +125,8 @@ void keepResampledImage(const BitmapRef& bitmap, const ImagePlacement& placement
     if (size > kMaxPixels) return;
     auto& c = cache();
     std::lock_guard guard(c.lock);
-    c.entries.push_front({bitmap, bitmap.get(), placement, std::move(pixels), size});
+    c.entries.push_front(
+        {bitmap, bitmap.get(), placement, std::move(pixels), size, drawingFrame()});
     c.pixels += size;
     while (c.entries.size() > 1 && (c.entries.size() > kMaxEntries || c.pixels > kMaxPixels)) {
         c.pixels -= c.entries.back().size;
@@ -79,6 +148,7 @@ void resetResampledImages() {
     std::lock_guard guard(c.lock);
     c.entries.clear();
     c.pixels = 0;
+    c.asked.clear();
 }
 
 std::size_t resampledImageCount() {

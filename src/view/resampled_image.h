@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "view/cairo_handles.h"
 #include "view/image.h"
@@ -25,6 +26,22 @@ struct ImagePlacement {
 
 // The kept resampling of `bitmap` for `placement`, or null.
 CairoSurface findResampledImage(const BitmapRef& bitmap, const ImagePlacement& placement);
+
+// An image that moves within a pixel from one frame to the next (a page sliding
+// into place) would need a new resampling every frame. While it moves, the kept
+// resampling of the same image at the same size, scale and filter that lies
+// nearest within a pixel stands in, to be drawn shifted by `shiftX`, `shiftY`
+// device pixels (less than one each way). None (resample exactly) for an image
+// at rest: a placement also asked for in the frame before, or of an image with no
+// resampling kept from an earlier frame. Asked for once `findResampledImage` found
+// nothing; a placement asked for again in the same frame gets the same answer.
+struct NearbyResampling {
+    CairoSurface pixels;
+    double shiftX = 0, shiftY = 0;
+};
+// Frames are those of drawing_frame.h.
+std::optional<NearbyResampling> findNearbyResampledImage(const BitmapRef& bitmap, const ImagePlacement& placement);
+
 // Keeps `pixels` (dropping the oldest beyond the cache's budget).
 void keepResampledImage(const BitmapRef& bitmap, const ImagePlacement& placement, CairoSurface pixels);
 // Forgets every kept resampling (tests).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,100 @@ TEST(ResampledImage, aKeptResamplingLandsWhereTheImageMoves) {
             largest = std::max(largest, std::abs(static_cast<int>((kept[i] >> shift) & 255) -
                                                  static_cast<int>((inPlace[i] >> shift) & 255)));
     EXPECT_LE(largest, 2);
+}
+
+// A 60 × 40 picture whose colours climb steeply and evenly across it: a bilinear
+// shift of its resampling is exact but for rounding, and one that lands even half
+// a device pixel off differs from filtering in place by several units.
+BitmapRef ramp() {
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 40));
+    cairo_surface_flush(s.get());
+    unsigned char* data = cairo_image_surface_get_data(s.get());
+    const int stride = cairo_image_surface_get_stride(s.get());
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const std::uint32_t r = 4 * x, g = 6 * y, b = 2 * x + 3 * y;
+            reinterpret_cast<std::uint32_t*>(data + y * stride)[x] = 0xffu << 24 | r << 16 | g << 8 | b;
+        }
+    cairo_surface_mark_dirty(s.get());
+    return std::make_shared<const Bitmap>(std::move(s));
+}
+
+// The largest difference of one channel, away from the image's edges (where a
+// shift of the clip's coverage is expected) and where both are drawn.
+int largestDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, Rect inner,
+                      double scale) {
+    int largest = 0;
+    for (int y = static_cast<int>(std::ceil(inner.minY() * scale)); y < static_cast<int>(inner.maxY() * scale); ++y)
+        for (int x = static_cast<int>(std::ceil(inner.minX() * scale)); x < static_cast<int>(inner.maxX() * scale); ++x) {
+            const size_t i = static_cast<size_t>(y) * 200 + x;
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(static_cast<int>((a[i] >> shift) & 255) -
+                                                     static_cast<int>((b[i] >> shift) & 255)));
+        }
+    return largest;
+}
+
+// An image sliding within a pixel is drawn from the resampling kept from an earlier
+// frame, shifted to where it is now; once it rests (or in a frame of its own) it is
+// resampled exactly again.
+TEST(ResampledImage, aMovingImageStandsInWithTheResamplingOfAnEarlierFrame) {
+    const BitmapRef bitmap = ramp();
+    struct Motion {
+        std::string name;
+        Case from, to;
+    };
+    const std::vector<Motion> motions = {
+        {"sliding down at 2 ×", {"", {3.3, 4.7, 45, 30}, 2}, {"", {3.3, 6.95, 45, 30}, 2}},
+        {"sliding across at 1 ×", {"", {10.2, 8, 45, 30}, 1}, {"", {11.65, 8.4, 45, 30}, 1}},
+        {"at a fractional scale", {"", {2.5, 1.25, 45, 30}, 1.5}, {"", {2.9, 1.7, 45, 30}, 1.5}},
+        {"in a group's surface", {"", {12.6, 9.1, 45, 30}, 2, true}, {"", {12.85, 9.4, 45, 30}, 2, true}},
+        {"a tinted template", {"", {4.2, 3.3, 45, 30}, 2, false, ColorValue(Color{0.2, 0.5, 0.9, 0.8})},
+         {"", {4.2, 3.55, 45, 30}, 2, false, ColorValue(Color{0.2, 0.5, 0.9, 0.8})}},
+    };
+    for (const auto& m : motions) {
+        SCOPED_TRACE(m.name);
+        resetResampledImages();
+        render(m.from, bitmap, false);
+        ASSERT_EQ(resampledImageCount(), 1u);
+        const auto inPlace = render(m.to, bitmap, true);
+        const auto moving = render(m.to, bitmap, false);
+        EXPECT_EQ(resampledImageCount(), 1u) << "no resampling while it moves";
+        Rect inner = m.to.rect.insetBy(1, 1);
+        if (m.to.inGroup) inner = inner.intersection({7.25, 5.5, 80, 60}).insetBy(1, 1);
+        EXPECT_LE(largestDifference(moving, inPlace, inner, m.to.scale), 2);
+        EXPECT_EQ(render(m.to, bitmap, false), inPlace) << "at rest";
+        EXPECT_EQ(resampledImageCount(), 2u);
+    }
+}
+
+// Two copies in one frame both stand in from the earlier frame's resampling, so an
+// image drawn twice while it moves (a picture and its frosted copy) is resampled
+// in no frame; the first drawing of an image makes its own, however many copies.
+TEST(ResampledImage, copiesInOneFrameShareWhatStandsIn) {
+    const BitmapRef bitmap = ramp();
+    auto twice = [&](Rect rect) {
+        CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 160));
+        cairo_surface_set_device_scale(s.get(), 2, 2);
+        CairoContext cr(cairo_create(s.get()));
+        DisplayList list;
+        list.add(op::Image{bitmap, rect, std::nullopt, true});
+        list.add(op::Image{bitmap, rect.offsetBy(0, 20), std::nullopt, true});
+        list.render(cr.get(), Appearance::light);
+        return pixelsOf(s.get());
+    };
+    resetResampledImages();
+    // Places whose copies 20 points apart lie alike within a pixel, to the last bit.
+    twice({3.25, 4.75, 45, 30});
+    EXPECT_EQ(resampledImageCount(), 1u);
+    twice({3.25, 5.125, 45, 30});
+    EXPECT_EQ(resampledImageCount(), 1u);
+    twice({3.25, 5.375, 45, 30});
+    EXPECT_EQ(resampledImageCount(), 1u);
+    const auto rest = twice({3.25, 5.375, 45, 30});
+    EXPECT_EQ(resampledImageCount(), 2u);
+    resetResampledImages();
+    EXPECT_EQ(twice({3.25, 5.375, 45, 30}), rest);
 }
 
 TEST(ResampledImage, anImageAtItsOwnSizeOnWholePixelsIsDrawnDirectly) {

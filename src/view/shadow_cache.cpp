@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include "view/display_list.h"
+#include "view/drawing_frame.h"
 
 namespace view {
 
@@ -34,7 +36,24 @@ struct Entry {
     CairoSurface mask;
     std::size_t bytes = 0;
     std::uint64_t lastUse = 0;
+    // Shape masks: the shape wherever it lies (relative to its bounding box), where
+    // its box starts in the mask, and the frame the mask was made in.
+    std::vector<double> moved;
+    double originX = 0, originY = 0;
+    std::uint64_t frame = 0;
+    // Masks of pixels: the digest of the content (0: none) and the mask's pixel
+    // at the content's origin.
+    std::uint64_t digest = 0;
+    double pixelX = 0, pixelY = 0;
 };
+
+// A shape placement asked for without a kept mask, and the kept mask that stood in.
+struct Asked {
+    Key key;
+    std::uint64_t frame = 0;
+    std::optional<Key> from;
+};
+constexpr std::size_t kMaxAsked = 32;
 
 struct Cache {
     std::mutex lock;  // guards everything below
@@ -42,6 +61,7 @@ struct Cache {
     std::size_t bytes = 0;
     std::uint64_t clock = 0;
     ShadowCacheStats stats;
+    std::vector<Asked> asked;  // oldest first
 };
 
 Cache& cache() {
@@ -126,6 +146,41 @@ CairoSurface lookup(const Key& key) {
     return {};
 }
 
+// The kept shape mask standing in for `key` while the shape moves (see ShapeMask),
+// with where its box starts in it; none for a shape at rest or new.
+const Entry* standIn(Cache& c, const Key& key, const std::vector<double>& moved, double originX, double originY) {
+    const std::uint64_t frame = drawingFrame();
+    auto match = [&](const Entry& e) {
+        return e.key.sigma == key.sigma && e.key.scaleX == key.scaleX && e.key.scaleY == key.scaleY &&
+               e.moved == moved;
+    };
+    auto nearest = [&](const std::optional<Key>& from) -> const Entry* {
+        const Entry* found = nullptr;
+        double best = 0;
+        for (const Entry& e : c.entries) {
+            if (!match(e) || (from ? !(e.key == *from) : e.frame >= frame)) continue;
+            const double dx = originX - e.originX, dy = originY - e.originY;
+            if (!found || dx * dx + dy * dy < best) found = &e, best = dx * dx + dy * dy;
+        }
+        return found;
+    };
+    for (auto it = c.asked.begin(); it != c.asked.end(); ++it) {
+        if (!(it->key == key)) continue;
+        if (it->frame == frame) return it->from ? nearest(it->from) : nullptr;
+        const bool atRest = it->frame + 1 == frame;
+        c.asked.erase(it);
+        if (atRest) {
+            c.asked.push_back({key, frame, std::nullopt});
+            return nullptr;
+        }
+        break;
+    }
+    const Entry* found = nearest(std::nullopt);
+    c.asked.push_back({key, frame, found ? std::optional(found->key) : std::nullopt});
+    if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
+    return found;
+}
+
 void keep(Key key, cairo_surface_t* mask, std::size_t bytes) {
     Cache& c = cache();
     std::lock_guard<std::mutex> g(c.lock);
@@ -138,7 +193,7 @@ void keep(Key key, cairo_surface_t* mask, std::size_t bytes) {
         c.bytes -= oldest->bytes;
         c.entries.erase(oldest);
     }
-    c.entries.push_back({std::move(key), retainSurface(mask), bytes, ++c.clock});
+    c.entries.push_back({std::move(key), retainSurface(mask), bytes, ++c.clock, {}, 0, 0, drawingFrame()});
     c.bytes += bytes;
 }
 
@@ -175,6 +230,28 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
     }
     out.mask = lookup(key);
     if (out.mask) return out;
+    // The same shape wherever it lies: relative to its box, to 1/256 of a pixel.
+    std::vector<double> moved;
+    moved.reserve(key.shape.size() + 2);
+    moved.push_back(alpha);
+    for (const auto& e : mapped.elements()) {
+        moved.push_back(static_cast<double>(e.op));
+        const int used = e.op == Path::Op::curve ? 3 : (e.op == Path::Op::close ? 0 : 1);
+        for (int i = 0; i < used; ++i)
+            moved.push_back(std::round((e.p[i].x - box.minX()) * 256)),
+                moved.push_back(std::round((e.p[i].y - box.minY()) * 256));
+    }
+    const double originX = box.minX() - x0, originY = box.minY() - y0;
+    {
+        Cache& c = cache();
+        std::lock_guard<std::mutex> g(c.lock);
+        if (const Entry* near = standIn(c, key, moved, originX, originY)) {
+            out.mask = retainSurface(near->mask.get());
+            out.shiftX = originX - near->originX, out.shiftY = originY - near->originY;
+            ++c.stats.hits;
+            return out;
+        }
+    }
     out.mask.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, key.width, key.height));
     {
         CairoContext cr(cairo_create(out.mask.get()));
@@ -191,10 +268,53 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
         static_cast<std::size_t>(cairo_image_surface_get_stride(out.mask.get())) *
         static_cast<std::size_t>(key.height);
     keep(std::move(key), out.mask.get(), bytes);
+    {
+        // What a moving copy of the shape looks for.
+        Cache& c = cache();
+        std::lock_guard<std::mutex> g(c.lock);
+        for (Entry& e : c.entries)
+            if (e.mask.get() == out.mask.get()) e.moved = std::move(moved), e.originX = originX, e.originY = originY;
+    }
     return out;
 }
 
-CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
+namespace {
+
+// The kept mask of the same moving content standing in for `key` (see
+// blurredAlphaMask), or null for content at rest or new.
+const Entry* movingStandIn(Cache& c, const Key& key, const MovingContent& moving) {
+    const std::uint64_t frame = drawingFrame();
+    auto nearest = [&](const std::optional<Key>& from) -> const Entry* {
+        const Entry* found = nullptr;
+        for (const Entry& e : c.entries) {
+            if (e.digest != moving.digest || e.key.sigma != key.sigma || e.key.scaleX != key.scaleX ||
+                e.key.scaleY != key.scaleY || !e.moved.empty())
+                continue;
+            if (from ? !(e.key == *from) : e.frame >= frame) continue;
+            if (!found || e.lastUse > found->lastUse) found = &e;
+        }
+        return found;
+    };
+    for (auto it = c.asked.begin(); it != c.asked.end(); ++it) {
+        if (!(it->key == key)) continue;
+        if (it->frame == frame) return it->from ? nearest(it->from) : nullptr;
+        const bool atRest = it->frame + 1 == frame;
+        c.asked.erase(it);
+        if (atRest) {
+            c.asked.push_back({key, frame, std::nullopt});
+            return nullptr;
+        }
+        break;
+    }
+    const Entry* found = nearest(std::nullopt);
+    c.asked.push_back({key, frame, found ? std::optional(found->key) : std::nullopt});
+    if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
+    return found;
+}
+
+}  // namespace
+
+CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma, const MovingContent* moving) {
     cairo_surface_flush(image);
     Key key;
     key.width = cairo_image_surface_get_width(image);
@@ -209,16 +329,133 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma) {
     if (data) key.pixels = alphaHash(data, key.width, key.height, stride);
 
     CairoSurface mask = lookup(key);
+    if (!mask && moving && moving->digest != 0) {
+        Cache& c = cache();
+        std::lock_guard<std::mutex> g(c.lock);
+        if (const Entry* e = movingStandIn(c, key, *moving)) {
+            ++c.stats.hits;
+            CairoSurface standIn = retainSurface(e->mask.get());
+            cairo_surface_set_device_offset(standIn.get(), e->pixelX - moving->x, e->pixelY - moving->y);
+            cairo_surface_set_device_scale(standIn.get(), key.scaleX, key.scaleY);
+            return standIn;
+        }
+    }
     if (!mask) {
         mask = makeMask(image, sigma);
         keep(key, mask.get(),
              static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get())) *
                  static_cast<std::size_t>(key.height));
+        if (moving && moving->digest != 0) {
+            Cache& c = cache();
+            std::lock_guard<std::mutex> g(c.lock);
+            for (Entry& e : c.entries)
+                if (e.mask.get() == mask.get())
+                    e.digest = moving->digest, e.pixelX = moving->x + ox, e.pixelY = moving->y + oy;
+        }
     }
     // A mask shared with earlier uses: placed where this content lies now.
     cairo_surface_set_device_offset(mask.get(), ox, oy);
     cairo_surface_set_device_scale(mask.get(), key.scaleX, key.scaleY);
     return mask;
+}
+
+namespace {
+
+struct Shifted {
+    CairoSurface from;  // held, so that its address names it
+    double fx = 0, fy = 0;
+    CairoSurface shifted;
+    std::size_t bytes = 0;
+};
+
+// A shift asked for and not made: the frame it was asked in.
+struct AskedShift {
+    const cairo_surface_t* from = nullptr;
+    double fx = 0, fy = 0;
+    std::uint64_t frame = 0;
+};
+
+// The shifted masks of one screenful of shadows, the most recent first.
+struct ShiftedMasks {
+    std::mutex lock;
+    std::vector<Shifted> entries;
+    std::size_t bytes = 0;
+    std::vector<AskedShift> asked;  // oldest first
+};
+constexpr std::size_t kMaxShiftedBytes = 16u << 20;
+
+ShiftedMasks& shiftedMasks() {
+    static ShiftedMasks s;
+    return s;
+}
+
+}  // namespace
+
+CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
+    ShiftedMasks& c = shiftedMasks();
+    // A kept mask is placed anew at each use, so the shifted one is placed with it.
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(mask, &ox, &oy);
+    cairo_surface_get_device_scale(mask, &sx, &sy);
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
+            if (it->from.get() == mask && it->fx == fx && it->fy == fy) {
+                std::rotate(c.entries.begin(), it, it + 1);
+                CairoSurface out = retainSurface(c.entries.front().shifted.get());
+                cairo_surface_set_device_offset(out.get(), ox, oy);
+                cairo_surface_set_device_scale(out.get(), sx, sy);
+                return out;
+            }
+    }
+    {
+        // Made only for a shadow that stays put: one asked for in an earlier frame too.
+        std::lock_guard<std::mutex> g(c.lock);
+        const std::uint64_t frame = drawingFrame();
+        bool seen = false;
+        for (auto it = c.asked.begin(); it != c.asked.end(); ++it)
+            if (it->from == mask && it->fx == fx && it->fy == fy) {
+                if (it->frame == frame) return {};
+                seen = true;
+                c.asked.erase(it);
+                break;
+            }
+        if (!seen) {
+            c.asked.push_back({mask, fx, fy, frame});
+            if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
+            return {};
+        }
+    }
+    const int w = cairo_image_surface_get_width(mask) + 1, h = cairo_image_surface_get_height(mask) + 1;
+    CairoSurface out(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return {};
+    {
+        CairoContext cr(cairo_create(out.get()));
+        CairoPattern pattern(cairo_pattern_create_for_surface(mask));
+        // Pattern space maps to the mask's pixels through its device offset and scale.
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, 1 / sx, 0, 0, 1 / sy, (-fx - ox) / sx, (-fy - oy) / sy);
+        cairo_pattern_set_matrix(pattern.get(), &m);
+        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source(cr.get(), pattern.get());
+        cairo_paint(cr.get());
+    }
+    cairo_surface_flush(out.get());
+    cairo_surface_set_device_offset(out.get(), ox, oy);
+    cairo_surface_set_device_scale(out.get(), sx, sy);
+    // The mask it was made from is held too, and counted.
+    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(out.get())) * h +
+                              static_cast<std::size_t>(cairo_image_surface_get_stride(mask)) *
+                                  static_cast<std::size_t>(cairo_image_surface_get_height(mask));
+    std::lock_guard<std::mutex> g(c.lock);
+    c.entries.insert(c.entries.begin(), {retainSurface(mask), fx, fy, retainSurface(out.get()), bytes});
+    c.bytes += bytes;
+    while (c.entries.size() > 1 && c.bytes > kMaxShiftedBytes) {
+        c.bytes -= c.entries.back().bytes;
+        c.entries.pop_back();
+    }
+    return out;
 }
 
 ShadowCacheStats shadowCacheStats() {
@@ -235,6 +472,12 @@ void resetShadowCache() {
     c.entries.clear();
     c.bytes = 0;
     c.stats = {};
+    c.asked.clear();
+    ShiftedMasks& shifted = shiftedMasks();
+    std::lock_guard<std::mutex> s(shifted.lock);
+    shifted.entries.clear();
+    shifted.bytes = 0;
+    shifted.asked.clear();
 }
 
 }  // namespace view

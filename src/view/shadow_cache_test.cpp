@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "view/display_list.h"
+#include "view/drawing_frame.h"
 #include "view/host.h"
 #include "view/test_support.h"
 
@@ -173,6 +175,174 @@ TEST(ShadowCache, AShapesShadowDrawsLikeItsContentBlurredOffscreen) {
         const double bottom = 2 * (c.origin.y + 60 + c.shadow.y) + 1;
         const int cx = static_cast<int>(2 * (c.origin.x + 55 + c.shadow.x));
         EXPECT_GT(testing_support::pixelAt(a.get(), cx, static_cast<int>(bottom)).a, 0);
+    }
+}
+
+// A shape sliding within a pixel casts, while it moves, the kept mask of an earlier
+// frame moved to where it is now: within the two units the shape's shadow keeps to the offscreen one, at
+// either scale and in either appearance. At rest, or placed anew in a frame of its
+// own, it has its own mask again.
+TEST(ShadowCache, AMovingShapeCastsTheMaskOfAnEarlierFrameMovedWithIt) {
+    struct Case {
+        const char* name;
+        double scale;
+        Appearance appearance;
+        Point from, to;  // the context's translation, in points
+    };
+    const Case cases[] = {
+        {"2 ×, sliding down", 2, Appearance::light, {10.25, 7.75}, {10.25, 8.1}},
+        {"1 ×, sliding across", 1, Appearance::light, {3.5, 0}, {4.15, 0.3}},
+        {"2 ×, dark", 2, Appearance::dark, {0.3, 0.6}, {0.3, 1.45}},
+    };
+    const ColorValue shadow = ColorValue::dynamic(Color::black(0.6), Color::white(0.5));
+    const Path shape = Shape::roundedRectangle(9).path({20, 20, 70, 40});
+    DisplayList list;
+    list.add(op::BeginGroup{.bounds = {20, 20, 70, 40}, .shadows = {{shadow, 6, 0, 4}}});
+    list.add(op::Fill{shape, ColorValue(Color::rgb255(40, 90, 200)), {}});
+    list.add(op::EndGroup{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](Point origin) {
+            CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 130 * c.scale, 100 * c.scale));
+            cairo_surface_set_device_scale(s.get(), c.scale, c.scale);
+            CairoContext cr(cairo_create(s.get()));
+            cairo_translate(cr.get(), origin.x, origin.y);
+            list.render(cr.get(), c.appearance);
+            cairo_surface_flush(s.get());
+            return s;
+        };
+        auto worst = [](cairo_surface_t* a, cairo_surface_t* b) {
+            int largest = 0;
+            const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w * 4; ++x)
+                    largest = std::max(largest, std::abs(cairo_image_surface_get_data(a)[y * cairo_image_surface_get_stride(a) + x] -
+                                                         cairo_image_surface_get_data(b)[y * cairo_image_surface_get_stride(b) + x]));
+            return largest;
+        };
+        resetShadowCache();
+        CairoSurface inPlace = draw(c.to);
+        resetShadowCache();
+        draw(c.from);
+        CairoSurface moving = draw(c.to);
+        EXPECT_EQ(shadowCacheStats().misses, 1u) << "no mask made while it moves";
+        EXPECT_LE(worst(moving.get(), inPlace.get()), 2);
+        CairoSurface rest = draw(c.to);
+        EXPECT_EQ(shadowCacheStats().misses, 2u);
+        EXPECT_TRUE(samePixels(rest.get(), inPlace.get()));
+    }
+}
+
+// A group's content sliding within a pixel casts, while it moves, the mask of the
+// same content from an earlier frame placed where it lies now: within two units of
+// the one made in place, at either scale, in either appearance, inside another
+// group. Content that changes while it moves, or comes to rest, has its own.
+TEST(ShadowCache, MovingContentCastsTheMaskOfAnEarlierFrameMovedWithIt) {
+    struct Case {
+        const char* name;
+        double scale;
+        Appearance appearance;
+        bool nested;
+        Point from, to;  // the context's translation, in points
+    };
+    const Case cases[] = {
+        {"2 ×, sliding down", 2, Appearance::light, false, {10.25, 7.75}, {10.25, 8.1}},
+        {"1 ×, sliding across", 1, Appearance::light, false, {3.5, 0}, {4.15, 0.3}},
+        {"2 ×, dark, in a fading group", 2, Appearance::dark, true, {0.3, 0.6}, {0.3, 1.45}},
+    };
+    const ColorValue shadow = ColorValue::dynamic(Color::black(0.6), Color::white(0.5));
+    auto listOf = [&](bool nested, double innerAlpha) {
+        DisplayList list;
+        if (nested) list.add(op::BeginGroup{.bounds = {0, 0, 130, 100}, .opacity = 0.8});
+        list.add(op::BeginGroup{.bounds = {20, 20, 70, 40}, .shadows = {{shadow, 6, 0, 4}}});
+        list.add(op::Fill{Shape::roundedRectangle(9).path({20, 20, 70, 40}), ColorValue(Color::rgb255(40, 90, 200, 0.7)), {}});
+        list.add(op::Fill{Shape::circle().path({30, 30, 20, 20}), ColorValue(Color::white(innerAlpha)), {}});
+        list.add(op::EndGroup{});
+        if (nested) list.add(op::EndGroup{});
+        return list;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](const DisplayList& list, Point origin) {
+            CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 130 * c.scale, 100 * c.scale));
+            cairo_surface_set_device_scale(s.get(), c.scale, c.scale);
+            CairoContext cr(cairo_create(s.get()));
+            cairo_translate(cr.get(), origin.x, origin.y);
+            list.render(cr.get(), c.appearance);
+            cairo_surface_flush(s.get());
+            return s;
+        };
+        auto worst = [](cairo_surface_t* a, cairo_surface_t* b) {
+            int largest = 0;
+            const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+            const int stride = cairo_image_surface_get_stride(a);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w * 4; ++x)
+                    largest = std::max(largest, std::abs(cairo_image_surface_get_data(a)[y * stride + x] -
+                                                         cairo_image_surface_get_data(b)[y * stride + x]));
+            return largest;
+        };
+        const DisplayList list = listOf(c.nested, 0.5), changed = listOf(c.nested, 0.9);
+        resetShadowCache();
+        CairoSurface inPlace = draw(list, c.to), changedInPlace = draw(changed, c.to);
+        resetShadowCache();
+        draw(list, c.from);
+        const std::size_t made = shadowCacheStats().misses;
+        CairoSurface moving = draw(list, c.to);
+        EXPECT_EQ(shadowCacheStats().misses, made) << "no mask made while it moves";
+        EXPECT_GT(worst(moving.get(), inPlace.get()), 0) << "the kept mask stood in";
+        EXPECT_LE(worst(moving.get(), inPlace.get()), 2);
+        EXPECT_TRUE(samePixels(draw(list, c.to).get(), inPlace.get())) << "at rest";
+        // Other content while moving: its own mask.
+        draw(list, c.from);
+        EXPECT_TRUE(samePixels(draw(changed, c.to).get(), changedInPlace.get())) << "changed";
+    }
+}
+
+// A mask moved within a pixel once and composited on whole pixels gives what
+// compositing it that far off the grid gives, at either scale. It is made for a
+// shadow seen in an earlier frame at the same place, and kept.
+TEST(ShadowCache, AShiftedMaskCompositesLikeTheMaskOffThePixelGrid) {
+    struct Case {
+        double scale;
+        double x, y;  // the shadow's offset, in points
+    };
+    const Case cases[] = {{2, 0, 1.3}, {2, 0.4, 3.85}, {1, 0.25, 0.6}, {1, 2, 0.5}, {2, -1.2, -0.7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << " ×, offset " << c.x << ", " << c.y);
+        resetShadowCache();
+        CairoSurface image = content(5, 5, 10);
+        cairo_surface_set_device_scale(image.get(), c.scale, c.scale);
+        cairo_surface_set_device_offset(image.get(), 6, 4);
+        CairoSurface mask = blurredAlphaMask(image.get(), 3);
+        auto composite = [&](cairo_surface_t* m, double x, double y) {
+            CairoSurface target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 90, 90));
+            cairo_surface_set_device_scale(target.get(), c.scale, c.scale);
+            CairoContext cr(cairo_create(target.get()));
+            cairo_set_source_rgb(cr.get(), 1, 1, 1);
+            cairo_paint(cr.get());
+            cairo_set_source_rgba(cr.get(), 0.1, 0.2, 0.3, 0.7);
+            cairo_mask_surface(cr.get(), m, x, y);
+            cairo_surface_flush(target.get());
+            return target;
+        };
+        const CairoSurface direct = composite(mask.get(), c.x, c.y);
+        const double px = c.x * c.scale, py = c.y * c.scale;
+        EXPECT_FALSE(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py))) << "new";
+        EXPECT_FALSE(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py))) << "in the same frame";
+        // Asked again two frames on (a page shown every other frame stays put).
+        startDrawingFrame();
+        startDrawingFrame();
+        CairoSurface shifted = shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py));
+        ASSERT_TRUE(shifted) << "asked again";
+        const CairoSurface whole = composite(shifted.get(), std::floor(px) / c.scale, std::floor(py) / c.scale);
+        int largest = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 90 * 4; ++x)
+                largest = std::max(largest, std::abs(cairo_image_surface_get_data(direct.get())[y * 360 + x] -
+                                                     cairo_image_surface_get_data(whole.get())[y * 360 + x]));
+        EXPECT_LE(largest, 1);
+        EXPECT_EQ(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py)).get(), shifted.get()) << "kept";
     }
 }
 

@@ -1370,6 +1370,8 @@ void Element::place(Rect r) {
         if (!presentation) presentation = std::make_unique<Presentation>();
         presentation->frame = Track<Rect>{frame, r, animationTime(), *a};
         if (counters) counters->mayAnimate = true;
+    } else if (placed && target_ == r && presentation && presentation->frame && presentation->frame->to == r) {
+        // Laid out again where it is going (its inside changed): its move goes on.
     } else {
         frame = r;
         if (presentation) presentation->frame.reset();
