@@ -119,7 +119,12 @@ AXAppConnection::AXAppConnection(pid_t pid, std::optional<std::string> bundleID,
       name_(std::move(name)),
       app_(makeApplicationElement(pid)),
       restoresEnhancedUI_(!enhancedUIKeptOff().contains(bundleID_.value_or(""))),
-      onWrite_(std::move(onWrite)) {}
+      onWrite_(std::move(onWrite)) {
+    // Room for a glide's first frames, so that the first frame after a press allocates
+    // nothing for the windows of an application.
+    pending_.reserve(kReservedEntries);
+    pendingIDs_.reserve(kReservedEntries);
+}
 
 AXAppConnection::~AXAppConnection() {
     // The thread hands its hold to the main thread as it ends, so this runs on its own

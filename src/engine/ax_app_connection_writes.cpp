@@ -98,7 +98,9 @@ void AXAppConnection::enqueueWrite(std::uint32_t windowID, PendingWrite write) {
 }
 
 AXAppConnection::PendingEntry* AXAppConnection::pendingFor(std::uint32_t windowID) {
-    if (!pendingIndex_.empty()) {
+    // The index exists exactly while more than kSearchedEntries windows wait: asked by the
+    // count, a write for a few windows never touches it.
+    if (pendingIDs_.size() > kSearchedEntries) {
         auto it = pendingIndex_.find(windowID);
         return it == pendingIndex_.end() ? nullptr : &pending_[it->second];
     }
@@ -107,9 +109,9 @@ AXAppConnection::PendingEntry* AXAppConnection::pendingFor(std::uint32_t windowI
     return nullptr;
 }
 
-void AXAppConnection::addPending(std::uint32_t windowID, PendingWrite write) {
+void AXAppConnection::addPending(std::uint32_t windowID, PendingWrite&& write) {
     pendingIDs_.push_back(windowID);
-    if (!pendingIndex_.empty()) {
+    if (pendingIDs_.size() > kSearchedEntries + 1) {
         pendingIndex_.emplace(windowID, pending_.size());
     } else if (pendingIDs_.size() > kSearchedEntries) {
         for (std::size_t i = 0; i < pendingIDs_.size(); ++i) pendingIndex_.emplace(pendingIDs_[i], i);
@@ -119,7 +121,7 @@ void AXAppConnection::addPending(std::uint32_t windowID, PendingWrite write) {
     storePending(entry, std::move(write));
 }
 
-void AXAppConnection::storePending(PendingEntry& entry, PendingWrite write) {
+void AXAppConnection::storePending(PendingEntry& entry, PendingWrite&& write) {
     if (!write.final && !write.before && !write.fit && !write.waitsForFrame) {
         entry.full = -1;
         entry.hasPosition = write.position.has_value();
@@ -152,13 +154,13 @@ PendingWrite AXAppConnection::expand(const PendingEntry& entry,
 }
 
 void AXAppConnection::clearPending() {
+    if (pendingIDs_.size() > kSearchedEntries) pendingIndex_.clear();
     pending_.clear();
     fullWrites_.clear();
     pendingIDs_.clear();
-    if (!pendingIndex_.empty()) pendingIndex_.clear();
 }
 
-bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
+bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite&& w) {
     // What decides the drain, of the write as it now waits.
     bool drainsAtOnce;
     double interval;
@@ -181,7 +183,7 @@ bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
     return true;
 }
 
-void AXAppConnection::mergeInto(PendingWrite& o, PendingWrite w) {
+void AXAppConnection::mergeInto(PendingWrite& o, PendingWrite&& w) {
     if (w.final) {
         o = std::move(w);
         return;
