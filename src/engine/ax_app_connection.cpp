@@ -124,6 +124,7 @@ AXAppConnection::AXAppConnection(pid_t pid, std::optional<std::string> bundleID,
     // nothing for the windows of an application.
     pending_.reserve(kReservedEntries);
     pendingIDs_.reserve(kReservedEntries);
+    notePendingEntries();
 }
 
 AXAppConnection::~AXAppConnection() {
@@ -325,6 +326,9 @@ void AXAppConnection::prefetchForWrite() const {
     __builtin_prefetch(&recentBatchCost_, 1);
     __builtin_prefetch(&pending_, 1);
     __builtin_prefetch(&pendingIDs_, 1);
+    // The entry the next write fills: after a drain the connection thread has it.
+    if (const void* entries = pendingEntries_.load(std::memory_order_relaxed))
+        __builtin_prefetch(entries, 1);
 }
 
 }  // namespace kesta

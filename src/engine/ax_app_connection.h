@@ -95,7 +95,7 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // Whatever runs late, a window never takes a frame write within
     // the display frame (of the glide's interval) of its last position write: a drain
     // that would write a second one leaves it waiting for the next display frame.
-    void enqueueWrite(std::uint32_t windowID, PendingWrite write);
+    void enqueueWrite(std::uint32_t windowID, const PendingWrite& write);
 
     // Drops waiting writes and ends the thread once the request in progress is done; the
     // enhanced user interface is switched back on at once if this connection switched it
@@ -154,18 +154,20 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     void restoreEnhancedUI();
 
     // Under lock_: true when a drain must be posted.
-    bool mergeWrite(std::uint32_t windowID, PendingWrite&& write);
+    bool mergeWrite(std::uint32_t windowID, const PendingWrite& write);
     // Under lock_: merges `newer` into the waiting `older` write of one window.
-    void mergeInto(PendingWrite& older, PendingWrite&& newer);
+    void mergeInto(PendingWrite& older, const PendingWrite& newer);
     // Under lock_: puts back a frame write the drain held for the next display frame.
     void putBack(std::uint32_t windowID, PendingWrite held);
     // Under lock_: the waiting write of the window, if any.
     PendingEntry* pendingFor(std::uint32_t windowID);
     // Under lock_: a write for a window with none waiting.
-    void addPending(std::uint32_t windowID, PendingWrite&& write);
+    void addPending(std::uint32_t windowID, const PendingWrite& write);
     // Under lock_: replaces what the entry holds.
-    void storePending(PendingEntry& entry, PendingWrite&& write);
+    void storePending(PendingEntry& entry, const PendingWrite& write);
     void clearPending();
+    // Under lock_: after pending_'s buffer may have changed.
+    void notePendingEntries() { pendingEntries_.store(pending_.data(), std::memory_order_relaxed); }
     static PendingWrite expand(const PendingEntry& entry, const std::vector<PendingWrite>& full);
 
     const std::int32_t pid_;
@@ -203,6 +205,10 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     bool drainQueued_ = false;
     bool framesPaced_ = false;  // the frame timer will drain what waits
     int idleFrameDrains_ = 0;   // paced drains in a row that found nothing
+    // Where pending_'s entries are, for prefetchForWrite to read without the lock (an
+    // address only, perhaps out of date: a prefetch of it changes nothing). Stored under
+    // the lock whenever the buffer changes.
+    std::atomic<const void*> pendingEntries_{nullptr};
     // One window's waiting write. A plain frame write (a glide writes one per window per
     // frame, and each crosses to the connection thread) fits in one cache line; any other
     // write waits whole in fullWrites_.
