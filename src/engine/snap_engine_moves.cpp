@@ -58,10 +58,6 @@ WindowTraits traitsOf(const WindowSnapshot& snapshot) {
     return traitsOf(snapshot, KestaSnapEngine::windowLevelOf(snapshot));
 }
 
-std::string rawName(const std::optional<WindowAction>& action, KestaSnapEngine::Source source) {
-    return std::string(action ? action->rawValue() : source.rawValue());
-}
-
 }  // namespace
 
 std::optional<int> KestaSnapEngine::windowLevelOf(const std::optional<WindowSnapshot>& snapshot) {
@@ -289,10 +285,18 @@ void KestaSnapEngine::moveWindow(WindowAction action, std::optional<WindowSnapsh
 void KestaSnapEngine::recordMove(MoveRecord record) {
     platform::assertMainThread();
     noteWindowOwner(record.key);
-    appendLog(fmt::format("{} \u2192 {} ({}) on {} {} via {}",
-                          rawName(record.action, record.source),
-                          rawName(record.resulting, record.source), record.title, record.app,
-                          record.key.windowID, record.source.rawValue()));
+    // Every move logs a line: put together by hand, it costs a fraction of a formatted one.
+    const std::string_view source = record.source.rawValue();
+    const std::string_view asked = record.action ? record.action->rawValue() : source;
+    const std::string_view resulting = record.resulting ? record.resulting->rawValue() : source;
+    const std::string window = std::to_string(record.key.windowID);
+    std::string line;
+    line.reserve(asked.size() + resulting.size() + record.title.size() + record.app.size() +
+                 window.size() + source.size() + 20);
+    line.append(asked).append(" \u2192 ").append(resulting).append(" (").append(record.title);
+    line.append(") on ").append(record.app).append(" ").append(window).append(" via ");
+    line.append(source);
+    appendLog(line);
     moves_.push_back(std::move(record));
     while (moves_.size() > maxMoves) moves_.pop_front();
 }
