@@ -160,12 +160,13 @@ class World {
         return p;
     }
 
-    // The processor time of `calls` main-loop calls with nothing to do: the floor under the
-    // engine's share.
+    // The processor time of `calls` main-loop calls with nothing to do, each timed as the
+    // press's calls are: the floor under the engine's share (the loop's own cost and that
+    // of reading the thread's clock around each call).
     double idleLoopCPU(long calls) {
-        const double before = threadCPUSeconds();
-        for (long i = 0; i < calls; ++i) RunLoop::main().runUntilIdle();
-        return threadCPUSeconds() - before;
+        engineCPU_ = 0;
+        for (long i = 0; i < calls; ++i) timed([] { RunLoop::main().runUntilIdle(); });
+        return engineCPU_;
     }
 
   private:

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,12 +30,24 @@ Seen& seen() {
     return s;
 }
 
+// `folder / (name + ".plist")` as text, without taking the folder apart into components
+// (asked on every press). The name is a valid domain name: no separator in it.
+std::string domainFile(const std::filesystem::path& folder, std::string_view name) {
+    const std::string& base = folder.native();
+    std::string file;
+    file.reserve(base.size() + name.size() + 7);
+    file += base;
+    if (!base.empty() && base.back() != '/') file += '/';
+    file += name;
+    file += ".plist";
+    return file;
+}
+
 }  // namespace
 
 std::optional<platform::Defaults> currentOtherDomain(std::string_view name) {
     if (!platform::Defaults::isValidDomainName(name)) return std::nullopt;
-    const std::string file =
-        (platform::Defaults::storeFolder() / (std::string(name) + ".plist")).string();
+    const std::string file = domainFile(platform::Defaults::storeFolder(), name);
     struct stat st {};
     Seen& s = seen();
     if (::stat(file.c_str(), &st) != 0) {

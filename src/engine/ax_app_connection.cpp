@@ -119,7 +119,13 @@ AXAppConnection::AXAppConnection(pid_t pid, std::optional<std::string> bundleID,
       name_(std::move(name)),
       app_(makeApplicationElement(pid)),
       restoresEnhancedUI_(!enhancedUIKeptOff().contains(bundleID_.value_or(""))),
-      onWrite_(std::move(onWrite)) {}
+      onWrite_(std::move(onWrite)) {
+    // Room for a glide's first frames, so that the first frame after a press allocates
+    // nothing for the windows of an application.
+    pending_.reserve(kReservedEntries);
+    pendingIDs_.reserve(kReservedEntries);
+    notePendingEntries();
+}
 
 AXAppConnection::~AXAppConnection() {
     // The thread hands its hold to the main thread as it ends, so this runs on its own
@@ -320,6 +326,9 @@ void AXAppConnection::prefetchForWrite() const {
     __builtin_prefetch(&recentBatchCost_, 1);
     __builtin_prefetch(&pending_, 1);
     __builtin_prefetch(&pendingIDs_, 1);
+    // The entry the next write fills: after a drain the connection thread has it.
+    if (const void* entries = pendingEntries_.load(std::memory_order_relaxed))
+        __builtin_prefetch(entries, 1);
 }
 
 }  // namespace kesta

@@ -95,7 +95,7 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // Whatever runs late, a window never takes a frame write within
     // the display frame (of the glide's interval) of its last position write: a drain
     // that would write a second one leaves it waiting for the next display frame.
-    void enqueueWrite(std::uint32_t windowID, PendingWrite write);
+    void enqueueWrite(std::uint32_t windowID, const PendingWrite& write);
 
     // Drops waiting writes and ends the thread once the request in progress is done; the
     // enhanced user interface is switched back on at once if this connection switched it
@@ -123,6 +123,8 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
 
   private:
     struct PendingEntry;
+    // Waiting writes there is room for from the start.
+    static constexpr std::size_t kReservedEntries = 4;
     AXAppConnection(pid_t pid, std::optional<std::string> bundleID, std::string name,
                     WriteHandler onWrite);
 
@@ -152,18 +154,20 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     void restoreEnhancedUI();
 
     // Under lock_: true when a drain must be posted.
-    bool mergeWrite(std::uint32_t windowID, PendingWrite write);
+    bool mergeWrite(std::uint32_t windowID, const PendingWrite& write);
     // Under lock_: merges `newer` into the waiting `older` write of one window.
-    void mergeInto(PendingWrite& older, PendingWrite newer);
+    void mergeInto(PendingWrite& older, const PendingWrite& newer);
     // Under lock_: puts back a frame write the drain held for the next display frame.
     void putBack(std::uint32_t windowID, PendingWrite held);
     // Under lock_: the waiting write of the window, if any.
     PendingEntry* pendingFor(std::uint32_t windowID);
     // Under lock_: a write for a window with none waiting.
-    void addPending(std::uint32_t windowID, PendingWrite write);
+    void addPending(std::uint32_t windowID, const PendingWrite& write);
     // Under lock_: replaces what the entry holds.
-    void storePending(PendingEntry& entry, PendingWrite write);
+    void storePending(PendingEntry& entry, const PendingWrite& write);
     void clearPending();
+    // Under lock_: after pending_'s buffer may have changed.
+    void notePendingEntries() { pendingEntries_.store(pending_.data(), std::memory_order_relaxed); }
     static PendingWrite expand(const PendingEntry& entry, const std::vector<PendingWrite>& full);
 
     const std::int32_t pid_;
@@ -190,7 +194,9 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     std::unordered_map<std::uint32_t, double> lastFrameWrite_;
 
     // What the writer touches on every frame and the drain changes, side by side: each
-    // cache line that moves between the two threads costs the writer's frame.
+    // cache line that moves between the two threads costs the writer's frame. A frame write
+    // to a window with nothing waiting touches two lines here (the batch cost, the lock and
+    // the flags; the waiting writes' vectors) and the entry it fills.
     // Read and reset by the animator on every frame without the lock.
     alignas(64) std::atomic<double> recentBatchCost_{0};
     // Guards the fields below; held only for short updates, never across a call to the
@@ -198,11 +204,11 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     mutable platform::Lock lock_;
     bool drainQueued_ = false;
     bool framesPaced_ = false;  // the frame timer will drain what waits
-    struct PacedFrame {
-        double time = 0;
-        double interval = 0;
-    } pacedFrame_;  // the frame the timer was last armed after
-    int idleFrameDrains_ = 0;  // paced drains in a row that found nothing
+    int idleFrameDrains_ = 0;   // paced drains in a row that found nothing
+    // Where pending_'s entries are, for prefetchForWrite to read without the lock (an
+    // address only, perhaps out of date: a prefetch of it changes nothing). Stored under
+    // the lock whenever the buffer changes.
+    std::atomic<const void*> pendingEntries_{nullptr};
     // One window's waiting write. A plain frame write (a glide writes one per window per
     // frame, and each crosses to the connection thread) fits in one cache line; any other
     // write waits whole in fullWrites_.
@@ -221,10 +227,16 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // In the order the windows came; the drain writes them by window number. The drain hands
     // its emptied buffer back, so a glide's writes reuse the same memory frame after frame.
     PendingWrites pending_;
-    std::vector<PendingWrite> fullWrites_;
     // pending_'s window numbers side by side, for a short search on every write; past a
-    // handful of windows an index finds them (an application gliding many windows).
+    // handful of windows an index finds them (an application
+    // gliding many windows).
     std::vector<std::uint32_t> pendingIDs_;
+    std::vector<PendingWrite> fullWrites_;
+    // The drain's alone, and the index only while many windows wait: off the writer's lines.
+    struct PacedFrame {
+        double time = 0;
+        double interval = 0;
+    } pacedFrame_;  // the frame the timer was last armed after
     std::unordered_map<std::uint32_t, std::size_t> pendingIndex_;
     WriteStats stats_;
 };

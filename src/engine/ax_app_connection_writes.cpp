@@ -88,17 +88,19 @@ std::optional<bool> truthOf(const AXAttributeValue& v) {
 
 }  // namespace
 
-void AXAppConnection::enqueueWrite(std::uint32_t windowID, PendingWrite write) {
+void AXAppConnection::enqueueWrite(std::uint32_t windowID, const PendingWrite& write) {
     bool postDrain;
     {
         std::lock_guard<platform::Lock> g(lock_);
-        postDrain = mergeWrite(windowID, std::move(write));
+        postDrain = mergeWrite(windowID, write);
     }
     if (postDrain) post([self = shared_from_this()] { self->drainWrites(); });
 }
 
 AXAppConnection::PendingEntry* AXAppConnection::pendingFor(std::uint32_t windowID) {
-    if (!pendingIndex_.empty()) {
+    // The index exists exactly while more than kSearchedEntries windows wait: asked by the
+    // count, a write for a few windows never touches it.
+    if (pendingIDs_.size() > kSearchedEntries) {
         auto it = pendingIndex_.find(windowID);
         return it == pendingIndex_.end() ? nullptr : &pending_[it->second];
     }
@@ -107,19 +109,20 @@ AXAppConnection::PendingEntry* AXAppConnection::pendingFor(std::uint32_t windowI
     return nullptr;
 }
 
-void AXAppConnection::addPending(std::uint32_t windowID, PendingWrite write) {
+void AXAppConnection::addPending(std::uint32_t windowID, const PendingWrite& write) {
     pendingIDs_.push_back(windowID);
-    if (!pendingIndex_.empty()) {
+    if (pendingIDs_.size() > kSearchedEntries + 1) {
         pendingIndex_.emplace(windowID, pending_.size());
     } else if (pendingIDs_.size() > kSearchedEntries) {
         for (std::size_t i = 0; i < pendingIDs_.size(); ++i) pendingIndex_.emplace(pendingIDs_[i], i);
     }
     PendingEntry& entry = pending_.emplace_back();
+    notePendingEntries();
     entry.windowID = windowID;
-    storePending(entry, std::move(write));
+    storePending(entry, write);
 }
 
-void AXAppConnection::storePending(PendingEntry& entry, PendingWrite write) {
+void AXAppConnection::storePending(PendingEntry& entry, const PendingWrite& write) {
     if (!write.final && !write.before && !write.fit && !write.waitsForFrame) {
         entry.full = -1;
         entry.hasPosition = write.position.has_value();
@@ -132,11 +135,11 @@ void AXAppConnection::storePending(PendingEntry& entry, PendingWrite write) {
         return;
     }
     if (entry.full >= 0) {
-        fullWrites_[static_cast<std::size_t>(entry.full)] = std::move(write);
+        fullWrites_[static_cast<std::size_t>(entry.full)] = write;
         return;
     }
     entry.full = static_cast<std::int32_t>(fullWrites_.size());
-    fullWrites_.push_back(std::move(write));
+    fullWrites_.push_back(write);
 }
 
 PendingWrite AXAppConnection::expand(const PendingEntry& entry,
@@ -152,26 +155,26 @@ PendingWrite AXAppConnection::expand(const PendingEntry& entry,
 }
 
 void AXAppConnection::clearPending() {
+    if (pendingIDs_.size() > kSearchedEntries) pendingIndex_.clear();
     pending_.clear();
     fullWrites_.clear();
     pendingIDs_.clear();
-    if (!pendingIndex_.empty()) pendingIndex_.clear();
 }
 
-bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
+bool AXAppConnection::mergeWrite(std::uint32_t windowID, const PendingWrite& w) {
     // What decides the drain, of the write as it now waits.
     bool drainsAtOnce;
     double interval;
     if (PendingEntry* waiting = pendingFor(windowID)) {
         PendingWrite merged = expand(*waiting, fullWrites_);
-        mergeInto(merged, std::move(w));
+        mergeInto(merged, w);
         drainsAtOnce = merged.final && !merged.waitsForFrame;
         interval = merged.frameInterval;
-        storePending(*waiting, std::move(merged));
+        storePending(*waiting, merged);
     } else {
         drainsAtOnce = w.final && !w.waitsForFrame;
         interval = w.frameInterval;
-        addPending(windowID, std::move(w));
+        addPending(windowID, w);
     }
     if (drainQueued_) return false;
     // A frame write (or a glide's own final one) waits for the frame timer; anything else is
@@ -181,9 +184,9 @@ bool AXAppConnection::mergeWrite(std::uint32_t windowID, PendingWrite w) {
     return true;
 }
 
-void AXAppConnection::mergeInto(PendingWrite& o, PendingWrite w) {
+void AXAppConnection::mergeInto(PendingWrite& o, const PendingWrite& w) {
     if (w.final) {
-        o = std::move(w);
+        o = w;
         return;
     }
     if (o.position && w.position) stats_.dropped += 1;
@@ -206,13 +209,13 @@ void AXAppConnection::mergeInto(PendingWrite& o, PendingWrite w) {
 void AXAppConnection::putBack(std::uint32_t windowID, PendingWrite held) {
     PendingEntry* waiting = pendingFor(windowID);
     if (!waiting) {
-        addPending(windowID, std::move(held));
+        addPending(windowID, held);
         return;
     }
     // What came meanwhile is newer than what was held.
     PendingWrite newer = expand(*waiting, fullWrites_);
-    mergeInto(held, std::move(newer));
-    storePending(*waiting, std::move(held));
+    mergeInto(held, newer);
+    storePending(*waiting, held);
 }
 
 void AXAppConnection::paceFrames(double frameTime, double frameInterval) {
@@ -240,8 +243,12 @@ void AXAppConnection::drainWrites(DrainCause cause) {
     double frameTime = 0, frameInterval = 0;
     {
         std::lock_guard<platform::Lock> g(lock_);
-        batch.swap(pending_);
-        fullWrites.swap(fullWrites_);
+        // A drain that finds nothing leaves the buffers where they are, for the next writes.
+        if (!pending_.empty()) {
+            batch.swap(pending_);
+            notePendingEntries();
+        }
+        if (!fullWrites_.empty()) fullWrites.swap(fullWrites_);
         clearPending();
         drainQueued_ = false;
         // Another drain took what this one was posted for: the pacing stays as it is.
@@ -375,6 +382,7 @@ void AXAppConnection::drainWrites(DrainCause cause) {
         if (pending_.empty() && batch.capacity() > pending_.capacity() &&
             batch.capacity() <= kReusedEntries)
             pending_.swap(batch);
+        notePendingEntries();
         if (fullWrites_.empty() && fullWrites.capacity() > fullWrites_.capacity() &&
             fullWrites.capacity() <= kReusedEntries)
             fullWrites_.swap(fullWrites);

@@ -191,31 +191,43 @@ TEST_F(AXAppConnectionWritesTest, WritesWaitingForOneWindowMergeIntoOne) {
 }
 
 TEST_F(AXAppConnectionWritesTest, WritesWaitingForManyWindowsMergePerWindowAndLandByWindowNumber) {
-    // A few windows are looked up one by one, many by an index: both must merge alike.
-    for (const int count : {3, 40}) {
+    // A few windows are looked up one by one, many by an index: both must merge alike, also
+    // at the count where the index starts, and in the next batch after a drain let it go.
+    for (const int count : {3, 16, 17, 40}) {
         SCOPED_TRACE(count);
         launchEditor();
         std::vector<WindowID> windows{windowID};
         for (int i = 1; i < count; ++i) windows.push_back(desktop->addWindow({.pid = editor, .bounds = start}));
         auto connection = connect(editor);
-        hold(*connection);
-        // Two rounds, newest window first: the second supersedes the first for each window.
-        for (int round = 0; round < 2; ++round)
-            for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-                connection->enqueueWrite(*it, moveTo(10.0 * round + *it, 20.0 * round));
-        release(*connection);
-        std::vector<std::pair<WindowID, Set>> sets;
-        for (const auto& m : desktop->axMessages())
-            if (m.kind == AXMessage::Kind::set) sets.emplace_back(m.window, Set{m.attributes.front(), *m.value});
-        std::vector<std::pair<WindowID, Set>> expected;
-        auto byNumber = windows;
-        std::sort(byNumber.begin(), byNumber.end());
-        for (WindowID id : byNumber) expected.emplace_back(id, position(10.0 + id, 20));
-        EXPECT_EQ(sets, expected);
-        const auto stats = connection->stats();
-        EXPECT_EQ(stats.dropped, count);
-        EXPECT_EQ(stats.positionWrites, count);
-        EXPECT_EQ(stats.batches, 1);
+        for (int batch = 0; batch < 2; ++batch) {
+            SCOPED_TRACE(batch);
+            desktop->clearAXMessages();
+            hold(*connection);
+            // Two rounds, newest window first (oldest first in the second batch): the second
+            // round supersedes the first for each window.
+            for (int round = 0; round < 2; ++round) {
+                const double x = 100.0 * batch + 10.0 * round;
+                if (batch == 0) {
+                    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+                        connection->enqueueWrite(*it, moveTo(x + *it, 20.0 * round));
+                } else {
+                    for (WindowID id : windows) connection->enqueueWrite(id, moveTo(x + id, 20.0 * round));
+                }
+            }
+            release(*connection);
+            std::vector<std::pair<WindowID, Set>> sets;
+            for (const auto& m : desktop->axMessages())
+                if (m.kind == AXMessage::Kind::set) sets.emplace_back(m.window, Set{m.attributes.front(), *m.value});
+            std::vector<std::pair<WindowID, Set>> expected;
+            auto byNumber = windows;
+            std::sort(byNumber.begin(), byNumber.end());
+            for (WindowID id : byNumber) expected.emplace_back(id, position(100.0 * batch + 10.0 + id, 20));
+            EXPECT_EQ(sets, expected);
+            const auto stats = connection->stats();
+            EXPECT_EQ(stats.dropped, (batch + 1) * count);
+            EXPECT_EQ(stats.positionWrites, (batch + 1) * count);
+            EXPECT_EQ(stats.batches, batch + 1);
+        }
     }
 }
 

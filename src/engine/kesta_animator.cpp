@@ -113,9 +113,17 @@ void KestaAnimator::animateMoves(const Move& m) {
             m.key, Measurement::Window{m.key, cornerDistance(m.from, m.to), 0, 0, 0});
         tracks_.insert_or_assign(
             m.key,
-            Track{m.key, m.connection, SpringMove(m.from.origin, m.to.origin, now, {0, 0}, spring),
-                  m.to, m.fit, preSize.value_or(m.from.size), preSize, m.from.origin, m.from, now,
-                  &window.first->second.frames});
+            Track{.key = m.key,
+                  .connection = m.connection,
+                  .move = SpringMove(m.from.origin, m.to.origin, now, {0, 0}, spring),
+                  .lastOrigin = m.from.origin,
+                  .pendingSize = preSize,
+                  .began = now,
+                  .framesSent = &window.first->second.frames,
+                  .target = m.to,
+                  .fit = m.fit,
+                  .size = preSize.value_or(m.from.size),
+                  .from = m.from});
     }
     startDisplayLink();
 }
@@ -217,6 +225,11 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
     // with one hand-off rather than one wake-up each.
     std::optional<platform::RunLoop::WakeBatch> wakes(std::in_place);
     std::vector<WindowKey> done;
+    // One write filled anew for each window: what a frame write leaves out stays unset.
+    PendingWrite write;
+    write.animating = true;
+    write.frameTime = madeAt;
+    write.frameInterval = pacing_.interval();
     for (auto& [key, track] : tracks_) {
         const SpringMove::Sample now = track.move.sample(t);
         if (track.move.isSettled(now, kSettleTolerance) || t - track.began > kTrackLimit) {
@@ -225,12 +238,8 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
         }
         const Point p = wholePoint(now.position);
         if (!track.pendingSize && p == track.lastOrigin) continue;
-        PendingWrite write;
         write.position = p;
         write.size = track.pendingSize;
-        write.animating = true;
-        write.frameTime = madeAt;
-        write.frameInterval = pacing_.interval();
         track.connection->enqueueWrite(key.windowID, write);
         if (track.pendingSize) {
             track.pendingSize.reset();

@@ -60,20 +60,23 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
         std::optional<FinalFit> fit;
     };
 
-    // One running glide.
+    // One running glide. What every frame reads comes first, side by side: a glide of many
+    // windows touches each window's track on every frame, and each cache line it spans
+    // costs that frame when the memory is not at hand.
     struct Track {
         WindowKey key;
         std::shared_ptr<AXAppConnection> connection;
         SpringMove move;
-        platform::Rect target;
-        std::optional<FinalFit> fit;
-        platform::Size size;  // given to the window, or to be given by pendingSize
-        std::optional<platform::Size> pendingSize;  // sent with the next frame
         platform::Point lastOrigin;                 // the last corner position sent
-        platform::Rect from;                        // when the track began (kept on re-aiming)
+        std::optional<platform::Size> pendingSize;  // sent with the next frame
         double began = 0;                           // media time; kept on re-aiming
         // The window's frame count in the running measurement, counted without a lookup.
         long* framesSent = nullptr;
+        // Read when the glide is re-aimed or ends.
+        platform::Rect target;
+        std::optional<FinalFit> fit;
+        platform::Size size;  // given to the window, or to be given by pendingSize
+        platform::Rect from;  // when the track began (kept on re-aiming)
     };
 
     struct Measurement {

@@ -51,6 +51,7 @@
 #include "platform/geometry.h"
 #include "platform/log.h"
 #include "platform/notifications.h"
+#include "platform/screens.h"
 #include "platform/workspace.h"
 
 namespace kesta {
@@ -208,6 +209,15 @@ class KestaSnapEngine final : public KestaWindowEngine,
     // Stores the report; tells onReportChange only when it changed.
     void setReport(KestaEngineReport report);
     void publishScreenStrips(const std::vector<SnapScreen>& screens);
+    // The displays' part of the snap screens (identity and frames, no strips), built again
+    // only when the screens changed: a press reads the strips afresh but not the displays.
+    struct DisplayBase {
+        std::optional<platform::ScreensStamp> stamp;
+        std::vector<SnapScreen> screens;
+        std::vector<platform::Rect> frames;
+        double mainHeight = 0;
+    };
+    const DisplayBase& displayBase();
     std::optional<std::int32_t> pidFromWindowServer(const platform::RunningApplication& app) const;
     void applicationTerminated(std::int32_t pid);
     // Remembers whose window a window number is, so its state goes when its app quits.
@@ -251,6 +261,7 @@ class KestaSnapEngine final : public KestaWindowEngine,
         double mainHeight = 0;
     };
     std::unordered_map<std::uint32_t, MoveScreen> moveScreens_;
+    DisplayBase displayBase_;
     std::vector<platform::NotificationToken> workspaceObservers_;
     std::vector<std::unique_ptr<platform::EventMonitor>> interruptMonitors_;
     bool shortcutsSuspended_ = false;

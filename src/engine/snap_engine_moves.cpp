@@ -58,10 +58,6 @@ WindowTraits traitsOf(const WindowSnapshot& snapshot) {
     return traitsOf(snapshot, KestaSnapEngine::windowLevelOf(snapshot));
 }
 
-std::string rawName(const std::optional<WindowAction>& action, KestaSnapEngine::Source source) {
-    return std::string(action ? action->rawValue() : source.rawValue());
-}
-
 }  // namespace
 
 std::optional<int> KestaSnapEngine::windowLevelOf(const std::optional<WindowSnapshot>& snapshot) {
@@ -124,46 +120,64 @@ std::shared_ptr<AXAppConnection> KestaSnapEngine::connectionFor(
 
 // Screens
 
+const KestaSnapEngine::DisplayBase& KestaSnapEngine::displayBase() {
+    // The stamp is taken before the displays: a change in between only builds once more.
+    const platform::ScreensStamp stamp = platform::screensStamp();
+    if (displayBase_.stamp == stamp) return displayBase_;
+    const DisplayLayout layout = currentDisplayLayout();
+    DisplayBase base;
+    base.stamp = stamp;
+    // Every flip uses the primary screen's height, also when its display is left out.
+    base.mainHeight = layout.primaryHeight.value_or(0);
+    base.frames.reserve(layout.displays.size());
+    base.screens.reserve(layout.displays.size());
+    for (const auto& d : layout.displays) {
+        base.frames.push_back(d.frame);
+        SnapScreen s;
+        s.id = d.uuid;
+        s.frame = d.frame;
+        s.visibleFrame = d.visibleFrame;
+        base.screens.push_back(std::move(s));
+    }
+    displayBase_ = std::move(base);
+    return displayBase_;
+}
+
 KestaSnapEngine::Screens KestaSnapEngine::snapScreens() {
     platform::assertMainThread();
-    const DisplayLayout layout = currentDisplayLayout();
-    const std::vector<KestaDisplay>& displays = layout.displays;
-    std::vector<platform::Rect> frames;
-    frames.reserve(displays.size());
-    for (const auto& d : displays) frames.push_back(d.frame);
-    // Every flip uses the primary screen's height, also when its display is left out.
-    const double height = layout.primaryHeight.value_or(0);
+    const DisplayBase& base = displayBase();
+    const std::vector<platform::Rect>& frames = base.frames;
+    const double height = base.mainHeight;
     const auto stage = buildScreenAreas(frames, height);
     const auto tessel = readTesselStrips(frames, height);
     std::optional<int> todoScreen;
     if (preferences_->activeTodoStrip()) todoScreen = todo_->stripScreen(frames, height);
 
-    std::vector<SnapScreen> screens;
-    screens.reserve(displays.size());
-    for (std::size_t i = 0; i < displays.size(); ++i) {
+    std::vector<SnapScreen> screens = base.screens;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
         const int index = static_cast<int>(i);
-        SnapScreen s;
-        s.id = displays[i].uuid;
-        s.frame = displays[i].frame;
-        s.visibleFrame = displays[i].visibleFrame;
+        SnapScreen& s = screens[i];
         if (auto it = stage.find(index); it != stage.end()) s.stage = it->second;
         if (auto it = tessel.find(index); it != tessel.end()) s.tessel = it->second;
         if (todoScreen == index && preferences_->todoOn() && preferences_->todoApp())
             s.todo = preferences_->todoStrip();
-        screens.push_back(std::move(s));
     }
     publishScreenStrips(screens);
     return {std::move(screens), height};
 }
 
 void KestaSnapEngine::publishScreenStrips(const std::vector<SnapScreen>& screens) {
-    KestaEngineReport r = report_;
-    r.tesselStrips.clear();
-    r.todoScreen.reset();
+    std::map<std::string, TesselStrip> strips;
+    std::optional<std::string> todoScreen;
     for (const SnapScreen& s : screens) {
-        if (s.tessel) r.tesselStrips.emplace(s.id, *s.tessel);  // the first of an id wins
-        if (s.todo && !r.todoScreen) r.todoScreen = s.id;
+        if (s.tessel) strips.emplace(s.id, *s.tessel);  // the first of an id wins
+        if (s.todo && !todoScreen) todoScreen = s.id;
     }
+    // Most presses change neither: the report is copied only for a change.
+    if (strips == report_.tesselStrips && todoScreen == report_.todoScreen) return;
+    KestaEngineReport r = report_;
+    r.tesselStrips = std::move(strips);
+    r.todoScreen = std::move(todoScreen);
     setReport(std::move(r));
 }
 
@@ -254,20 +268,35 @@ void KestaSnapEngine::moveWindow(WindowAction action, std::optional<WindowSnapsh
     animator_->animateMoves(
         {key, connection, frame, to, FinalFit{result->bounds, preferences_->gap(), height}});
     watchClicksDuringMoves();
-    KestaEngineReport r = report_;
-    r.lastAction = action;
-    setReport(r);
-    r.lastActionApp = connection->name();
-    setReport(std::move(r));
+    // The action first, then the app: each a change of its own; the report is copied only
+    // for a change.
+    if (report_.lastAction != action) {
+        KestaEngineReport r = report_;
+        r.lastAction = action;
+        setReport(std::move(r));
+    }
+    if (report_.lastActionApp != connection->name()) {
+        KestaEngineReport r = report_;
+        r.lastActionApp = connection->name();
+        setReport(std::move(r));
+    }
 }
 
 void KestaSnapEngine::recordMove(MoveRecord record) {
     platform::assertMainThread();
     noteWindowOwner(record.key);
-    appendLog(fmt::format("{} \u2192 {} ({}) on {} {} via {}",
-                          rawName(record.action, record.source),
-                          rawName(record.resulting, record.source), record.title, record.app,
-                          record.key.windowID, record.source.rawValue()));
+    // Every move logs a line: put together by hand, it costs a fraction of a formatted one.
+    const std::string_view source = record.source.rawValue();
+    const std::string_view asked = record.action ? record.action->rawValue() : source;
+    const std::string_view resulting = record.resulting ? record.resulting->rawValue() : source;
+    const std::string window = std::to_string(record.key.windowID);
+    std::string line;
+    line.reserve(asked.size() + resulting.size() + record.title.size() + record.app.size() +
+                 window.size() + source.size() + 20);
+    line.append(asked).append(" \u2192 ").append(resulting).append(" (").append(record.title);
+    line.append(") on ").append(record.app).append(" ").append(window).append(" via ");
+    line.append(source);
+    appendLog(line);
     moves_.push_back(std::move(record));
     while (moves_.size() > maxMoves) moves_.pop_front();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "engine/snap_engine_test_support.h"
@@ -453,6 +454,77 @@ TEST_F(SnapEngineTest, AQuitApplicationsWindowsAreForgotten) {
     press(WindowAction::leftHalf);
     glide();
     EXPECT_EQ(boundsOf(notes.window), topLeft({0, 0, 720, 875}));
+}
+
+// The snap screens a press uses are those of the screens as they are now: each change of the
+// screens after an earlier press is seen by the next one, exactly as a fresh look sees it.
+TEST_F(SnapEngineTest, TheSnapScreensFollowEveryChangeOfTheScreens) {
+    struct Case {
+        const char* name;
+        std::function<void(SnapEngineTest&)> change;
+    };
+    const Case cases[] = {
+        {"a screen added", [](SnapEngineTest& t) { t.addSideScreen(); }},
+        {"a screen removed",
+         [](SnapEngineTest& t) {
+             t.addSideScreen();
+             (void)t.engine->snapScreens();
+             t.desktop->removeScreen(t.desktop->simScreens().back().displayID);
+         }},
+        {"the Dock grown",
+         [](SnapEngineTest& t) {
+             t.desktop->updateScreen(t.mainDisplay,
+                                     [](auto& s) { s.visibleFrame = {0, 80, 1440, 795}; });
+         }},
+        {"the primary taller",
+         [](SnapEngineTest& t) {
+             t.desktop->updateScreen(t.mainDisplay, [](auto& s) {
+                 s.frame = {0, 0, 1440, 1000};
+                 s.visibleFrame = {0, 0, 1440, 975};
+             });
+         }},
+        {"the primary without a UUID, a second screen kept",
+         [](SnapEngineTest& t) {
+             t.addSideScreen();
+             (void)t.engine->snapScreens();
+             t.desktop->updateScreen(t.mainDisplay, [](auto& s) { s.hasUUID = false; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        endWorld();
+        makeWorld();
+        startEngine();
+        (void)engine->snapScreens();
+        c.change(*this);
+
+        const KestaSnapEngine::Screens now = engine->snapScreens();
+        const DisplayLayout fresh = currentDisplayLayout();
+        EXPECT_EQ(now.mainHeight, fresh.primaryHeight.value_or(0));
+        std::vector<SnapScreen> expected;
+        for (const KestaDisplay& d : fresh.displays) {
+            SnapScreen s;
+            s.id = d.uuid;
+            s.frame = d.frame;
+            s.visibleFrame = d.visibleFrame;
+            expected.push_back(s);
+        }
+        EXPECT_EQ(now.screens, expected);
+    }
+}
+
+// A press after the Dock grew places the window in the visible frame as it is now.
+TEST_F(SnapEngineTest, APressAfterTheDockGrewUsesTheNewVisibleFrame) {
+    startEngine();
+    const auto notes = launchApp("Notes", {200, 150, 800, 600});
+    press(WindowAction::leftHalf);
+    glide();
+    EXPECT_EQ(boundsOf(notes.window), topLeft({0, 0, 720, 875}));
+
+    desktop->updateScreen(mainDisplay, [](auto& s) { s.visibleFrame = {0, 80, 1440, 795}; });
+    press(WindowAction::rightHalf);
+    glide();
+    EXPECT_EQ(boundsOf(notes.window), topLeft({720, 80, 720, 795}));
 }
 
 }  // namespace

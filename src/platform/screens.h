@@ -9,6 +9,7 @@
 // Main thread only, like the platform's screen object. Implemented by the simulated
 // desktop (platform/sim).
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,6 +40,16 @@ std::vector<Screen> screens();
 // The screen that holds the key window (in this stand-in: the one the desktop marks as
 // main); none when there are no screens.
 std::optional<Screen> mainScreen();
+
+// Changes whenever screens() may answer differently (a screen added, removed or changed,
+// another desktop): a caller that keeps what it built from the screens rebuilds it only
+// when the stamp differs. Cheap: no screen is copied.
+struct ScreensStamp {
+    std::uint64_t desktop = 0;
+    std::uint64_t version = 0;
+    friend bool operator==(const ScreensStamp&, const ScreensStamp&) = default;
+};
+ScreensStamp screensStamp();
 
 // Posted on NotificationCenter::defaultCenter() whenever a screen is added, removed or
 // changed.

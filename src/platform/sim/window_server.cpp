@@ -166,6 +166,11 @@ std::vector<Screen> screens() {
     return built.screens;
 }
 
+ScreensStamp screensStamp() {
+    const auto [desktop, version] = SimDesktop::Backend::screensStamp(*SimDesktop::current());
+    return {desktop, version};
+}
+
 std::optional<Screen> mainScreen() {
     auto all = screens();
     if (all.empty()) return std::nullopt;
