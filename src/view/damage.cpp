@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "view/drawing_frame.h"
 #include "view/group_extents.h"
 
 namespace view {
@@ -465,6 +466,7 @@ std::optional<std::vector<Rect>> repaintAreas(const DisplayList& before, const D
 
 void repaint(cairo_t* cr, const DisplayList& list, Appearance appearance,
              const std::optional<std::vector<Rect>>& area, bool clear) {
+    OneDrawingFrame frame;
     if (area) {
         for (const Rect& r : *area) list.render(cr, appearance, std::vector<Rect>{r});
         return;

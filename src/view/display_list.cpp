@@ -385,6 +385,7 @@ bool drawImageResampled(cairo_t* cr, const op::Image& im, Appearance appearance)
     if (!kept) {
         if (auto nearby = findNearbyResampledImage(im.bitmap, placement)) {
             drawShifted(cr, im, appearance, *nearby, (px0 - ox) / ds, (py0 - oy) / dsy);
+            noteStandIn();
             return true;
         }
     }

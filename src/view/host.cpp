@@ -2,6 +2,7 @@
 #include "view/format.h"
 #include "view/animation.h"
 #include "view/damage.h"
+#include "view/drawing_frame.h"
 
 #include <algorithm>
 
@@ -224,8 +225,13 @@ CairoSurface ViewHost::render(Size size, double scale) {
     if (!scaledFrame_.draw(cr.get(), list, scale, appearance_)) {
         // The surface's whole pixels, so that clipped edges stay on the pixel grid.
         const Rect frame{0, 0, std::ceil(size.width * scale) / scale, std::ceil(size.height * scale) / scale};
-        repaint(cr.get(), list, appearance_,
-                keepsPixels ? repaintAreas(lastFrame_->list, list, frame, scale) : std::nullopt, sameSize);
+        const auto areas = keepsPixels ? repaintAreas(lastFrame_->list, list, frame, scale) : std::nullopt;
+        const std::uint64_t standIns = standInsDrawn;
+        repaint(cr.get(), list, appearance_, areas, sameSize);
+        // Content that moved within a pixel is drawn from kept neighbours while it
+        // moves; once it is at rest (nothing animates) no next frame would make it
+        // exact, so this one is drawn again, where its placements are known.
+        if (standInsDrawn != standIns && !isAnimating()) repaint(cr.get(), list, appearance_, areas, true);
     }
     cairo_surface_flush(backBuffer_.get());
     lastFrame_ = Frame{std::move(list), scale, appearance_};

@@ -249,6 +249,7 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
             out.mask = retainSurface(near->mask.get());
             out.shiftX = originX - near->originX, out.shiftY = originY - near->originY;
             ++c.stats.hits;
+            noteStandIn();
             return out;
         }
     }
@@ -337,6 +338,7 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma, const Moving
             CairoSurface standIn = retainSurface(e->mask.get());
             cairo_surface_set_device_offset(standIn.get(), e->pixelX - moving->x, e->pixelY - moving->y);
             cairo_surface_set_device_scale(standIn.get(), key.scaleX, key.scaleY);
+            noteStandIn();
             return standIn;
         }
     }
