@@ -4,6 +4,7 @@
 // the window) is drawn only around the cut-out. The pixels are those of the
 // whole group, and a repaint of part of a frame still gives those of a whole one.
 #include "view/mask_split.h"
+#include "view/shadow_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -313,7 +314,11 @@ TEST(CutOutGroups, AreDrawnOnlyAroundTheCutOutWithThePixelsOfTheWholeGroup) {
         for (double scale : {1.0, 2.0})
             for (Appearance appearance : {Appearance::light, Appearance::dark}) {
                 SCOPED_TRACE(testing::Message() << "dx " << dx << " at " << scale << "x");
+                // Each drawn afresh: a shadow a fraction of a pixel from the last
+                // case's would be drawn from that one's kept mask, as when moving.
+                resetShadowCache();
                 const auto parts = pixelsOf(draw(cutOutShadow(dx, true), scale, appearance).get());
+                resetShadowCache();
                 const auto whole = pixelsOf(draw(cutOutShadow(dx, false), scale, appearance).get());
                 EXPECT_TRUE(parts == whole)
                     << "largest difference " << largestDifference(parts, whole);

@@ -410,22 +410,26 @@ CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
                 return out;
             }
     }
+    // Kept only for a shadow that stays put (one asked for in an earlier frame too):
+    // a moving one would need a new one every frame. Made either way, so that a
+    // shadow is drawn alike in its first frame and in every later one.
+    bool keepIt = false;
     {
-        // Made only for a shadow that stays put: one asked for in an earlier frame too.
         std::lock_guard<std::mutex> g(c.lock);
         const std::uint64_t frame = drawingFrame();
         bool seen = false;
         for (auto it = c.asked.begin(); it != c.asked.end(); ++it)
             if (it->from == mask && it->fx == fx && it->fy == fy) {
-                if (it->frame == frame) return {};
                 seen = true;
-                c.asked.erase(it);
+                if (it->frame != frame) {
+                    keepIt = true;
+                    c.asked.erase(it);
+                }
                 break;
             }
         if (!seen) {
             c.asked.push_back({mask, fx, fy, frame});
             if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
-            return {};
         }
     }
     const int w = cairo_image_surface_get_width(mask) + 1, h = cairo_image_surface_get_height(mask) + 1;
@@ -446,6 +450,7 @@ CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
     cairo_surface_flush(out.get());
     cairo_surface_set_device_offset(out.get(), ox, oy);
     cairo_surface_set_device_scale(out.get(), sx, sy);
+    if (!keepIt) return out;
     // The mask it was made from is held too, and counted.
     const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(out.get())) * h +
                               static_cast<std::size_t>(cairo_image_surface_get_stride(mask)) *

@@ -58,9 +58,9 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
 // that far off the pixel grid samples, kept, so that a shadow whose offset falls
 // within a pixel is composited on whole pixels (a fast path) instead of filtered
 // at every drawing. One pixel larger each way; the same device offset and scale.
-// Null for a shift not also asked for in an earlier frame (frames of
-// drawing_frame.h): a moving shadow would need a new one every frame, and is
-// filtered where it is drawn.
+// Kept only for a shift also asked for in an earlier frame (frames of
+// drawing_frame.h): a moving shadow would need a new one every frame. Null only
+// when no surface can be made.
 CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy);
 
 struct ShadowCacheStats {

@@ -328,13 +328,22 @@ TEST(ShadowCache, AShiftedMaskCompositesLikeTheMaskOffThePixelGrid) {
         };
         const CairoSurface direct = composite(mask.get(), c.x, c.y);
         const double px = c.x * c.scale, py = c.y * c.scale;
-        EXPECT_FALSE(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py))) << "new";
-        EXPECT_FALSE(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py))) << "in the same frame";
+        // A shadow new in this frame gets its shifted mask too (so its first frame
+        // looks like the later ones), but not kept: it may be moving.
+        CairoSurface first = shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py));
+        ASSERT_TRUE(first) << "new";
+        EXPECT_NE(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py)).get(), first.get())
+            << "in the same frame";
         // Asked again two frames on (a page shown every other frame stays put).
         startDrawingFrame();
         startDrawingFrame();
         CairoSurface shifted = shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py));
         ASSERT_TRUE(shifted) << "asked again";
+        const int bytes = cairo_image_surface_get_stride(first.get()) * cairo_image_surface_get_height(first.get());
+        EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(first.get()), cairo_image_surface_get_data(shifted.get()),
+                              bytes),
+                  0)
+            << "drawn alike in its first frame and later";
         const CairoSurface whole = composite(shifted.get(), std::floor(px) / c.scale, std::floor(py) / c.scale);
         int largest = 0;
         for (int y = 0; y < 90; ++y)
