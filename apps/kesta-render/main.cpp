@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
                 // What views measure in their first layout (a pinned bar's height) comes back in an update.
                 host.layout(e.size);
                 host.update();
+                // Animations started on appearing (a mark popping in) are shown at
+                // their end: a picture taken mid-way would depend on the clock.
+                if (host.isAnimating()) host.advanceAnimations(std::numeric_limits<double>::infinity());
                 auto file = out / (e.name + "-" + std::string(view::appearanceName(appearance)) +
                                    "-" + std::to_string(version) + ".png");
                 if (!host.writePNG(file, e.size, scale)) {
