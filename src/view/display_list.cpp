@@ -310,6 +310,17 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
     }
 }
 
+// A template image is its tint painted through its pixels; any other, its pixels.
+void paintImage(cairo_t* cr, cairo_pattern_t* pattern, const op::Image& im, Appearance appearance) {
+    if (im.tint) {
+        setColor(cr, im.tint->resolve(appearance));
+        cairo_mask(cr, pattern);
+    } else {
+        cairo_set_source(cr, pattern);
+        cairo_paint(cr);
+    }
+}
+
 void drawImageDirectly(cairo_t* cr, const op::Image& im, Appearance appearance) {
     if (!im.bitmap || !im.bitmap->surface()) return;
     cairo_surface_t* s = im.bitmap->surface();
@@ -323,13 +334,7 @@ void drawImageDirectly(cairo_t* cr, const op::Image& im, Appearance appearance) 
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_clip(cr);
-    if (im.tint) {
-        setColor(cr, im.tint->resolve(appearance));
-        cairo_mask(cr, pattern.get());
-    } else {
-        cairo_set_source(cr, pattern.get());
-        cairo_paint(cr);
-    }
+    paintImage(cr, pattern.get(), im, appearance);
     cairo_restore(cr);
 }
 
@@ -346,13 +351,7 @@ void drawShifted(cairo_t* cr, const op::Image& im, Appearance appearance, const 
     cairo_matrix_init_translate(&m, -(ux + nearby.shiftX / ds), -(uy + nearby.shiftY / dsy));
     cairo_pattern_set_matrix(pattern.get(), &m);
     cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
-    if (im.tint) {
-        setColor(cr, im.tint->resolve(appearance));
-        cairo_mask(cr, pattern.get());
-    } else {
-        cairo_set_source(cr, pattern.get());
-        cairo_paint(cr);
-    }
+    paintImage(cr, pattern.get(), im, appearance);
     cairo_restore(cr);
 }
 

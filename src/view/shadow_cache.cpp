@@ -146,6 +146,28 @@ CairoSurface lookup(const Key& key) {
     return {};
 }
 
+// What both kinds of stand-in share: a key asked for in the frame before is at
+// rest (none: it gets its own mask), one asked for again in the same frame gets
+// the same answer, and any other takes what `nearest(std::nullopt)` finds.
+template <typename Nearest>
+const Entry* askForStandIn(Cache& c, const Key& key, std::uint64_t frame, Nearest nearest) {
+    for (auto it = c.asked.begin(); it != c.asked.end(); ++it) {
+        if (!(it->key == key)) continue;
+        if (it->frame == frame) return it->from ? nearest(it->from) : nullptr;
+        const bool atRest = it->frame + 1 == frame;
+        c.asked.erase(it);
+        if (atRest) {
+            c.asked.push_back({key, frame, std::nullopt});
+            return nullptr;
+        }
+        break;
+    }
+    const Entry* found = nearest(std::nullopt);
+    c.asked.push_back({key, frame, found ? std::optional(found->key) : std::nullopt});
+    if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
+    return found;
+}
+
 // The kept shape mask standing in for `key` while the shape moves (see ShapeMask),
 // with where its box starts in it; none for a shape at rest or new.
 const Entry* standIn(Cache& c, const Key& key, const std::vector<double>& moved, double originX, double originY) {
@@ -164,21 +186,7 @@ const Entry* standIn(Cache& c, const Key& key, const std::vector<double>& moved,
         }
         return found;
     };
-    for (auto it = c.asked.begin(); it != c.asked.end(); ++it) {
-        if (!(it->key == key)) continue;
-        if (it->frame == frame) return it->from ? nearest(it->from) : nullptr;
-        const bool atRest = it->frame + 1 == frame;
-        c.asked.erase(it);
-        if (atRest) {
-            c.asked.push_back({key, frame, std::nullopt});
-            return nullptr;
-        }
-        break;
-    }
-    const Entry* found = nearest(std::nullopt);
-    c.asked.push_back({key, frame, found ? std::optional(found->key) : std::nullopt});
-    if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
-    return found;
+    return askForStandIn(c, key, frame, nearest);
 }
 
 void keep(Key key, cairo_surface_t* mask, std::size_t bytes) {
@@ -296,21 +304,7 @@ const Entry* movingStandIn(Cache& c, const Key& key, const MovingContent& moving
         }
         return found;
     };
-    for (auto it = c.asked.begin(); it != c.asked.end(); ++it) {
-        if (!(it->key == key)) continue;
-        if (it->frame == frame) return it->from ? nearest(it->from) : nullptr;
-        const bool atRest = it->frame + 1 == frame;
-        c.asked.erase(it);
-        if (atRest) {
-            c.asked.push_back({key, frame, std::nullopt});
-            return nullptr;
-        }
-        break;
-    }
-    const Entry* found = nearest(std::nullopt);
-    c.asked.push_back({key, frame, found ? std::optional(found->key) : std::nullopt});
-    if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
-    return found;
+    return askForStandIn(c, key, frame, nearest);
 }
 
 }  // namespace
