@@ -97,37 +97,28 @@ struct PanelWorld {
     std::shared_ptr<kesta::KestaController> controller;
 };
 
-// A click on the item to the panel's first frame at 2 ×: the state re-read, the
-// views built and laid out, the window drawn.
-void BM_StatusItemClickToFirstFrame(benchmark::State& state) {
+// A click on the item: the state re-read, the views built and laid out and the
+// window placed; drawn: to the panel's first frame, rendered at 2 ×.
+void clickStatusItem(benchmark::State& state, bool drawn) {
     PanelWorld world;
     auto& menuBar = kesta::MenuBarController::shared();
     for (auto _ : state) {
         menuBar.showPanel();
-        auto surface = menuBar.panelWindow()->render(2);
-        benchmark::DoNotOptimize(surface.get());
+        if (drawn) {
+            auto surface = menuBar.panelWindow()->render(2);
+            benchmark::DoNotOptimize(surface.get());
+        } else {
+            benchmark::DoNotOptimize(menuBar.panelWindow());
+        }
         state.PauseTiming();
         menuBar.closePanel();
         platform::RunLoop::main().runUntilIdle();
         state.ResumeTiming();
     }
 }
+void BM_StatusItemClickToFirstFrame(benchmark::State& state) { clickStatusItem(state, true); }
 BENCHMARK(BM_StatusItemClickToFirstFrame)->Unit(benchmark::kMillisecond);
-
-// The same click without drawing: the state re-read, the views built and laid out
-// and the window placed, apart from the first frame's render.
-void BM_StatusItemClickViewsOnly(benchmark::State& state) {
-    PanelWorld world;
-    auto& menuBar = kesta::MenuBarController::shared();
-    for (auto _ : state) {
-        menuBar.showPanel();
-        benchmark::DoNotOptimize(menuBar.panelWindow());
-        state.PauseTiming();
-        menuBar.closePanel();
-        platform::RunLoop::main().runUntilIdle();
-        state.ResumeTiming();
-    }
-}
+void BM_StatusItemClickViewsOnly(benchmark::State& state) { clickStatusItem(state, false); }
 BENCHMARK(BM_StatusItemClickViewsOnly)->Unit(benchmark::kMillisecond);
 
 // The pointer moving from one tile to the next, over and over, on the virtual clock:

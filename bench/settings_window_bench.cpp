@@ -45,7 +45,9 @@ World& world() {
     return w;
 }
 
-void BM_SettingsPageSwitch(benchmark::State& state) {
+// The router turning between two pages: the new page's views built, updated and
+// laid out (text measured); drawn: to the rendered frame.
+void switchPages(benchmark::State& state, bool drawn) {
     World& w = world();
     view::ViewHost host;
     host.setRoot(KestaSettingsView(w.context()));
@@ -57,28 +59,13 @@ void BM_SettingsPageSwitch(benchmark::State& state) {
         else w.router->setSection(KestaSettingsSection::about);
         platform::RunLoop::main().runUntilIdle();
         host.update();
-        benchmark::DoNotOptimize(host.render({820, 680}, 2));
+        if (drawn) benchmark::DoNotOptimize(host.render({820, 680}, 2));
+        else benchmark::DoNotOptimize(host.root().frame);
     }
 }
+void BM_SettingsPageSwitch(benchmark::State& state) { switchPages(state, true); }
 BENCHMARK(BM_SettingsPageSwitch)->Unit(benchmark::kMillisecond);
-
-// The same switch without drawing: the page's views built, updated and laid out
-// (text measured), apart from the repaint.
-void BM_SettingsPageSwitchViewsOnly(benchmark::State& state) {
-    World& w = world();
-    view::ViewHost host;
-    host.setRoot(KestaSettingsView(w.context()));
-    host.render({820, 680}, 2);
-    bool toggle = false;
-    for (auto _ : state) {
-        toggle = !toggle;
-        if (toggle) w.router->setGeneralTopic(KestaGeneralTopic::repeats);
-        else w.router->setSection(KestaSettingsSection::about);
-        platform::RunLoop::main().runUntilIdle();
-        host.update();
-        benchmark::DoNotOptimize(host.root().frame);
-    }
-}
+void BM_SettingsPageSwitchViewsOnly(benchmark::State& state) { switchPages(state, false); }
 BENCHMARK(BM_SettingsPageSwitchViewsOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_SettingsSearchKeystroke(benchmark::State& state) {
