@@ -76,15 +76,20 @@ Rect outerPixels(cairo_t* cr, Rect r) {
     return {std::min(px0, px1), std::min(py0, py1), std::fabs(px1 - px0), std::fabs(py1 - py0)};
 }
 
+// `r` mapped by `m`, which neither rotates nor shears.
+Rect mapped(const cairo_matrix_t& m, Rect r) {
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+}
+
 // `r` in user space, mapped to the space of `cr` without its matrix.
 Rect withoutMatrix(cairo_t* cr, Rect r) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (r.isNull() || m.xy != 0 || m.yx != 0) return Rect::null();
-    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
-    cairo_matrix_transform_point(&m, &x0, &y0);
-    cairo_matrix_transform_point(&m, &x1, &y1);
-    return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+    return mapped(m, r);
 }
 
 // Where a group's shadows are composited, in the space of `cr` without its matrix,
@@ -101,6 +106,20 @@ void clipToArea(cairo_t* cr, const ShadowArea& area) {
     cairo_clip(cr);
 }
 
+// The parts of `outer` above, below, left and right of `inner` (which lies in
+// it), the empty ones left out.
+std::vector<Rect> bandsAround(Rect outer, Rect inner) {
+    std::vector<Rect> bands;
+    auto band = [&](double l, double t, double r, double b) {
+        if (r > l && b > t) bands.push_back({l, t, r - l, b - t});
+    };
+    band(outer.minX(), outer.minY(), outer.maxX(), inner.minY());
+    band(outer.minX(), inner.maxY(), outer.maxX(), outer.maxY());
+    band(outer.minX(), inner.minY(), inner.minX(), inner.maxY());
+    band(inner.maxX(), inner.minY(), outer.maxX(), inner.maxY());
+    return bands;
+}
+
 // Four bands around `hidden`, out past the clip, so the clip stays a set of boxes.
 ShadowArea around(cairo_t* cr, Rect hidden) {
     if (hidden.isNull()) return {};
@@ -108,16 +127,7 @@ ShadowArea around(cairo_t* cr, Rect hidden) {
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
     x0 = std::min(x0, hidden.minX()) - 1, y0 = std::min(y0, hidden.minY()) - 1;
     x1 = std::max(x1, hidden.maxX()) + 1, y1 = std::max(y1, hidden.maxY()) + 1;
-    const Rect outer = innerPixels(cr, {x0, y0, x1 - x0, y1 - y0}).insetBy(-1, -1);
-    ShadowArea area;
-    auto band = [&](double l, double t, double r, double b) {
-        if (r > l && b > t) area.push_back({l, t, r - l, b - t});
-    };
-    band(outer.minX(), outer.minY(), outer.maxX(), hidden.minY());
-    band(outer.minX(), hidden.maxY(), outer.maxX(), outer.maxY());
-    band(outer.minX(), hidden.minY(), hidden.minX(), hidden.maxY());
-    band(hidden.maxX(), hidden.minY(), outer.maxX(), hidden.maxY());
-    return area;
+    return bandsAround(innerPixels(cr, {x0, y0, x1 - x0, y1 - y0}).insetBy(-1, -1), hidden);
 }
 
 // For a group's content surface: all but its opaque tiles that every clip in force
@@ -654,18 +664,6 @@ std::optional<Path> maskClipPath(const std::vector<DisplayOp>& ops, size_t maskB
     return clip;
 }
 
-// The EndGroup that closes the group opened at `begin` (the last op when none does).
-size_t matchingEnd(const std::vector<DisplayOp>& ops, size_t begin) {
-    int depth = 0;
-    for (size_t i = begin + 1; i < ops.size(); ++i) {
-        if (std::holds_alternative<op::BeginGroup>(ops[i]))
-            ++depth;
-        else if (std::holds_alternative<op::EndGroup>(ops[i]) && depth-- == 0)
-            return i;
-    }
-    return ops.empty() ? 0 : ops.size() - 1;
-}
-
 // A masked group that a clip can draw: where its mask starts and where it ends.
 struct ClipMask {
     size_t maskBegin = 0;
@@ -889,10 +887,7 @@ Rect withMatrix(cairo_t* cr, Rect r) {
     cairo_get_matrix(cr, &m);
     if (r.isNull() || m.xy != 0 || m.yx != 0 || cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS)
         return Rect::null();
-    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
-    cairo_matrix_transform_point(&m, &x0, &y0);
-    cairo_matrix_transform_point(&m, &x1, &y1);
-    return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+    return mapped(m, r);
 }
 
 // A group drawn in parts: around a rectangle of whole pixels where it leaves the
@@ -945,15 +940,8 @@ std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>&
         split.straight = true;
         if (!saves(split.inside)) return std::nullopt;
     }
-    const Rect inside = split.inside;
-    auto band = [&](double l, double t, double r, double b) {
-        const Rect rect{l, t, r - l, b - t};
-        if (r > l && b > t && rect.intersects(clip)) split.bands.push_back(rect);
-    };
-    band(area.minX(), area.minY(), area.maxX(), inside.minY());
-    band(area.minX(), inside.maxY(), area.maxX(), area.maxY());
-    band(area.minX(), inside.minY(), inside.minX(), inside.maxY());
-    band(inside.maxX(), inside.minY(), area.maxX(), inside.maxY());
+    for (const Rect& band : bandsAround(area, split.inside))
+        if (band.intersects(clip)) split.bands.push_back(band);
     return split;
 }
 
@@ -968,6 +956,7 @@ bool groupClear(cairo_t* cr, Rect extent) {
 
 void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
                const RepaintArea* repaint, PlayState& state, size_t from, size_t to, size_t whole) {
+    to = std::min(to, ops_.size());  // a part that ends with a group left open
     const std::vector<Rect>& extents = state.extents;
     std::vector<ClipRecord>& clipRecords = state.clipRecords;
     std::vector<Rect>& covers = state.covers;

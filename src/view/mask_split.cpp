@@ -81,7 +81,9 @@ Rect without(Rect clear, Rect drawn) {
     return best;
 }
 
-size_t endOf(const std::vector<DisplayOp>& ops, size_t begin) {
+}  // namespace
+
+size_t matchingEnd(const std::vector<DisplayOp>& ops, size_t begin) {
     int depth = 0;
     for (size_t i = begin + 1; i < ops.size(); ++i) {
         if (std::holds_alternative<op::BeginGroup>(ops[i]))
@@ -91,6 +93,8 @@ size_t endOf(const std::vector<DisplayOp>& ops, size_t begin) {
     }
     return ops.size();
 }
+
+namespace {
 
 // Where in `within` ops [from, to), drawn onto a clear surface, certainly leave it clear.
 Rect clearAfter(const std::vector<DisplayOp>& ops, size_t from, size_t to, Appearance appearance,
@@ -102,7 +106,7 @@ Rect clearAfter(const std::vector<DisplayOp>& ops, size_t from, size_t to, Appea
         if (std::holds_alternative<op::BeginGroup>(o)) {
             const Rect inner = clearArea(ops, i, appearance, within);
             clear = inner.isNull() ? inner : clear.intersection(inner);
-            i = endOf(ops, i);
+            i = matchingEnd(ops, i);
             continue;
         }
         if (std::holds_alternative<op::PushClip>(o)) {
@@ -142,7 +146,7 @@ Rect clearArea(const std::vector<DisplayOp>& ops, size_t begin, Appearance appea
     if (!g) return Rect::null();
     if (g->opacity <= 0) return within;
     if (!g->shadows.empty() || g->blurRadius > 0 || g->scale != 1) return Rect::null();
-    const size_t end = endOf(ops, begin);
+    const size_t end = matchingEnd(ops, begin);
     if (!g->masked) return clearAfter(ops, begin + 1, end, appearance, within);
     int depth = 0;
     for (size_t i = begin + 1; i < end; ++i) {

@@ -13,6 +13,10 @@
 
 namespace view {
 
+// The EndGroup that closes the group opened at `begin`; the end of the list
+// when none does.
+size_t matchingEnd(const std::vector<DisplayOp>& ops, size_t begin);
+
 // Where the mask between `maskBegin` and `end` is certainly opaque: the largest
 // rectangle inside one of its plain opaque fills (user space). Nothing when some
 // part of the mask could take alpha away (an operator other than over) or no
