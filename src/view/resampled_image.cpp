@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "view/drawing_frame.h"
+#include "view/stand_in_history.h"
 
 namespace view {
 
@@ -24,20 +25,18 @@ struct Entry {
     std::uint64_t frame = 0;  // made in
 };
 
-// A placement asked for without a kept resampling, and what stood in for it.
-struct Asked {
+// What a resampling is asked for by: the image and its placement.
+struct Asking {
     const Bitmap* identity = nullptr;
     ImagePlacement placement;
-    std::uint64_t frame = 0;
-    std::optional<ImagePlacement> from;  // of the kept resampling that stood in
+    friend bool operator==(const Asking&, const Asking&) = default;
 };
-constexpr std::size_t kMaxAsked = 32;
 
 struct Cache {
     std::mutex lock;
     std::list<Entry> entries;  // most recent first
     std::size_t pixels = 0;
-    std::list<Asked> asked;  // most recent first
+    StandInHistory<Asking> asked;
 };
 
 Cache& cache() {
@@ -82,26 +81,12 @@ std::optional<NearbyResampling> findNearbyResampledImage(const BitmapRef& bitmap
     const std::uint64_t frame = drawingFrame();
     auto& c = cache();
     std::lock_guard guard(c.lock);
-    for (auto it = c.asked.begin(); it != c.asked.end(); ++it) {
-        if (it->identity != bitmap.get() || !(it->placement == placement)) continue;
-        if (it->frame == frame) {
-            if (!it->from) return std::nullopt;
-            const Entry* e = nearest(c, bitmap, placement, frame, it->from);
-            if (!e) return std::nullopt;
-            return standIn(*e, placement);
-        }
-        // Asked for in the frame before too: at rest.
-        const bool atRest = it->frame + 1 == frame;
-        c.asked.erase(it);
-        if (atRest) {
-            c.asked.push_front({bitmap.get(), placement, frame, std::nullopt});
-            return std::nullopt;
-        }
-        break;
-    }
-    const Entry* e = nearest(c, bitmap, placement, frame);
-    c.asked.push_front({bitmap.get(), placement, frame, e ? std::optional(e->placement) : std::nullopt});
-    if (c.asked.size() > kMaxAsked) c.asked.pop_back();
+    const Entry* e = c.asked.ask(
+        {bitmap.get(), placement}, frame,
+        [&](const std::optional<Asking>& from) {
+            return nearest(c, bitmap, placement, frame, from ? std::optional(from->placement) : std::nullopt);
+        },
+        [](const Entry& kept) { return Asking{kept.identity, kept.placement}; });
     if (!e) return std::nullopt;
     return standIn(*e, placement);
 }

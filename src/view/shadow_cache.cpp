@@ -12,6 +12,7 @@
 
 #include "view/display_list.h"
 #include "view/drawing_frame.h"
+#include "view/stand_in_history.h"
 
 namespace view {
 
@@ -47,21 +48,13 @@ struct Entry {
     double pixelX = 0, pixelY = 0;
 };
 
-// A shape placement asked for without a kept mask, and the kept mask that stood in.
-struct Asked {
-    Key key;
-    std::uint64_t frame = 0;
-    std::optional<Key> from;
-};
-constexpr std::size_t kMaxAsked = 32;
-
 struct Cache {
     std::mutex lock;  // guards everything below
     std::vector<Entry> entries;
     std::size_t bytes = 0;
     std::uint64_t clock = 0;
     ShadowCacheStats stats;
-    std::vector<Asked> asked;  // oldest first
+    StandInHistory<Key> asked;  // of both kinds of mask
 };
 
 Cache& cache() {
@@ -146,28 +139,6 @@ CairoSurface lookup(const Key& key) {
     return {};
 }
 
-// What both kinds of stand-in share: a key asked for in the frame before is at
-// rest (none: it gets its own mask), one asked for again in the same frame gets
-// the same answer, and any other takes what `nearest(std::nullopt)` finds.
-template <typename Nearest>
-const Entry* askForStandIn(Cache& c, const Key& key, std::uint64_t frame, Nearest nearest) {
-    for (auto it = c.asked.begin(); it != c.asked.end(); ++it) {
-        if (!(it->key == key)) continue;
-        if (it->frame == frame) return it->from ? nearest(it->from) : nullptr;
-        const bool atRest = it->frame + 1 == frame;
-        c.asked.erase(it);
-        if (atRest) {
-            c.asked.push_back({key, frame, std::nullopt});
-            return nullptr;
-        }
-        break;
-    }
-    const Entry* found = nearest(std::nullopt);
-    c.asked.push_back({key, frame, found ? std::optional(found->key) : std::nullopt});
-    if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
-    return found;
-}
-
 // The kept shape mask standing in for `key` while the shape moves (see ShapeMask),
 // with where its box starts in it; none for a shape at rest or new.
 const Entry* standIn(Cache& c, const Key& key, const std::vector<double>& moved, double originX, double originY) {
@@ -186,7 +157,7 @@ const Entry* standIn(Cache& c, const Key& key, const std::vector<double>& moved,
         }
         return found;
     };
-    return askForStandIn(c, key, frame, nearest);
+    return c.asked.ask(key, frame, nearest, [](const Entry& e) { return e.key; });
 }
 
 void keep(Key key, cairo_surface_t* mask, std::size_t bytes) {
@@ -304,7 +275,7 @@ const Entry* movingStandIn(Cache& c, const Key& key, const MovingContent& moving
         }
         return found;
     };
-    return askForStandIn(c, key, frame, nearest);
+    return c.asked.ask(key, frame, nearest, [](const Entry& e) { return e.key; });
 }
 
 }  // namespace
@@ -364,6 +335,8 @@ struct Shifted {
     std::size_t bytes = 0;
 };
 
+// Shifts asked for and not kept, at most.
+constexpr std::size_t kMaxAsked = 32;
 // A shift asked for and not made: the frame it was asked in.
 struct AskedShift {
     const cairo_surface_t* from = nullptr;
