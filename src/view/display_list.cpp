@@ -12,7 +12,9 @@
 #include "view/drawing_frame.h"
 #include "view/group_extents.h"
 #include "view/image.h"
+#include "view/interior_fill.h"
 #include "view/mask_split.h"
+#include "view/occlusion.h"
 #include "view/opaque_interior.h"
 #include "view/resampled_image.h"
 #include "view/shadow_cache.h"
@@ -804,7 +806,8 @@ void widenClip(cairo_t* cr, const std::vector<ClipRecord>& clips, Rect allocatio
     applyClip(cr, {std::nullopt, snapToPixels(allocation, scale)});
 }
 
-void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint);
+void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint,
+          const OcclusionPlan* plan = nullptr);
 
 // A group drawn in parts: inside a rectangle, its content straight onto the
 // target or nothing; in each band around it, the whole group, mask and all.
@@ -837,7 +840,10 @@ bool cullable(cairo_t* cr, const DisplayOp& o) {
 
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
     startDrawingFrame();
-    play(ops_, cr, appearance, nullptr);
+    std::optional<OcclusionPlan> plan;
+    if (auto grid = occlusionCulling() ? pixelGridOf(cr) : std::nullopt)
+        plan = planOcclusion(ops_, appearance, *grid, {});
+    play(ops_, cr, appearance, nullptr, plan ? &*plan : nullptr);
 }
 
 void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const {
@@ -852,10 +858,20 @@ void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<R
     for (const Rect& r : area) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr);
+    // What opaque drawing will cover need not be cleared first.
+    std::optional<OcclusionPlan> plan;
+    if (auto grid = occlusionCulling() ? pixelGridOf(cr) : std::nullopt)
+        plan = planOcclusion(ops_, appearance, *grid, area);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
+    if (!plan || plan->uncovered == area) {
+        cairo_paint(cr);
+    } else if (!plan->uncovered.empty()) {
+        cairo_new_path(cr);
+        for (const Rect& r : plan->uncovered) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        cairo_fill(cr);
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    play(ops_, cr, appearance, &repaint);
+    play(ops_, cr, appearance, &repaint, plan ? &*plan : nullptr);
     cairo_restore(cr);
 }
 
@@ -866,6 +882,7 @@ struct PlayState {
     std::vector<Rect> extents;
     std::vector<ClipRecord> clipRecords;  // only kept in a repaint
     std::vector<Rect> covers;             // per clip in force: where it lets everything through
+    const OcclusionPlan* plan = nullptr;  // what later opaque drawing hides
 };
 
 constexpr size_t kNoGroup = static_cast<size_t>(-1);
@@ -876,8 +893,8 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                const RepaintArea* repaint, PlayState& state, size_t from, size_t to, size_t whole);
 
 void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
-          const RepaintArea* repaint) {
-    PlayState state{groupExtents(ops_), {}, {}};
+          const RepaintArea* repaint, const OcclusionPlan* plan) {
+    PlayState state{groupExtents(ops_), {}, {}, plan};
     playRange(ops_, cr, appearance, repaint, state, 0, ops_.size(), kNoGroup);
 }
 
@@ -1070,15 +1087,27 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
             continue;
         }
         if (cullable(cr, o)) continue;
+        // Hidden by opaque drawing after it: drawn only where it shows, if at all.
+        const auto* shows = state.plan ? state.plan->at(index) : nullptr;
+        if (shows && (*shows)->empty()) continue;
         std::visit(
             Overloaded{
                 [&](const op::Fill& f) {
                     cairo_new_path(cr);
-                    f.path.addTo(cr);
                     setPaint(cr, f.paint, f.paintRect, appearance);
                     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
                     cairo_set_operator(cr, f.mode);
-                    cairo_fill(cr);
+                    if (shows) {
+                        // One box a fill, as the whole rectangle is drawn.
+                        for (const Rect& r : **shows) {
+                            cutRectangle(f.path, r).addTo(cr);
+                            cairo_fill(cr);
+                        }
+                    } else if (const auto* c = std::get_if<ColorValue>(&f.paint);
+                               !c || !fillThroughInterior(cr, f.path, c->resolve(appearance), f.mode)) {
+                        f.path.addTo(cr);
+                        cairo_fill(cr);
+                    }
                     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
                 },
                 [&](const op::Stroke& s) {
