@@ -594,10 +594,12 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
         cairo_restore(cr);
     }
     cairo_new_path(cr);
-    f->path.addTo(cr);
     setColor(cr, fill.opacity(g.opacity));
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_fill(cr);
+    if (!fillThroughInterior(cr, f->path, fill.opacity(g.opacity), CAIRO_OPERATOR_OVER)) {
+        f->path.addTo(cr);
+        cairo_fill(cr);
+    }
     return true;
 }
 
