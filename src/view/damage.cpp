@@ -472,9 +472,8 @@ void repaint(cairo_t* cr, const DisplayList& list, Appearance appearance,
         return;
     }
     if (clear) {
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        list.renderOverCleared(cr, appearance);
+        return;
     }
     list.render(cr, appearance);
 }

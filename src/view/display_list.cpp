@@ -848,6 +848,27 @@ void DisplayList::render(cairo_t* cr, Appearance appearance) const {
     play(ops_, cr, appearance, nullptr, plan ? &*plan : nullptr);
 }
 
+void DisplayList::renderOverCleared(cairo_t* cr, Appearance appearance) const {
+    startDrawingFrame();
+    std::optional<OcclusionPlan> plan;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const std::vector<Rect> all{Rect{x0, y0, x1 - x0, y1 - y0}};
+    if (auto grid = occlusionCulling() ? pixelGridOf(cr) : std::nullopt)
+        plan = planOcclusion(ops_, appearance, *grid, all);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    if (!plan || plan->uncovered == all) {
+        cairo_paint(cr);
+    } else if (!plan->uncovered.empty()) {
+        cairo_new_path(cr);
+        for (const Rect& r : plan->uncovered) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    play(ops_, cr, appearance, nullptr, plan ? &*plan : nullptr);
+}
+
 void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const {
     if (area.empty()) return;
     startDrawingFrame();

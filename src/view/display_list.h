@@ -152,6 +152,9 @@ class DisplayList {
     // cleared and the list played clipped to it, each group drawn as far out as its
     // effects gather from, so those pixels come out as a whole play gives them.
     void render(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const;
+    // Plays the list over the whole of what `cr` holds, cleared first where the
+    // list does not paint it opaquely: the pixels of a clear and a whole play.
+    void renderOverCleared(cairo_t* cr, Appearance appearance) const;
 
   private:
     std::vector<DisplayOp> ops_;

@@ -188,8 +188,12 @@ CairoSurface staleTarget(double scale) {
     return s;
 }
 
+// Where a play draws: over what the target holds, over one area it clears first,
+// or over the whole target cleared first (the area's rectangle unused).
+enum class Over { held, area, cleared };
+
 std::vector<uint32_t> play(const DisplayList& list, Appearance a, double scale, const std::optional<Rect>& area,
-                           bool culling) {
+                           bool culling, Over over = Over::area) {
     // Each play a first frame: no shadow or picture kept from the last stands in.
     resetShadowCache();
     resetResampledImages();
@@ -197,8 +201,21 @@ std::vector<uint32_t> play(const DisplayList& list, Appearance a, double scale, 
     CairoSurface s = staleTarget(scale);
     {
         CairoContext cr(cairo_create(s.get()));
-        if (area) list.render(cr.get(), a, {*area});
-        else list.render(cr.get(), a);
+        if (over == Over::cleared) {
+            // Without culling: as a whole repaint did before it knew what is covered.
+            if (culling) {
+                list.renderOverCleared(cr.get(), a);
+            } else {
+                cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+                cairo_paint(cr.get());
+                cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+                list.render(cr.get(), a);
+            }
+        } else if (area) {
+            list.render(cr.get(), a, {*area});
+        } else {
+            list.render(cr.get(), a);
+        }
     }
     setOcclusionCulling(true);
     return pixelsOf(s.get());
@@ -232,6 +249,10 @@ TEST(Occlusion, SparingHiddenDrawingLeavesEveryPixelAsTheFullPlay) {
                         beneath(list, dx);
                         c.cover(list, dx);
                         expectSamePixels(play(list, a, scale, area, true), play(list, a, scale, area, false), scale);
+                        if (area) continue;
+                        SCOPED_TRACE("over the whole target cleared");
+                        expectSamePixels(play(list, a, scale, area, true, Over::cleared),
+                                         play(list, a, scale, area, false, Over::cleared), scale);
                     }
 }
 
@@ -268,6 +289,8 @@ TEST(Occlusion, ARepaintClearsOnlyWhatNoOpaqueOpCovers) {
         SCOPED_TRACE(scale);
         expectSamePixels(play(list, Appearance::light, scale, Rect{0, 0, 120, 80}, true),
                          play(list, Appearance::light, scale, Rect{0, 0, 120, 80}, false), scale);
+        expectSamePixels(play(list, Appearance::light, scale, std::nullopt, true, Over::cleared),
+                         play(list, Appearance::light, scale, std::nullopt, false, Over::cleared), scale);
     }
 }
 
