@@ -10,6 +10,7 @@
 #include "view/content_digest.h"
 #include "view/damage.h"
 #include "view/drawing_frame.h"
+#include "view/mask_interior.h"
 #include "view/group_extents.h"
 #include "view/image.h"
 #include "view/mask_split.h"
@@ -292,7 +293,7 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         placeOnWholePixels(cr, alpha, ox, oy);
         cairo_translate(cr, ox, oy);
         setColor(cr, c.opacity(g.opacity));
-        cairo_mask_surface(cr, alpha.get(), 0, 0);
+        maskThroughInterior(cr, alpha.get(), 0, 0);
         cairo_restore(cr);
     }
     cairo_set_source(cr, content.get());
@@ -588,7 +589,7 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
         double gx = x + ox / ds, gy = y + oy / dsy;
         placeOnWholePixels(cr, shape.mask, gx, gy);
         setColor(cr, c.opacity(g.opacity));
-        cairo_mask_surface(cr, shape.mask.get(), gx - ox / ds, gy - oy / dsy);
+        maskThroughInterior(cr, shape.mask.get(), gx - ox / ds, gy - oy / dsy);
         cairo_restore(cr);
     }
     cairo_new_path(cr);

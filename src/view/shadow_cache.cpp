@@ -12,6 +12,7 @@
 
 #include "view/display_list.h"
 #include "view/drawing_frame.h"
+#include "view/mask_interior.h"
 #include "view/stand_in_history.h"
 
 namespace view {
@@ -107,7 +108,9 @@ CairoSurface makeMask(cairo_surface_t* image, double sigma) {
     cairo_surface_flush(alpha.get());
     gaussianBlur(alpha.get(), sigma, true);
     cairo_surface_mark_dirty(alpha.get());
-    return alphaOnly(alpha.get());
+    CairoSurface mask = alphaOnly(alpha.get());
+    noteMaskInterior(mask.get());
+    return mask;
 }
 
 // The mask is made of the alpha channel alone, so only it is keyed: content that
@@ -244,6 +247,7 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
     gaussianBlur(out.mask.get(), sigma, true);
     cairo_surface_mark_dirty(out.mask.get());
     out.mask = alphaOnly(out.mask.get());
+    noteMaskInterior(out.mask.get());
     const std::size_t bytes =
         static_cast<std::size_t>(cairo_image_surface_get_stride(out.mask.get())) *
         static_cast<std::size_t>(key.height);
