@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "view/blur_scratch.h"
 #include "view/cairo_handles.h"
 #include "view/content_digest.h"
 #include "view/damage.h"
@@ -1242,9 +1243,11 @@ void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
     // Three box passes approximate a Gaussian of this sigma.
     int radius =
         std::max(1, static_cast<int>(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
-    std::vector<float> a(static_cast<size_t>(w) * h), b(a.size());
-    std::vector<float> t(a.size());
-    std::vector<double> sums(static_cast<size_t>(std::max(w, h)));
+    const BlurScratch scratch(static_cast<size_t>(w) * h, static_cast<size_t>(std::max(w, h)));
+    float* const a = scratch.image(0);
+    float* const b = scratch.image(1);
+    float* const t = scratch.image(2);
+    double* const sums = scratch.line();
     int channels = alphaOnly ? 1 : 4;
     for (int ch = 0; ch < channels; ++ch) {
         int shift = alphaOnly ? 24 : ch * 8;
@@ -1254,10 +1257,10 @@ void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
         }
         // Each pass blurs the rows (as the columns of the turned image), then the columns.
         for (int pass = 0; pass < 3; ++pass) {
-            transpose(a.data(), b.data(), w, h);
-            boxBlurColumns(b.data(), t.data(), h, w, radius, sums.data());
-            transpose(t.data(), b.data(), h, w);
-            boxBlurColumns(b.data(), a.data(), w, h, radius, sums.data());
+            transpose(a, b, w, h);
+            boxBlurColumns(b, t, h, w, radius, sums);
+            transpose(t, b, h, w);
+            boxBlurColumns(b, a, w, h, radius, sums);
         }
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
