@@ -156,7 +156,9 @@ Placement placementOf(cairo_t* cr, cairo_surface_t* mask, double x, double y) {
     cairo_surface_get_device_scale(mask, &ms, &msy);
     const double px = (x + p.m.x0) * p.ds + p.tox - mox, py = (y + p.m.y0) * p.dsy + p.toy - moy;
     const cairo_matrix_t& m = p.m;
-    if (cairo_pattern_get_type(source) != CAIRO_PATTERN_TYPE_SOLID || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
+    // Pixels are only the same pixels on an image; other targets keep what they are asked to draw.
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_pattern_get_type(source) != CAIRO_PATTERN_TYPE_SOLID || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
         m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || ms != p.ds || msy != p.dsy || !whole(px) || !whole(py))
         return p;
     p.left = std::round(px), p.top = std::round(py);
