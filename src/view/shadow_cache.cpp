@@ -13,6 +13,7 @@
 #include "view/display_list.h"
 #include "view/drawing_frame.h"
 #include "view/mask_interior.h"
+#include "view/mask_shift.h"
 #include "view/stand_in_history.h"
 
 namespace view {
@@ -406,7 +407,7 @@ CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
     const int w = cairo_image_surface_get_width(mask) + 1, h = cairo_image_surface_get_height(mask) + 1;
     CairoSurface out(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
     if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return {};
-    {
+    if (!shiftMaskBilinear(mask, fx, fy, out.get())) {
         CairoContext cr(cairo_create(out.get()));
         CairoPattern pattern(cairo_pattern_create_for_surface(mask));
         // Pattern space maps to the mask's pixels through its device offset and scale.
