@@ -93,6 +93,11 @@ CairoSurface alphaOnly(cairo_surface_t* blurred) {
 }
 
 CairoSurface makeMask(cairo_surface_t* image, double sigma) {
+    // Straight from the content's alpha where it is ARGB32: the same mask.
+    if (CairoSurface direct = gaussianBlurredAlpha(image, sigma)) {
+        noteMaskInterior(direct.get());
+        return direct;
+    }
     const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     CairoSurface alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     double ox = 0, oy = 0, sx = 1, sy = 1;
