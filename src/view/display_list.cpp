@@ -6,10 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "view/blur_scratch.h"
 #include "view/cairo_handles.h"
 #include "view/content_digest.h"
 #include "view/damage.h"
 #include "view/drawing_frame.h"
+#include "view/mask_interior.h"
 #include "view/group_extents.h"
 #include "view/image.h"
 #include "view/interior_fill.h"
@@ -294,7 +296,7 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         placeOnWholePixels(cr, alpha, ox, oy);
         cairo_translate(cr, ox, oy);
         setColor(cr, c.opacity(g.opacity));
-        cairo_mask_surface(cr, alpha.get(), 0, 0);
+        maskThroughInterior(cr, alpha.get(), 0, 0);
         cairo_restore(cr);
     }
     cairo_set_source(cr, content.get());
@@ -590,7 +592,7 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
         double gx = x + ox / ds, gy = y + oy / dsy;
         placeOnWholePixels(cr, shape.mask, gx, gy);
         setColor(cr, c.opacity(g.opacity));
-        cairo_mask_surface(cr, shape.mask.get(), gx - ox / ds, gy - oy / dsy);
+        maskThroughInterior(cr, shape.mask.get(), gx - ox / ds, gy - oy / dsy);
         cairo_restore(cr);
     }
     cairo_new_path(cr);
@@ -1284,44 +1286,102 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
 
 }  // namespace
 
+namespace {
+
+int boxRadius(double sigma) {
+    // Three box passes approximate a Gaussian of this sigma.
+    return std::max(1, static_cast<int>(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
+}
+
+// One channel of a w × h image blurred by three box passes: `load(y, row)` gives
+// row y of it as floats, `store(y, row)` takes it back blurred.
+template <class Load, class Store>
+void blurChannel(const BlurScratch& scratch, int w, int h, int radius, Load load, Store store) {
+    float* const a = scratch.image(0);
+    float* const b = scratch.image(1);
+    float* const t = scratch.image(2);
+    double* const sums = scratch.line();
+    for (int y = 0; y < h; ++y) load(y, a + static_cast<size_t>(y) * w);
+    // Each pass blurs the rows (as the columns of the turned image), then the columns.
+    for (int pass = 0; pass < 3; ++pass) {
+        transpose(a, b, w, h);
+        boxBlurColumns(b, t, h, w, radius, sums);
+        transpose(t, b, h, w);
+        boxBlurColumns(b, a, w, h, radius, sums);
+    }
+    for (int y = 0; y < h; ++y) store(y, a + static_cast<size_t>(y) * w);
+}
+
+// Rounds half up like lround for these non-negative values, without its call.
+uint32_t toByte(float v) {
+    return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+}
+
+}  // namespace
+
 void gaussianBlur(cairo_surface_t* image, double sigma, bool alphaOnly) {
     if (sigma <= 0.1 || cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32) return;
     int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     int stride = cairo_image_surface_get_stride(image);
     unsigned char* data = cairo_image_surface_get_data(image);
     if (!data || w == 0 || h == 0) return;
-    // Three box passes approximate a Gaussian of this sigma.
-    int radius =
-        std::max(1, static_cast<int>(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
-    std::vector<float> a(static_cast<size_t>(w) * h), b(a.size());
-    std::vector<float> t(a.size());
-    std::vector<double> sums(static_cast<size_t>(std::max(w, h)));
+    const BlurScratch scratch(static_cast<size_t>(w) * h, static_cast<size_t>(std::max(w, h)));
     int channels = alphaOnly ? 1 : 4;
     for (int ch = 0; ch < channels; ++ch) {
         int shift = alphaOnly ? 24 : ch * 8;
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            for (int x = 0; x < w; ++x) a[y * w + x] = static_cast<float>((row[x] >> shift) & 0xff);
-        }
-        // Each pass blurs the rows (as the columns of the turned image), then the columns.
-        for (int pass = 0; pass < 3; ++pass) {
-            transpose(a.data(), b.data(), w, h);
-            boxBlurColumns(b.data(), t.data(), h, w, radius, sums.data());
-            transpose(t.data(), b.data(), h, w);
-            boxBlurColumns(b.data(), a.data(), w, h, radius, sums.data());
-        }
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            for (int x = 0; x < w; ++x) {
-                // Rounds half up like lround for these non-negative values, without its call.
-                uint32_t v = static_cast<uint32_t>(std::clamp(a[y * w + x], 0.0f, 255.0f) + 0.5f);
-                if (alphaOnly)
-                    row[x] = v << 24;
-                else
-                    row[x] = (row[x] & ~(0xffu << shift)) | (v << shift);
-            }
-        }
+        blurChannel(
+            scratch, w, h, boxRadius(sigma),
+            [&](int y, float* out) {
+                const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+                for (int x = 0; x < w; ++x) out[x] = static_cast<float>((row[x] >> shift) & 0xff);
+            },
+            [&](int y, const float* in) {
+                auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = toByte(in[x]);
+                    if (alphaOnly)
+                        row[x] = v << 24;
+                    else
+                        row[x] = (row[x] & ~(0xffu << shift)) | (v << shift);
+                }
+            });
     }
+}
+
+CairoSurface gaussianBlurredAlpha(cairo_surface_t* image, double sigma) {
+    if (cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32) return {};
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    CairoSurface out(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return {};
+    cairo_surface_flush(image);
+    const int from = cairo_image_surface_get_stride(image), to = cairo_image_surface_get_stride(out.get());
+    const unsigned char* src = cairo_image_surface_get_data(image);
+    unsigned char* dst = cairo_image_surface_get_data(out.get());
+    if (!src || !dst) return {};
+    auto alphaRow = [&](int y) { return reinterpret_cast<const uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * from); };
+    if (sigma <= 0.1 || w == 0 || h == 0) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) dst[static_cast<std::ptrdiff_t>(y) * to + x] = static_cast<unsigned char>(alphaRow(y)[x] >> 24);
+    } else {
+        const BlurScratch scratch(static_cast<size_t>(w) * h, static_cast<size_t>(std::max(w, h)));
+        blurChannel(
+            scratch, w, h, boxRadius(sigma),
+            [&](int y, float* row) {
+                const uint32_t* in = alphaRow(y);
+                for (int x = 0; x < w; ++x) row[x] = static_cast<float>(in[x] >> 24);
+            },
+            [&](int y, const float* row) {
+                unsigned char* o = dst + static_cast<std::ptrdiff_t>(y) * to;
+                for (int x = 0; x < w; ++x) o[x] = static_cast<unsigned char>(toByte(row[x]));
+            });
+    }
+    cairo_surface_mark_dirty(out.get());
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(image, &ox, &oy);
+    cairo_surface_get_device_scale(image, &sx, &sy);
+    cairo_surface_set_device_offset(out.get(), ox, oy);
+    cairo_surface_set_device_scale(out.get(), sx, sy);
+    return out;
 }
 
 namespace {

@@ -84,5 +84,50 @@ TEST(GaussianBlur, MatchesLineByLineBoxPassesBitForBit) {
     }
 }
 
+TEST(GaussianBlur, TheBlurredAlphaAloneIsTheAlphaOfTheBlurredImage) {
+    struct Case {
+        int w, h;
+        double sigma;
+        double scale, ox, oy;
+    };
+    const Case cases[] = {
+        {333, 121, 5, 2, -48, 0}, {64, 40, 1.8, 1, 0, 0}, {7, 3, 5, 2, 3, 4}, {50, 90, 0.05, 2, 0, 0}, {1, 1, 3, 1, 0, 0},
+    };
+    std::mt19937 random(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+        CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.w, c.h));
+        const int stride = cairo_image_surface_get_stride(s.get());
+        unsigned char* data = cairo_image_surface_get_data(s.get());
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const uint32_t alpha = (x / 7 + y / 3) % 3 == 0 ? 0 : random() % 256;
+                reinterpret_cast<uint32_t*>(data + y * stride)[x] = (alpha << 24) | (random() % (alpha + 1));
+            }
+        cairo_surface_mark_dirty(s.get());
+        cairo_surface_set_device_scale(s.get(), c.scale, c.scale);
+        cairo_surface_set_device_offset(s.get(), c.ox, c.oy);
+        CairoSurface alpha = gaussianBlurredAlpha(s.get(), c.sigma);
+        ASSERT_TRUE(alpha);
+        double ox = 0, oy = 0, sx = 0, sy = 0;
+        cairo_surface_get_device_offset(alpha.get(), &ox, &oy);
+        cairo_surface_get_device_scale(alpha.get(), &sx, &sy);
+        EXPECT_EQ(ox, c.ox);
+        EXPECT_EQ(oy, c.oy);
+        EXPECT_EQ(sx, c.scale);
+        EXPECT_EQ(sy, c.scale);
+        gaussianBlur(s.get(), c.sigma, true);
+        const unsigned char* a = cairo_image_surface_get_data(alpha.get());
+        const int astride = cairo_image_surface_get_stride(alpha.get());
+        int differing = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                differing += a[y * astride + x] != reinterpret_cast<uint32_t*>(data + y * stride)[x] >> 24;
+        EXPECT_EQ(differing, 0);
+    }
+    CairoSurface a8(cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4));
+    EXPECT_FALSE(gaussianBlurredAlpha(a8.get(), 3)) << "only ARGB32 content";
+}
+
 }  // namespace
 }  // namespace view

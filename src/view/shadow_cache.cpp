@@ -12,6 +12,8 @@
 
 #include "view/display_list.h"
 #include "view/drawing_frame.h"
+#include "view/mask_interior.h"
+#include "view/mask_shift.h"
 #include "view/stand_in_history.h"
 
 namespace view {
@@ -91,6 +93,11 @@ CairoSurface alphaOnly(cairo_surface_t* blurred) {
 }
 
 CairoSurface makeMask(cairo_surface_t* image, double sigma) {
+    // Straight from the content's alpha where it is ARGB32: the same mask.
+    if (CairoSurface direct = gaussianBlurredAlpha(image, sigma)) {
+        noteMaskInterior(direct.get());
+        return direct;
+    }
     const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     CairoSurface alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     double ox = 0, oy = 0, sx = 1, sy = 1;
@@ -107,7 +114,9 @@ CairoSurface makeMask(cairo_surface_t* image, double sigma) {
     cairo_surface_flush(alpha.get());
     gaussianBlur(alpha.get(), sigma, true);
     cairo_surface_mark_dirty(alpha.get());
-    return alphaOnly(alpha.get());
+    CairoSurface mask = alphaOnly(alpha.get());
+    noteMaskInterior(mask.get());
+    return mask;
 }
 
 // The mask is made of the alpha channel alone, so only it is keyed: content that
@@ -244,6 +253,7 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
     gaussianBlur(out.mask.get(), sigma, true);
     cairo_surface_mark_dirty(out.mask.get());
     out.mask = alphaOnly(out.mask.get());
+    noteMaskInterior(out.mask.get());
     const std::size_t bytes =
         static_cast<std::size_t>(cairo_image_surface_get_stride(out.mask.get())) *
         static_cast<std::size_t>(key.height);
@@ -402,7 +412,7 @@ CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
     const int w = cairo_image_surface_get_width(mask) + 1, h = cairo_image_surface_get_height(mask) + 1;
     CairoSurface out(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
     if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return {};
-    {
+    if (!shiftMaskBilinear(mask, fx, fy, out.get())) {
         CairoContext cr(cairo_create(out.get()));
         CairoPattern pattern(cairo_pattern_create_for_surface(mask));
         // Pattern space maps to the mask's pixels through its device offset and scale.
