@@ -26,7 +26,8 @@ constexpr double kMaxPixels = 8.0 * 1024 * 1024;
 struct Entry {
     std::shared_ptr<const std::vector<DisplayOp>> ops;
     FadedPlacement placement;
-    CairoPattern content;
+    CairoSurface content;     // as popped from its group
+    cairo_matrix_t matrix{};  // of the popped pattern
     double pixels = 0;
     std::uint64_t used = 0;
 };
@@ -80,12 +81,15 @@ FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begi
     auto e = findEntry(s, ops, begin, end, placement);
     if (e != s.entries.end()) {
         e->used = ++s.clock;
-        if (e->content) return {CairoPattern(cairo_pattern_reference(e->content.get())), true};
-        return {{}, true};
+        if (!e->content) return {{}, true};
+        // A pattern of its own for each drawing: the kept surface is only read.
+        CairoPattern content(cairo_pattern_create_for_surface(e->content.get()));
+        cairo_pattern_set_matrix(content.get(), &e->matrix);
+        return {std::move(content), true};
     }
     s.entries.push_back({std::make_shared<const std::vector<DisplayOp>>(ops.begin() + static_cast<std::ptrdiff_t>(begin),
                                                                         ops.begin() + static_cast<std::ptrdiff_t>(end)),
-                         placement, {}, 0, ++s.clock});
+                         placement, {}, {}, 0, ++s.clock});
     evict(s);
     return {};
 }
@@ -93,6 +97,12 @@ FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begi
 void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
                       const FadedPlacement& placement, CairoPattern content, double pixels) {
     if (!content || begin > end || end > ops.size() || pixels > kMaxPixels) return;
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(content.get(), &surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return;
+    cairo_matrix_t matrix;
+    cairo_pattern_get_matrix(content.get(), &matrix);
     Store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
     auto e = findEntry(s, ops, begin, end, placement);
@@ -100,11 +110,12 @@ void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std:
         s.entries.push_back({std::make_shared<const std::vector<DisplayOp>>(
                                  ops.begin() + static_cast<std::ptrdiff_t>(begin),
                                  ops.begin() + static_cast<std::ptrdiff_t>(end)),
-                             placement, {}, 0, 0});
+                             placement, {}, {}, 0, 0});
         e = s.entries.end() - 1;
     }
     s.pixels += pixels - e->pixels;
-    e->content = std::move(content);
+    e->content = retainSurface(surface);
+    e->matrix = matrix;
     e->pixels = pixels;
     e->used = ++s.clock;
     evict(s);

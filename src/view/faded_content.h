@@ -31,8 +31,8 @@ struct FadedPlacement {
 
 // What the store knows of the content in `ops[begin, end)` so placed.
 struct FadedLookup {
-    CairoPattern content;  // the kept content (as popped from its group), or null
-    bool seenBefore = false;  // the same content was asked for last time, and not kept
+    CairoPattern content;  // the kept content, placed as it was popped from its group; or null
+    bool seenBefore = false;  // the same content was asked for before, and not kept
 };
 
 // Looks the content up; a miss is noted, so that the same content asked for
@@ -40,7 +40,8 @@ struct FadedLookup {
 FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
                              const FadedPlacement& placement);
 
-// Keeps `content` (the popped group of exactly that content, `pixels` in size).
+// Keeps the surface of `content` (the popped group of exactly that content,
+// `pixels` in size, never drawn into again) and its placement.
 void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
                       const FadedPlacement& placement, CairoPattern content, double pixels);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "view/cairo_handles.h"
+#include "view/drawing_frame.h"
 #include "view/host.h"
 #include "view/shadow_cache.h"
 #include "view/test_support.h"
@@ -155,6 +156,45 @@ TEST(FadedContent, ChangedContentIsDrawnAnew) {
     clearFadedContent();
     draw(anew.get(), fadingPage(0, 0.5), Appearance::dark, nullptr);
     EXPECT_EQ(pixelsOf(kept.get()), pixelsOf(anew.get()));
+}
+
+// A shadow inside a fading page that slides within a pixel is cast, while it
+// moves, from a mask of an earlier frame standing in for its own; content drawn
+// so is not kept, and the page at rest has its own exact pixels.
+TEST(FadedContent, ContentWithAStandInIsNotKept) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << scale << "x");
+        DisplayList list;
+        list.add(op::BeginGroup{.bounds = {0, 0, kWidth, kHeight}, .opacity = 0.8});
+        list.add(op::BeginGroup{.bounds = {20, 20, 70, 40}, .shadows = {{ColorValue(Color::black(0.6)), 6, 0, 4}}});
+        list.add(op::Fill{Shape::roundedRectangle(9).path({20, 20, 70, 40}), ColorValue(Color::rgb255(40, 90, 200, 0.7)), {}});
+        list.add(op::Fill{Shape::circle().path({30, 30, 20, 20}), ColorValue(Color::white(0.5)), {}});
+        list.add(op::EndGroup{});
+        list.add(op::EndGroup{});
+        auto drawAt = [&](Point origin) {
+            CairoSurface s = surfaceFor(scale);
+            CairoContext cr(cairo_create(s.get()));
+            cairo_translate(cr.get(), origin.x, origin.y);
+            list.render(cr.get(), Appearance::light);
+            cairo_surface_flush(s.get());
+            return pixelsOf(s.get());
+        };
+        const Point here{0.3, 0.6}, there{0.3, 1.45}, between{0.3, 1.0};
+        resetShadowCache();
+        clearFadedContent();
+        const auto exact = drawAt(there);
+        resetShadowCache();
+        clearFadedContent();
+        drawAt(here);
+        drawAt(there);
+        drawAt(between);
+        const std::uint64_t standIns = standInsDrawn;
+        drawAt(there);  // seen there before, and moving: drawn with a stand-in
+        EXPECT_GT(standInsDrawn, standIns);
+        EXPECT_EQ(drawAt(there), exact) << "at rest";
+        EXPECT_EQ(drawAt(there), exact) << "at rest, once more";
+    }
+    clearFadedContent();
 }
 
 }  // namespace
