@@ -22,6 +22,9 @@ namespace {
 // this many pixels together (a window's worth at 2 ×, a few times over).
 constexpr std::size_t kMaxEntries = 8;
 constexpr double kMaxPixels = 8.0 * 1024 * 1024;
+// Content of more ops than this is not looked up: comparing and copying them
+// each frame would cost more than drawing a page of them.
+constexpr std::size_t kMaxOps = 4096;
 
 struct Entry {
     std::shared_ptr<const std::vector<DisplayOp>> ops;
@@ -75,7 +78,7 @@ void evict(Store& s) {
 
 FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
                              const FadedPlacement& placement) {
-    if (begin > end || end > ops.size()) return {};
+    if (begin > end || end > ops.size() || end - begin > kMaxOps) return {};
     Store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
     auto e = findEntry(s, ops, begin, end, placement);
@@ -96,7 +99,7 @@ FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begi
 
 void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
                       const FadedPlacement& placement, CairoPattern content, double pixels) {
-    if (!content || begin > end || end > ops.size() || pixels > kMaxPixels) return;
+    if (!content || begin > end || end > ops.size() || end - begin > kMaxOps || pixels > kMaxPixels) return;
     cairo_surface_t* surface = nullptr;
     if (cairo_pattern_get_surface(content.get(), &surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
