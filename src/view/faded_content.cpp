@@ -11,9 +11,10 @@ namespace view {
 
 bool operator==(const FadedPlacement& a, const FadedPlacement& b) {
     const cairo_matrix_t &m = a.matrix, &n = b.matrix;
-    return m.xx == n.xx && m.yx == n.yx && m.xy == n.xy && m.yy == n.yy && m.x0 == n.x0 && m.y0 == n.y0 &&
-           a.offsetX == b.offsetX && a.offsetY == b.offsetY && a.scaleX == b.scaleX && a.scaleY == b.scaleY &&
-           a.width == b.width && a.height == b.height && a.appearance == b.appearance;
+    return m.xx == n.xx && m.yx == n.yx && m.xy == n.xy && m.yy == n.yy && m.x0 == n.x0 &&
+           m.y0 == n.y0 && a.offsetX == b.offsetX && a.offsetY == b.offsetY &&
+           a.scaleX == b.scaleX && a.scaleY == b.scaleY && a.width == b.width &&
+           a.height == b.height && a.appearance == b.appearance;
 }
 
 namespace {
@@ -47,8 +48,8 @@ Store& store() {
     return s;
 }
 
-bool sameOps(const std::vector<DisplayOp>& kept, const std::vector<DisplayOp>& ops, std::size_t begin,
-             std::size_t end) {
+bool sameOps(const std::vector<DisplayOp>& kept, const std::vector<DisplayOp>& ops,
+             std::size_t begin, std::size_t end) {
     if (kept.size() != end - begin) return false;
     for (std::size_t i = 0; i < kept.size(); ++i)
         if (!sameOp(kept[i], ops[begin + i])) return false;
@@ -57,8 +58,9 @@ bool sameOps(const std::vector<DisplayOp>& kept, const std::vector<DisplayOp>& o
 
 // The entry for exactly this content, or the end. Under the lock; the ops of
 // the candidates are compared there, which is short next to drawing them.
-std::vector<Entry>::iterator findEntry(Store& s, const std::vector<DisplayOp>& ops, std::size_t begin,
-                                       std::size_t end, const FadedPlacement& placement) {
+std::vector<Entry>::iterator findEntry(Store& s, const std::vector<DisplayOp>& ops,
+                                       std::size_t begin, std::size_t end,
+                                       const FadedPlacement& placement) {
     return std::find_if(s.entries.begin(), s.entries.end(), [&](const Entry& e) {
         return e.placement == placement && sameOps(*e.ops, ops, begin, end);
     });
@@ -66,8 +68,9 @@ std::vector<Entry>::iterator findEntry(Store& s, const std::vector<DisplayOp>& o
 
 void evict(Store& s) {
     while (s.entries.size() > kMaxEntries || s.pixels > kMaxPixels) {
-        auto oldest = std::min_element(s.entries.begin(), s.entries.end(),
-                                       [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        auto oldest =
+            std::min_element(s.entries.begin(), s.entries.end(),
+                             [](const Entry& a, const Entry& b) { return a.used < b.used; });
         if (oldest == s.entries.end()) return;
         s.pixels -= oldest->pixels;
         s.entries.erase(oldest);
@@ -90,16 +93,22 @@ FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begi
         cairo_pattern_set_matrix(content.get(), &e->matrix);
         return {std::move(content), true};
     }
-    s.entries.push_back({std::make_shared<const std::vector<DisplayOp>>(ops.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                                        ops.begin() + static_cast<std::ptrdiff_t>(end)),
-                         placement, {}, {}, 0, ++s.clock});
+    s.entries.push_back({std::make_shared<const std::vector<DisplayOp>>(
+                             ops.begin() + static_cast<std::ptrdiff_t>(begin),
+                             ops.begin() + static_cast<std::ptrdiff_t>(end)),
+                         placement,
+                         {},
+                         {},
+                         0,
+                         ++s.clock});
     evict(s);
     return {};
 }
 
 void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
                       const FadedPlacement& placement, CairoPattern content, double pixels) {
-    if (!content || begin > end || end > ops.size() || end - begin > kMaxOps || pixels > kMaxPixels) return;
+    if (!content || begin > end || end > ops.size() || end - begin > kMaxOps || pixels > kMaxPixels)
+        return;
     cairo_surface_t* surface = nullptr;
     if (cairo_pattern_get_surface(content.get(), &surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
@@ -113,7 +122,11 @@ void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std:
         s.entries.push_back({std::make_shared<const std::vector<DisplayOp>>(
                                  ops.begin() + static_cast<std::ptrdiff_t>(begin),
                                  ops.begin() + static_cast<std::ptrdiff_t>(end)),
-                             placement, {}, {}, 0, 0});
+                             placement,
+                             {},
+                             {},
+                             0,
+                             0});
         e = s.entries.end() - 1;
     }
     s.pixels += pixels - e->pixels;

@@ -20,7 +20,8 @@ namespace {
 
 using testing_support::pixelsOf;
 
-const ColorValue kPage = ColorValue::dynamic(Color{0.93, 0.94, 0.96, 1}, Color{0.12, 0.13, 0.16, 1});
+const ColorValue kPage =
+    ColorValue::dynamic(Color{0.93, 0.94, 0.96, 1}, Color{0.12, 0.13, 0.16, 1});
 const ColorValue kCard = ColorValue::dynamic(Color::white(0.7), Color::white(0.08));
 const ColorValue kAccent = ColorValue::dynamic(Color{0.1, 0.4, 0.9, 1}, Color{0.3, 0.6, 1, 1});
 
@@ -53,14 +54,16 @@ DisplayList fadingPage(double dx, double opacity, double overhang = 0, ColorValu
 }
 
 CairoSurface surfaceFor(double scale) {
-    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(kWidth * scale)),
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                              static_cast<int>(std::ceil(kWidth * scale)),
                                               static_cast<int>(std::ceil(kHeight * scale))));
     cairo_surface_set_device_scale(s.get(), scale, scale);
     return s;
 }
 
 // Shadows are made anew each time: none stands in for one drawn before.
-void draw(cairo_surface_t* s, const DisplayList& list, Appearance appearance, const std::vector<Rect>* area) {
+void draw(cairo_surface_t* s, const DisplayList& list, Appearance appearance,
+          const std::vector<Rect>* area) {
     resetShadowCache();
     CairoContext cr(cairo_create(s));
     if (area)
@@ -74,8 +77,8 @@ void draw(cairo_surface_t* s, const DisplayList& list, Appearance appearance, co
 // the same frames with nothing kept, frame after frame: the first draws it, the
 // second keeps it, the rest composite what was kept. After the first, each frame
 // repaints `area` when there is one.
-void expectKeptFramesExact(const std::vector<DisplayList>& frames, double scale, Appearance appearance,
-                           const std::vector<Rect>* area = nullptr) {
+void expectKeptFramesExact(const std::vector<DisplayList>& frames, double scale,
+                           Appearance appearance, const std::vector<Rect>* area = nullptr) {
     std::vector<std::vector<std::uint32_t>> anew;
     CairoSurface s = surfaceFor(scale);
     for (size_t f = 0; f < frames.size(); ++f) {
@@ -95,7 +98,8 @@ void expectKeptFramesExact(const std::vector<DisplayList>& frames, double scale,
 
 std::vector<DisplayList> fadeOut(double dx, double overhang = 0) {
     std::vector<DisplayList> frames;
-    for (double opacity : {0.9, 0.7, 0.45, 0.2, 0.03}) frames.push_back(fadingPage(dx, opacity, overhang));
+    for (double opacity : {0.9, 0.7, 0.45, 0.2, 0.03})
+        frames.push_back(fadingPage(dx, opacity, overhang));
     return frames;
 }
 
@@ -103,8 +107,9 @@ TEST(FadedContent, KeptContentGivesThePixelsOfContentDrawnAnew) {
     for (double dx : {0.0, 0.3, 0.5})
         for (double scale : {1.0, 2.0})
             for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-                SCOPED_TRACE(testing::Message() << "dx " << dx << " at " << scale << "x, "
-                                                << (appearance == Appearance::dark ? "dark" : "light"));
+                SCOPED_TRACE(testing::Message()
+                             << "dx " << dx << " at " << scale << "x, "
+                             << (appearance == Appearance::dark ? "dark" : "light"));
                 expectKeptFramesExact(fadeOut(dx), scale, appearance);
             }
 }
@@ -144,8 +149,9 @@ TEST(FadedContent, ChangedContentIsDrawnAnew) {
         for (double scale : {1.0, 2.0}) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << scale << "x");
             // Kept by the second frame, then asked for with the change.
-            expectKeptFramesExact({fadingPage(0, 0.9), fadingPage(0, 0.7), fadingPage(0, 0.6), c.next}, scale,
-                                  Appearance::light);
+            expectKeptFramesExact(
+                {fadingPage(0, 0.9), fadingPage(0, 0.7), fadingPage(0, 0.6), c.next}, scale,
+                Appearance::light);
         }
     // And in the other appearance, the same ops are drawn anew.
     clearFadedContent();
@@ -166,9 +172,13 @@ TEST(FadedContent, ContentWithAStandInIsNotKept) {
         SCOPED_TRACE(testing::Message() << scale << "x");
         DisplayList list;
         list.add(op::BeginGroup{.bounds = {0, 0, kWidth, kHeight}, .opacity = 0.8});
-        list.add(op::BeginGroup{.bounds = {20, 20, 70, 40}, .shadows = {{ColorValue(Color::black(0.6)), 6, 0, 4}}});
-        list.add(op::Fill{Shape::roundedRectangle(9).path({20, 20, 70, 40}), ColorValue(Color::rgb255(40, 90, 200, 0.7)), {}});
-        list.add(op::Fill{Shape::circle().path({30, 30, 20, 20}), ColorValue(Color::white(0.5)), {}});
+        list.add(op::BeginGroup{.bounds = {20, 20, 70, 40},
+                                .shadows = {{ColorValue(Color::black(0.6)), 6, 0, 4}}});
+        list.add(op::Fill{Shape::roundedRectangle(9).path({20, 20, 70, 40}),
+                          ColorValue(Color::rgb255(40, 90, 200, 0.7)),
+                          {}});
+        list.add(
+            op::Fill{Shape::circle().path({30, 30, 20, 20}), ColorValue(Color::white(0.5)), {}});
         list.add(op::EndGroup{});
         list.add(op::EndGroup{});
         auto drawAt = [&](Point origin) {

@@ -27,9 +27,11 @@ std::optional<Rect> reachOf(const std::vector<DisplayOp>& ops, size_t from, size
             all = all.unionWith(extents[i]);
             i = matchingEnd(ops, i);
             if (i >= to) return std::nullopt;
-        } else if (std::holds_alternative<op::PushClip>(o) || std::holds_alternative<op::PopClip>(o)) {
+        } else if (std::holds_alternative<op::PushClip>(o) ||
+                   std::holds_alternative<op::PopClip>(o)) {
             continue;  // a clip only narrows what is drawn
-        } else if (std::holds_alternative<op::MaskBegin>(o) || std::holds_alternative<op::EndGroup>(o)) {
+        } else if (std::holds_alternative<op::MaskBegin>(o) ||
+                   std::holds_alternative<op::EndGroup>(o)) {
             return std::nullopt;
         } else {
             const std::optional<Rect> b = drawnBounds(o);
@@ -55,7 +57,8 @@ std::optional<size_t> matchingPop(const std::vector<DisplayOp>& ops, size_t push
 }  // namespace
 
 std::vector<GroupPart> disjointParts(const std::vector<DisplayOp>& ops, size_t begin, size_t end,
-                                     const std::vector<Rect>& extents, const std::function<Rect(Rect)>& toPixels,
+                                     const std::vector<Rect>& extents,
+                                     const std::function<Rect(Rect)>& toPixels,
                                      const std::function<double(Rect)>& pixelArea) {
     if (begin >= end || end > ops.size() || extents.size() != ops.size()) return {};
     std::vector<GroupPart> parts;

@@ -16,7 +16,7 @@ namespace view {
 
 // Part of a group's content: the ops it plays and the whole pixels they draw in.
 struct GroupPart {
-    Rect box;  // user space, on whole pixels of the target
+    Rect box;                                       // user space, on whole pixels of the target
     std::vector<std::pair<size_t, size_t>> ranges;  // [from, to) of balanced ops, in list order
     friend bool operator==(const GroupPart&, const GroupPart&) = default;
 };
@@ -30,7 +30,8 @@ struct GroupPart {
 // that reaches past its shape, a clip left open) or the content has too many
 // pieces to be worth cutting.
 std::vector<GroupPart> disjointParts(const std::vector<DisplayOp>& ops, size_t begin, size_t end,
-                                     const std::vector<Rect>& extents, const std::function<Rect(Rect)>& toPixels,
+                                     const std::vector<Rect>& extents,
+                                     const std::function<Rect(Rect)>& toPixels,
                                      const std::function<double(Rect)>& pixelArea);
 
 }  // namespace view

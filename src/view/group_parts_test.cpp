@@ -29,7 +29,8 @@ namespace {
 
 using testing_support::pixelsOf;
 
-const ColorValue kPage = ColorValue::dynamic(Color{0.93, 0.94, 0.96, 1}, Color{0.12, 0.13, 0.16, 1});
+const ColorValue kPage =
+    ColorValue::dynamic(Color{0.93, 0.94, 0.96, 1}, Color{0.12, 0.13, 0.16, 1});
 const ColorValue kCard = ColorValue::dynamic(Color::white(0.7), Color::white(0.08));
 const ColorValue kAccent = ColorValue::dynamic(Color{0.1, 0.4, 0.9, 1}, Color{0.3, 0.6, 1, 1});
 const ColorValue kInk = ColorValue::dynamic(Color::black(0.85), Color::white(0.85));
@@ -68,14 +69,16 @@ DisplayList fadedPage(double dx, double opacity, bool whole, double nestedOpacit
     l.add(op::EndGroup{});
     l.add(op::Stroke{rounded({dx + 60.3, 72, 30, 14}, 4), kAccent, {}, {.lineWidth = 1.5}});
     const Rect button{dx + 110.5, 90.25, 40, 18};
-    l.add(op::Fill{rounded(button, 5), Gradient::linear({{kAccent, 0}, {kCard, 1}}, {0, 0}, {0, 1}), button});
+    l.add(op::Fill{rounded(button, 5), Gradient::linear({{kAccent, 0}, {kCard, 1}}, {0, 0}, {0, 1}),
+                   button});
     if (whole) l.add(fill(rect({dx + 1, 1, 0, 0}), kAccent, CAIRO_OPERATOR_DEST_OUT));
     l.add(op::EndGroup{});
     return l;
 }
 
 CairoSurface surfaceFor(double scale) {
-    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(kWidth * scale)),
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                              static_cast<int>(std::ceil(kWidth * scale)),
                                               static_cast<int>(std::ceil(kHeight * scale))));
     cairo_surface_set_device_scale(s.get(), scale, scale);
     return s;
@@ -83,7 +86,8 @@ CairoSurface surfaceFor(double scale) {
 
 // Renders `list` whole into `s`, or only `area` of it; nothing is kept from
 // one drawing to the next (no shadow stands in for one drawn before).
-void draw(cairo_surface_t* s, const DisplayList& list, Appearance appearance, const std::vector<Rect>* area = nullptr) {
+void draw(cairo_surface_t* s, const DisplayList& list, Appearance appearance,
+          const std::vector<Rect>* area = nullptr) {
     clearFadedContent();
     resetShadowCache();
     CairoContext cr(cairo_create(s));
@@ -102,15 +106,17 @@ TEST(FadedGroupParts, GiveThePixelsOfTheWholeGroup) {
         double nestedOpacity;
     };
     const std::vector<Case> cases = {
-        {0, 2, Appearance::light, 1},    {0, 2, Appearance::dark, 0.6},  {0.3, 2, Appearance::light, 0.6},
-        {0.25, 2, Appearance::dark, 1},  {0.5, 1, Appearance::light, 1}, {0, 1, Appearance::dark, 0.6},
+        {0, 2, Appearance::light, 1},      {0, 2, Appearance::dark, 0.6},
+        {0.3, 2, Appearance::light, 0.6},  {0.25, 2, Appearance::dark, 1},
+        {0.5, 1, Appearance::light, 1},    {0, 1, Appearance::dark, 0.6},
         {0.75, 1, Appearance::light, 0.6},
     };
     for (const Case& c : cases)
         for (double opacity : {0.02, 0.5, 0.93}) {
-            SCOPED_TRACE(testing::Message() << "dx " << c.dx << " at " << c.scale << "x, "
-                                            << (c.appearance == Appearance::dark ? "dark" : "light") << ", opacity "
-                                            << opacity << ", nested " << c.nestedOpacity);
+            SCOPED_TRACE(testing::Message()
+                         << "dx " << c.dx << " at " << c.scale << "x, "
+                         << (c.appearance == Appearance::dark ? "dark" : "light") << ", opacity "
+                         << opacity << ", nested " << c.nestedOpacity);
             CairoSurface parts = surfaceFor(c.scale), whole = surfaceFor(c.scale);
             draw(parts.get(), fadedPage(c.dx, opacity, false, c.nestedOpacity), c.appearance);
             draw(whole.get(), fadedPage(c.dx, opacity, true, c.nestedOpacity), c.appearance);
@@ -176,7 +182,9 @@ std::vector<GroupPart> partsOf(const std::vector<DisplayOp>& ops) {
 
 TEST(FadedGroupParts, CutTheContentWhereItsPiecesShareNoPixel) {
     const op::BeginGroup group{.bounds = {0, 0, 1000, 1000}, .opacity = 0.5};
-    auto square = [](double x, double y, double size = 10) { return fill(rect({x, y, size, size}), kAccent); };
+    auto square = [](double x, double y, double size = 10) {
+        return fill(rect({x, y, size, size}), kAccent);
+    };
     struct Case {
         std::string name;
         std::vector<DisplayOp> content;
@@ -184,24 +192,32 @@ TEST(FadedGroupParts, CutTheContentWhereItsPiecesShareNoPixel) {
     };
     // A fill is taken to reach a point past its shape, a clip not past its own.
     const std::vector<Case> cases = {
-        {"far apart", {square(0, 0), square(500, 500)}, {{{-1, -1, 12, 12}, {{1, 2}}}, {{499, 499, 12, 12}, {{2, 3}}}}},
+        {"far apart",
+         {square(0, 0), square(500, 500)},
+         {{{-1, -1, 12, 12}, {{1, 2}}}, {{499, 499, 12, 12}, {{2, 3}}}}},
         {"overlapping, joined in list order",
          {square(0, 0), square(500, 500), square(505, 505)},
          {{{-1, -1, 12, 12}, {{1, 2}}}, {{499, 499, 17, 17}, {{2, 3}, {3, 4}}}}},
         {"a third piece joins two parts into one",
          {square(0, 0, 100), square(400, 0, 100), fill(rect({50, 50, 400, 20}), kInk)},
          {{{-1, -1, 502, 102}, {{1, 2}, {2, 3}, {3, 4}}}}},
-        {"close enough to share a surface", {square(0, 0, 100), square(105, 0, 100)},
+        {"close enough to share a surface",
+         {square(0, 0, 100), square(105, 0, 100)},
          {{{-1, -1, 207, 102}, {{1, 2}, {2, 3}}}}},
         {"a clip bounds what it holds",
          {op::PushClip{rect({600, 600, 20, 20})}, square(0, 0, 1000), op::PopClip{}, square(0, 0)},
          {{{600, 600, 20, 20}, {{1, 4}}}, {{-1, -1, 12, 12}, {{4, 5}}}}},
         {"a nested group by its extent, shadows and all",
-         {op::BeginGroup{.bounds = {100, 100, 10, 10}, .shadows = {{ColorValue(Color::black(0.3)), 4, 0, 0}}},
+         {op::BeginGroup{.bounds = {100, 100, 10, 10},
+                         .shadows = {{ColorValue(Color::black(0.3)), 4, 0, 0}}},
           square(100, 100), op::EndGroup{}, square(300, 300)},
          {{{86, 86, 38, 38}, {{1, 4}}}, {{299, 299, 12, 12}, {{4, 5}}}}},
-        {"a fill of no size counts where it lies", {fill(rect({5, 5, 0, 0}), kAccent)}, {{{4, 4, 2, 2}, {{1, 2}}}}},
-        {"an operator that reaches past its shape", {square(0, 0), fill(rect({5, 5, 1, 1}), kInk, CAIRO_OPERATOR_IN)}, {}},
+        {"a fill of no size counts where it lies",
+         {fill(rect({5, 5, 0, 0}), kAccent)},
+         {{{4, 4, 2, 2}, {{1, 2}}}}},
+        {"an operator that reaches past its shape",
+         {square(0, 0), fill(rect({5, 5, 1, 1}), kInk, CAIRO_OPERATOR_IN)},
+         {}},
         {"a clip left open", {op::PushClip{rect({0, 0, 5, 5})}, square(0, 0)}, {}},
     };
     for (const Case& c : cases) {
