@@ -13,6 +13,8 @@
 #include "view/drawing_frame.h"
 #include "view/mask_interior.h"
 #include "view/group_extents.h"
+#include "view/faded_content.h"
+#include "view/group_parts.h"
 #include "view/image.h"
 #include "view/interior_fill.h"
 #include "view/mask_split.h"
@@ -184,6 +186,14 @@ struct GroupFrame {
     size_t index = 0;      // of its BeginGroup
     Rect drawn = Rect::null();  // where its content lies, when its effects do not move it
 };
+
+// The pixels of a popped group's surface.
+double keptPixels(cairo_pattern_t* content) {
+    cairo_surface_t* surface = nullptr;
+    cairo_pattern_get_surface(content, &surface);
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return 0;
+    return static_cast<double>(cairo_image_surface_get_width(surface)) * cairo_image_surface_get_height(surface);
+}
 
 std::vector<uint8_t> alphaOf(cairo_surface_t* image) {
     int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
@@ -987,6 +997,69 @@ std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>&
     return split;
 }
 
+// A group that only fades its content: opacity and nothing else to composite.
+bool onlyFades(const op::BeginGroup& g, Appearance appearance) {
+    bool visibleShadow = false;
+    for (const auto& s : g.shadows) visibleShadow = visibleShadow || s.color.resolve(appearance).alpha > 0;
+    return g.opacity < 1 && !g.masked && !visibleShadow && g.blurRadius <= 0 && g.saturation == 1 &&
+           g.brightness == 0 && g.scale == 1;
+}
+
+// Where a group's content lands on the target; null under a matrix that turns.
+std::optional<FadedPlacement> placementOf(cairo_t* cr, Appearance appearance) {
+    FadedPlacement p;
+    cairo_get_matrix(cr, &p.matrix);
+    if (p.matrix.xy != 0 || p.matrix.yx != 0) return std::nullopt;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    cairo_surface_get_device_offset(target, &p.offsetX, &p.offsetY);
+    cairo_surface_get_device_scale(target, &p.scaleX, &p.scaleY);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
+    p.width = cairo_image_surface_get_width(target);
+    p.height = cairo_image_surface_get_height(target);
+    p.appearance = appearance;
+    return p;
+}
+
+// Whether `box` (user space) lies inside one rectangle of the clip in force, so
+// that what is drawn there is not cut.
+bool insideClip(cairo_t* cr, Rect box) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    bool inside = false;
+    if (list->status == CAIRO_STATUS_SUCCESS)
+        for (int i = 0; i < list->num_rectangles && !inside; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            inside = r.x <= box.minX() + 1e-6 && r.y <= box.minY() + 1e-6 &&
+                     r.x + r.width >= box.maxX() - 1e-6 && r.y + r.height >= box.maxY() - 1e-6;
+        }
+    cairo_rectangle_list_destroy(list);
+    return inside;
+}
+
+// A group that only fades its content: the parts of its content that draw on
+// separate pixels, each to be composited from a surface of its own, when that
+// saves much of the group's surface. Nothing when it is drawn whole.
+std::vector<GroupPart> fadedParts(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin,
+                                  const op::BeginGroup& g, Appearance appearance, const std::vector<Rect>& extents) {
+    if (!onlyFades(g, appearance) || extents[begin].isNull()) return {};
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double scale = deviceScale(cr);
+    // Off whole pixels the parts' edges would be antialiased apart.
+    if (m.xy != 0 || m.yx != 0 || scale != std::floor(scale)) return {};
+    const size_t end = matchingEnd(ops, begin);
+    if (end >= ops.size() || !composesOver(ops, begin + 1, end)) return {};
+    auto pixels = [&](Rect r) { return r.isNull() ? 0.0 : r.width() * r.height() * scale * scale; };
+    std::vector<GroupPart> parts =
+        disjointParts(ops, begin, end, extents, [&](Rect r) { return outerPixels(cr, r); }, pixels);
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const Rect clip{x0, y0, x1 - x0, y1 - y0};
+    double cost = 0;
+    for (const GroupPart& part : parts) cost += pixels(part.box.intersection(clip)) + 4096;
+    if (cost > 0.9 * pixels(outerPixels(cr, extents[begin]).intersection(clip))) return {};
+    return parts;
+}
+
 // Whether a group's extent lies clear of the clip in force (an empty extent
 // draws nothing either).
 bool groupClear(cairo_t* cr, Rect extent) {
@@ -1110,6 +1183,76 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
             drawShapeShadowGroup(cr, *g, ops_[index + 1], appearance, covered())) {
             index += 2;
             continue;
+        }
+        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && onlyFades(*g, appearance)) {
+            const size_t end = matchingEnd(ops_, index);
+            if (const auto placement = placementOf(cr, appearance); placement && end < ops_.size()) {
+                FadedLookup kept = findFadedContent(ops_, index + 1, end, *placement);
+                if (kept.content) {
+                    // Composited as the general path composites the content drawn again.
+                    cairo_save(cr);
+                    const Rect area = outerPixels(cr, extents[index].isNull() ? g->bounds : extents[index]);
+                    cairo_new_path(cr);
+                    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+                    cairo_clip(cr);
+                    cairo_set_source(cr, kept.content.get());
+                    cairo_paint_with_alpha(cr, g->opacity);
+                    cairo_restore(cr);
+                    index = end;
+                    continue;
+                }
+                if (kept.seenBefore && !extents[index].isNull()) {
+                    // Content at rest: drawn whole (past a repaint's area) and kept.
+                    cairo_save(cr);
+                    const Rect area = outerPixels(cr, extents[index]);
+                    cairo_new_path(cr);
+                    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+                    cairo_clip(cr);
+                    record({std::nullopt, area});
+                    if (repaint) widenClip(cr, clipRecords, area, repaint->scale);
+                    // Past the target's edge nothing is drawn, here or where it is composited again.
+                    const Rect target =
+                        withMatrix(cr, {-placement->offsetX / placement->scaleX, -placement->offsetY / placement->scaleY,
+                                        placement->width / placement->scaleX, placement->height / placement->scaleY});
+                    const bool whole = insideClip(cr, area.intersection(target));
+                    const std::uint64_t standIns = standInsDrawn;
+                    cairo_push_group(cr);
+                    playRange(ops_, cr, appearance, nullptr, state, index + 1, end, kNoGroup);
+                    CairoPattern content(cairo_pop_group(cr));
+                    if (repaint) cairo_restore(cr);
+                    cairo_set_source(cr, content.get());
+                    cairo_paint_with_alpha(cr, g->opacity);
+                    cairo_restore(cr);
+                    unrecord();
+                    // Not with a stand-in drawn into it, which the frame at rest replaces.
+                    if (const double pixels = keptPixels(content.get());
+                        whole && standInsDrawn == standIns && pixels > 0)
+                        keepFadedContent(ops_, index + 1, end, *placement, std::move(content), pixels);
+                    index = end;
+                    continue;
+                }
+            }
+        }
+        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->opacity < 1) {
+            if (const auto parts = fadedParts(cr, ops_, index, *g, appearance, extents); !parts.empty()) {
+                for (const GroupPart& part : parts) {
+                    if (groupClear(cr, part.box)) continue;
+                    cairo_save(cr);
+                    cairo_new_path(cr);
+                    cairo_rectangle(cr, part.box.minX(), part.box.minY(), part.box.width(), part.box.height());
+                    cairo_clip(cr);
+                    record({std::nullopt, part.box});
+                    cairo_push_group(cr);
+                    for (const auto& [from, to] : part.ranges)
+                        playRange(ops_, cr, appearance, repaint, state, from, to, kNoGroup);
+                    cairo_pop_group_to_source(cr);
+                    cairo_paint_with_alpha(cr, g->opacity);
+                    cairo_restore(cr);
+                    unrecord();
+                }
+                index = matchingEnd(ops_, index);
+                continue;
+            }
         }
         if (cullable(cr, o)) continue;
         // Hidden by opaque drawing after it: drawn only where it shows, if at all.

@@ -1,0 +1,211 @@
+// A page fading out at rest is drawn once and its kept content composited again
+// at each frame's opacity: every frame has the pixels of the content drawn anew,
+// whole or repainted in part, and content that changed is drawn anew.
+#include "view/faded_content.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "view/cairo_handles.h"
+#include "view/drawing_frame.h"
+#include "view/host.h"
+#include "view/shadow_cache.h"
+#include "view/test_support.h"
+
+namespace view {
+namespace {
+
+using testing_support::pixelsOf;
+
+const ColorValue kPage =
+    ColorValue::dynamic(Color{0.93, 0.94, 0.96, 1}, Color{0.12, 0.13, 0.16, 1});
+const ColorValue kCard = ColorValue::dynamic(Color::white(0.7), Color::white(0.08));
+const ColorValue kAccent = ColorValue::dynamic(Color{0.1, 0.4, 0.9, 1}, Color{0.3, 0.6, 1, 1});
+
+Path rect(Rect r) {
+    return Shape::rectangle().path(r);
+}
+
+constexpr double kWidth = 120, kHeight = 90;
+
+// A page at `opacity`, `dx` to the right and reaching `overhang` points past the
+// top edge: a picture under a clip, a shadowed card and a row whose colour is
+// `row`.
+DisplayList fadingPage(double dx, double opacity, double overhang = 0, ColorValue row = kAccent) {
+    DisplayList l;
+    l.add(op::Fill{rect({0, 0, kWidth, kHeight}), kPage, {}});
+    l.add(op::BeginGroup{.bounds = {dx, -overhang, kWidth, kHeight}, .opacity = opacity});
+    l.add(op::PushClip{Shape::roundedRectangle(6).path({dx + 8, 6, 60, 44})});
+    l.add(op::Fill{Shape::circle().path({dx, -overhang - 10, 80, 80}), kAccent, {}});
+    l.add(op::PopClip{});
+    const Rect card{dx + 30.5, 20.25, 70, 40};
+    l.add(op::BeginGroup{.bounds = card, .shadows = {{ColorValue(Color::black(0.3)), 5, 0, 2}}});
+    l.add(op::Fill{Shape::roundedRectangle(8).path(card), kCard, {}});
+    l.add(op::Fill{rect(card.insetBy(10, 10)), kAccent, {}});
+    l.add(op::EndGroup{});
+    l.add(op::Fill{Shape::roundedRectangle(4).path({dx + 10, 70, 100, 12}), row, {}});
+    // Cuts into nothing, but keeps the group from being composited in parts.
+    l.add(op::Fill{rect({dx + 1, 1, 0, 0}), kAccent, {}, CAIRO_OPERATOR_DEST_OUT});
+    l.add(op::EndGroup{});
+    return l;
+}
+
+CairoSurface surfaceFor(double scale) {
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                              static_cast<int>(std::ceil(kWidth * scale)),
+                                              static_cast<int>(std::ceil(kHeight * scale))));
+    cairo_surface_set_device_scale(s.get(), scale, scale);
+    return s;
+}
+
+// Shadows are made anew each time: none stands in for one drawn before.
+void draw(cairo_surface_t* s, const DisplayList& list, Appearance appearance,
+          const std::vector<Rect>* area) {
+    resetShadowCache();
+    CairoContext cr(cairo_create(s));
+    if (area)
+        list.render(cr.get(), appearance, *area);
+    else
+        list.render(cr.get(), appearance);
+    cairo_surface_flush(s);
+}
+
+// Frames of a fade drawn with the content kept between them give the pixels of
+// the same frames with nothing kept, frame after frame: the first draws it, the
+// second keeps it, the rest composite what was kept. After the first, each frame
+// repaints `area` when there is one.
+void expectKeptFramesExact(const std::vector<DisplayList>& frames, double scale,
+                           Appearance appearance, const std::vector<Rect>* area = nullptr) {
+    std::vector<std::vector<std::uint32_t>> anew;
+    CairoSurface s = surfaceFor(scale);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        clearFadedContent();
+        draw(s.get(), frames[f], appearance, f == 0 ? nullptr : area);
+        anew.push_back(pixelsOf(s.get()));
+    }
+    clearFadedContent();
+    CairoSurface kept = surfaceFor(scale);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        draw(kept.get(), frames[f], appearance, f == 0 ? nullptr : area);
+        EXPECT_EQ(pixelsOf(kept.get()), anew[f]);
+    }
+    clearFadedContent();
+}
+
+std::vector<DisplayList> fadeOut(double dx, double overhang = 0) {
+    std::vector<DisplayList> frames;
+    for (double opacity : {0.9, 0.7, 0.45, 0.2, 0.03})
+        frames.push_back(fadingPage(dx, opacity, overhang));
+    return frames;
+}
+
+TEST(FadedContent, KeptContentGivesThePixelsOfContentDrawnAnew) {
+    for (double dx : {0.0, 0.3, 0.5})
+        for (double scale : {1.0, 2.0})
+            for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+                SCOPED_TRACE(testing::Message()
+                             << "dx " << dx << " at " << scale << "x, "
+                             << (appearance == Appearance::dark ? "dark" : "light"));
+                expectKeptFramesExact(fadeOut(dx), scale, appearance);
+            }
+}
+
+TEST(FadedContent, RepaintsOfPartOfAFrameCompositeTheWholeKeptContent) {
+    const std::vector<std::vector<Rect>> areas = {
+        {{0, 0, 60, 45}},
+        {{50, 30, 70, 60}},
+        {{0, 60, 40, 30}, {80, 0, 40, 30}},
+    };
+    for (double scale : {1.0, 2.0})
+        for (size_t a = 0; a < areas.size(); ++a) {
+            SCOPED_TRACE(testing::Message() << "area " << a << " at " << scale << "x");
+            expectKeptFramesExact(fadeOut(0.3), scale, Appearance::light, &areas[a]);
+        }
+}
+
+TEST(FadedContent, ContentPastTheTargetsEdgeIsKeptAsDrawn) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << scale << "x");
+        expectKeptFramesExact(fadeOut(0.25, 30), scale, Appearance::dark);
+    }
+}
+
+TEST(FadedContent, ChangedContentIsDrawnAnew) {
+    struct Case {
+        const char* name;
+        DisplayList next;
+    };
+    const ColorValue other(Color{0.9, 0.3, 0.1, 1});
+    const std::vector<Case> cases = {
+        {"a row's colour", fadingPage(0, 0.45, 0, other)},
+        {"moved by a whole pixel", fadingPage(1, 0.45)},
+        {"moved within a pixel", fadingPage(0.5, 0.45)},
+    };
+    for (const Case& c : cases)
+        for (double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << scale << "x");
+            // Kept by the second frame, then asked for with the change.
+            expectKeptFramesExact(
+                {fadingPage(0, 0.9), fadingPage(0, 0.7), fadingPage(0, 0.6), c.next}, scale,
+                Appearance::light);
+        }
+    // And in the other appearance, the same ops are drawn anew.
+    clearFadedContent();
+    CairoSurface kept = surfaceFor(2), anew = surfaceFor(2);
+    for (const DisplayList& frame : {fadingPage(0, 0.9), fadingPage(0, 0.7), fadingPage(0, 0.6)})
+        draw(kept.get(), frame, Appearance::light, nullptr);
+    draw(kept.get(), fadingPage(0, 0.5), Appearance::dark, nullptr);
+    clearFadedContent();
+    draw(anew.get(), fadingPage(0, 0.5), Appearance::dark, nullptr);
+    EXPECT_EQ(pixelsOf(kept.get()), pixelsOf(anew.get()));
+}
+
+// A shadow inside a fading page that slides within a pixel is cast, while it
+// moves, from a mask of an earlier frame standing in for its own; content drawn
+// so is not kept, and the page at rest has its own exact pixels.
+TEST(FadedContent, ContentWithAStandInIsNotKept) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << scale << "x");
+        DisplayList list;
+        list.add(op::BeginGroup{.bounds = {0, 0, kWidth, kHeight}, .opacity = 0.8});
+        list.add(op::BeginGroup{.bounds = {20, 20, 70, 40},
+                                .shadows = {{ColorValue(Color::black(0.6)), 6, 0, 4}}});
+        list.add(op::Fill{Shape::roundedRectangle(9).path({20, 20, 70, 40}),
+                          ColorValue(Color::rgb255(40, 90, 200, 0.7)),
+                          {}});
+        list.add(
+            op::Fill{Shape::circle().path({30, 30, 20, 20}), ColorValue(Color::white(0.5)), {}});
+        list.add(op::EndGroup{});
+        list.add(op::EndGroup{});
+        auto drawAt = [&](Point origin) {
+            CairoSurface s = surfaceFor(scale);
+            CairoContext cr(cairo_create(s.get()));
+            cairo_translate(cr.get(), origin.x, origin.y);
+            list.render(cr.get(), Appearance::light);
+            cairo_surface_flush(s.get());
+            return pixelsOf(s.get());
+        };
+        const Point here{0.3, 0.6}, there{0.3, 1.45}, between{0.3, 1.0};
+        resetShadowCache();
+        clearFadedContent();
+        const auto exact = drawAt(there);
+        resetShadowCache();
+        clearFadedContent();
+        drawAt(here);
+        drawAt(there);
+        drawAt(between);
+        const std::uint64_t standIns = standInsDrawn;
+        drawAt(there);  // seen there before, and moving: drawn with a stand-in
+        EXPECT_GT(standInsDrawn, standIns);
+        EXPECT_EQ(drawAt(there), exact) << "at rest";
+        EXPECT_EQ(drawAt(there), exact) << "at rest, once more";
+    }
+    clearFadedContent();
+}
+
+}  // namespace
+}  // namespace view
