@@ -30,14 +30,18 @@ std::vector<Wrapper> wrappers() {
     return {
         {"id", [](View v) { return v.id("inner-id").id("outer"); }},
         {"accessibility",
-         [](View v) { return v.accessibilityLabel("label").accessibilityHint("hint").id("outer"); }},
+         [](View v) {
+             return v.accessibilityLabel("label").accessibilityHint("hint").id("outer");
+         }},
         {"environment",
          [](View v) { return v.foregroundStyle(ColorValue(Color::black())).id("outer"); }},
         {"background", [](View v) { return v.background(Rectangle().frame(5, 5)).id("outer"); }},
         {"overlay", [](View v) { return v.overlay(Circle()).id("outer"); }},
         {"mask", [](View v) { return v.mask(Rectangle()).id("outer"); }},
         {"hit testing",
-         [](View v) { return v.allowsHitTesting(false).contentShape(Shape::capsule()).id("outer"); }},
+         [](View v) {
+             return v.allowsHitTesting(false).contentShape(Shape::capsule()).id("outer");
+         }},
         {"input", [](View v) { return onHover(std::move(v), [](bool) {}).id("outer"); }},
         {"animation",
          [](View v) { return animation(std::move(v), Animation::linear(0.2), 1.0).id("outer"); }},
@@ -57,13 +61,14 @@ TEST(MeasureThroughModifiers, TextChangedInPlaceResizesTheWholeChain) {
         SCOPED_TRACE(w.name);
         State<std::string> text;
         ViewHost host;
-        host.setRoot(HStack({.spacing = 0},
-                            StatefulView<std::string>("Label", std::string("Hi"),
-                                                      [&](State<std::string> s, const Environment&) {
-                                                          text = s;
-                                                          return w.wrap(Text(s()).id("text"));
-                                                      }),
-                            Spacer()));
+        host.setRoot(
+            HStack({.spacing = 0},
+                   StatefulView<std::string>("Label", std::string("Hi"),
+                                             [&](State<std::string> s, const Environment&) {
+                                                 text = s;
+                                                 return w.wrap(Text(s()).id("text"));
+                                             }),
+                   Spacer()));
         host.layout({400, 100});
         const Rect before = frameOf(host, "outer");
         EXPECT_EQ(before, frameOf(host, "text"));
