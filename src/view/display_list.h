@@ -146,6 +146,8 @@ class DisplayList {
     void add(DisplayOp o) { ops_.push_back(std::move(o)); }
     const std::vector<DisplayOp>& ops() const { return ops_; }
     void clear() { ops_.clear(); }
+    // Room for `n` ops (a frame like the last one).
+    void reserve(size_t n) { ops_.reserve(n); }
 
     // Plays the list into `cr` (user space in points) for one appearance.
     void render(cairo_t* cr, Appearance appearance) const;

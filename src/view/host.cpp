@@ -196,6 +196,8 @@ void ViewHost::layout(Size size) {
 
 DisplayList ViewHost::displayList() const {
     DisplayList list;
+    // The next frame has about as many ops as the last: grown once, not op by op.
+    if (lastFrame_) list.reserve(lastFrame_->list.ops().size() + 16);
     if (root_.view.node()) root_.node().draw(list, root_);
     return list;
 }

@@ -38,10 +38,13 @@ void Path::addRect(Rect r) {
 }
 
 void Path::addEllipse(Rect r) {
-    // A circle arc scaled into the rectangle.
-    Path unit;
-    unit.arc({0, 0}, 1, 0, 2 * M_PI);
-    unit.close();
+    // A circle arc scaled into the rectangle; the unit circle is made once, not per shape.
+    static const Path unit = [] {
+        Path p;
+        p.arc({0, 0}, 1, 0, 2 * M_PI);
+        p.close();
+        return p;
+    }();
     append(unit.transformed(r.width() / 2, r.height() / 2, r.midX(), r.midY()));
 }
 
@@ -107,6 +110,8 @@ Path roundedRectPath(Rect rect, double radius, CornerStyle style) {
         path.addRect(r);
         return path;
     }
+    // A move, four corners of a line and three curves, and the close: one allocation.
+    path.reserve(18);
     // The smooth profile is drawn 8 % larger than the radius: then it lies inside
     // the circular corner everywhere, also on the diagonal where the two come closest.
     constexpr double kProfile = 1.08;

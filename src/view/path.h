@@ -37,6 +37,8 @@ class Path {
     void addRect(Rect r);
     void addEllipse(Rect r);
     void append(const Path& other);
+    // Room for `n` elements, for builders that know how many they add.
+    void reserve(size_t n) { elements_.reserve(n); }
 
     const std::vector<Element>& elements() const { return elements_; }
     bool empty() const { return elements_.empty(); }

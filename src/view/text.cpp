@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <list>
+#include <type_traits>
 #include <unordered_map>
 
 
@@ -265,9 +267,15 @@ std::string cacheKey(const std::string& text, const TextStyle& s, std::optional<
                      std::optional<double> height) {
     // The values' bytes, not their decimal forms: a key is built for every text
     // measured, and formatting numbers cost more than the lookup.
-    std::string key;
-    key.reserve(8 * sizeof(double) + 6 * sizeof(int) + text.size());
-    auto put = [&key](auto v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    // Gathered in place first: appending each value to the string checks its room
+    // every time, and this runs for every text each stack asks a size of.
+    char head[8 * sizeof(double) + 8 * sizeof(int)];
+    size_t used = 0;
+    auto put = [&head, &used](auto v) {
+        static_assert(std::is_trivially_copyable_v<decltype(v)>);
+        std::memcpy(head + used, &v, sizeof v);
+        used += sizeof v;
+    };
     auto side = [&](std::optional<double> v) {
         put(finite(v) ? 1 : 0);
         put(finite(v) ? *v : 0.0);
@@ -283,6 +291,9 @@ std::string cacheKey(const std::string& text, const TextStyle& s, std::optional<
     put(s.minimumScaleFactor);
     side(width);
     side(height);
+    std::string key;
+    key.reserve(used + text.size());
+    key.append(head, used);
     key += text;
     return key;
 }

@@ -874,6 +874,7 @@ class LayerNode : public Node {
                         : std::vector<View>{secondary_, primary_};
     }
     Size sizeThatFits(Proposal p, Element& e) const override {
+        answersAsChild(e, primaryIndex());
         return e.child(primaryIndex())->measure(p);
     }
     void placeChildren(Rect f, Element& e) const override {
@@ -979,7 +980,10 @@ class MaskNode : public Node {
         : content_(std::move(content)), mask_(std::move(mask)), a_(a) {}
     std::string_view typeName() const override { return "Mask"; }
     std::vector<View> childViews(const Environment&) const override { return {content_, mask_}; }
-    Size sizeThatFits(Proposal p, Element& e) const override { return e.child(0)->measure(p); }
+    Size sizeThatFits(Proposal p, Element& e) const override {
+        answersAsChild(e, 0);
+        return e.child(0)->measure(p);
+    }
     void placeChildren(Rect f, Element& e) const override {
         e.child(0)->place(f);
         e.child(1)->place(aligned(f, e.child(1)->measure(Proposal::of(f.size)), a_));
@@ -1299,7 +1303,12 @@ View wrap(std::shared_ptr<const Node> n) {
 
 Size Node::sizeThatFits(Proposal p, Element& e) const {
     if (e.children.empty()) return {};
+    answersAsChild(e, 0);
     return e.child(0)->measure(p);
+}
+
+void Node::answersAsChild(Element& e, size_t child) {
+    if (child < e.children.size() && child < 128) e.answersAs_ = static_cast<std::int8_t>(child);
 }
 
 void Node::placeChildren(Rect f, Element& e) const {
@@ -1352,14 +1361,22 @@ std::uint64_t proposalSide(std::optional<double> side) {
 }  // namespace
 
 Size Element::measure(Proposal p) {
+    // Chains of modifiers that pass the proposal on (identity, accessibility,
+    // environment, input, …) answer as the element they wrap: asking it directly
+    // spares each link a cache of the same answers.
+    Element* e = this;
+    while (e->answersAs_ >= 0 && static_cast<size_t>(e->answersAs_) < e->children.size())
+        e = e->children[static_cast<size_t>(e->answersAs_)].get();
     const std::uint64_t w = proposalSide(p.width), h = proposalSide(p.height);
-    for (size_t i = 0; i < cacheCount_; ++i)
-        if (cache_[i].width == w && cache_[i].height == h) return cache_[i].size;
-    Size s = node().sizeThatFits(p, *this);
+    for (size_t i = 0; i < e->cacheCount_; ++i)
+        if (e->cache_[i].width == w && e->cache_[i].height == h) return e->cache_[i].size;
+    Size s = e->node().sizeThatFits(p, *e);
+    if (e->answersAs_ >= 0) return s;  // learnt just now: the child keeps the answer
     // When full, the oldest answer makes way.
-    cache_[cacheNext_] = {w, h, s};
-    cacheNext_ = static_cast<std::uint8_t>((cacheNext_ + 1) % cache_.size());
-    cacheCount_ = static_cast<std::uint8_t>(std::min<size_t>(cacheCount_ + 1, cache_.size()));
+    e->cache_[e->cacheNext_] = {w, h, s};
+    e->cacheNext_ = static_cast<std::uint8_t>((e->cacheNext_ + 1) % e->cache_.size());
+    e->cacheCount_ =
+        static_cast<std::uint8_t>(std::min<size_t>(e->cacheCount_ + 1, e->cache_.size()));
     return s;
 }
 
@@ -1502,6 +1519,7 @@ void Element::clearLayout() {
     cacheCount_ = 0;
     cacheNext_ = 0;
     layoutValid_ = false;
+    answersAs_ = -1;
 }
 
 namespace {

@@ -241,6 +241,11 @@ class Node {
     // The handlers of an input view (see input.h); none for every other kind.
     // Hosts ask each element on their walks, so this is a plain call, not a cast.
     virtual const InputHandlers* ownInputHandlers() const { return nullptr; }
+
+  protected:
+    // Tells `e` that its answer to every proposal is its child's answer to the
+    // same proposal, so measuring it asks the child directly (see Element::measure).
+    static void answersAsChild(Element& e, size_t child);
 };
 
 // What a node keeps in its element across rebuilds, for as long as the element's
@@ -345,6 +350,10 @@ class Element {
     void startTransition(const Transition::Effect& effect, const Animation& a, bool insertion);
     bool dirty_ = false;
     bool childDirty_ = false;
+    // The child whose answers are this element's own (a modifier that changes no
+    // proposal); none: -1. Found by the first measurement after each rebuild.
+    std::int8_t answersAs_ = -1;
+    friend class Node;
 };
 
 // Views built from inputs: the body runs only when the inputs (compared with ==)
