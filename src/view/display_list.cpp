@@ -179,12 +179,25 @@ ShadowArea aroundOpaqueContent(cairo_t* cr, cairo_surface_t* surface, Rect cover
     return anyHidden ? area : ShadowArea{};
 }
 
+// Whether `surface` lies on the pixels of the target of `cr`, one to one.
+bool onTargetGrid(cairo_t* cr, cairo_surface_t* surface) {
+    double ox = 0, oy = 0, sx = 1, sy = 1, tx = 0, ty = 0, tsx = 1, tsy = 1;
+    cairo_surface_get_device_offset(surface, &ox, &oy);
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    cairo_surface_get_device_offset(target, &tx, &ty);
+    cairo_surface_get_device_scale(target, &tsx, &tsy);
+    return ox == std::floor(ox) && oy == std::floor(oy) && tx == std::floor(tx) && ty == std::floor(ty) &&
+           sx == tsx && sy == tsy;
+}
+
 struct GroupFrame {
     op::BeginGroup group;
     CairoPattern content;  // set once the mask starts
     bool widened = false;  // its content is drawn past a repaint's area (one more save)
     size_t index = 0;      // of its BeginGroup
     Rect drawn = Rect::null();  // where its content lies, when its effects do not move it
+    Rect opaque = Rect::null();  // without the matrix: where its content is certainly opaque, when known so
 };
 
 // The pixels of a popped group's surface.
@@ -286,7 +299,9 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
     // Where the content is opaque and composited whole, it hides its shadows.
     ShadowArea area;
     if (image && !g.shadows.empty() && g.opacity >= 1 && !mask && g.scale == 1)
-        area = aroundOpaqueContent(cr, surface, covered);
+        area = !frame.opaque.isNull() && onTargetGrid(cr, surface)
+                   ? around(cr, innerPixels(cr, frame.opaque.intersection(covered)))
+                   : aroundOpaqueContent(cr, surface, covered);
     // Shadows, bottom first: the content's alpha, blurred, in the shadow's colour.
     for (const auto& s : g.shadows) {
         Color c = s.color.resolve(appearance);
@@ -997,6 +1012,22 @@ std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>&
     return split;
 }
 
+// Where the content of the group opened at `begin` is certainly opaque, known
+// without reading its pixels (without the matrix): inside its first op, a plain
+// opaque fill behind the whole group, which all the rest only draws over. Null
+// otherwise.
+Rect opaqueBackground(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin, const op::BeginGroup& g,
+                      Appearance appearance) {
+    if (g.blurRadius > 0 || begin + 1 >= ops.size()) return Rect::null();
+    const auto* f = std::get_if<op::Fill>(&ops[begin + 1]);
+    if (!f || f->mode != CAIRO_OPERATOR_OVER || !f->path.boundingBox().contains(g.bounds)) return Rect::null();
+    const auto* c = std::get_if<ColorValue>(&f->paint);
+    if (!c || c->resolve(appearance).alpha < 1) return Rect::null();
+    const size_t end = matchingEnd(ops, begin);
+    if (end >= ops.size() || !composesOver(ops, begin + 1, end)) return Rect::null();
+    return withoutMatrix(cr, convexInterior(f->path));
+}
+
 // A group that only fades its content: opacity and nothing else to composite.
 bool onlyFades(const op::BeginGroup& g, Appearance appearance) {
     bool visibleShadow = false;
@@ -1368,6 +1399,7 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                     if (repaint && !(g.masked && repaint->scale != std::floor(repaint->scale)))
                         clipToNeed(cr, repaint->needs[index]);
                     groups.push_back({g, {}, repaint != nullptr, index});
+                    if (!g.shadows.empty()) groups.back().opaque = opaqueBackground(cr, ops_, index, g, appearance);
                     if (g.scale == 1 && g.blurRadius <= 0 && !g.shadows.empty() &&
                         !extents[index].isNull())
                         groups.back().drawn =
