@@ -342,11 +342,17 @@ OcclusionPlan planOcclusion(const std::vector<DisplayOp>& ops, Appearance appear
     // the box their pixels lie in.
     std::vector<Occluder> occluders;
     std::vector<Occluder> drawn;
+    std::vector<bool> cuttable;  // per op in `drawn`: drawn under clips of whole-pixel boxes only
     std::vector<Rect> covers;  // per clip in force: where it lets everything through
     std::vector<Rect> bounds;  // per clip in force: the whole pixels it can let through
     std::vector<bool> plain;   // per open group: whether its content reaches the target unchanged
     const std::vector<bool> over = groupsComposingOver(ops);
     size_t unknownCovers = 0;  // clips in force whose cover is unknown (or out of the area)
+    // Clips in force that are not boxes of whole pixels: under them the drawing
+    // library cuts a fill's outline with the clip's, and a rectangle cut in
+    // pieces would round its edges otherwise.
+    std::vector<bool> boxClips;
+    size_t otherClips = 0;
     for (size_t i = 0; i < ops.size(); ++i) {
         const DisplayOp& o = ops[i];
         if (const auto* c = std::get_if<op::PushClip>(&o)) {
@@ -355,10 +361,14 @@ OcclusionPlan planOcclusion(const std::vector<DisplayOp>& ops, Appearance appear
                                                                                    : Rect::null());
             unknownCovers += covers.back().isNull() ? 1 : 0;
             bounds.push_back(snap.outer(box));
+            const std::optional<Rect> r = rectangleOf(c->path);
+            boxClips.push_back(r && snap.inner(*r) == snap.outer(*r));
+            otherClips += boxClips.back() ? 0 : 1;
         } else if (std::holds_alternative<op::PopClip>(o)) {
             if (!covers.empty()) {
                 unknownCovers -= covers.back().isNull() ? 1 : 0;
-                covers.pop_back(), bounds.pop_back();
+                otherClips -= boxClips.back() ? 0 : 1;
+                covers.pop_back(), bounds.pop_back(), boxClips.pop_back();
             }
         } else if (const auto* g = std::get_if<op::BeginGroup>(&o)) {
             plain.push_back((plain.empty() || plain.back()) && compositesUnchanged(*g, over[i]));
@@ -379,7 +389,10 @@ OcclusionPlan planOcclusion(const std::vector<DisplayOp>& ops, Appearance appear
                 Rect box = snap.outer(reach->insetBy(-1 / grid.scale, -1 / grid.scale));
                 for (const Rect& b : bounds) box = box.isNull() || !box.intersects(b) ? Rect::null() : box.intersection(b);
                 if (!areaBox.isNull() && !box.isNull()) box = box.intersects(areaBox) ? box.intersection(areaBox) : Rect::null();
-                if (!box.isNull() && snap.pixels(box) >= kWorthPixels) drawn.push_back({i, box});
+                if (!box.isNull() && snap.pixels(box) >= kWorthPixels) {
+                    drawn.push_back({i, box});
+                    cuttable.push_back(otherClips == 0);
+                }
             }
         }
     }
@@ -389,7 +402,8 @@ OcclusionPlan planOcclusion(const std::vector<DisplayOp>& ops, Appearance appear
     }
     // Each op straight on the target, less what opaque ops after it cover.
     auto first = occluders.begin();
-    for (const Occluder& d : drawn) {
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        const Occluder& d = drawn[k];
         while (first != occluders.end() && first->index <= d.index) ++first;
         std::vector<Rect> pieces{d.box};
         bool cut = false;
@@ -400,9 +414,12 @@ OcclusionPlan planOcclusion(const std::vector<DisplayOp>& ops, Appearance appear
         }
         if (!cut) continue;
         if (!pieces.empty()) {
-            // Only a rectangle's fill is cut into what shows.
+            // Only a rectangle's fill is cut into what shows, and only under boxes.
+            if (!cuttable[k]) continue;
+            // A gradient is stepped along each span from its start, so it is not cut.
             const auto* f = std::get_if<op::Fill>(&ops[d.index]);
-            const std::optional<Rect> r = f ? rectangleOf(f->path) : std::nullopt;
+            const std::optional<Rect> r =
+                f && std::holds_alternative<ColorValue>(f->paint) ? rectangleOf(f->path) : std::nullopt;
             if (!r) continue;
             double left = 0;
             std::vector<Rect> shown;

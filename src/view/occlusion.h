@@ -25,10 +25,11 @@ struct PixelGrid {
 // How one play of a list spares hidden drawing.
 struct OcclusionPlan {
     // Per op (by index): nothing when drawn as it is; otherwise what is left of it:
-    // none when it is hidden entirely, or, for the fill of a rectangle, the boxes
-    // (points, whole pixels) of it that show, each drawn as the rectangle cut to
-    // it (a clip instead would take the drawing library another way to the same
-    // picture, with other roundings at the edges).
+    // none when it is hidden entirely, or, for the fill of a rectangle in a plain
+    // colour under no clip but boxes of whole pixels, the boxes (points, whole
+    // pixels) of it that show, each drawn as the rectangle cut to it (a clip
+    // instead would take the drawing library another way to the same picture,
+    // with other roundings at the edges).
     std::vector<std::optional<std::vector<Rect>>> visible;
     // The parts of the repaint area (points) that no opaque op covers: only they
     // need clearing.

@@ -80,6 +80,16 @@ std::vector<Case> cases() {
         {"an opaque card", [](DisplayList& l, double dx) { l.add(fill(card(dx), kOpaque)); }, true},
         {"an opaque card drawn as its source",
          [](DisplayList& l, double dx) { l.add(fill(card(dx), kOpaque, CAIRO_OPERATOR_SOURCE)); }, true},
+        {"an opaque card over a rectangle under a round clip",
+         [](DisplayList& l, double dx) {
+             Path round;
+             round.addEllipse({5.2 + dx, 2.3, 110, 76});
+             l.add(op::PushClip{round});
+             l.add(fill(rect({2.3 + dx, 1.6, 115.4, 77.1}), ColorValue(Color{0.6, 0.2, 0.3, 0.9})));
+             l.add(op::PopClip{});
+             l.add(fill(card(dx), kOpaque));
+         },
+         true},
         {"a translucent card",
          [](DisplayList& l, double dx) { l.add(fill(card(dx), ColorValue(Color{0.2, 0.4, 0.8, 0.98}))); }, false},
         {"a card opaque only in the light",
