@@ -14,8 +14,12 @@ TEST(BlurScratch, KeptForTheNextBlurWithinItsBound) {
     {
         BlurScratch s(1000, 40);
         first = s.image(0);
-        EXPECT_EQ(s.image(1), s.image(0) + 1000);
-        EXPECT_EQ(s.image(2), s.image(1) + 1000);
+        // Three images of the size asked for, apart (an earlier blur on this
+        // thread may have left room for larger ones between them).
+        auto apart = [](const float* a, const float* b) { return a + 1000 <= b || b + 1000 <= a; };
+        EXPECT_TRUE(apart(s.image(0), s.image(1)));
+        EXPECT_TRUE(apart(s.image(1), s.image(2)));
+        EXPECT_TRUE(apart(s.image(0), s.image(2)));
     }
     {
         // A smaller image reuses what the larger one left.

@@ -867,6 +867,25 @@ bool cullable(cairo_t* cr, const DisplayOp& o) {
 
 }  // namespace
 
+namespace {
+
+// Clears `area` (within the clip in force) before a play, but for what the
+// plan knows later opaque drawing covers.
+void clearUncovered(cairo_t* cr, const OcclusionPlan* plan, const std::vector<Rect>& area) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    if (!plan || plan->uncovered == area) {
+        cairo_paint(cr);
+    } else if (!plan->uncovered.empty()) {
+        cairo_new_path(cr);
+        for (const Rect& r : plan->uncovered) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace
+
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
     startDrawingFrame();
     std::optional<OcclusionPlan> plan;
@@ -883,16 +902,7 @@ void DisplayList::renderOverCleared(cairo_t* cr, Appearance appearance) const {
     const std::vector<Rect> all{Rect{x0, y0, x1 - x0, y1 - y0}};
     if (auto grid = occlusionCulling() ? pixelGridOf(cr) : std::nullopt)
         plan = planOcclusion(ops_, appearance, *grid, all);
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    if (!plan || plan->uncovered == all) {
-        cairo_paint(cr);
-    } else if (!plan->uncovered.empty()) {
-        cairo_new_path(cr);
-        for (const Rect& r : plan->uncovered) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
-        cairo_fill(cr);
-    }
-    cairo_restore(cr);
+    clearUncovered(cr, plan ? &*plan : nullptr, all);
     play(ops_, cr, appearance, nullptr, plan ? &*plan : nullptr);
 }
 
@@ -912,15 +922,7 @@ void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<R
     std::optional<OcclusionPlan> plan;
     if (auto grid = occlusionCulling() ? pixelGridOf(cr) : std::nullopt)
         plan = planOcclusion(ops_, appearance, *grid, area);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    if (!plan || plan->uncovered == area) {
-        cairo_paint(cr);
-    } else if (!plan->uncovered.empty()) {
-        cairo_new_path(cr);
-        for (const Rect& r : plan->uncovered) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
-        cairo_fill(cr);
-    }
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    clearUncovered(cr, plan ? &*plan : nullptr, area);
     play(ops_, cr, appearance, &repaint, plan ? &*plan : nullptr);
     cairo_restore(cr);
 }
