@@ -112,20 +112,6 @@ void clipToArea(cairo_t* cr, const ShadowArea& area) {
     cairo_clip(cr);
 }
 
-// The parts of `outer` above, below, left and right of `inner` (which lies in
-// it), the empty ones left out.
-std::vector<Rect> bandsAround(Rect outer, Rect inner) {
-    std::vector<Rect> bands;
-    auto band = [&](double l, double t, double r, double b) {
-        if (r > l && b > t) bands.push_back({l, t, r - l, b - t});
-    };
-    band(outer.minX(), outer.minY(), outer.maxX(), inner.minY());
-    band(outer.minX(), inner.maxY(), outer.maxX(), outer.maxY());
-    band(outer.minX(), inner.minY(), inner.minX(), inner.maxY());
-    band(inner.maxX(), inner.minY(), outer.maxX(), inner.maxY());
-    return bands;
-}
-
 // Four bands around `hidden`, out past the clip, so the clip stays a set of boxes.
 ShadowArea around(cairo_t* cr, Rect hidden) {
     if (hidden.isNull()) return {};
@@ -133,23 +119,29 @@ ShadowArea around(cairo_t* cr, Rect hidden) {
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
     x0 = std::min(x0, hidden.minX()) - 1, y0 = std::min(y0, hidden.minY()) - 1;
     x1 = std::max(x1, hidden.maxX()) + 1, y1 = std::max(y1, hidden.maxY()) + 1;
-    return bandsAround(innerPixels(cr, {x0, y0, x1 - x0, y1 - y0}).insetBy(-1, -1), hidden);
+    return subtractRect(innerPixels(cr, {x0, y0, x1 - x0, y1 - y0}).insetBy(-1, -1), hidden);
 }
 
-// For a group's content surface: all but its opaque tiles that every clip in force
-// (`covered`) lets through whole. Empty when the surface is off the target's pixel
-// grid or no tile is hidden.
-ShadowArea aroundOpaqueContent(cairo_t* cr, cairo_surface_t* surface, Rect covered) {
-    if (covered.isNull()) return {};
+// Whether `surface` lies on the pixels of the target of `cr`, one to one.
+bool onTargetGrid(cairo_t* cr, cairo_surface_t* surface) {
     double ox = 0, oy = 0, sx = 1, sy = 1, tx = 0, ty = 0, tsx = 1, tsy = 1;
     cairo_surface_get_device_offset(surface, &ox, &oy);
     cairo_surface_get_device_scale(surface, &sx, &sy);
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_surface_get_device_offset(target, &tx, &ty);
     cairo_surface_get_device_scale(target, &tsx, &tsy);
-    if (ox != std::floor(ox) || oy != std::floor(oy) || tx != std::floor(tx) || ty != std::floor(ty) ||
-        sx != tsx || sy != tsy)
-        return {};
+    return ox == std::floor(ox) && oy == std::floor(oy) && tx == std::floor(tx) && ty == std::floor(ty) &&
+           sx == tsx && sy == tsy;
+}
+
+// For a group's content surface: all but its opaque tiles that every clip in force
+// (`covered`) lets through whole. Empty when the surface is off the target's pixel
+// grid or no tile is hidden.
+ShadowArea aroundOpaqueContent(cairo_t* cr, cairo_surface_t* surface, Rect covered) {
+    if (covered.isNull() || !onTargetGrid(cr, surface)) return {};
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(surface, &ox, &oy);
+    cairo_surface_get_device_scale(surface, &sx, &sy);
     const OpaqueTiles tiles = opaqueTiles(surface);
     if (!tiles.any()) return {};
     const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
@@ -179,17 +171,6 @@ ShadowArea aroundOpaqueContent(cairo_t* cr, cairo_surface_t* surface, Rect cover
     return anyHidden ? area : ShadowArea{};
 }
 
-// Whether `surface` lies on the pixels of the target of `cr`, one to one.
-bool onTargetGrid(cairo_t* cr, cairo_surface_t* surface) {
-    double ox = 0, oy = 0, sx = 1, sy = 1, tx = 0, ty = 0, tsx = 1, tsy = 1;
-    cairo_surface_get_device_offset(surface, &ox, &oy);
-    cairo_surface_get_device_scale(surface, &sx, &sy);
-    cairo_surface_t* target = cairo_get_group_target(cr);
-    cairo_surface_get_device_offset(target, &tx, &ty);
-    cairo_surface_get_device_scale(target, &tsx, &tsy);
-    return ox == std::floor(ox) && oy == std::floor(oy) && tx == std::floor(tx) && ty == std::floor(ty) &&
-           sx == tsx && sy == tsy;
-}
 
 struct GroupFrame {
     op::BeginGroup group;
@@ -1009,7 +990,7 @@ std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>&
         split.straight = true;
         if (!saves(split.inside)) return std::nullopt;
     }
-    for (const Rect& band : bandsAround(area, split.inside))
+    for (const Rect& band : subtractRect(area, split.inside))
         if (band.intersects(clip)) split.bands.push_back(band);
     return split;
 }

@@ -1,7 +1,5 @@
 #include "view/interior_fill.h"
 
-#include <cmath>
-
 #include "view/occlusion.h"
 
 namespace view {
@@ -30,33 +28,27 @@ bool fillThroughInterior(cairo_t* cr, const Path& path, Color colour, cairo_oper
     const Rect interior = interiorBox(path);
     if (interior.isNull()) return false;
     // The interior's whole pixels, in user space.
-    const double s = grid->scale;
-    const double x0 = std::ceil(interior.minX() * s + grid->originX - 1e-6),
-                 y0 = std::ceil(interior.minY() * s + grid->originY - 1e-6);
-    const double x1 = std::floor(interior.maxX() * s + grid->originX + 1e-6),
-                 y1 = std::floor(interior.maxY() * s + grid->originY + 1e-6);
-    if (x1 <= x0 || y1 <= y0 || (x1 - x0) * (y1 - y0) < kLeastInteriorPixels) return false;
+    const Rect box = wholePixelsInside(*grid, interior);
+    if (box.isNull() || box.width() * box.height() * grid->scale * grid->scale < kLeastInteriorPixels) return false;
     if (!clipIsWholePixels(cr)) return false;
-    const double ux0 = (x0 - grid->originX) / s, uy0 = (y0 - grid->originY) / s;
-    const double ux1 = (x1 - grid->originX) / s, uy1 = (y1 - grid->originY) / s;
+    const double ux0 = box.minX(), uy0 = box.minY(), ux1 = box.maxX(), uy1 = box.maxY();
+    auto addBox = [&] {
+        cairo_move_to(cr, ux0, uy0);
+        cairo_line_to(cr, ux1, uy0);
+        cairo_line_to(cr, ux1, uy1);
+        cairo_line_to(cr, ux0, uy1);
+        cairo_close_path(cr);
+    };
     cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, colour.alpha);
     cairo_set_operator(cr, mode);
     const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
     cairo_new_path(cr);
-    cairo_move_to(cr, ux0, uy0);
-    cairo_line_to(cr, ux1, uy0);
-    cairo_line_to(cr, ux1, uy1);
-    cairo_line_to(cr, ux0, uy1);
-    cairo_close_path(cr);
+    addBox();
     cairo_fill(cr);
     // The ring: the outline and the box, the box cut out (the shape is one convex
     // piece, so even-odd is its own rule less the box).
     path.addTo(cr);
-    cairo_move_to(cr, ux0, uy0);
-    cairo_line_to(cr, ux1, uy0);
-    cairo_line_to(cr, ux1, uy1);
-    cairo_line_to(cr, ux0, uy1);
-    cairo_close_path(cr);
+    addBox();
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(cr);
     cairo_set_fill_rule(cr, rule);

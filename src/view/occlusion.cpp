@@ -25,17 +25,29 @@ double areaOf(Rect r) {
     return r.isNull() ? 0 : r.width() * r.height();
 }
 
+// The box in points of device pixels [x0, x1) × [y0, y1); null when empty.
+Rect boxOfPixels(const PixelGrid& grid, double x0, double y0, double x1, double y1) {
+    if (x1 <= x0 || y1 <= y0) return Rect::null();
+    const double s = grid.scale;
+    return {(x0 - grid.originX) / s, (y0 - grid.originY) / s, (x1 - x0) / s, (y1 - y0) / s};
+}
+
+}  // namespace
+
+Rect wholePixelsInside(const PixelGrid& grid, Rect r) {
+    if (r.isNull()) return r;
+    const double s = grid.scale;
+    const double x0 = std::ceil(r.minX() * s + grid.originX - 1e-6), y0 = std::ceil(r.minY() * s + grid.originY - 1e-6);
+    const double x1 = std::floor(r.maxX() * s + grid.originX + 1e-6), y1 = std::floor(r.maxY() * s + grid.originY + 1e-6);
+    return boxOfPixels(grid, x0, y0, x1, y1);
+}
+
+namespace {
+
 // Boxes snapped to the grid's whole pixels: shrunk inward or grown outward.
 struct Snap {
     PixelGrid grid;
-    Rect inner(Rect r) const {
-        if (r.isNull()) return r;
-        const double s = grid.scale;
-        const double x0 = std::ceil(r.minX() * s + grid.originX - 1e-6), y0 = std::ceil(r.minY() * s + grid.originY - 1e-6);
-        const double x1 = std::floor(r.maxX() * s + grid.originX + 1e-6),
-                     y1 = std::floor(r.maxY() * s + grid.originY + 1e-6);
-        return box(x0, y0, x1, y1);
-    }
+    Rect inner(Rect r) const { return wholePixelsInside(grid, r); }
     Rect outer(Rect r) const {
         if (r.isNull()) return r;
         const double s = grid.scale;
@@ -44,11 +56,7 @@ struct Snap {
         const double x1 = std::ceil(r.maxX() * s + grid.originX - 1e-6), y1 = std::ceil(r.maxY() * s + grid.originY - 1e-6);
         return box(x0, y0, x1, y1);
     }
-    Rect box(double x0, double y0, double x1, double y1) const {
-        if (x1 <= x0 || y1 <= y0) return Rect::null();
-        const double s = grid.scale;
-        return {(x0 - grid.originX) / s, (y0 - grid.originY) / s, (x1 - x0) / s, (y1 - y0) / s};
-    }
+    Rect box(double x0, double y0, double x1, double y1) const { return boxOfPixels(grid, x0, y0, x1, y1); }
     double pixels(Rect r) const { return areaOf(r) * grid.scale * grid.scale; }
 };
 

@@ -46,6 +46,10 @@ struct OcclusionPlan {
 OcclusionPlan planOcclusion(const std::vector<DisplayOp>& ops, Appearance appearance, PixelGrid grid,
                             const std::vector<Rect>& area);
 
+// The whole pixels of `grid` inside `r` (points), as a box in points; null when
+// none lies wholly inside.
+Rect wholePixelsInside(const PixelGrid& grid, Rect r);
+
 // The grid `cr` plays onto, when its matrix maps user space onto it unrotated and
 // unscaled (beyond the target's device scale) on whole pixels; nothing otherwise.
 std::optional<PixelGrid> pixelGridOf(cairo_t* cr);
