@@ -66,6 +66,17 @@ std::vector<Entry>::iterator findEntry(Store& s, const std::vector<DisplayOp>& o
     });
 }
 
+// An entry for the content in `ops[begin, end)` so placed, with nothing kept yet.
+Entry noted(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end, const FadedPlacement& placement,
+            std::uint64_t used) {
+    Entry e;
+    e.ops = std::make_shared<const std::vector<DisplayOp>>(ops.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                           ops.begin() + static_cast<std::ptrdiff_t>(end));
+    e.placement = placement;
+    e.used = used;
+    return e;
+}
+
 void evict(Store& s) {
     while (s.entries.size() > kMaxEntries || s.pixels > kMaxPixels) {
         auto oldest =
@@ -93,14 +104,7 @@ FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begi
         cairo_pattern_set_matrix(content.get(), &e->matrix);
         return {std::move(content), true};
     }
-    s.entries.push_back({std::make_shared<const std::vector<DisplayOp>>(
-                             ops.begin() + static_cast<std::ptrdiff_t>(begin),
-                             ops.begin() + static_cast<std::ptrdiff_t>(end)),
-                         placement,
-                         {},
-                         {},
-                         0,
-                         ++s.clock});
+    s.entries.push_back(noted(ops, begin, end, placement, ++s.clock));
     evict(s);
     return {};
 }
@@ -119,14 +123,7 @@ void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std:
     std::lock_guard<std::mutex> g(s.lock);
     auto e = findEntry(s, ops, begin, end, placement);
     if (e == s.entries.end()) {
-        s.entries.push_back({std::make_shared<const std::vector<DisplayOp>>(
-                                 ops.begin() + static_cast<std::ptrdiff_t>(begin),
-                                 ops.begin() + static_cast<std::ptrdiff_t>(end)),
-                             placement,
-                             {},
-                             {},
-                             0,
-                             0});
+        s.entries.push_back(noted(ops, begin, end, placement, 0));
         e = s.entries.end() - 1;
     }
     s.pixels += pixels - e->pixels;
