@@ -21,6 +21,7 @@
 #include "view/occlusion.h"
 #include "view/opaque_interior.h"
 #include "view/resampled_image.h"
+#include "view/ring_mask.h"
 #include "view/shadow_cache.h"
 
 namespace view {
@@ -1295,10 +1296,14 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                 [&](const op::Stroke& s) {
                     cairo_new_path(cr);
                     if (s.ring) {
-                        s.ring->addTo(cr);
                         setPaint(cr, s.paint, s.paintRect, appearance);
-                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
                         cairo_set_operator(cr, s.mode);
+                        if (fillRingThroughMask(cr, *s.ring)) {
+                            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                            return;
+                        }
+                        s.ring->addTo(cr);
+                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
                         cairo_fill(cr);
                         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
                         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);

@@ -1,0 +1,394 @@
+// A ring filled through its kept coverage must give the pixels of the ring filled
+// directly, bit for bit: wherever it lands between pixels, at either scale, in any
+// paint, under the clips it accepts, in a group; a ring moved or changed by the
+// least step must not reuse another's mask; what it cannot match it refuses.
+#include "view/ring_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "view/cairo_handles.h"
+#include "view/test_support.h"
+
+namespace view {
+namespace {
+
+using testing_support::pixelsOf;
+
+constexpr double kWidth = 240, kHeight = 160;
+
+CairoSurface target(double scale) {
+    const int w = static_cast<int>(std::ceil(kWidth * scale)),
+              h = static_cast<int>(std::ceil(kHeight * scale));
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    auto* data = cairo_image_surface_get_data(s.get());
+    const int stride = cairo_image_surface_get_stride(s.get());
+    // Every value of every channel somewhere under the ring's edges.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = static_cast<uint32_t>(x * 7 + y * 13) % 256;
+            const uint32_t r = (x * 31 + y * 3) % (a + 1), g = (x * 5 + y * 17) % (a + 1),
+                           b = (x + y * 29) % (a + 1);
+            reinterpret_cast<uint32_t*>(data + y * stride)[x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    cairo_surface_mark_dirty(s.get());
+    cairo_surface_set_device_scale(s.get(), scale, scale);
+    return s;
+}
+
+Path ring(Rect r, double radius, CornerStyle style, double width) {
+    Path p = roundedRectPath(r, radius, style);
+    p.append(roundedRectPath(r.insetBy(width, width), std::max(0.0, radius - width), style));
+    return p;
+}
+
+struct Paint {
+    std::string name;
+    std::function<void(cairo_t*)> set;
+};
+
+struct Clip {
+    std::string name;
+    std::function<void(cairo_t*)> apply;
+    bool accepted;
+};
+
+// Draws `path` through the mask (or directly) under `clip`, inside a group when
+// `grouped`; the pixels and whether the mask drew it.
+std::pair<std::vector<uint32_t>, bool> draw(const Path& path, const Paint& paint, double scale,
+                                            const Clip& clip, bool throughMask,
+                                            bool grouped = false) {
+    CairoSurface s = target(scale);
+    bool took = false;
+    {
+        CairoContext cr(cairo_create(s.get()));
+        clip.apply(cr.get());
+        if (grouped) {
+            cairo_rectangle(cr.get(), 3, 2, kWidth - 9, kHeight - 5);
+            cairo_clip(cr.get());
+            cairo_push_group(cr.get());
+            // A card under the ring, as views draw them.
+            cairo_rectangle(cr.get(), 6, 6, 180, 110);
+            cairo_set_source_rgba(cr.get(), 1, 1, 1, 0.72);
+            cairo_fill(cr.get());
+        }
+        paint.set(cr.get());
+        if (throughMask) took = fillRingThroughMask(cr.get(), path);
+        if (!took) {
+            cairo_new_path(cr.get());
+            path.addTo(cr.get());
+            cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cr.get());
+        }
+        if (grouped) {
+            cairo_pop_group_to_source(cr.get());
+            cairo_paint_with_alpha(cr.get(), 0.8);
+        }
+    }
+    return {pixelsOf(s.get()), took};
+}
+
+void expectSamePixels(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want,
+                      double scale) {
+    ASSERT_EQ(got.size(), want.size());
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        if (got[i] != want[i] && differ++ == 0) first = i;
+    const int w = static_cast<int>(std::ceil(kWidth * scale));
+    EXPECT_EQ(differ, 0u) << "first at " << first % w << "," << first / w << std::hex << ": "
+                          << got[first] << " for " << want[first];
+}
+
+const std::vector<Paint>& paints() {
+    static const std::vector<Paint> all{
+        {"white frost (light)", [](cairo_t* cr) { cairo_set_source_rgba(cr, 1, 1, 1, 0.55); }},
+        {"navy rim (dark)", [](cairo_t* cr) { cairo_set_source_rgba(cr, 0.05, 0.08, 0.2, 0.35); }},
+        {"fading highlight",
+         [](cairo_t* cr) {
+             CairoPattern p(cairo_pattern_create_linear(0, 10, 0, 50));
+             cairo_pattern_add_color_stop_rgba(p.get(), 0, 1, 1, 1, 0.7);
+             cairo_pattern_add_color_stop_rgba(p.get(), 1, 1, 1, 1, 0);
+             cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
+             cairo_set_source(cr, p.get());
+         }},
+    };
+    return all;
+}
+
+TEST(RingMask, GivesThePixelsOfTheRingFilledDirectly) {
+    resetRingMasks();
+    struct Shape {
+        std::string name;
+        std::function<Path(double dx, double dy)> make;
+    };
+    const std::vector<Shape> shapes{
+        {"card border",
+         [](double dx, double dy) {
+             return ring({8.3 + dx, 6.6 + dy, 200.4, 120.4}, 24, CornerStyle::continuous, 0.5);
+         }},
+        {"circular rim",
+         [](double dx, double dy) {
+             return ring({5 + dx, 4 + dy, 210, 130}, 18, CornerStyle::circular, 1);
+         }},
+        {"capsule",
+         [](double dx, double dy) {
+             return ring({12 + dx, 30.2 + dy, 200, 81.2}, 40.6, CornerStyle::continuous, 1.5);
+         }},
+        // Exactly halfway between two 1/256 steps of a pixel at either scale.
+        {"card on halves of steps",
+         [](double dx, double dy) {
+             return ring({8 + 1.0 / 1024 + dx, 6 + 3.0 / 1024 + dy, 200 + 1.0 / 512, 120}, 16,
+                         CornerStyle::continuous, 0.5);
+         }},
+    };
+    const std::vector<Clip> clips{
+        {"no clip", [](cairo_t*) {}, true},
+        {"a box of whole pixels cutting it",
+         [](cairo_t* cr) {
+             cairo_rectangle(cr, 20, 0, 150, 40);
+             cairo_clip(cr);
+         },
+         true},
+        {"its top band",
+         [](cairo_t* cr) {
+             cairo_rectangle(cr, 0, 0, kWidth, 34);
+             cairo_clip(cr);
+         },
+         true},
+        {"a box around it",
+         [](cairo_t* cr) {
+             cairo_rectangle(cr, 1, 1, kWidth - 2, kHeight - 2);
+             cairo_clip(cr);
+         },
+         true},
+    };
+    for (const Shape& shape : shapes)
+        for (const Clip& clip : clips)
+            for (const Paint& paint : paints())
+                for (double scale : {1.0, 2.0})
+                    for (double d : {0.0, 0.3, 0.5, 0.77}) {
+                        SCOPED_TRACE(shape.name + " in " + paint.name + " under " + clip.name +
+                                     " at " + std::to_string(scale) + "×, moved by " +
+                                     std::to_string(d));
+                        const Path path = shape.make(d, d / 3);
+                        const auto direct = draw(path, paint, scale, clip, false).first;
+                        // Made, then kept: both the same.
+                        for (int use = 0; use < 2; ++use) {
+                            const auto [masked, took] = draw(path, paint, scale, clip, true);
+                            EXPECT_TRUE(took);
+                            expectSamePixels(masked, direct, scale);
+                        }
+                    }
+    EXPECT_GT(ringMaskStats().hits, 0u);
+}
+
+TEST(RingMask, InAGroupLandsWhereTheGroupDoes) {
+    const Clip none{"none", [](cairo_t*) {}, true};
+    const Path path = ring({8.3, 6.6, 200.4, 120.4}, 24, CornerStyle::continuous, 0.5);
+    for (const Paint& paint : paints())
+        for (double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(paint.name + " at " + std::to_string(scale) + "×");
+            const auto [masked, took] = draw(path, paint, scale, none, true, true);
+            EXPECT_TRUE(took);
+            expectSamePixels(masked, draw(path, paint, scale, none, false, true).first, scale);
+        }
+}
+
+// A surface the drawing library knows to be clear takes another way; one drawn
+// on before, even far off, takes the usual one, clear pixels and all.
+TEST(RingMask, OnClearPixels) {
+    const Path path = ring({8.3, 6.6, 200.4, 120.4}, 24, CornerStyle::continuous, 0.5);
+    struct Case {
+        std::string name;
+        std::function<void(cairo_surface_t*)> prepare;
+        bool takes;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a new surface", [](cairo_surface_t*) {}, false},
+             {"a new group's",
+              [](cairo_surface_t* s) { cairo_surface_set_device_offset(s, -6, -4); }, false},
+             {"a surface with one dot in its box",
+              [](cairo_surface_t* s) {
+                  CairoContext cr(cairo_create(s));
+                  cairo_rectangle(cr.get(), 9, 7, 0.5, 0.5);
+                  cairo_set_source_rgba(cr.get(), 0.2, 0.3, 0.4, 0.5);
+                  cairo_fill(cr.get());
+              },
+              true},
+         })
+        for (const Paint& paint : paints()) {
+            SCOPED_TRACE(c.name + " in " + paint.name);
+            std::vector<uint32_t> out[2];
+            for (int masked = 0; masked < 2; ++masked) {
+                CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 320));
+                cairo_surface_set_device_scale(s.get(), 2, 2);
+                c.prepare(s.get());
+                CairoContext cr(cairo_create(s.get()));
+                paint.set(cr.get());
+                const bool took = masked && fillRingThroughMask(cr.get(), path);
+                EXPECT_EQ(took, masked && c.takes);
+                if (!took) {
+                    path.addTo(cr.get());
+                    cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_EVEN_ODD);
+                    cairo_fill(cr.get());
+                }
+                out[masked] = pixelsOf(s.get());
+            }
+            expectSamePixels(out[1], out[0], 2);
+        }
+}
+
+TEST(RingMask, TheLeastChangeIsDrawnAnew) {
+    resetRingMasks();
+    const Clip none{"none", [](cairo_t*) {}, true};
+    const Paint& frost = paints().front();
+    struct Case {
+        std::string name;
+        Path path;
+    };
+    const Rect card{8.25, 6.5, 200, 120};
+    // Each after the first differs from the one before by the least the drawing
+    // library tells apart, or by what the rows of a list differ by.
+    for (const Case& c : std::vector<Case>{
+             {"a card", ring(card, 24, CornerStyle::continuous, 0.5)},
+             {"moved by 1/256 pixel",
+              ring(card.offsetBy(1.0 / 256, 0), 24, CornerStyle::continuous, 0.5)},
+             {"moved down by a pixel",
+              ring(card.offsetBy(1.0 / 256, 1), 24, CornerStyle::continuous, 0.5)},
+             {"a line thicker", ring(card.offsetBy(1.0 / 256, 1), 24, CornerStyle::continuous, 1)},
+             {"other corners", ring(card.offsetBy(1.0 / 256, 1), 20, CornerStyle::continuous, 1)},
+             {"taller", ring({8.25 + 1.0 / 256, 7.5, 200, 121}, 20, CornerStyle::continuous, 1)},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto [masked, took] = draw(c.path, frost, 2, none, true);
+        EXPECT_TRUE(took);
+        expectSamePixels(masked, draw(c.path, frost, 2, none, false).first, 2);
+    }
+    // A card moved by whole pixels shares the first one's mask.
+    const std::size_t misses = ringMaskStats().misses;
+    const auto [moved, took] =
+        draw(ring(card.offsetBy(3, 5), 24, CornerStyle::continuous, 0.5), frost, 2, none, true);
+    EXPECT_TRUE(took);
+    EXPECT_EQ(ringMaskStats().misses, misses);
+    expectSamePixels(
+        moved,
+        draw(ring(card.offsetBy(3, 5), 24, CornerStyle::continuous, 0.5), frost, 2, none, false)
+            .first,
+        2);
+}
+
+TEST(RingMask, RefusesWhatItCannotMatch) {
+    const Path card = ring({8, 6, 200, 120}, 24, CornerStyle::continuous, 0.5);
+    Path boxes;
+    boxes.addRect({8, 6, 200, 120});
+    boxes.addRect({8.5, 6.5, 199, 119});
+    // Mapped by a scale that rounds, to within a hair of halfway between two of the
+    // library's steps.
+    const double inexact = (20 + 1.0 / 512) / 2.2;
+    const Path halfway = ring({inexact, 6, 200 / 1.1, 120 / 1.1}, 24, CornerStyle::continuous, 0.5);
+    const Clip none{"none", [](cairo_t*) {}, true};
+    const Paint& frost = paints().front();
+    struct Case {
+        std::string name;
+        Path path;
+        Clip clip;
+        std::function<void(cairo_t*)> setUp;
+    };
+    const std::vector<Case> cases{
+        {"boxes", boxes, none, {}},
+        {"small", ring({4, 4, 30, 20}, 6, CornerStyle::continuous, 0.5), none, {}},
+        {"on the edge of rounding", halfway, none, [](cairo_t* cr) { cairo_scale(cr, 1.1, 1.1); }},
+        {"two clip boxes",
+         card,
+         {"two boxes",
+          [](cairo_t* cr) {
+              cairo_rectangle(cr, 20, 0, 100, 40);
+              cairo_rectangle(cr, 150, 60, 40, 40);
+              cairo_clip(cr);
+          },
+          false},
+         {}},
+        {"a clip between pixels",
+         card,
+         {"between",
+          [](cairo_t* cr) {
+              cairo_rectangle(cr, 20.25, 0, 100, 40);
+              cairo_clip(cr);
+          },
+          false},
+         {}},
+        {"a round clip",
+         card,
+         {"round",
+          [](cairo_t* cr) {
+              cairo_arc(cr, 100, 70, 60, 0, 2 * M_PI);
+              cairo_clip(cr);
+          },
+          false},
+         {}},
+        {"another operator", card, none,
+         [](cairo_t* cr) { cairo_set_operator(cr, CAIRO_OPERATOR_ADD); }},
+        {"an opaque colour", card, none,
+         [](cairo_t* cr) { cairo_set_source_rgb(cr, 0.9, 0.35, 0.1); }},
+        {"an opaque gradient", card, none,
+         [](cairo_t* cr) {
+             CairoPattern p(cairo_pattern_create_linear(0, 10, 0, 50));
+             cairo_pattern_add_color_stop_rgb(p.get(), 0, 1, 1, 1);
+             cairo_pattern_add_color_stop_rgb(p.get(), 1, 0, 0, 1);
+             cairo_set_source(cr, p.get());
+         }},
+        {"a rotated matrix", card, none, [](cairo_t* cr) { cairo_rotate(cr, 0.05); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CairoSurface s = target(2);
+        CairoContext cr(cairo_create(s.get()));
+        c.clip.apply(cr.get());
+        frost.set(cr.get());
+        if (c.setUp) c.setUp(cr.get());
+        const auto before = pixelsOf(s.get());
+        EXPECT_FALSE(fillRingThroughMask(cr.get(), c.path));
+        EXPECT_TRUE(pixelsOf(s.get()) == before);
+    }
+    // The same scale off the edge of rounding is taken, and gives the same pixels.
+    {
+        const Path scaled =
+            ring({inexact + 0.1, 6, 200 / 1.1, 120 / 1.1}, 24, CornerStyle::continuous, 0.5);
+        const Clip none{"none", [](cairo_t*) {}, true};
+        const Paint scaledFrost{"frost, scaled", [](cairo_t* cr) {
+                                    cairo_scale(cr, 1.1, 1.1);
+                                    cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
+                                }};
+        const auto [masked, took] = draw(scaled, scaledFrost, 2, none, true);
+        EXPECT_TRUE(took);
+        expectSamePixels(masked, draw(scaled, scaledFrost, 2, none, false).first, 2);
+    }
+    // Not an image: a recording keeps what it is asked to draw.
+    CairoSurface recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    CairoContext cr(cairo_create(recording.get()));
+    EXPECT_FALSE(fillRingThroughMask(cr.get(), card));
+}
+
+TEST(RingMask, KeepsItsMasksWithinBounds) {
+    resetRingMasks();
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1400, 1400));
+    CairoContext cr(cairo_create(s.get()));
+    cairo_set_source_rgba(cr.get(), 0.1, 0.2, 0.3, 0.5);
+    cairo_paint(cr.get());
+    cairo_set_source_rgba(cr.get(), 1, 1, 1, 0.5);
+    // Rings of about a megabyte each, all different.
+    for (int i = 0; i < 24; ++i)
+        EXPECT_TRUE(fillRingThroughMask(
+            cr.get(), ring({10, 10, 1000 + 7.0 * i, 1000}, 30, CornerStyle::continuous, 1)));
+    const RingMaskStats stats = ringMaskStats();
+    EXPECT_EQ(stats.misses, 24u);
+    EXPECT_LE(stats.bytes, std::size_t{16} << 20);
+    EXPECT_LT(stats.entries, 24u);
+    resetRingMasks();
+}
+
+}  // namespace
+}  // namespace view
