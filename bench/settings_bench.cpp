@@ -16,7 +16,7 @@
 #include "kit/house/settings_rows.h"
 #include "view/damage.h"
 #include "view/host.h"
-#include "view/ring_mask.h"
+#include "view/coverage_mask.h"
 #include "view/shadow_cache.h"
 #include "view/state.h"
 
@@ -88,7 +88,7 @@ void switchPages(benchmark::State& state, Phase timed) {
     const auto stats = shadowCacheStats();
     state.counters["shadowHits"] = static_cast<double>(stats.hits);
     state.counters["shadowMisses"] = static_cast<double>(stats.misses);
-    state.counters["ringMisses"] = static_cast<double>(ringMaskStats().misses);
+    state.counters["coverageMisses"] = static_cast<double>(coverageMaskStats().misses);
 }
 void BM_SwitchInspectorPages(benchmark::State& state) {
     switchPages(state, Phase::all);

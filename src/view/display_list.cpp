@@ -21,7 +21,7 @@
 #include "view/occlusion.h"
 #include "view/opaque_interior.h"
 #include "view/resampled_image.h"
-#include "view/ring_mask.h"
+#include "view/coverage_mask.h"
 #include "view/shadow_cache.h"
 
 namespace view {
@@ -605,7 +605,8 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
     cairo_new_path(cr);
     setColor(cr, fill.opacity(g.opacity));
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    if (!fillThroughInterior(cr, f->path, fill.opacity(g.opacity), CAIRO_OPERATOR_OVER)) {
+    if (!fillThroughInterior(cr, f->path, fill.opacity(g.opacity), CAIRO_OPERATOR_OVER) &&
+        !fillShapeThroughMask(cr, f->path)) {
         f->path.addTo(cr);
         cairo_fill(cr);
     }
@@ -1287,7 +1288,8 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                             cairo_fill(cr);
                         }
                     } else if (const auto* c = std::get_if<ColorValue>(&f.paint);
-                               !c || !fillThroughInterior(cr, f.path, c->resolve(appearance), f.mode)) {
+                               (!c || !fillThroughInterior(cr, f.path, c->resolve(appearance), f.mode)) &&
+                               !fillShapeThroughMask(cr, f.path)) {
                         f.path.addTo(cr);
                         cairo_fill(cr);
                     }

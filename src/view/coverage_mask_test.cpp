@@ -1,8 +1,8 @@
-// A ring filled through its kept coverage must give the pixels of the ring filled
+// A ring or a shape filled through its kept coverage must give the pixels of it filled
 // directly, bit for bit: wherever it lands between pixels, at either scale, in any
 // paint, under the clips it accepts, in a group; a ring moved or changed by the
 // least step must not reuse another's mask; what it cannot match it refuses.
-#include "view/ring_mask.h"
+#include "view/coverage_mask.h"
 
 #include <gtest/gtest.h>
 
@@ -57,10 +57,11 @@ struct Clip {
 };
 
 // Draws `path` through the mask (or directly) under `clip`, inside a group when
-// `grouped`; the pixels and whether the mask drew it.
+// `grouped`, by `rule`; the pixels and whether the mask drew it.
 std::pair<std::vector<uint32_t>, bool> draw(const Path& path, const Paint& paint, double scale,
                                             const Clip& clip, bool throughMask,
-                                            bool grouped = false) {
+                                            bool grouped = false,
+                                            cairo_fill_rule_t rule = CAIRO_FILL_RULE_EVEN_ODD) {
     CairoSurface s = target(scale);
     bool took = false;
     {
@@ -76,11 +77,13 @@ std::pair<std::vector<uint32_t>, bool> draw(const Path& path, const Paint& paint
             cairo_fill(cr.get());
         }
         paint.set(cr.get());
-        if (throughMask) took = fillRingThroughMask(cr.get(), path);
+        if (throughMask)
+            took = rule == CAIRO_FILL_RULE_EVEN_ODD ? fillRingThroughMask(cr.get(), path)
+                                                    : fillShapeThroughMask(cr.get(), path);
         if (!took) {
             cairo_new_path(cr.get());
             path.addTo(cr.get());
-            cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_set_fill_rule(cr.get(), rule);
             cairo_fill(cr.get());
         }
         if (grouped) {
@@ -114,12 +117,21 @@ const std::vector<Paint>& paints() {
              cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
              cairo_set_source(cr, p.get());
          }},
+        {"opaque fading to clear",
+         [](cairo_t* cr) {
+             CairoPattern p(cairo_pattern_create_linear(0, 20, 0, 90));
+             cairo_pattern_add_color_stop_rgba(p.get(), 0, 0.2, 0.4, 0.9, 1);
+             cairo_pattern_add_color_stop_rgba(p.get(), 1, 0.2, 0.4, 0.9, 0);
+             cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
+             cairo_set_source(cr, p.get());
+         }},
+        {"all but opaque", [](cairo_t* cr) { cairo_set_source_rgba(cr, 0.5, 0.6, 0.7, 0.99); }},
     };
     return all;
 }
 
-TEST(RingMask, GivesThePixelsOfTheRingFilledDirectly) {
-    resetRingMasks();
+TEST(CoverageMask, GivesThePixelsOfTheRingFilledDirectly) {
+    resetCoverageMasks();
     struct Shape {
         std::string name;
         std::function<Path(double dx, double dy)> make;
@@ -182,10 +194,78 @@ TEST(RingMask, GivesThePixelsOfTheRingFilledDirectly) {
                             expectSamePixels(masked, direct, scale);
                         }
                     }
-    EXPECT_GT(ringMaskStats().hits, 0u);
+    EXPECT_GT(coverageMaskStats().hits, 0u);
 }
 
-TEST(RingMask, InAGroupLandsWhereTheGroupDoes) {
+TEST(CoverageMask, ShapesGiveThePixelsOfTheShapeFilledDirectly) {
+    resetCoverageMasks();
+    struct Shape {
+        std::string name;
+        std::function<Path(double dx, double dy)> make;
+    };
+    const std::vector<Shape> shapes{
+        {"card",
+         [](double dx, double dy) {
+             return roundedRectPath({8.3 + dx, 6.6 + dy, 200.4, 120.4}, 24,
+                                    CornerStyle::continuous);
+         }},
+        {"circular card",
+         [](double dx, double dy) {
+             return roundedRectPath({5 + dx, 4 + dy, 210, 130}, 18, CornerStyle::circular);
+         }},
+        {"capsule",
+         [](double dx, double dy) {
+             return roundedRectPath({12 + dx, 30.2 + dy, 200, 81.2}, 40.6, CornerStyle::continuous);
+         }},
+        {"ellipse",
+         [](double dx, double dy) {
+             Path p;
+             p.addEllipse({10.1 + dx, 1.7 + dy, 160, 133.2});
+             return p;
+         }},
+    };
+    const std::vector<Clip> clips{
+        {"no clip", [](cairo_t*) {}, true},
+        {"a box of whole pixels cutting it",
+         [](cairo_t* cr) {
+             cairo_rectangle(cr, 20, 0, 150, 40);
+             cairo_clip(cr);
+         },
+         true},
+    };
+    for (const Shape& shape : shapes)
+        for (const Clip& clip : clips)
+            for (const Paint& paint : paints())
+                for (double scale : {1.0, 2.0})
+                    for (double d : {0.0, 0.3, 0.5, 0.77}) {
+                        SCOPED_TRACE(shape.name + " in " + paint.name + " under " + clip.name +
+                                     " at " + std::to_string(scale) + "×, moved by " +
+                                     std::to_string(d));
+                        const Path path = shape.make(d, d / 3);
+                        const auto direct =
+                            draw(path, paint, scale, clip, false, false, CAIRO_FILL_RULE_WINDING)
+                                .first;
+                        for (int use = 0; use < 2; ++use) {
+                            const auto [masked, took] = draw(path, paint, scale, clip, true, false,
+                                                             CAIRO_FILL_RULE_WINDING);
+                            EXPECT_TRUE(took);
+                            expectSamePixels(masked, direct, scale);
+                        }
+                    }
+    // A shape and the ring of the same outline are kept apart.
+    const Path outline = roundedRectPath({8, 6, 200, 120}, 24, CornerStyle::continuous);
+    Path twice = outline;
+    twice.append(outline);
+    const Clip none{"none", [](cairo_t*) {}, true};
+    for (cairo_fill_rule_t rule : {CAIRO_FILL_RULE_WINDING, CAIRO_FILL_RULE_EVEN_ODD}) {
+        const auto [masked, took] = draw(twice, paints().front(), 2, none, true, false, rule);
+        EXPECT_TRUE(took);
+        expectSamePixels(masked, draw(twice, paints().front(), 2, none, false, false, rule).first,
+                         2);
+    }
+}
+
+TEST(CoverageMask, InAGroupLandsWhereTheGroupDoes) {
     const Clip none{"none", [](cairo_t*) {}, true};
     const Path path = ring({8.3, 6.6, 200.4, 120.4}, 24, CornerStyle::continuous, 0.5);
     for (const Paint& paint : paints())
@@ -197,9 +277,10 @@ TEST(RingMask, InAGroupLandsWhereTheGroupDoes) {
         }
 }
 
-// A surface the drawing library knows to be clear takes another way; one drawn
-// on before, even far off, takes the usual one, clear pixels and all.
-TEST(RingMask, OnClearPixels) {
+// A surface the drawing library knows to be clear takes another way; one seen
+// drawn on before takes the usual one, clear pixels and all; one that only may be
+// clear is left to the library.
+TEST(CoverageMask, OnClearPixels) {
     const Path path = ring({8.3, 6.6, 200.4, 120.4}, 24, CornerStyle::continuous, 0.5);
     struct Case {
         std::string name;
@@ -210,14 +291,22 @@ TEST(RingMask, OnClearPixels) {
              {"a new surface", [](cairo_surface_t*) {}, false},
              {"a new group's",
               [](cairo_surface_t* s) { cairo_surface_set_device_offset(s, -6, -4); }, false},
-             {"a surface with one dot in its box",
+             {"a surface with one dot on its box's top row",
+              [](cairo_surface_t* s) {
+                  CairoContext cr(cairo_create(s));
+                  cairo_rectangle(cr.get(), 9, 6, 0.5, 0.5);
+                  cairo_set_source_rgba(cr.get(), 0.2, 0.3, 0.4, 0.5);
+                  cairo_fill(cr.get());
+              },
+              true},
+             {"a surface with one dot off the rows looked at",
               [](cairo_surface_t* s) {
                   CairoContext cr(cairo_create(s));
                   cairo_rectangle(cr.get(), 9, 7, 0.5, 0.5);
                   cairo_set_source_rgba(cr.get(), 0.2, 0.3, 0.4, 0.5);
                   cairo_fill(cr.get());
               },
-              true},
+              false},
          })
         for (const Paint& paint : paints()) {
             SCOPED_TRACE(c.name + " in " + paint.name);
@@ -241,8 +330,8 @@ TEST(RingMask, OnClearPixels) {
         }
 }
 
-TEST(RingMask, TheLeastChangeIsDrawnAnew) {
-    resetRingMasks();
+TEST(CoverageMask, TheLeastChangeIsDrawnAnew) {
+    resetCoverageMasks();
     const Clip none{"none", [](cairo_t*) {}, true};
     const Paint& frost = paints().front();
     struct Case {
@@ -268,11 +357,11 @@ TEST(RingMask, TheLeastChangeIsDrawnAnew) {
         expectSamePixels(masked, draw(c.path, frost, 2, none, false).first, 2);
     }
     // A card moved by whole pixels shares the first one's mask.
-    const std::size_t misses = ringMaskStats().misses;
+    const std::size_t misses = coverageMaskStats().misses;
     const auto [moved, took] =
         draw(ring(card.offsetBy(3, 5), 24, CornerStyle::continuous, 0.5), frost, 2, none, true);
     EXPECT_TRUE(took);
-    EXPECT_EQ(ringMaskStats().misses, misses);
+    EXPECT_EQ(coverageMaskStats().misses, misses);
     expectSamePixels(
         moved,
         draw(ring(card.offsetBy(3, 5), 24, CornerStyle::continuous, 0.5), frost, 2, none, false)
@@ -280,7 +369,7 @@ TEST(RingMask, TheLeastChangeIsDrawnAnew) {
         2);
 }
 
-TEST(RingMask, RefusesWhatItCannotMatch) {
+TEST(CoverageMask, RefusesWhatItCannotMatch) {
     const Path card = ring({8, 6, 200, 120}, 24, CornerStyle::continuous, 0.5);
     Path boxes;
     boxes.addRect({8, 6, 200, 120});
@@ -333,6 +422,9 @@ TEST(RingMask, RefusesWhatItCannotMatch) {
          [](cairo_t* cr) { cairo_set_operator(cr, CAIRO_OPERATOR_ADD); }},
         {"an opaque colour", card, none,
          [](cairo_t* cr) { cairo_set_source_rgb(cr, 0.9, 0.35, 0.1); }},
+        // The library takes this for opaque too.
+        {"a colour a hair short of opaque", card, none,
+         [](cairo_t* cr) { cairo_set_source_rgba(cr, 0.9, 0.35, 0.1, 1 - 1e-9); }},
         {"an opaque gradient", card, none,
          [](cairo_t* cr) {
              CairoPattern p(cairo_pattern_create_linear(0, 10, 0, 50));
@@ -372,8 +464,8 @@ TEST(RingMask, RefusesWhatItCannotMatch) {
     EXPECT_FALSE(fillRingThroughMask(cr.get(), card));
 }
 
-TEST(RingMask, KeepsItsMasksWithinBounds) {
-    resetRingMasks();
+TEST(CoverageMask, KeepsItsMasksWithinBounds) {
+    resetCoverageMasks();
     CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1400, 1400));
     CairoContext cr(cairo_create(s.get()));
     cairo_set_source_rgba(cr.get(), 0.1, 0.2, 0.3, 0.5);
@@ -383,11 +475,11 @@ TEST(RingMask, KeepsItsMasksWithinBounds) {
     for (int i = 0; i < 24; ++i)
         EXPECT_TRUE(fillRingThroughMask(
             cr.get(), ring({10, 10, 1000 + 7.0 * i, 1000}, 30, CornerStyle::continuous, 1)));
-    const RingMaskStats stats = ringMaskStats();
+    const CoverageMaskStats stats = coverageMaskStats();
     EXPECT_EQ(stats.misses, 24u);
     EXPECT_LE(stats.bytes, std::size_t{16} << 20);
     EXPECT_LT(stats.entries, 24u);
-    resetRingMasks();
+    resetCoverageMasks();
 }
 
 }  // namespace

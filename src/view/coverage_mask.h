@@ -1,11 +1,11 @@
 #pragma once
-// Rings (an outline less its inside, filled even-odd: a card's border and its top
-// highlight) drawn through their kept coverage. The scan converter walks every row
-// of a ring's box to find the few pixels at its sides, card after card and frame
-// after frame; the coverage of the same ring on the same place within a pixel is
-// the same, so it is made once into an A8 mask, and each drawing composites the
-// source through the mask's rows and sides only, around its clear middle. Any
-// thread (one lock guards the kept masks).
+// Large translucent shapes and rings (an outline less its inside, filled even-odd:
+// a card's border and its top highlight) drawn through their kept coverage. The
+// scan converter walks every row of a shape's box, card after card and frame after
+// frame; the coverage of the same shape on the same place within a pixel is the
+// same, so it is made once into an A8 mask, and each drawing composites the source
+// through the mask around its middle: nothing where a ring is clear, a plain box
+// where a card is whole. Any thread (one lock guards the kept masks).
 
 #include <cairo.h>
 
@@ -25,15 +25,17 @@ namespace view {
 // ring is part of what its mask is kept by: the library's coverage changes along
 // the clip's edges.
 bool fillRingThroughMask(cairo_t* cr, const Path& ring);
+// The same for `shape` filled by the non-zero rule.
+bool fillShapeThroughMask(cairo_t* cr, const Path& shape);
 
-struct RingMaskStats {
+struct CoverageMaskStats {
     std::size_t hits = 0;
     std::size_t misses = 0;
     std::size_t entries = 0;
     std::size_t bytes = 0;
 };
-RingMaskStats ringMaskStats();
+CoverageMaskStats coverageMaskStats();
 // Forgets every kept mask (tests).
-void resetRingMasks();
+void resetCoverageMasks();
 
 }  // namespace view

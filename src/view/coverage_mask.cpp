@@ -1,4 +1,4 @@
-#include "view/ring_mask.h"
+#include "view/coverage_mask.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +27,7 @@ struct Key {
     int width = 0, height = 0;
     double tolerance = 0;
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+    cairo_fill_rule_t rule = CAIRO_FILL_RULE_EVEN_ODD;
     // The clip in force, in mask pixels, where it cuts the ring's box (it changes
     // the coverage along its edges); all zero otherwise.
     int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
@@ -35,9 +36,14 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-// Where every mask pixel is clear: [x0, x1) × [y0, y1).
+// Where every mask pixel holds `value` (clear, or whole inside a shape): a cross
+// of the box [x0, x1) × [y0, y1) across the middle and its arm [ax0, ax1) ×
+// [ay0, ay1) up and down the middle, which the box's rows cut through (a card's
+// corners are left out of the one and its sides of the other).
 struct Hole {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
+    unsigned char value = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
@@ -54,7 +60,7 @@ struct Cache {
     std::vector<Entry> entries;
     std::size_t bytes = 0;
     std::uint64_t clock = 0;
-    RingMaskStats stats;
+    CoverageMaskStats stats;
 };
 
 Cache& cache() {
@@ -141,10 +147,10 @@ bool clipBox(cairo_t* cr, const Mapping& m, std::optional<Box>& out) {
     return ok;
 }
 
-// Whether some pixel of `target` (ARGB32 or another image) in the device box is
-// not clear. A surface the library knows to be clear it fills another way, so a
-// ring drawn first on a new group is left to it; one drawn over a card's fill
-// finds its pixels at once.
+// Whether `target` (an image) is known to have been drawn on: some pixel of a few
+// rows across the device box is not clear. A surface the library knows to be
+// clear it fills another way, so a shape drawn first on a new or cleared surface
+// is left to it; one drawn over a card's fill finds its pixels at once.
 bool drawnOnBefore(cairo_surface_t* target, std::int64_t x0, std::int64_t y0, std::int64_t x1,
                    std::int64_t y1) {
     if (cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) return false;
@@ -159,7 +165,10 @@ bool drawnOnBefore(cairo_surface_t* target, std::int64_t x0, std::int64_t y0, st
                        sx1 = std::clamp<std::int64_t>(x1, 0, w);
     const std::int64_t sy0 = std::clamp<std::int64_t>(y0, 0, h),
                        sy1 = std::clamp<std::int64_t>(y1, 0, h);
-    for (std::int64_t y = sy0; y < sy1; ++y) {
+    if (sx1 <= sx0 || sy1 <= sy0) return false;
+    constexpr std::int64_t kRows = 16;
+    for (std::int64_t k = 0; k < kRows; ++k) {
+        const std::int64_t y = sy0 + (sy1 - 1 - sy0) * k / (kRows - 1);
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
         for (std::int64_t x = sx0; x < sx1; ++x)
             if (row[x] != 0) return true;
@@ -167,15 +176,20 @@ bool drawnOnBefore(cairo_surface_t* target, std::int64_t x0, std::int64_t y0, st
     return false;
 }
 
-// Whether the source is one the library composites through coverage: an opaque
-// colour it blends its own way.
+// Whether the source is one the library composites through coverage: it blends a
+// colour it takes for opaque its own way, and it takes a colour whose alpha in
+// 16 bits is 0xff00 or more for opaque.
+bool libraryTakesOpaque(double alpha) {
+    return alpha * 65536 >= 0xff00 - 1;
+}
+
 bool blendsThroughCoverage(cairo_t* cr) {
     cairo_pattern_t* source = cairo_get_source(cr);
     switch (cairo_pattern_get_type(source)) {
         case CAIRO_PATTERN_TYPE_SOLID: {
             double r = 0, g = 0, b = 0, a = 0;
             cairo_pattern_get_rgba(source, &r, &g, &b, &a);
-            return a < 1;
+            return !libraryTakesOpaque(a);
         }
         case CAIRO_PATTERN_TYPE_LINEAR:
         case CAIRO_PATTERN_TYPE_RADIAL: {
@@ -184,7 +198,7 @@ bool blendsThroughCoverage(cairo_t* cr) {
             for (int i = 0; i < stops; ++i) {
                 double o = 0, r = 0, g = 0, b = 0, a = 0;
                 cairo_pattern_get_color_stop_rgba(source, i, &o, &r, &g, &b, &a);
-                if (a < 1) return true;
+                if (!libraryTakesOpaque(a)) return true;
             }
             return false;
         }
@@ -193,29 +207,48 @@ bool blendsThroughCoverage(cairo_t* cr) {
     }
 }
 
-// The largest clear rectangle through the mask's centre, grown from its middle
-// row's clear run.
+// The cross through the mask's centre that holds one value, clear or whole: the
+// middle row's run of that value grown up and down, and the middle column's run
+// as wide as the rows it crosses allow.
 Hole findHole(cairo_surface_t* mask) {
     const unsigned char* data = cairo_image_surface_get_data(mask);
     const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
     const int stride = cairo_image_surface_get_stride(mask);
     auto at = [&](int x, int y) { return data[static_cast<std::ptrdiff_t>(y) * stride + x]; };
     const int cx = w / 2, cy = h / 2;
-    if (!data || w == 0 || h == 0 || at(cx, cy) != 0) return {};
-    Hole r{cx, cy, cx + 1, cy + 1};
-    while (r.x0 > 0 && at(r.x0 - 1, cy) == 0) --r.x0;
-    while (r.x1 < w && at(r.x1, cy) == 0) ++r.x1;
-    auto rowClear = [&](int y) {
+    if (!data || w == 0 || h == 0) return {};
+    const unsigned char v = at(cx, cy);
+    if (v != 0 && v != 255) return {};
+    Hole r{cx, cy, cx + 1, cy + 1, cx, cy, cx + 1, cy + 1, v};
+    while (r.x0 > 0 && at(r.x0 - 1, cy) == v) --r.x0;
+    while (r.x1 < w && at(r.x1, cy) == v) ++r.x1;
+    auto rowHolds = [&](int y, int x0, int x1) {
         const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-        return std::all_of(row + r.x0, row + r.x1, [](unsigned char v) { return v == 0; });
+        return std::all_of(row + x0, row + x1, [v](unsigned char p) { return p == v; });
     };
-    while (r.y0 > 0 && rowClear(r.y0 - 1)) --r.y0;
-    while (r.y1 < h && rowClear(r.y1)) ++r.y1;
+    while (r.y0 > 0 && rowHolds(r.y0 - 1, r.x0, r.x1)) --r.y0;
+    while (r.y1 < h && rowHolds(r.y1, r.x0, r.x1)) ++r.y1;
+    while (r.ay0 > 0 && at(cx, r.ay0 - 1) == v) --r.ay0;
+    while (r.ay1 < h && at(cx, r.ay1) == v) ++r.ay1;
+    // The arm is as wide as the narrowest run through the middle column of the
+    // rows above and below the box.
+    r.ax0 = r.x0, r.ax1 = r.x1;
+    for (int y = r.ay0; y < r.ay1; ++y) {
+        if (y == r.y0) y = r.y1;
+        if (y >= r.ay1) break;
+        int x0 = cx, x1 = cx + 1;
+        while (x0 > r.ax0 && at(x0 - 1, y) == v) --x0;
+        while (x1 < r.ax1 && at(x1, y) == v) ++x1;
+        r.ax0 = x0, r.ax1 = x1;
+    }
+    // An arm that does not reach past the box, or sticks out beside it, is none.
+    if (r.ax0 < r.x0 || r.ax1 > r.x1 || r.ay0 > r.y0 || r.ay1 < r.y1)
+        r.ax0 = r.x0, r.ax1 = r.x1, r.ay0 = r.y0, r.ay1 = r.y1;
     return r;
 }
 
-// The ring's coverage: the path (in mask pixels) filled opaque, even-odd, as the
-// target would fill it.
+// The shape's coverage: the path (in mask pixels) filled opaque by its rule, as
+// the target would fill it.
 CairoSurface makeMask(const Key& key, const std::vector<double>& local) {
     CairoSurface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, key.width, key.height));
     if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return {};
@@ -246,7 +279,7 @@ CairoSurface makeMask(const Key& key, const std::vector<double>& local) {
                 break;
         }
     }
-    cairo_set_fill_rule(c.get(), CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(c.get(), key.rule);
     cairo_set_source_rgba(c.get(), 0, 0, 0, 1);
     cairo_fill(c.get());
     cairo_surface_flush(mask.get());
@@ -287,9 +320,7 @@ void keep(Key key, cairo_surface_t* mask, Hole hole) {
     c.bytes += bytes;
 }
 
-}  // namespace
-
-bool fillRingThroughMask(cairo_t* cr, const Path& ring) {
+bool fillThroughCoverage(cairo_t* cr, const Path& ring, cairo_fill_rule_t rule) {
     if (ring.empty() || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
@@ -343,6 +374,7 @@ bool fillRingThroughMask(cairo_t* cr, const Path& ring) {
         key.clipX0 = static_cast<int>(cut.x0 - px0), key.clipY0 = static_cast<int>(cut.y0 - py0);
         key.clipX1 = static_cast<int>(cut.x1 - px0), key.clipY1 = static_cast<int>(cut.y1 - py0);
     }
+    key.rule = rule;
     key.tolerance = cairo_get_tolerance(cr);
     key.antialias = cairo_get_antialias(cr);
     std::size_t at = 0;
@@ -392,16 +424,28 @@ bool fillRingThroughMask(cairo_t* cr, const Path& ring) {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     if (!hole.empty()) {
-        const double hx0 = l + hole.x0, hy0 = t + hole.y0, hx1 = l + hole.x1, hy1 = t + hole.y1;
-        cairo_new_path(cr);
-        auto band = [&](double x0, double y0, double x1, double y1) {
-            if (x1 > x0 && y1 > y0)
-                cairo_rectangle(cr, ux(x0), uy(y0), ux(x1) - ux(x0), uy(y1) - uy(y0));
+        const double x0 = l + hole.x0, y0 = t + hole.y0, x1 = l + hole.x1, y1 = t + hole.y1;
+        const double ax0 = l + hole.ax0, ay0 = t + hole.ay0, ax1 = l + hole.ax1, ay1 = t + hole.ay1;
+        auto box = [&](double bx0, double by0, double bx1, double by1) {
+            if (bx1 > bx0 && by1 > by0)
+                cairo_rectangle(cr, ux(bx0), uy(by0), ux(bx1) - ux(bx0), uy(by1) - uy(by0));
         };
-        band(l, t, r, hy0);
-        band(l, hy1, r, b);
-        band(l, hy0, hx0, hy1);
-        band(hx1, hy0, r, hy1);
+        // Inside a shape the mask lets everything through: boxes of the source are
+        // the same pixels (the compositor's product with 255 is exact).
+        if (hole.value == 255) {
+            cairo_new_path(cr);
+            box(x0, y0, x1, y1);
+            box(ax0, ay0, ax1, y0);
+            box(ax0, y1, ax1, ay1);
+            cairo_fill(cr);
+        }
+        // The mask everywhere else.
+        cairo_new_path(cr);
+        box(l, t, r, ay0);
+        box(l, ay0, ax0, y0), box(ax1, ay0, r, y0);
+        box(l, y0, x0, y1), box(x1, y0, r, y1);
+        box(l, y1, ax0, ay1), box(ax1, y1, r, ay1);
+        box(l, ay1, r, b);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_clip(cr);
     }
@@ -410,16 +454,26 @@ bool fillRingThroughMask(cairo_t* cr, const Path& ring) {
     return true;
 }
 
-RingMaskStats ringMaskStats() {
+}  // namespace
+
+bool fillRingThroughMask(cairo_t* cr, const Path& ring) {
+    return fillThroughCoverage(cr, ring, CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+bool fillShapeThroughMask(cairo_t* cr, const Path& shape) {
+    return fillThroughCoverage(cr, shape, CAIRO_FILL_RULE_WINDING);
+}
+
+CoverageMaskStats coverageMaskStats() {
     Cache& c = cache();
     std::lock_guard<std::mutex> g(c.lock);
-    RingMaskStats s = c.stats;
+    CoverageMaskStats s = c.stats;
     s.entries = c.entries.size();
     s.bytes = c.bytes;
     return s;
 }
 
-void resetRingMasks() {
+void resetCoverageMasks() {
     Cache& c = cache();
     std::lock_guard<std::mutex> g(c.lock);
     c.entries.clear();
