@@ -28,6 +28,9 @@ struct Key {
     double tolerance = 0;
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
     cairo_fill_rule_t rule = CAIRO_FILL_RULE_EVEN_ODD;
+    // The target's device scale, which the mask is made with: a kept mask is
+    // never changed once shared, so that threads may draw it at once.
+    double scaleX = 1, scaleY = 1;
     // The clip in force, in mask pixels, where it cuts the ring's box (it changes
     // the coverage along its edges); all zero otherwise.
     int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
@@ -375,6 +378,7 @@ bool fillThroughCoverage(cairo_t* cr, const Path& ring, cairo_fill_rule_t rule) 
         key.clipX1 = static_cast<int>(cut.x1 - px0), key.clipY1 = static_cast<int>(cut.y1 - py0);
     }
     key.rule = rule;
+    key.scaleX = m.ds, key.scaleY = m.dsy;
     key.tolerance = cairo_get_tolerance(cr);
     key.antialias = cairo_get_antialias(cr);
     std::size_t at = 0;
@@ -411,12 +415,12 @@ bool fillThroughCoverage(cairo_t* cr, const Path& ring, cairo_fill_rule_t rule) 
         }
         mask = makeMask(key, args);
         if (!mask) return false;
+        cairo_surface_set_device_scale(mask.get(), m.ds, m.dsy);
         hole = findHole(mask.get());
         keep(key, mask.get(), hole);
     }
     // Placed on its pixels: user space without the matrix, the mask scaled as the
-    // target is, and composited only where it is not clear.
-    cairo_surface_set_device_scale(mask.get(), m.ds, m.dsy);
+    // target is, and composited only around its even middle.
     auto ux = [&](double X) { return (X - m.ox) / m.ds; };
     auto uy = [&](double Y) { return (Y - m.oy) / m.dsy; };
     const double l = static_cast<double>(px0), t = static_cast<double>(py0);

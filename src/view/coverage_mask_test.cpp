@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "view/cairo_handles.h"
 #include "view/test_support.h"
@@ -480,6 +481,36 @@ TEST(CoverageMask, KeepsItsMasksWithinBounds) {
     EXPECT_LE(stats.bytes, std::size_t{16} << 20);
     EXPECT_LT(stats.entries, 24u);
     resetCoverageMasks();
+}
+
+// Threads drawing the same shapes at once, at both scales, share the kept masks
+// and each gets the pixels drawn directly.
+TEST(CoverageMask, ThreadsShareTheKeptMasks) {
+    resetCoverageMasks();
+    const Clip none{"none", [](cairo_t*) {}, true};
+    std::vector<Path> shapes;
+    for (int i = 0; i < 6; ++i)
+        shapes.push_back(ring({8.25 + 0.125 * i, 6.5, 200, 120}, 24, CornerStyle::continuous, 0.5));
+    std::vector<std::vector<uint32_t>> want[2];
+    for (int k = 0; k < 2; ++k)
+        for (const Path& p : shapes)
+            want[k].push_back(draw(p, paints().front(), k + 1, none, false).first);
+    bool same[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            bool all = true;
+            for (int round = 0; round < 3; ++round)
+                for (size_t i = 0; i < shapes.size(); ++i) {
+                    const double scale = (t + round) % 2 + 1;
+                    const auto [got, took] = draw(shapes[i], paints().front(), scale, none, true);
+                    all = all && took && got == want[static_cast<int>(scale) - 1][i];
+                }
+            same[t] = all;
+        });
+    for (auto& t : threads) t.join();
+    for (bool s : same) EXPECT_TRUE(s);
+    EXPECT_LE(coverageMaskStats().entries, 2 * shapes.size());
 }
 
 }  // namespace
