@@ -363,7 +363,9 @@ bool fillThroughCoverage(cairo_t* cr, const Path& ring, cairo_fill_rule_t rule) 
     if (px1 - px0 > 32767 || py1 - py0 > 32767) return false;
     if (static_cast<double>(px1 - px0) * static_cast<double>(py1 - py0) < kLeastPixels)
         return false;
-    if (!blendsThroughCoverage(cr)) return false;
+    // Other rasterisers than the antialiased one are left to the library.
+    if (!blendsThroughCoverage(cr) || cairo_get_antialias(cr) != CAIRO_ANTIALIAS_DEFAULT)
+        return false;
     if (!drawnOnBefore(target, px0, py0, px1, py1)) return false;
     std::optional<Box> clip;
     if (!clipBox(cr, m, clip)) return false;

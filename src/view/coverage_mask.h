@@ -19,11 +19,11 @@ namespace view {
 // `cr`, giving the same pixels cairo_fill gives, through a kept mask. False, with
 // nothing drawn, where that is not known to be so: another target than an image,
 // an operator other than OVER, an opaque source (the drawing library blends those
-// its own way), a rotated matrix, a clip other than one box of whole pixels, a
-// ring without curves (the library fills boxes its own way), a small ring, or a
-// vertex mapped inexactly to the edge of rounding to the library's 1/256 pixel. A clip cutting the
-// ring is part of what its mask is kept by: the library's coverage changes along
-// the clip's edges.
+// its own way), a rasteriser other than the antialiased one, a rotated matrix, a
+// clip other than one box of whole pixels, a ring without curves (the library
+// fills boxes its own way), a small ring, or a vertex mapped inexactly to the edge
+// of rounding to the library's 1/256 pixel. A clip cutting the ring is part of
+// what its mask is kept by: the library's coverage changes along the clip's edges.
 bool fillRingThroughMask(cairo_t* cr, const Path& ring);
 // The same for `shape` filled by the non-zero rule.
 bool fillShapeThroughMask(cairo_t* cr, const Path& shape);

@@ -423,6 +423,8 @@ TEST(CoverageMask, RefusesWhatItCannotMatch) {
          [](cairo_t* cr) { cairo_set_operator(cr, CAIRO_OPERATOR_ADD); }},
         {"an opaque colour", card, none,
          [](cairo_t* cr) { cairo_set_source_rgb(cr, 0.9, 0.35, 0.1); }},
+        {"another rasteriser", card, none,
+         [](cairo_t* cr) { cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE); }},
         // The library takes this for opaque too.
         {"a colour a hair short of opaque", card, none,
          [](cairo_t* cr) { cairo_set_source_rgba(cr, 0.9, 0.35, 0.1, 1 - 1e-9); }},
