@@ -64,7 +64,14 @@ struct Cache {
     std::size_t bytes = 0;
     std::uint64_t clock = 0;
     CoverageMaskStats stats;
+    // Shapes seen once and drawn directly, the oldest first: a mask is made for a
+    // shape seen again (the next row of a list, the same card next frame), not for
+    // one that moves within a pixel every frame.
+    std::vector<XXH64_hash_t> seen;
 };
+
+// Shapes seen once, at most.
+constexpr std::size_t kMaxSeen = 64;
 
 Cache& cache() {
     static Cache c;
@@ -303,6 +310,19 @@ bool lookup(const Key& key, CairoSurface& mask, Hole& hole) {
     return false;
 }
 
+// Whether a shape not kept is seen for the first time lately (noted so).
+bool firstSight(XXH64_hash_t hash) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> g(c.lock);
+    if (auto it = std::find(c.seen.begin(), c.seen.end(), hash); it != c.seen.end()) {
+        c.seen.erase(it);
+        return false;
+    }
+    c.seen.push_back(hash);
+    if (c.seen.size() > kMaxSeen) c.seen.erase(c.seen.begin());
+    return true;
+}
+
 void keep(Key key, cairo_surface_t* mask, Hole hole) {
     const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(mask)) *
                               static_cast<std::size_t>(key.height);
@@ -334,9 +354,26 @@ bool fillThroughCoverage(cairo_t* cr, const Path& ring, cairo_fill_rule_t rule) 
     cairo_surface_get_device_offset(target, &m.ox, &m.oy);
     cairo_surface_get_device_scale(target, &m.ds, &m.dsy);
     if (m.ds <= 0 || m.dsy <= 0 || !whole(m.ox) || !whole(m.oy)) return false;
+    // Other rasterisers than the antialiased one are left to the library.
+    if (!blendsThroughCoverage(cr) || cairo_get_antialias(cr) != CAIRO_ANTIALIAS_DEFAULT)
+        return false;
+    const auto& elements = ring.elements();
+    // Small shapes and ones without curves first, from their points alone.
+    {
+        bool anyCurve = false;
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const auto& e : elements) {
+            const int used = e.op == Path::Op::curve ? 3 : (e.op == Path::Op::close ? 0 : 1);
+            anyCurve = anyCurve || e.op == Path::Op::curve;
+            for (int i = 0; i < used; ++i)
+                x0 = std::min(x0, e.p[i].x), x1 = std::max(x1, e.p[i].x),
+                y0 = std::min(y0, e.p[i].y), y1 = std::max(y1, e.p[i].y);
+        }
+        if (!anyCurve || !((x1 - x0) * m.xx * m.ds * (y1 - y0) * m.yy * m.dsy >= kLeastPixels / 2))
+            return false;
+    }
 
     // The ring in fixed device pixels.
-    const auto& elements = ring.elements();
     std::vector<std::int64_t> fixed;
     fixed.reserve(elements.size() * 6);
     Key key;
@@ -363,10 +400,6 @@ bool fillThroughCoverage(cairo_t* cr, const Path& ring, cairo_fill_rule_t rule) 
     if (px1 - px0 > 32767 || py1 - py0 > 32767) return false;
     if (static_cast<double>(px1 - px0) * static_cast<double>(py1 - py0) < kLeastPixels)
         return false;
-    // Other rasterisers than the antialiased one are left to the library.
-    if (!blendsThroughCoverage(cr) || cairo_get_antialias(cr) != CAIRO_ANTIALIAS_DEFAULT)
-        return false;
-    if (!drawnOnBefore(target, px0, py0, px1, py1)) return false;
     std::optional<Box> clip;
     if (!clipBox(cr, m, clip)) return false;
 
@@ -399,7 +432,9 @@ bool fillThroughCoverage(cairo_t* cr, const Path& ring, cairo_fill_rule_t rule) 
 
     CairoSurface mask;
     Hole hole;
-    if (!lookup(key, mask, hole)) {
+    if (!lookup(key, mask, hole) && firstSight(key.hash)) return false;
+    if (!drawnOnBefore(target, px0, py0, px1, py1)) return false;
+    if (!mask) {
         // The vertices on their fixed values, so that the mask is filled from the
         // very ones the target would be.
         std::vector<double> local;
@@ -485,6 +520,7 @@ void resetCoverageMasks() {
     c.entries.clear();
     c.bytes = 0;
     c.stats = {};
+    c.seen.clear();
 }
 
 }  // namespace view

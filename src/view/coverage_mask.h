@@ -24,6 +24,9 @@ namespace view {
 // fills boxes its own way), a small ring, or a vertex mapped inexactly to the edge
 // of rounding to the library's 1/256 pixel. A clip cutting the ring is part of
 // what its mask is kept by: the library's coverage changes along the clip's edges.
+// A shape seen for the first time is left to the library too (false): a mask is
+// made only for one seen again, so that one moving within a pixel from frame to
+// frame makes none.
 bool fillRingThroughMask(cairo_t* cr, const Path& ring);
 // The same for `shape` filled by the non-zero rule.
 bool fillShapeThroughMask(cairo_t* cr, const Path& shape);

@@ -58,41 +58,48 @@ struct Clip {
 };
 
 // Draws `path` through the mask (or directly) under `clip`, inside a group when
-// `grouped`, by `rule`; the pixels and whether the mask drew it.
+// `grouped`, by `rule`; the pixels and whether the mask drew it. Through the
+// mask, the shape is seen once before, on a frame alike, as a list's rows and
+// the frames after the first see it.
 std::pair<std::vector<uint32_t>, bool> draw(const Path& path, const Paint& paint, double scale,
                                             const Clip& clip, bool throughMask,
                                             bool grouped = false,
-                                            cairo_fill_rule_t rule = CAIRO_FILL_RULE_EVEN_ODD) {
-    CairoSurface s = target(scale);
-    bool took = false;
-    {
-        CairoContext cr(cairo_create(s.get()));
-        clip.apply(cr.get());
-        if (grouped) {
-            cairo_rectangle(cr.get(), 3, 2, kWidth - 9, kHeight - 5);
-            cairo_clip(cr.get());
-            cairo_push_group(cr.get());
-            // A card under the ring, as views draw them.
-            cairo_rectangle(cr.get(), 6, 6, 180, 110);
-            cairo_set_source_rgba(cr.get(), 1, 1, 1, 0.72);
-            cairo_fill(cr.get());
+                                            cairo_fill_rule_t rule = CAIRO_FILL_RULE_EVEN_ODD,
+                                            bool seenBefore = true) {
+    auto once = [&](bool masked) {
+        CairoSurface s = target(scale);
+        bool took = false;
+        {
+            CairoContext cr(cairo_create(s.get()));
+            clip.apply(cr.get());
+            if (grouped) {
+                cairo_rectangle(cr.get(), 3, 2, kWidth - 9, kHeight - 5);
+                cairo_clip(cr.get());
+                cairo_push_group(cr.get());
+                // A card under the ring, as views draw them.
+                cairo_rectangle(cr.get(), 6, 6, 180, 110);
+                cairo_set_source_rgba(cr.get(), 1, 1, 1, 0.72);
+                cairo_fill(cr.get());
+            }
+            paint.set(cr.get());
+            if (masked)
+                took = rule == CAIRO_FILL_RULE_EVEN_ODD ? fillRingThroughMask(cr.get(), path)
+                                                        : fillShapeThroughMask(cr.get(), path);
+            if (!took) {
+                cairo_new_path(cr.get());
+                path.addTo(cr.get());
+                cairo_set_fill_rule(cr.get(), rule);
+                cairo_fill(cr.get());
+            }
+            if (grouped) {
+                cairo_pop_group_to_source(cr.get());
+                cairo_paint_with_alpha(cr.get(), 0.8);
+            }
         }
-        paint.set(cr.get());
-        if (throughMask)
-            took = rule == CAIRO_FILL_RULE_EVEN_ODD ? fillRingThroughMask(cr.get(), path)
-                                                    : fillShapeThroughMask(cr.get(), path);
-        if (!took) {
-            cairo_new_path(cr.get());
-            path.addTo(cr.get());
-            cairo_set_fill_rule(cr.get(), rule);
-            cairo_fill(cr.get());
-        }
-        if (grouped) {
-            cairo_pop_group_to_source(cr.get());
-            cairo_paint_with_alpha(cr.get(), 0.8);
-        }
-    }
-    return {pixelsOf(s.get()), took};
+        return std::pair{pixelsOf(s.get()), took};
+    };
+    if (throughMask && seenBefore) once(true);
+    return once(throughMask);
 }
 
 void expectSamePixels(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want,
@@ -312,23 +319,48 @@ TEST(CoverageMask, OnClearPixels) {
         for (const Paint& paint : paints()) {
             SCOPED_TRACE(c.name + " in " + paint.name);
             std::vector<uint32_t> out[2];
-            for (int masked = 0; masked < 2; ++masked) {
+            resetCoverageMasks();
+            // Seen once before, then drawn directly and through the mask.
+            for (int pass = 0; pass < 3; ++pass) {
+                const bool masked = pass != 1, seen = pass > 0;
                 CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 320));
                 cairo_surface_set_device_scale(s.get(), 2, 2);
                 c.prepare(s.get());
                 CairoContext cr(cairo_create(s.get()));
                 paint.set(cr.get());
                 const bool took = masked && fillRingThroughMask(cr.get(), path);
-                EXPECT_EQ(took, masked && c.takes);
+                EXPECT_EQ(took, masked && seen && c.takes);
                 if (!took) {
                     path.addTo(cr.get());
                     cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_EVEN_ODD);
                     cairo_fill(cr.get());
                 }
-                out[masked] = pixelsOf(s.get());
+                if (pass > 0) out[masked] = pixelsOf(s.get());
             }
             expectSamePixels(out[1], out[0], 2);
         }
+}
+
+// A shape is made a mask when seen again; one moving within a pixel every frame
+// is never seen again and makes none.
+TEST(CoverageMask, AShapeSeenOnceIsLeftToTheLibrary) {
+    resetCoverageMasks();
+    const Clip none{"none", [](cairo_t*) {}, true};
+    const Paint& frost = paints().front();
+    for (int frame = 0; frame < 12; ++frame) {
+        const Path moving =
+            ring({8.25 + frame * 0.03, 6.5, 200, 120}, 24, CornerStyle::continuous, 0.5);
+        const auto [pixels, took] =
+            draw(moving, frost, 2, none, true, false, CAIRO_FILL_RULE_EVEN_ODD, false);
+        EXPECT_FALSE(took);
+        EXPECT_TRUE(pixels == draw(moving, frost, 2, none, false).first);
+    }
+    EXPECT_EQ(coverageMaskStats().misses, 0u);
+    const Path still = ring({8.25, 6.5, 190, 120}, 24, CornerStyle::continuous, 0.5);
+    for (bool expected : {false, true, true})
+        EXPECT_EQ(draw(still, frost, 2, none, true, false, CAIRO_FILL_RULE_EVEN_ODD, false).second,
+                  expected);
+    EXPECT_EQ(coverageMaskStats().misses, 1u);
 }
 
 TEST(CoverageMask, TheLeastChangeIsDrawnAnew) {
@@ -475,9 +507,12 @@ TEST(CoverageMask, KeepsItsMasksWithinBounds) {
     cairo_paint(cr.get());
     cairo_set_source_rgba(cr.get(), 1, 1, 1, 0.5);
     // Rings of about a megabyte each, all different.
-    for (int i = 0; i < 24; ++i)
-        EXPECT_TRUE(fillRingThroughMask(
-            cr.get(), ring({10, 10, 1000 + 7.0 * i, 1000}, 30, CornerStyle::continuous, 1)));
+    // Each seen twice: drawn directly, then made and drawn through.
+    for (int i = 0; i < 24; ++i) {
+        const Path each = ring({10, 10, 1000 + 7.0 * i, 1000}, 30, CornerStyle::continuous, 1);
+        EXPECT_FALSE(fillRingThroughMask(cr.get(), each));
+        EXPECT_TRUE(fillRingThroughMask(cr.get(), each));
+    }
     const CoverageMaskStats stats = coverageMaskStats();
     EXPECT_EQ(stats.misses, 24u);
     EXPECT_LE(stats.bytes, std::size_t{16} << 20);
@@ -505,14 +540,18 @@ TEST(CoverageMask, ThreadsShareTheKeptMasks) {
             for (int round = 0; round < 3; ++round)
                 for (size_t i = 0; i < shapes.size(); ++i) {
                     const double scale = (t + round) % 2 + 1;
-                    const auto [got, took] = draw(shapes[i], paints().front(), scale, none, true);
-                    all = all && took && got == want[static_cast<int>(scale) - 1][i];
+                    const auto got = draw(shapes[i], paints().front(), scale, none, true).first;
+                    // Whether this very drawing took the mask depends on what the
+                    // others saw first; its pixels do not.
+                    all = all && got == want[static_cast<int>(scale) - 1][i];
                 }
             same[t] = all;
         });
     for (auto& t : threads) t.join();
     for (bool s : same) EXPECT_TRUE(s);
-    EXPECT_LE(coverageMaskStats().entries, 2 * shapes.size());
+    const CoverageMaskStats stats = coverageMaskStats();
+    EXPECT_LE(stats.entries, 2 * shapes.size());
+    EXPECT_GT(stats.hits, 0u);
 }
 
 }  // namespace
