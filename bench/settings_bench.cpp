@@ -14,7 +14,9 @@
 #include "kit/house/desktop_picture.h"
 #include "kit/house/settings_pages.h"
 #include "kit/house/settings_rows.h"
+#include "view/damage.h"
 #include "view/host.h"
+#include "view/coverage_mask.h"
 #include "view/shadow_cache.h"
 #include "view/state.h"
 
@@ -66,6 +68,10 @@ void switchPages(benchmark::State& state, Phase timed) {
         work();
         if (!counts) state.ResumeTiming();
     };
+    // Drawn into one kept frame, as a window's host draws into its back buffer:
+    // the whole frame over the last page's pixels.
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 1280));
+    cairo_surface_set_device_scale(s.get(), 2, 2);
     for (auto _ : state) {
         which = 1 - which;
         // Building: the new page's views and the rebuilt elements.
@@ -73,16 +79,16 @@ void switchPages(benchmark::State& state, Phase timed) {
         phase(Phase::layout, [&] { host.layout(kInspector); });
         phase(Phase::render, [&] {
             DisplayList list = host.displayList();
-            CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 1280));
-            cairo_surface_set_device_scale(s.get(), 2, 2);
             CairoContext cr(cairo_create(s.get()));
-            list.render(cr.get(), Appearance::light);
+            repaint(cr.get(), list, Appearance::light, std::nullopt, true);
+            cairo_surface_flush(s.get());
             benchmark::DoNotOptimize(s.get());
         });
     }
     const auto stats = shadowCacheStats();
     state.counters["shadowHits"] = static_cast<double>(stats.hits);
     state.counters["shadowMisses"] = static_cast<double>(stats.misses);
+    state.counters["coverageMisses"] = static_cast<double>(coverageMaskStats().misses);
 }
 void BM_SwitchInspectorPages(benchmark::State& state) {
     switchPages(state, Phase::all);

@@ -21,6 +21,7 @@
 #include "view/occlusion.h"
 #include "view/opaque_interior.h"
 #include "view/resampled_image.h"
+#include "view/coverage_mask.h"
 #include "view/shadow_cache.h"
 
 namespace view {
@@ -604,7 +605,8 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
     cairo_new_path(cr);
     setColor(cr, fill.opacity(g.opacity));
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    if (!fillThroughInterior(cr, f->path, fill.opacity(g.opacity), CAIRO_OPERATOR_OVER)) {
+    if (!fillThroughInterior(cr, f->path, fill.opacity(g.opacity), CAIRO_OPERATOR_OVER) &&
+        !fillShapeThroughMask(cr, f->path)) {
         f->path.addTo(cr);
         cairo_fill(cr);
     }
@@ -1286,7 +1288,8 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                             cairo_fill(cr);
                         }
                     } else if (const auto* c = std::get_if<ColorValue>(&f.paint);
-                               !c || !fillThroughInterior(cr, f.path, c->resolve(appearance), f.mode)) {
+                               (!c || !fillThroughInterior(cr, f.path, c->resolve(appearance), f.mode)) &&
+                               !fillShapeThroughMask(cr, f.path)) {
                         f.path.addTo(cr);
                         cairo_fill(cr);
                     }
@@ -1295,10 +1298,14 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                 [&](const op::Stroke& s) {
                     cairo_new_path(cr);
                     if (s.ring) {
-                        s.ring->addTo(cr);
                         setPaint(cr, s.paint, s.paintRect, appearance);
-                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
                         cairo_set_operator(cr, s.mode);
+                        if (fillRingThroughMask(cr, *s.ring)) {
+                            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                            return;
+                        }
+                        s.ring->addTo(cr);
+                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
                         cairo_fill(cr);
                         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
                         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);

@@ -122,13 +122,20 @@ CairoSurface makeMask(cairo_surface_t* image, double sigma) {
 // The mask is made of the alpha channel alone, so only it is keyed: content that
 // changes colour under the same coverage (a glyph animating on an opaque card)
 // casts the same shadow.
+// The alpha bytes of one row of ARGB32 pixels. (Vectorised even where the build's
+// optimisation level would not: a window's shadowed panels are hashed every frame.)
+__attribute__((optimize("tree-vectorize"))) void alphaRow(const std::uint32_t* __restrict px,
+                                                          unsigned char* __restrict out, int width) {
+    for (int x = 0; x < width; ++x) out[x] = static_cast<unsigned char>(px[x] >> 24);
+}
+
 XXH64_hash_t alphaHash(const unsigned char* data, int width, int height, int stride) {
     XXH3_state_t* state = XXH3_createState();
     XXH3_64bits_reset(state);
     std::vector<unsigned char> row(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         const auto* px = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = static_cast<unsigned char>(px[x] >> 24);
+        alphaRow(px, row.data(), width);
         XXH3_64bits_update(state, row.data(), row.size());
     }
     const XXH64_hash_t h = XXH3_64bits_digest(state);
