@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <list>
+#include <mutex>
 #include <type_traits>
 #include <unordered_map>
 
@@ -356,8 +358,21 @@ TextLayout layoutTextUncached(const std::string& text, const TextStyle& style,
 }
 }  // namespace
 
+namespace {
+
+// A laid-out text may be drawn by several threads at once (bands of one frame),
+// and Pango keeps what it works out of a layout's lines in the layout: one
+// drawing of a layout at a time.
+std::mutex& drawingLockOf(const PangoLayout* layout) {
+    static std::array<std::mutex, 64> locks;
+    return locks[(reinterpret_cast<std::uintptr_t>(layout) >> 4) % locks.size()];
+}
+
+}  // namespace
+
 void TextLayout::draw(cairo_t* cr, Point origin) const {
     if (!layout || !*layout) return;
+    std::lock_guard<std::mutex> hold(drawingLockOf(layout->get()));
     cairo_save(cr);
     // Pango lays out from the left edge of its width box; a text narrower than the
     // box (alignment) is shifted by the box's own offset.
