@@ -215,7 +215,7 @@ void runOnRenderThreads(int count, const std::function<void(int)>& task) {
 }
 
 bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
-                   const std::optional<std::vector<Rect>>& area) {
+                   const std::optional<std::vector<Rect>>& area, bool clear) {
     const int threads = renderThreads();
     if (threads <= 1 || tDrawingBand) return false;
     const std::optional<Target> target = targetOf(cr);
@@ -243,13 +243,19 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
     if (bands.empty()) return false;
 
     cairo_surface_flush(target->surface);
+    OneDrawingFrame frame;  // the caller's, when it holds one
+    const bool over = !area && !clear;
     std::vector<char> undrawn(bands.size(), 0);  // no context could be made for it
     auto drawBand = [&](cairo_t* on, size_t i) {
         const Rect rows = bandRect(*target, bands[i]);
         // Each rectangle in a pass of its own, as a repaint on one thread draws them.
         for (const Rect& r : rects)
-            if (Rect c = r.intersection(rows); !c.isNull() && c.width() > 0 && c.height() > 0)
-                list.render(on, appearance, std::vector<Rect>{c});
+            if (Rect c = r.intersection(rows); !c.isNull() && c.width() > 0 && c.height() > 0) {
+                if (over)
+                    list.renderOver(on, appearance, std::vector<Rect>{c});
+                else
+                    list.render(on, appearance, std::vector<Rect>{c});
+            }
     };
     runOnRenderThreads(static_cast<int>(bands.size()), [&](int i) {
         if (CairoContext band = bandContext(*target)) {

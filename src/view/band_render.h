@@ -37,14 +37,16 @@ struct BandRows {
 };
 std::vector<BandRows> bandsFor(int first, int rows, int threads);
 
-// Plays `list` on `cr` in bands, as repaint(cr, list, appearance, area, clear)
-// plays it on one thread: over `area` (points) or, when none, over the whole
-// target cleared first. Inside a OneDrawingFrame. False when it drew nothing
-// because one thread should draw it: the target is not an image or is drawn at a
-// fractional scale, the context has a matrix or a clip that is not a box of whole
-// pixels, or the area is too small to be worth splitting.
+// Plays `list` on `cr` in bands, as one thread plays it: over `area` (points),
+// cleared first as DisplayList::render over an area clears it, or, when none,
+// over the whole target, cleared first when `clear` (renderOverCleared) and
+// played over what it holds otherwise (render). One drawing frame: the caller's
+// when it holds one. False when it drew nothing because one thread should draw
+// it: the target is not an image or is drawn at a fractional scale, the context
+// has a matrix or a clip that is not a box of whole pixels, or the area is too
+// small to be worth splitting.
 bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
-                   const std::optional<std::vector<Rect>>& area);
+                   const std::optional<std::vector<Rect>>& area, bool clear = true);
 
 // Runs task(0) … task(count - 1) on the pool's threads and the caller's, each
 // index once; returns when all have run. On the workers, the tasks draw in the

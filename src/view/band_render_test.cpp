@@ -102,17 +102,17 @@ View tile(int n, const BitmapRef& picture) {
     }
 }
 
-// Tiles in rows over a backdrop, large enough for several bands.
-View gallery(const BitmapRef& picture, Size size) {
+// Tiles in rows over a backdrop (or none), large enough for several bands.
+View gallery(const BitmapRef& picture, Size size, bool backdrop = true) {
     std::vector<View> rows;
     for (int r = 0; r < 6; ++r) {
         std::vector<View> row;
         for (int c = 0; c < 4; ++c) row.push_back(tile(r * 4 + c, picture).frame(140, 78));
         rows.push_back(HStack({.spacing = 10}, std::move(row)));
     }
-    return VStack({.spacing = 7}, std::move(rows))
-        .frame(size.width, size.height)
-        .background(ColorFill(ColorValue::dynamic(Color{0.93, 0.94, 0.96, 1}, Color{0.12, 0.12, 0.14, 1})));
+    View all = VStack({.spacing = 7}, std::move(rows)).frame(size.width, size.height);
+    if (!backdrop) return all;
+    return all.background(ColorFill(ColorValue::dynamic(Color{0.93, 0.94, 0.96, 1}, Color{0.12, 0.12, 0.14, 1})));
 }
 
 // Bit for bit; otherwise how many pixels differ and where the first and last lie.
@@ -216,19 +216,26 @@ TEST_F(BandRenderTest, bandsDrawOnlyTheirRowsOfTheArea) {
     const BitmapRef picture = detailed();
     const Size size{600, 517.5};
     const double scale = 2;
-    ViewHost host;
-    host.setRoot(gallery(picture, size));
-    host.layout(size);
-    const DisplayList list = host.displayList();
+    auto listOf = [&](bool backdrop) {
+        ViewHost host;
+        host.setRoot(gallery(picture, size, backdrop));
+        host.layout(size);
+        return host.displayList();
+    };
+    const DisplayList backdrop = listOf(true), bare = listOf(false);
     const int w = 1200, h = 1035;
     struct Case {
         std::string name;
+        const DisplayList& list;
         std::optional<std::vector<Rect>> area;
+        bool clear = true;
     };
     const std::vector<Case> cases = {
-        {"the whole target", std::nullopt},
-        {"a tall area across every band", std::vector<Rect>{{101.5, 3, 300, 500}}},
-        {"two areas far apart", std::vector<Rect>{{0, 0, 600, 180.5}, {300, 300, 299, 217.5}}},
+        {"the whole target", backdrop, std::nullopt},
+        {"the whole target cleared", bare, std::nullopt},
+        {"over what the target holds", bare, std::nullopt, false},
+        {"a tall area across every band", backdrop, std::vector<Rect>{{101.5, 3, 300, 500}}},
+        {"two areas far apart", bare, std::vector<Rect>{{0, 0, 600, 180.5}, {300, 300, 299, 217.5}}},
     };
     constexpr std::uint32_t kUntouched = 0xff123456;
     for (const Case& c : cases) {
@@ -245,11 +252,11 @@ TEST_F(BandRenderTest, bandsDrawOnlyTheirRowsOfTheArea) {
             }
             CairoContext cr(cairo_create(s.get()));
             OneDrawingFrame frame;
-            const bool banded = renderInBands(cr.get(), list, Appearance::light, c.area);
+            const bool banded = renderInBands(cr.get(), c.list, Appearance::light, c.area, c.clear);
             if (threads > 1) {
                 EXPECT_TRUE(banded);
             }
-            if (!banded) repaint(cr.get(), list, Appearance::light, c.area, true);
+            if (!banded) repaint(cr.get(), c.list, Appearance::light, c.area, c.clear);
             return pixelsOf(s.get());
         };
         const auto single = drawn(1);

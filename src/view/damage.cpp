@@ -468,8 +468,8 @@ std::optional<std::vector<Rect>> repaintAreas(const DisplayList& before, const D
 void repaint(cairo_t* cr, const DisplayList& list, Appearance appearance,
              const std::optional<std::vector<Rect>>& area, bool clear) {
     OneDrawingFrame frame;
-    // A large repaint in bands on several threads; a cleared band is a fresh target's.
-    if (renderInBands(cr, list, appearance, area)) return;
+    // A large repaint in bands on several threads.
+    if (renderInBands(cr, list, appearance, area, clear)) return;
     if (area) {
         for (const Rect& r : *area) list.render(cr, appearance, std::vector<Rect>{r});
         return;
