@@ -18,9 +18,10 @@ namespace {
 // More threads than this gain little: the bands' shared edges cost more.
 constexpr int kMaxAutomaticThreads = 8;
 // A repaint of fewer device pixels than this is drawn on one thread.
-constexpr double kMinBandedPixels = 512.0 * 512.0;
+constexpr double kMinBandedPixels = 1024.0 * 512.0;
 
 std::atomic<int> gThreads{0};
+std::atomic<std::uint64_t> gBandedRepaints{0};
 
 // Set while this thread draws a band: a repaint inside it draws on this thread.
 thread_local bool tDrawingBand = false;
@@ -172,6 +173,10 @@ void setRenderThreads(int threads) {
     gThreads.store(std::max(0, threads), std::memory_order_relaxed);
 }
 
+std::uint64_t repaintsInBands() {
+    return gBandedRepaints.load(std::memory_order_relaxed);
+}
+
 int renderThreads() {
     if (const int n = gThreads.load(std::memory_order_relaxed); n > 0) return n;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -268,6 +273,7 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
     cairo_surface_mark_dirty(target->surface);
     for (size_t i = 0; i < bands.size(); ++i)
         if (undrawn[i]) drawBand(cr, i);
+    gBandedRepaints.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

@@ -25,6 +25,9 @@ void setRenderThreads(int threads);
 // What a repaint may use now (at least 1).
 int renderThreads();
 
+// Repaints drawn in bands so far (tests and benchmarks).
+std::uint64_t repaintsInBands();
+
 // Device rows of one band at least: thinner ones redraw too much of what the
 // groups crossing their edges gather from.
 inline constexpr int kMinBandRows = 128;

@@ -200,14 +200,17 @@ TEST_F(BandRenderTest, aFrameInBandsHasThePixelsOfOneThread) {
         {"2 ×, dark, seven bands", 2, {600, 517.5}, Appearance::dark, 7},
         {"1.5 ×, light, four bands", 1.5, {600, 519}, Appearance::light, 4},
         {"1.5 ×, dark, five bands", 1.5, {600, 519}, Appearance::dark, 5},
-        {"1 ×, light, three bands", 1, {600, 517}, Appearance::light, 3},
-        {"1 ×, dark, two bands", 1, {600, 517}, Appearance::dark, 2},
+        {"1 ×, light, three bands", 1, {900, 641}, Appearance::light, 3},
+        {"1 ×, dark, two bands", 1, {900, 641}, Appearance::dark, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const View view = gallery(picture, c.size);
         const auto single = firstFrame(view, c.size, c.scale, c.appearance, 1);
+        const std::uint64_t before = repaintsInBands();
         const auto banded = firstFrame(view, c.size, c.scale, c.appearance, c.threads);
+        // Fractional scales are drawn on one thread.
+        EXPECT_EQ(repaintsInBands() > before, c.scale == std::floor(c.scale));
         EXPECT_TRUE(samePixels(banded, single, static_cast<int>(std::ceil(c.size.width * c.scale))));
     }
 }
@@ -291,7 +294,10 @@ TEST_F(BandRenderTest, aPartialRepaintInBandsHasThePixelsOfOneThread) {
             auto build = [&] {
                 // A column of tiles that moves changes a tall strip of every band.
                 std::vector<View> column;
-                for (int i = 0; i < 6; ++i) column.push_back(tile(i * 4 + 1, picture).frame(140, 78));
+                for (int i = 0; i < 6; ++i)
+                    column.push_back(tile(i * 4 + 1, picture)
+                                         .frame(400, 78)
+                                         .background(ColorFill(ColorValue(Color{0.8, 0.85, 0.9, 0.7}))));
                 host.setRoot(ZStack(Alignment::leading(), gallery(picture, size),
                                     VStack({.spacing = 7}, std::move(column)).offset(20, lift())));
             };
@@ -300,7 +306,9 @@ TEST_F(BandRenderTest, aPartialRepaintInBandsHasThePixelsOfOneThread) {
             out.push_back(pixelsOf(host.render(size, scale).get()));
             lift.set(3.5);
             build();
+            const std::uint64_t before = repaintsInBands();
             out.push_back(pixelsOf(host.render(size, scale).get()));
+            EXPECT_EQ(repaintsInBands() > before, threads > 1 && scale == std::floor(scale));
             return out;
         };
         const auto banded = frames(4), single = frames(1);
@@ -311,9 +319,9 @@ TEST_F(BandRenderTest, aPartialRepaintInBandsHasThePixelsOfOneThread) {
 
 TEST_F(BandRenderTest, movingContentStandsInAlikeInEveryBandAndCounts) {
     const BitmapRef picture = detailed();
-    const Size size{300, 260};
+    const Size size{540, 260};
     const double scale = 2;
-    const int w = 600, h = 520;
+    const int w = 1080, h = 520;
     State<double> dy(4.1);
     ViewHost host;
     auto build = [&] {
@@ -388,7 +396,7 @@ TEST_F(BandRenderTest, smallOrUnsplittableRepaintsStayOnOneThread) {
     };
     const std::vector<Case> cases = {
         {"a large frame", 1200, 1000, 2, std::nullopt, false, false, true},
-        {"a large frame at 1 ×", 600, 500, 1, std::nullopt, false, false, true},
+        {"a large frame at 1 ×", 1000, 800, 1, std::nullopt, false, false, true},
         {"a large area", 1200, 1000, 2, std::vector<Rect>{{10, 10, 400, 400}}, false, false, true},
         {"a hover's rectangle", 1200, 1000, 2, std::vector<Rect>{{10, 10, 80, 20}}, false, false, false},
         {"a short wide strip", 1200, 1000, 2, std::vector<Rect>{{0, 0, 600, 100}}, false, false, false},
