@@ -17,8 +17,11 @@ namespace {
 
 // More threads than this gain little: the bands' shared edges cost more.
 constexpr int kMaxAutomaticThreads = 8;
-// A repaint of fewer device pixels than this is drawn on one thread.
+// A repaint of fewer device pixels than this is drawn on one thread; a partial
+// one needs more, as the groups it crosses are drawn as far out as they reach
+// in every band (a flipped switch redraws its whole card).
 constexpr double kMinBandedPixels = 1024.0 * 512.0;
+constexpr double kMinBandedAreaPixels = 1024.0 * 1024.0;
 
 std::atomic<int> gThreads{0};
 std::atomic<std::uint64_t> gBandedRepaints{0};
@@ -241,7 +244,7 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
         top = std::min(top, r.minY() * target->scaleY + target->offsetY);
         bottom = std::max(bottom, r.maxY() * target->scaleY + target->offsetY);
     }
-    if (pixels < kMinBandedPixels) return false;
+    if (pixels < (area ? kMinBandedAreaPixels : kMinBandedPixels)) return false;
     const int first = std::max(target->y0, static_cast<int>(std::floor(top + 1e-6)));
     const int last = std::min(target->y1, static_cast<int>(std::ceil(bottom - 1e-6)));
     const std::vector<BandRows> bands = bandsFor(first, last - first, threads);

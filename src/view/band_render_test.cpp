@@ -237,8 +237,8 @@ TEST_F(BandRenderTest, bandsDrawOnlyTheirRowsOfTheArea) {
         {"the whole target", backdrop, std::nullopt},
         {"the whole target cleared", bare, std::nullopt},
         {"over what the target holds", bare, std::nullopt, false},
-        {"a tall area across every band", backdrop, std::vector<Rect>{{101.5, 3, 300, 500}}},
-        {"two areas far apart", bare, std::vector<Rect>{{0, 0, 600, 180.5}, {300, 300, 299, 217.5}}},
+        {"a tall area across every band", backdrop, std::vector<Rect>{{21.5, 3, 540, 510}}},
+        {"two areas far apart", bare, std::vector<Rect>{{0, 0, 600, 310.5}, {150, 330, 449, 187.5}}},
     };
     constexpr std::uint32_t kUntouched = 0xff123456;
     for (const Case& c : cases) {
@@ -283,7 +283,7 @@ TEST_F(BandRenderTest, bandsDrawOnlyTheirRowsOfTheArea) {
 
 TEST_F(BandRenderTest, aPartialRepaintInBandsHasThePixelsOfOneThread) {
     const BitmapRef picture = detailed();
-    const Size size{600, 517.5};
+    const Size size{700, 560};
     for (const double scale : {2.0, 1.5}) {
         SCOPED_TRACE(scale);
         auto frames = [&](int threads) {
@@ -296,7 +296,7 @@ TEST_F(BandRenderTest, aPartialRepaintInBandsHasThePixelsOfOneThread) {
                 std::vector<View> column;
                 for (int i = 0; i < 6; ++i)
                     column.push_back(tile(i * 4 + 1, picture)
-                                         .frame(400, 78)
+                                         .frame(560, 78)
                                          .background(ColorFill(ColorValue(Color{0.8, 0.85, 0.9, 0.7}))));
                 host.setRoot(ZStack(Alignment::leading(), gallery(picture, size),
                                     VStack({.spacing = 7}, std::move(column)).offset(20, lift())));
@@ -397,7 +397,8 @@ TEST_F(BandRenderTest, smallOrUnsplittableRepaintsStayOnOneThread) {
     const std::vector<Case> cases = {
         {"a large frame", 1200, 1000, 2, std::nullopt, false, false, true},
         {"a large frame at 1 ×", 1000, 800, 1, std::nullopt, false, false, true},
-        {"a large area", 1200, 1000, 2, std::vector<Rect>{{10, 10, 400, 400}}, false, false, true},
+        {"a large area", 1200, 1000, 2, std::vector<Rect>{{0, 10, 600, 480}}, false, false, true},
+        {"a card's area", 1200, 1000, 2, std::vector<Rect>{{10, 10, 400, 400}}, false, false, false},
         {"a hover's rectangle", 1200, 1000, 2, std::vector<Rect>{{10, 10, 80, 20}}, false, false, false},
         {"a short wide strip", 1200, 1000, 2, std::vector<Rect>{{0, 0, 600, 100}}, false, false, false},
         {"a small frame", 300, 200, 2, std::nullopt, false, false, false},
