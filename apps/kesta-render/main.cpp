@@ -3,6 +3,7 @@
 //
 //   kesta-render [--out FOLDER] [--scale N] [NAME…]     (no name: every view)
 //   kesta-render --list
+//   --threads N: draw on N threads (1: on one, as a reference for the bands)
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "gallery.h"
+#include "view/band_render.h"
 #include "view/host.h"
 
 int main(int argc, char** argv) {
@@ -26,11 +28,13 @@ int main(int argc, char** argv) {
         } else if (a == "--scale" && i + 1 < argc) {
             scale = std::atof(argv[++i]);
             if (scale <= 0 || scale > 8) scale = 2;
+        } else if (a == "--threads" && i + 1 < argc) {
+            view::setRenderThreads(std::max(0, std::atoi(argv[++i])));
         } else if (a == "--list") {
             for (const auto& e : gallery::entries()) std::printf("%s\n", e.name.c_str());
             return 0;
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: kesta-render [--out FOLDER] [--scale N] [NAME...] | --list\n");
+            std::printf("usage: kesta-render [--out FOLDER] [--scale N] [--threads N] [NAME...] | --list\n");
             return 0;
         } else {
             names.push_back(a);

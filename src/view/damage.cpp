@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "view/band_render.h"
 #include "view/drawing_frame.h"
 #include "view/group_extents.h"
 
@@ -113,9 +114,7 @@ Rect textBounds(const op::Text& t) {
     // The box groups are bounded by, and the ink where glyphs overhang it.
     const double grow = t.layout.size.height / 2;
     Rect r = Rect{t.origin, t.layout.size}.insetBy(-grow, -grow);
-    if (t.layout.layout && *t.layout.layout) {
-        PangoRectangle ink, logical;
-        pango_layout_get_extents(t.layout.layout->get(), &ink, &logical);
+    if (PangoRectangle ink, logical; t.layout.extents(&ink, &logical)) {
         if (ink.width > 0 && ink.height > 0) {
             const double s = PANGO_SCALE;
             r = r.unionWith(Rect{t.origin.x + (ink.x - logical.x) / s, t.origin.y + ink.y / s,
@@ -467,6 +466,8 @@ std::optional<std::vector<Rect>> repaintAreas(const DisplayList& before, const D
 void repaint(cairo_t* cr, const DisplayList& list, Appearance appearance,
              const std::optional<std::vector<Rect>>& area, bool clear) {
     OneDrawingFrame frame;
+    // A large repaint in bands on several threads.
+    if (renderInBands(cr, list, appearance, area, clear)) return;
     if (area) {
         for (const Rect& r : *area) list.render(cr, appearance, std::vector<Rect>{r});
         return;

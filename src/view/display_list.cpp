@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "view/band_render.h"
 #include "view/blur_scratch.h"
 #include "view/cairo_handles.h"
 #include "view/content_digest.h"
@@ -870,6 +871,8 @@ void clearUncovered(cairo_t* cr, const OcclusionPlan* plan, const std::vector<Re
 }  // namespace
 
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
+    // A large target in bands on several threads, over what it holds.
+    if (renderInBands(cr, *this, appearance, std::nullopt, false)) return;
     startDrawingFrame();
     std::optional<OcclusionPlan> plan;
     if (auto grid = occlusionCulling() ? pixelGridOf(cr) : std::nullopt)
@@ -890,6 +893,14 @@ void DisplayList::renderOverCleared(cairo_t* cr, Appearance appearance) const {
 }
 
 void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const {
+    renderArea(cr, appearance, area, true);
+}
+
+void DisplayList::renderOver(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const {
+    renderArea(cr, appearance, area, false);
+}
+
+void DisplayList::renderArea(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area, bool clear) const {
     if (area.empty()) return;
     startDrawingFrame();
     RepaintArea repaint;
@@ -905,7 +916,7 @@ void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<R
     std::optional<OcclusionPlan> plan;
     if (auto grid = occlusionCulling() ? pixelGridOf(cr) : std::nullopt)
         plan = planOcclusion(ops_, appearance, *grid, area);
-    clearUncovered(cr, plan ? &*plan : nullptr, area);
+    if (clear) clearUncovered(cr, plan ? &*plan : nullptr, area);
     play(ops_, cr, appearance, &repaint, plan ? &*plan : nullptr);
     cairo_restore(cr);
 }

@@ -155,11 +155,16 @@ class DisplayList {
     // cleared and the list played clipped to it, each group drawn as far out as its
     // effects gather from, so those pixels come out as a whole play gives them.
     void render(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const;
+    // Plays the list over `area` of what `cr` holds, not cleared first: those
+    // pixels as a whole play over the same pixels gives them.
+    void renderOver(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const;
     // Plays the list over the whole of what `cr` holds, cleared first where the
     // list does not paint it opaquely: the pixels of a clear and a whole play.
     void renderOverCleared(cairo_t* cr, Appearance appearance) const;
 
   private:
+    void renderArea(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area, bool clear) const;
+
     std::vector<DisplayOp> ops_;
 };
 

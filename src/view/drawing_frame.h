@@ -11,6 +11,9 @@ inline std::atomic<std::uint64_t> drawingFrameCounter{1};
 
 // Inside a OneDrawingFrame, playings on this thread start none of their own.
 inline thread_local int drawingFrameHeld = 0;
+// The frame held on this thread: what its playings ask for, whatever other
+// threads start meanwhile.
+inline thread_local std::uint64_t heldDrawingFrame = 0;
 
 inline void startDrawingFrame() {
     if (drawingFrameHeld == 0) drawingFrameCounter.fetch_add(1, std::memory_order_relaxed);
@@ -20,7 +23,8 @@ inline void startDrawingFrame() {
 // own pass, and a picture across two of them must be drawn alike in both.
 struct OneDrawingFrame {
     OneDrawingFrame() {
-        startDrawingFrame();
+        if (drawingFrameHeld == 0)
+            heldDrawingFrame = drawingFrameCounter.fetch_add(1, std::memory_order_relaxed) + 1;
         ++drawingFrameHeld;
     }
     ~OneDrawingFrame() { --drawingFrameHeld; }
@@ -28,8 +32,26 @@ struct OneDrawingFrame {
     OneDrawingFrame& operator=(const OneDrawingFrame&) = delete;
 };
 inline std::uint64_t drawingFrame() {
-    return drawingFrameCounter.load(std::memory_order_relaxed);
+    return drawingFrameHeld > 0 ? heldDrawingFrame : drawingFrameCounter.load(std::memory_order_relaxed);
 }
+
+// On a thread drawing part of another thread's frame: the same frame, so that
+// both decide alike which kept neighbours stand in.
+struct JoinedDrawingFrame {
+    explicit JoinedDrawingFrame(std::uint64_t frame) : saved_(heldDrawingFrame) {
+        heldDrawingFrame = frame;
+        ++drawingFrameHeld;
+    }
+    ~JoinedDrawingFrame() {
+        --drawingFrameHeld;
+        heldDrawingFrame = saved_;
+    }
+    JoinedDrawingFrame(const JoinedDrawingFrame&) = delete;
+    JoinedDrawingFrame& operator=(const JoinedDrawingFrame&) = delete;
+
+  private:
+    std::uint64_t saved_;
+};
 
 // Drawings on this thread where a kept neighbour stood in for the exact one. A
 // frame with any is drawn once more when its content has come to rest (the

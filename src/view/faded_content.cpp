@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "view/damage.h"
+#include "view/drawing_frame.h"
 
 namespace view {
 
@@ -34,6 +35,9 @@ struct Entry {
     cairo_matrix_t matrix{};  // of the popped pattern
     double pixels = 0;
     std::uint64_t used = 0;
+    // The drawing frame it was first asked for in: asked again in that frame (by
+    // another band or rectangle of one repaint), the content is not yet at rest.
+    std::uint64_t notedIn = 0;
 };
 
 struct Store {
@@ -74,6 +78,7 @@ Entry noted(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t en
                                                            ops.begin() + static_cast<std::ptrdiff_t>(end));
     e.placement = placement;
     e.used = used;
+    e.notedIn = drawingFrame();
     return e;
 }
 
@@ -98,7 +103,7 @@ FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begi
     auto e = findEntry(s, ops, begin, end, placement);
     if (e != s.entries.end()) {
         e->used = ++s.clock;
-        if (!e->content) return {{}, true};
+        if (!e->content) return {{}, e->notedIn != drawingFrame()};
         // A pattern of its own for each drawing: the kept surface is only read.
         CairoPattern content(cairo_pattern_create_for_surface(e->content.get()));
         cairo_pattern_set_matrix(content.get(), &e->matrix);

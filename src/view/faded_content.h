@@ -32,7 +32,7 @@ struct FadedPlacement {
 // What the store knows of the content in `ops[begin, end)` so placed.
 struct FadedLookup {
     CairoPattern content;     // the kept content, placed as it was popped from its group; or null
-    bool seenBefore = false;  // the same content was asked for before, and not kept
+    bool seenBefore = false;  // the same content was asked for in an earlier frame, and not kept
 };
 
 // Looks the content up; a miss is noted, so that the same content asked for

@@ -129,6 +129,15 @@ const MaskInterior* maskInterior(cairo_surface_t* mask) {
     return mask ? static_cast<const MaskInterior*>(cairo_surface_get_user_data(mask, &kInteriorKey)) : nullptr;
 }
 
+void copyMaskInterior(cairo_surface_t* from, cairo_surface_t* to) {
+    const MaskInterior* found = maskInterior(from);
+    if (!found || !to || from == to) return;
+    auto* kept = new MaskInterior(*found);
+    if (cairo_surface_set_user_data(to, &kInteriorKey, kept, [](void* d) { delete static_cast<MaskInterior*>(d); }) !=
+        CAIRO_STATUS_SUCCESS)
+        delete kept;
+}
+
 namespace {
 
 // How a mask composited at `x`, `y` lands on the target of `cr`, when it lands

@@ -30,6 +30,8 @@ std::optional<MaskInterior> findMaskInterior(cairo_surface_t* mask);
 void noteMaskInterior(cairo_surface_t* mask);
 // What was kept with `mask`, or null.
 const MaskInterior* maskInterior(cairo_surface_t* mask);
+// Keeps with `to` what was kept with `from` (a surface over the same pixels).
+void copyMaskInterior(cairo_surface_t* from, cairo_surface_t* to);
 
 // The same pixels as cairo_mask_surface(cr, mask, x, y) with the solid source of
 // `cr`: where the mask has an interior noted, the mask lands on whole device

@@ -14,6 +14,7 @@
 #include "view/drawing_frame.h"
 #include "view/mask_interior.h"
 #include "view/mask_shift.h"
+#include "view/shared_pixels.h"
 #include "view/stand_in_history.h"
 
 namespace view {
@@ -62,6 +63,14 @@ struct Cache {
 Cache& cache() {
     static Cache c;
     return c;
+}
+
+// A kept mask as one drawing gets it: over the kept pixels, placed by that drawing
+// alone (bands of one frame place the same mask at once).
+CairoSurface placeable(cairo_surface_t* kept) {
+    CairoSurface out = surfaceOverPixels(kept);
+    copyMaskInterior(kept, out.get());
+    return out;
 }
 
 double fraction(double v) {
@@ -150,7 +159,7 @@ CairoSurface lookup(const Key& key) {
         if (e.key == key) {
             e.lastUse = ++c.clock;
             ++c.stats.hits;
-            return retainSurface(e.mask.get());
+            return placeable(e.mask.get());
         }
     return {};
 }
@@ -241,7 +250,7 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
         Cache& c = cache();
         std::lock_guard<std::mutex> g(c.lock);
         if (const Entry* near = standIn(c, key, moved, originX, originY)) {
-            out.mask = retainSurface(near->mask.get());
+            out.mask = placeable(near->mask.get());
             out.shiftX = originX - near->originX, out.shiftY = originY - near->originY;
             ++c.stats.hits;
             noteStandIn();
@@ -272,6 +281,7 @@ ShapeMask blurredShapeMask(const Path& path, double sx, double sy, double dx, do
         for (Entry& e : c.entries)
             if (e.mask.get() == out.mask.get()) e.moved = std::move(moved), e.originX = originX, e.originY = originY;
     }
+    out.mask = placeable(out.mask.get());
     return out;
 }
 
@@ -317,7 +327,7 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma, const Moving
         std::lock_guard<std::mutex> g(c.lock);
         if (const Entry* e = movingStandIn(c, key, *moving)) {
             ++c.stats.hits;
-            CairoSurface standIn = retainSurface(e->mask.get());
+            CairoSurface standIn = placeable(e->mask.get());
             cairo_surface_set_device_offset(standIn.get(), e->pixelX - moving->x, e->pixelY - moving->y);
             cairo_surface_set_device_scale(standIn.get(), key.scaleX, key.scaleY);
             noteStandIn();
@@ -336,6 +346,7 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma, const Moving
                 if (e.mask.get() == mask.get())
                     e.digest = moving->digest, e.pixelX = moving->x + ox, e.pixelY = moving->y + oy;
         }
+        mask = placeable(mask.get());
     }
     // A mask shared with earlier uses: placed where this content lies now.
     cairo_surface_set_device_offset(mask.get(), ox, oy);
@@ -346,7 +357,7 @@ CairoSurface blurredAlphaMask(cairo_surface_t* image, double sigma, const Moving
 namespace {
 
 struct Shifted {
-    CairoSurface from;  // held, so that its address names it
+    CairoSurface from;  // held, so that the address of its pixels names it
     double fx = 0, fy = 0;
     CairoSurface shifted;
     std::size_t bytes = 0;
@@ -356,7 +367,7 @@ struct Shifted {
 constexpr std::size_t kMaxAsked = 32;
 // A shift asked for and not made: the frame it was asked in.
 struct AskedShift {
-    const cairo_surface_t* from = nullptr;
+    const unsigned char* from = nullptr;  // the pixels of the mask
     double fx = 0, fy = 0;
     std::uint64_t frame = 0;
 };
@@ -383,12 +394,14 @@ CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
     double ox = 0, oy = 0, sx = 1, sy = 1;
     cairo_surface_get_device_offset(mask, &ox, &oy);
     cairo_surface_get_device_scale(mask, &sx, &sy);
+    // Every drawing gets a surface of its own over a kept mask: its pixels name it.
+    const unsigned char* pixels = cairo_image_surface_get_data(mask);
     {
         std::lock_guard<std::mutex> g(c.lock);
         for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
-            if (it->from.get() == mask && it->fx == fx && it->fy == fy) {
+            if (cairo_image_surface_get_data(it->from.get()) == pixels && it->fx == fx && it->fy == fy) {
                 std::rotate(c.entries.begin(), it, it + 1);
-                CairoSurface out = retainSurface(c.entries.front().shifted.get());
+                CairoSurface out = placeable(c.entries.front().shifted.get());
                 cairo_surface_set_device_offset(out.get(), ox, oy);
                 cairo_surface_set_device_scale(out.get(), sx, sy);
                 return out;
@@ -403,7 +416,7 @@ CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
         const std::uint64_t frame = drawingFrame();
         bool seen = false;
         for (auto it = c.asked.begin(); it != c.asked.end(); ++it)
-            if (it->from == mask && it->fx == fx && it->fy == fy) {
+            if (it->from == pixels && it->fx == fx && it->fy == fy) {
                 seen = true;
                 if (it->frame != frame) {
                     keepIt = true;
@@ -412,7 +425,7 @@ CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
                 break;
             }
         if (!seen) {
-            c.asked.push_back({mask, fx, fy, frame});
+            c.asked.push_back({pixels, fx, fy, frame});
             if (c.asked.size() > kMaxAsked) c.asked.erase(c.asked.begin());
         }
     }
@@ -441,6 +454,7 @@ CairoSurface shiftedMask(cairo_surface_t* mask, double fx, double fy) {
                                   static_cast<std::size_t>(cairo_image_surface_get_height(mask));
     std::lock_guard<std::mutex> g(c.lock);
     c.entries.insert(c.entries.begin(), {retainSurface(mask), fx, fy, retainSurface(out.get()), bytes});
+    out = placeable(out.get());
     c.bytes += bytes;
     while (c.entries.size() > 1 && c.bytes > kMaxShiftedBytes) {
         c.bytes -= c.entries.back().bytes;

@@ -16,6 +16,12 @@
 namespace view {
 namespace {
 
+// A kept mask is handed out as a surface of its own over the kept pixels: the
+// pixels tell one kept mask from another.
+const unsigned char* keptPixels(const CairoSurface& s) {
+    return cairo_image_surface_get_data(s.get());
+}
+
 CairoSurface content(double x, double y, double side) {
     CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 60));
     cairo_surface_set_device_scale(s.get(), 2, 2);
@@ -44,11 +50,16 @@ TEST(ShadowCache, TheSameContentReusesItsMaskWhereverItLies) {
     cairo_surface_set_device_offset(again.get(), 140, 300);
     CairoSurface b = blurredAlphaMask(again.get(), 3);
     EXPECT_EQ(shadowCacheStats().hits, 1u);
-    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(keptPixels(a), keptPixels(b));
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(b.get(), &ox, &oy);
     EXPECT_EQ(ox, 140);
     EXPECT_EQ(oy, 300);
+    // Placing the mask for the second does not move the first (drawn at once
+    // in another band of the frame).
+    cairo_surface_get_device_offset(a.get(), &ox, &oy);
+    EXPECT_EQ(ox, 40);
+    EXPECT_EQ(oy, 80);
     // Other content, another blur or a half-pixel shift each make their own.
     CairoSurface other = content(6, 5, 10);
     blurredAlphaMask(other.get(), 3);
@@ -61,7 +72,7 @@ TEST(ShadowCache, TheSameContentReusesItsMaskWhereverItLies) {
     // What is kept is what making it afresh gives.
     resetShadowCache();
     CairoSurface fresh = blurredAlphaMask(again.get(), 3);
-    EXPECT_NE(fresh.get(), b.get());
+    EXPECT_NE(keptPixels(fresh), keptPixels(b));
     EXPECT_TRUE(samePixels(fresh.get(), b.get()));
 }
 
@@ -84,12 +95,12 @@ TEST(ShadowCache, ContentKeepsItsMaskWhileOnlyItsColourChanges) {
     CairoSurface a = blurredAlphaMask(first.get(), 3);
     CairoSurface recoloured = content(Color::rgb255(30, 200, 30), 10);
     CairoSurface b = blurredAlphaMask(recoloured.get(), 3);
-    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(keptPixels(a), keptPixels(b));
     EXPECT_EQ(shadowCacheStats().hits, 1u);
     // A translucent patch over the edge changes the coverage.
     CairoSurface past = content(Color::rgb255(30, 200, 30, 0.5), 30);
     CairoSurface c = blurredAlphaMask(past.get(), 3);
-    EXPECT_NE(c.get(), a.get());
+    EXPECT_NE(keptPixels(c), keptPixels(a));
     EXPECT_EQ(shadowCacheStats().misses, 2u);
     resetShadowCache();
     EXPECT_TRUE(samePixels(blurredAlphaMask(recoloured.get(), 3).get(), a.get()));
@@ -332,7 +343,7 @@ TEST(ShadowCache, AShiftedMaskCompositesLikeTheMaskOffThePixelGrid) {
         // looks like the later ones), but not kept: it may be moving.
         CairoSurface first = shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py));
         ASSERT_TRUE(first) << "new";
-        EXPECT_NE(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py)).get(), first.get())
+        EXPECT_NE(keptPixels(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py))), keptPixels(first))
             << "in the same frame";
         // Asked again two frames on (a page shown every other frame stays put).
         startDrawingFrame();
@@ -351,7 +362,8 @@ TEST(ShadowCache, AShiftedMaskCompositesLikeTheMaskOffThePixelGrid) {
                 largest = std::max(largest, std::abs(cairo_image_surface_get_data(direct.get())[y * 360 + x] -
                                                      cairo_image_surface_get_data(whole.get())[y * 360 + x]));
         EXPECT_LE(largest, 1);
-        EXPECT_EQ(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py)).get(), shifted.get()) << "kept";
+        EXPECT_EQ(keptPixels(shiftedMask(mask.get(), px - std::floor(px), py - std::floor(py))), keptPixels(shifted))
+            << "kept";
     }
 }
 

@@ -72,6 +72,9 @@ struct TextLayout {
 
     // Draws at `origin` (top left) in the current source colour.
     void draw(cairo_t* cr, Point origin) const;
+    // The ink and logical extents (Pango units); false without a layout. Any
+    // thread: Pango works them out into the layout, so under its drawing lock.
+    bool extents(PangoRectangle* ink, PangoRectangle* logical) const;
 };
 
 // Lays out `text` for a proposed width and height (none: the ideal, unlimited).
