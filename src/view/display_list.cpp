@@ -12,6 +12,7 @@
 #include "view/damage.h"
 #include "view/drawing_frame.h"
 #include "view/mask_interior.h"
+#include "view/mask_placement.h"
 #include "view/group_extents.h"
 #include "view/faded_content.h"
 #include "view/group_parts.h"
@@ -299,6 +300,8 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         cairo_save(cr);
         cairo_identity_matrix(cr);
         clipToArea(cr, area);
+        // A stand-in lies off the pixel grid by its own offset too.
+        alpha = onWholeDeviceOffset(alpha.get(), ox, oy);
         placeOnWholePixels(cr, alpha, ox, oy);
         cairo_translate(cr, ox, oy);
         setColor(cr, c.opacity(g.opacity));
