@@ -7,6 +7,7 @@
 #include <xxhash.h>
 
 #include "view/image.h"
+#include "view/opaque_cover.h"
 
 namespace view {
 
@@ -72,10 +73,14 @@ class Digest {
 }  // namespace
 
 std::uint64_t contentDigest(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end, Point origin,
-                            double scale, Appearance appearance) {
+                            double scale, Appearance appearance, Rect unclipped) {
     Digest d(origin, scale);
     d.add(scale);
+    std::vector<bool> hidden;
+    if (!unclipped.isNull() && begin < end && begin < ops.size() && std::holds_alternative<op::BeginGroup>(ops[begin]))
+        hidden = hiddenUnderOpaque(ops, begin + 1, end, appearance, unclipped, 1 / scale);
     for (std::size_t i = begin; i < end && i < ops.size(); ++i) {
+        if (i > begin && i - begin - 1 < hidden.size() && hidden[i - begin - 1]) continue;
         d.add(ops[i].index());
         std::visit(Overloaded{
                        [&](const op::Fill& f) {

@@ -14,8 +14,10 @@
 namespace view {
 
 // Of `ops[begin, end)` in `appearance`, positions relative to `origin` (user space)
-// and measured in 1/256 of a device pixel at `scale`.
+// and measured in 1/256 of a device pixel at `scale`. For a group's content (from
+// its BeginGroup) whose outside clips let everything through within `unclipped`
+// (user space), what cannot change its coverage is left out (opaque_cover.h).
 std::uint64_t contentDigest(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end, Point origin,
-                            double scale, Appearance appearance);
+                            double scale, Appearance appearance, Rect unclipped = Rect::null());
 
 }  // namespace view

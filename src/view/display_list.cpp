@@ -13,6 +13,7 @@
 #include "view/damage.h"
 #include "view/drawing_frame.h"
 #include "view/mask_interior.h"
+#include "view/mask_placement.h"
 #include "view/group_extents.h"
 #include "view/faded_content.h"
 #include "view/group_parts.h"
@@ -245,7 +246,7 @@ void placeOnWholePixels(cairo_t* cr, CairoSurface& mask, double& x, double& y) {
 // What a shadowed group's content is wherever it lies, and where it lies: for the
 // masks of content that slides within a pixel.
 MovingContent movingContent(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin, size_t end,
-                            Appearance appearance) {
+                            Appearance appearance, Rect unclipped = Rect::null()) {
     const auto* g = std::get_if<op::BeginGroup>(&ops[begin]);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
@@ -253,8 +254,8 @@ MovingContent movingContent(cairo_t* cr, const std::vector<DisplayOp>& ops, size
     double x = g->bounds.minX(), y = g->bounds.minY(), ds = 1, dsy = 1;
     cairo_user_to_device(cr, &x, &y);
     cairo_surface_get_device_scale(cairo_get_group_target(cr), &ds, &dsy);
-    return {contentDigest(ops, begin, end, {g->bounds.minX(), g->bounds.minY()}, m.xx * ds, appearance), x * ds,
-            y * dsy};
+    return {contentDigest(ops, begin, end, {g->bounds.minX(), g->bounds.minY()}, m.xx * ds, appearance, unclipped),
+            x * ds, y * dsy};
 }
 
 // Draws the image surface of a popped group through its effects.
@@ -301,6 +302,8 @@ void finishGroup(cairo_t* cr, GroupFrame& frame, CairoPattern mask, Appearance a
         cairo_save(cr);
         cairo_identity_matrix(cr);
         clipToArea(cr, area);
+        // A stand-in lies off the pixel grid by its own offset too.
+        alpha = onWholeDeviceOffset(alpha.get(), ox, oy);
         placeOnWholePixels(cr, alpha, ox, oy);
         cairo_translate(cr, ox, oy);
         setColor(cr, c.opacity(g.opacity));
@@ -1441,7 +1444,9 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                         cairo_pattern_set_matrix(frame.content.get(), &both);
                     }
                     if (frame.widened) cairo_restore(cr);
-                    const MovingContent moving = movingContent(cr, ops_, frame.index, index, appearance);
+                    // Named without what it draws over its own opaque pixels, where no clip around cuts.
+                    const MovingContent moving =
+                        movingContent(cr, ops_, frame.index, index, appearance, withMatrix(cr, covered()));
                     finishGroup(cr, frame, std::move(mask), appearance, covered(), &moving);
                     cairo_restore(cr);
                     unrecord();

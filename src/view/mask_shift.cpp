@@ -20,6 +20,27 @@ int weight(std::int64_t t) {
     return static_cast<int>((t >> 9) & 0x7f) << 1;
 }
 
+// One row where all four pixels lie in the mask: `a` the upper row, `b` the lower,
+// from the left pixel of each pair. Moved one way only (the usual slide), the
+// weights of the other are 0 and 256 and the mix takes 16 bits a lane, the same
+// sums scaled down by 256. Vectorised as the blur is: it runs over every pixel
+// of a moving shadow, frame after frame.
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void mixRow(
+    const unsigned char* __restrict a, const unsigned char* __restrict b, unsigned char* __restrict out, int n, int dx,
+    int dy) {
+    if (dx == 0) {
+        const auto wa = static_cast<std::uint16_t>(256 - dy), wb = static_cast<std::uint16_t>(dy);
+        for (int x = 0; x < n; ++x) out[x] = static_cast<unsigned char>((a[x] * wa + b[x] * wb) >> 8);
+    } else if (dy == 0) {
+        const auto wl = static_cast<std::uint16_t>(256 - dx), wr = static_cast<std::uint16_t>(dx);
+        for (int x = 0; x < n; ++x) out[x] = static_cast<unsigned char>((a[x] * wl + a[x + 1] * wr) >> 8);
+    } else {
+        const std::uint32_t wTL = (256 - dx) * (256 - dy), wTR = dx * (256 - dy), wBL = (256 - dx) * dy, wBR = dx * dy;
+        for (int x = 0; x < n; ++x)
+            out[x] = static_cast<unsigned char>((a[x] * wTL + a[x + 1] * wTR + b[x] * wBL + b[x + 1] * wBR) >> 16);
+    }
+}
+
 }  // namespace
 
 bool shiftMaskBilinear(cairo_surface_t* mask, double fx, double fy, cairo_surface_t* out) {
@@ -61,8 +82,8 @@ bool shiftMaskBilinear(cairo_surface_t* mask, double fx, double fy, cairo_surfac
         for (int x = 0; x < ow; ++x) {
             if (inside && x == inX0 && inX1 > inX0) {
                 const unsigned char* a = src + static_cast<std::ptrdiff_t>(top) * from + x1;
-                const unsigned char* b = a + from;
-                for (; x < inX1; ++x) row[x] = mix(a[x], a[x + 1], b[x], b[x + 1]);
+                mixRow(a + x, a + x + from, row + x, inX1 - x, dx, dy);
+                x = inX1;
                 if (x >= ow) break;
             }
             const int left = x + x1;

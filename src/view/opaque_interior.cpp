@@ -119,4 +119,48 @@ Rect convexInterior(const Path& path) {
     return r.width() > 0 && r.height() > 0 ? r : Rect::null();
 }
 
+std::vector<Rect> convexInteriors(const Path& path) {
+    const Rect square = convexInterior(path);
+    if (square.isNull()) return {};
+    std::vector<Point> poly = flattened(path);
+    if (poly.size() > 1 && std::hypot(poly.back().x - poly.front().x, poly.back().y - poly.front().y) < 1e-9)
+        poly.pop_back();
+    const size_t n = poly.size();
+    // Convex, as convexInterior found: the turn of the first corner that turns.
+    int sign = 0;
+    for (size_t i = 0; i < n && !sign; ++i) {
+        const Point a = poly[i], b = poly[(i + 1) % n], c = poly[(i + 2) % n];
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        if (std::fabs(cross) >= 1e-9) sign = cross > 0 ? 1 : -1;
+    }
+    auto inside = [&](Point p) {
+        for (size_t i = 0; i < n; ++i) {
+            const Point a = poly[i], b = poly[(i + 1) % n];
+            if (sign * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) < -1e-9) return false;
+        }
+        return true;
+    };
+    const Rect box = path.boundingBox();
+    // The least inset across (`wide`: up and down) that keeps the corners inside.
+    auto band = [&](bool wide) {
+        auto fits = [&](double d) {
+            const Rect r = wide ? box.insetBy(0.25, d) : box.insetBy(d, 0.25);
+            return r.width() > 0 && r.height() > 0 && inside({r.minX(), r.minY()}) &&
+                   inside({r.maxX(), r.minY()}) && inside({r.minX(), r.maxY()}) && inside({r.maxX(), r.maxY()});
+        };
+        double lo = 0, hi = (wide ? box.height() : box.width()) / 2 * 0.999;
+        if (!fits(hi)) return Rect::null();
+        for (int i = 0; i < 12; ++i) {
+            const double mid = (lo + hi) / 2;
+            (fits(mid) ? hi : lo) = mid;
+        }
+        const Rect r = wide ? box.insetBy(0.5, hi + 0.25) : box.insetBy(hi + 0.25, 0.5);
+        return r.width() > 0 && r.height() > 0 ? r : Rect::null();
+    };
+    std::vector<Rect> out{square};
+    for (bool wide : {true, false})
+        if (const Rect r = band(wide); !r.isNull()) out.push_back(r);
+    return out;
+}
+
 }  // namespace view

@@ -27,4 +27,9 @@ OpaqueTiles opaqueTiles(cairo_surface_t* image);
 // any other path.
 Rect convexInterior(const Path& path);
 
+// For a path of one convex closed piece: that rectangle, and the widest and the
+// tallest inside it (a rounded card is solid from edge to edge between its
+// corners), each kept a quarter point clear of the outline. Empty for any other path.
+std::vector<Rect> convexInteriors(const Path& path);
+
 }  // namespace view

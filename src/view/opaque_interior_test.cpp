@@ -60,6 +60,41 @@ TEST(OpaqueInterior, AConvexPathHasARectangleInsideItAndNoOtherPathDoes) {
     EXPECT_TRUE(convexInterior(two).isNull());
 }
 
+// Besides that rectangle, the widest and the tallest inside a convex path: a
+// rounded card is solid between its corners from one straight edge to the other.
+TEST(OpaqueInterior, AConvexPathIsSolidFromEdgeToEdgeBetweenItsCorners) {
+    const Rect frame{10, 20, 200, 60};
+    struct Case {
+        const char* name;
+        Shape shape;
+        double across, down;  // how far the widest reaches past the square one, each way, at least
+    };
+    const Case cases[] = {
+        {"a rounded card", Shape::roundedRectangle(12), 2.5, 0},
+        {"a rectangle", Shape::rectangle(), 0, 0},
+        {"a capsule", Shape::capsule(), 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Path path = c.shape.path(frame);
+        const std::vector<Rect> inside = convexInteriors(path);
+        ASSERT_FALSE(inside.empty());
+        EXPECT_EQ(inside.front(), convexInterior(path));
+        for (const Rect& r : inside)
+            for (Point p : {r.origin, Point{r.maxX(), r.minY()}, Point{r.minX(), r.maxY()}, Point{r.maxX(), r.maxY()}})
+                EXPECT_TRUE(path.contains(p)) << p.x << ", " << p.y;
+        double widest = 0, tallest = 0;
+        for (const Rect& r : inside) widest = std::max(widest, r.width()), tallest = std::max(tallest, r.height());
+        EXPECT_GE(widest, inside.front().width() + 2 * c.across);
+        EXPECT_GE(tallest, inside.front().height() + 2 * c.down);
+        EXPECT_GE(widest, frame.width() - 1.01) << "edge to edge, a quarter point clear each side and a little more";
+    }
+    Path ell;
+    ell.moveTo({0, 0}), ell.lineTo({100, 0}), ell.lineTo({100, 20}), ell.lineTo({20, 20}), ell.lineTo({20, 100}),
+        ell.lineTo({0, 100}), ell.close();
+    EXPECT_TRUE(convexInteriors(ell).empty());
+}
+
 // Drawn with the content's group at full opacity (shadows skipped under it) and at
 // an opacity that composites as full but takes the general path.
 TEST(OpaqueInterior, ShadowsUnderOpaqueContentDrawAsWhenCompositedEverywhere) {
