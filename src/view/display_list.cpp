@@ -932,7 +932,19 @@ struct PlayState {
     std::vector<ClipRecord> clipRecords;  // only kept in a repaint
     std::vector<Rect> covers;             // per clip in force: where it lets everything through
     const OcclusionPlan* plan = nullptr;  // what later opaque drawing hides
+    std::vector<const Path*> clipPaths;   // per clip in force: its outline, for a clip's own ops
+    bool whole = true;                    // a whole play, not a repaint of an area
 };
+
+// Whether `path` outlines the innermost clip in force again, which cuts nothing more.
+bool repeatsClip(const PlayState& state, const Path& path) {
+    if (state.clipPaths.empty() || !state.clipPaths.back()) return false;
+    const auto& a = state.clipPaths.back()->elements();
+    const auto& b = path.elements();
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Path::Element& x, const Path::Element& y) {
+               return x.op == y.op && x.p[0] == y.p[0] && x.p[1] == y.p[1] && x.p[2] == y.p[2];
+           });
+}
 
 constexpr size_t kNoGroup = static_cast<size_t>(-1);
 
@@ -944,6 +956,7 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
 void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
           const RepaintArea* repaint, const OcclusionPlan* plan) {
     PlayState state{groupExtents(ops_), {}, {}, plan};
+    state.whole = repaint == nullptr;
     playRange(ops_, cr, appearance, repaint, state, 0, ops_.size(), kNoGroup);
 }
 
@@ -1107,10 +1120,12 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
     std::vector<Rect>& covers = state.covers;
     auto record = [&](ClipRecord c) {
         covers.push_back(clipCover(cr, c));
+        state.clipPaths.push_back(nullptr);
         if (repaint) clipRecords.push_back(std::move(c));
     };
     auto unrecord = [&] {
         if (!covers.empty()) covers.pop_back();
+        if (!state.clipPaths.empty()) state.clipPaths.pop_back();
         if (repaint && !clipRecords.empty()) clipRecords.pop_back();
     };
     auto covered = [&] {
@@ -1356,11 +1371,18 @@ void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appea
                 [&](const op::Image& im) { drawImage(cr, im, appearance); },
                 [&](const op::PushClip& c) {
                     cairo_save(cr);
-                    cairo_new_path(cr);
-                    c.path.addTo(cr);
-                    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-                    cairo_clip(cr);
+                    // A view clipped as its window already is: in a whole play the
+                    // drawing library would cut every op by the same outline twice. (A
+                    // repaint's area cuts the outline where they cross, and there the
+                    // second cut rounds otherwise: it keeps both.)
+                    if (!state.whole || !repeatsClip(state, c.path)) {
+                        cairo_new_path(cr);
+                        c.path.addTo(cr);
+                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                        cairo_clip(cr);
+                    }
                     record({c.path, {}});
+                    state.clipPaths.back() = &c.path;
                 },
                 [&](const op::PopClip&) {
                     cairo_restore(cr);

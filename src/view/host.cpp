@@ -212,13 +212,20 @@ CairoSurface ViewHost::render(Size size, double scale) {
     // The last frame's pixels stand only for the same size, scale and appearance.
     const bool keepsPixels =
         sameSize && lastFrame_ && lastFrame_->scale == scale && lastFrame_->appearance == appearance_;
+    // Kept memory holds an older frame's pixels: every frame clears what it does not cover.
+    auto fresh = [&] {
+        CairoSurface s = buffers_.surface(w, h);
+        return s ? std::move(s) : CairoSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    };
     if (sameSize && cairo_surface_get_reference_count(backBuffer_.get()) != 1) {
         // The caller still holds the last frame: the next one goes into a copy of it.
-        CairoSurface next(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        CairoSurface next = fresh();
         if (keepsPixels) copyPixels(backBuffer_.get(), next.get());
         backBuffer_ = std::move(next);
     } else if (!sameSize) {
-        backBuffer_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        // Let go first, so that its memory serves again unless the caller holds it.
+        backBuffer_.reset();
+        backBuffer_ = fresh();
     }
     cairo_surface_set_device_scale(backBuffer_.get(), scale, scale);
     CairoContext cr(cairo_create(backBuffer_.get()));
@@ -229,7 +236,7 @@ CairoSurface ViewHost::render(Size size, double scale) {
         const Rect frame{0, 0, std::ceil(size.width * scale) / scale, std::ceil(size.height * scale) / scale};
         const auto areas = keepsPixels ? repaintAreas(lastFrame_->list, list, frame, scale) : std::nullopt;
         const std::uint64_t standIns = standInsDrawn;
-        repaint(cr.get(), list, appearance_, areas, sameSize);
+        repaint(cr.get(), list, appearance_, areas, true);
         // Content that moved within a pixel is drawn from kept neighbours while it
         // moves; once it is at rest (nothing animates) no next frame would make it
         // exact, so this one is drawn again, where its placements are known.

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "view/back_buffer.h"
 #include "view/input.h"
 #include "view/scaled_frame.h"
 #include "view/view.h"
@@ -128,6 +129,8 @@ class ViewHost {
     std::optional<Frame> lastFrame_;
     // A frame that is one scaled group keeps its unscaled content here.
     ScaledFrame scaledFrame_;
+    // The memory frames are drawn into, kept across sizes.
+    BackBuffers buffers_;
 };
 
 std::string formatAXTree(const std::vector<AXNode>& nodes);
