@@ -33,22 +33,6 @@ namespace {
 
 using testing_support::pixelsOf;
 
-// A picture with detail in every pixel, so one drawn a fraction of a pixel off
-// shows in its pixels.
-BitmapRef detailed() {
-    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 97, 61));
-    cairo_surface_flush(s.get());
-    unsigned char* data = cairo_image_surface_get_data(s.get());
-    const int stride = cairo_image_surface_get_stride(s.get());
-    for (int y = 0; y < 61; ++y)
-        for (int x = 0; x < 97; ++x) {
-            const std::uint32_t r = (x * 37 + y * 11) % 256, g = (y * 53) % 256, b = ((x ^ y) * 29) % 256;
-            reinterpret_cast<std::uint32_t*>(data + y * stride)[x] = 0xffu << 24 | r << 16 | g << 8 | b;
-        }
-    cairo_surface_mark_dirty(s.get());
-    return std::make_shared<const Bitmap>(std::move(s));
-}
-
 const ColorValue kCard = ColorValue::dynamic(Color::white(), Color::gray(0.22));
 const ColorValue kInk = ColorValue::dynamic(Color::gray(0.1), Color::gray(0.92));
 
@@ -187,7 +171,7 @@ TEST(BandRows, coverTheRowsInBandsOfAtLeastTheLeast) {
 }
 
 TEST_F(BandRenderTest, aFrameInBandsHasThePixelsOfOneThread) {
-    const BitmapRef picture = detailed();
+    const BitmapRef picture = testing_support::detailedPicture();
     struct Case {
         std::string name;
         double scale;
@@ -216,7 +200,7 @@ TEST_F(BandRenderTest, aFrameInBandsHasThePixelsOfOneThread) {
 }
 
 TEST_F(BandRenderTest, bandsDrawOnlyTheirRowsOfTheArea) {
-    const BitmapRef picture = detailed();
+    const BitmapRef picture = testing_support::detailedPicture();
     const Size size{600, 517.5};
     const double scale = 2;
     auto listOf = [&](bool backdrop) {
@@ -282,7 +266,7 @@ TEST_F(BandRenderTest, bandsDrawOnlyTheirRowsOfTheArea) {
 }
 
 TEST_F(BandRenderTest, aPartialRepaintInBandsHasThePixelsOfOneThread) {
-    const BitmapRef picture = detailed();
+    const BitmapRef picture = testing_support::detailedPicture();
     const Size size{700, 560};
     for (const double scale : {2.0, 1.5}) {
         SCOPED_TRACE(scale);
@@ -318,7 +302,7 @@ TEST_F(BandRenderTest, aPartialRepaintInBandsHasThePixelsOfOneThread) {
 }
 
 TEST_F(BandRenderTest, movingContentStandsInAlikeInEveryBandAndCounts) {
-    const BitmapRef picture = detailed();
+    const BitmapRef picture = testing_support::detailedPicture();
     const Size size{540, 260};
     const double scale = 2;
     const int w = 1080, h = 520;

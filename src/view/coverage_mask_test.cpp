@@ -138,12 +138,38 @@ const std::vector<Paint>& paints() {
     return all;
 }
 
+struct Shape {
+    std::string name;
+    std::function<Path(double dx, double dy)> make;
+};
+
+// Each shape under each clip, in each paint, at 1× and 2×, moved by fractions of a
+// pixel: through the mask, made and then kept, the pixels of a direct fill.
+void expectMaskedAsDirect(const std::vector<Shape>& shapes, const std::vector<Clip>& clips,
+                          cairo_fill_rule_t rule) {
+    for (const Shape& shape : shapes)
+        for (const Clip& clip : clips)
+            for (const Paint& paint : paints())
+                for (double scale : {1.0, 2.0})
+                    for (double d : {0.0, 0.3, 0.5, 0.77}) {
+                        SCOPED_TRACE(shape.name + " in " + paint.name + " under " + clip.name +
+                                     " at " + std::to_string(scale) + "×, moved by " +
+                                     std::to_string(d));
+                        const Path path = shape.make(d, d / 3);
+                        const auto direct =
+                            draw(path, paint, scale, clip, false, false, rule)
+                                .first;
+                        for (int use = 0; use < 2; ++use) {
+                            const auto [masked, took] = draw(path, paint, scale, clip, true, false,
+                                                             rule);
+                            EXPECT_TRUE(took);
+                            expectSamePixels(masked, direct, scale);
+                        }
+                    }
+}
+
 TEST(CoverageMask, GivesThePixelsOfTheRingFilledDirectly) {
     resetCoverageMasks();
-    struct Shape {
-        std::string name;
-        std::function<Path(double dx, double dy)> make;
-    };
     const std::vector<Shape> shapes{
         {"card border",
          [](double dx, double dy) {
@@ -185,32 +211,12 @@ TEST(CoverageMask, GivesThePixelsOfTheRingFilledDirectly) {
          },
          true},
     };
-    for (const Shape& shape : shapes)
-        for (const Clip& clip : clips)
-            for (const Paint& paint : paints())
-                for (double scale : {1.0, 2.0})
-                    for (double d : {0.0, 0.3, 0.5, 0.77}) {
-                        SCOPED_TRACE(shape.name + " in " + paint.name + " under " + clip.name +
-                                     " at " + std::to_string(scale) + "×, moved by " +
-                                     std::to_string(d));
-                        const Path path = shape.make(d, d / 3);
-                        const auto direct = draw(path, paint, scale, clip, false).first;
-                        // Made, then kept: both the same.
-                        for (int use = 0; use < 2; ++use) {
-                            const auto [masked, took] = draw(path, paint, scale, clip, true);
-                            EXPECT_TRUE(took);
-                            expectSamePixels(masked, direct, scale);
-                        }
-                    }
+    expectMaskedAsDirect(shapes, clips, CAIRO_FILL_RULE_EVEN_ODD);
     EXPECT_GT(coverageMaskStats().hits, 0u);
 }
 
 TEST(CoverageMask, ShapesGiveThePixelsOfTheShapeFilledDirectly) {
     resetCoverageMasks();
-    struct Shape {
-        std::string name;
-        std::function<Path(double dx, double dy)> make;
-    };
     const std::vector<Shape> shapes{
         {"card",
          [](double dx, double dy) {
@@ -241,25 +247,7 @@ TEST(CoverageMask, ShapesGiveThePixelsOfTheShapeFilledDirectly) {
          },
          true},
     };
-    for (const Shape& shape : shapes)
-        for (const Clip& clip : clips)
-            for (const Paint& paint : paints())
-                for (double scale : {1.0, 2.0})
-                    for (double d : {0.0, 0.3, 0.5, 0.77}) {
-                        SCOPED_TRACE(shape.name + " in " + paint.name + " under " + clip.name +
-                                     " at " + std::to_string(scale) + "×, moved by " +
-                                     std::to_string(d));
-                        const Path path = shape.make(d, d / 3);
-                        const auto direct =
-                            draw(path, paint, scale, clip, false, false, CAIRO_FILL_RULE_WINDING)
-                                .first;
-                        for (int use = 0; use < 2; ++use) {
-                            const auto [masked, took] = draw(path, paint, scale, clip, true, false,
-                                                             CAIRO_FILL_RULE_WINDING);
-                            EXPECT_TRUE(took);
-                            expectSamePixels(masked, direct, scale);
-                        }
-                    }
+    expectMaskedAsDirect(shapes, clips, CAIRO_FILL_RULE_WINDING);
     // A shape and the ring of the same outline are kept apart.
     const Path outline = roundedRectPath({8, 6, 200, 120}, 24, CornerStyle::continuous);
     Path twice = outline;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "view/cairo_handles.h"
@@ -75,37 +76,50 @@ OpaqueTiles opaqueTiles(cairo_surface_t* image) {
     return out;
 }
 
-Rect convexInterior(const Path& path) {
-    std::vector<Point> poly = flattened(path);
-    if (poly.size() > 1 && std::hypot(poly.back().x - poly.front().x, poly.back().y - poly.front().y) < 1e-9)
-        poly.pop_back();
-    if (poly.size() < 3) return Rect::null();
-    // Convex: every turn the same way (straight runs allowed).
-    const size_t n = poly.size();
+namespace {
+
+// A closed outline flattened to a polygon, when it is convex: every turn the same
+// way (straight runs allowed).
+struct ConvexOutline {
+    std::vector<Point> poly;
     int sign = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const Point a = poly[i], b = poly[(i + 1) % n], c = poly[(i + 2) % n];
-        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
-        if (std::fabs(cross) < 1e-9) continue;
-        const int s = cross > 0 ? 1 : -1;
-        if (sign && s != sign) return Rect::null();
-        sign = s;
-    }
-    if (!sign) return Rect::null();
-    // Inside a convex polygon: on the inner side of every edge.
-    auto inside = [&](Point p) {
+
+    // On the inner side of every edge.
+    bool inside(Point p) const {
+        const size_t n = poly.size();
         for (size_t i = 0; i < n; ++i) {
             const Point a = poly[i], b = poly[(i + 1) % n];
             if (sign * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) < -1e-9) return false;
         }
         return true;
-    };
-    const Rect box = path.boundingBox();
-    auto fits = [&](double d) {
-        const Rect r = box.insetBy(d, d);
+    }
+    bool holds(Rect r) const {
         return r.width() > 0 && r.height() > 0 && inside({r.minX(), r.minY()}) &&
                inside({r.maxX(), r.minY()}) && inside({r.minX(), r.maxY()}) && inside({r.maxX(), r.maxY()});
-    };
+    }
+};
+
+std::optional<ConvexOutline> convexOutline(const Path& path) {
+    ConvexOutline out{flattened(path)};
+    std::vector<Point>& poly = out.poly;
+    if (poly.size() > 1 && std::hypot(poly.back().x - poly.front().x, poly.back().y - poly.front().y) < 1e-9)
+        poly.pop_back();
+    if (poly.size() < 3) return std::nullopt;
+    const size_t n = poly.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Point a = poly[i], b = poly[(i + 1) % n], c = poly[(i + 2) % n];
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        if (std::fabs(cross) < 1e-9) continue;
+        const int s = cross > 0 ? 1 : -1;
+        if (out.sign && s != out.sign) return std::nullopt;
+        out.sign = s;
+    }
+    if (!out.sign) return std::nullopt;
+    return out;
+}
+
+Rect squareInside(const ConvexOutline& outline, Rect box) {
+    auto fits = [&](double d) { return outline.holds(box.insetBy(d, d)); };
     double lo = 0, hi = std::min(box.width(), box.height()) / 2;
     if (fits(lo)) return box.insetBy(0.25, 0.25);
     if (!fits(hi * 0.999)) return Rect::null();
@@ -119,35 +133,22 @@ Rect convexInterior(const Path& path) {
     return r.width() > 0 && r.height() > 0 ? r : Rect::null();
 }
 
+}  // namespace
+
+Rect convexInterior(const Path& path) {
+    const auto outline = convexOutline(path);
+    return outline ? squareInside(*outline, path.boundingBox()) : Rect::null();
+}
+
 std::vector<Rect> convexInteriors(const Path& path) {
-    const Rect square = convexInterior(path);
-    if (square.isNull()) return {};
-    std::vector<Point> poly = flattened(path);
-    if (poly.size() > 1 && std::hypot(poly.back().x - poly.front().x, poly.back().y - poly.front().y) < 1e-9)
-        poly.pop_back();
-    const size_t n = poly.size();
-    // Convex, as convexInterior found: the turn of the first corner that turns.
-    int sign = 0;
-    for (size_t i = 0; i < n && !sign; ++i) {
-        const Point a = poly[i], b = poly[(i + 1) % n], c = poly[(i + 2) % n];
-        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
-        if (std::fabs(cross) >= 1e-9) sign = cross > 0 ? 1 : -1;
-    }
-    auto inside = [&](Point p) {
-        for (size_t i = 0; i < n; ++i) {
-            const Point a = poly[i], b = poly[(i + 1) % n];
-            if (sign * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) < -1e-9) return false;
-        }
-        return true;
-    };
+    const auto outline = convexOutline(path);
+    if (!outline) return {};
     const Rect box = path.boundingBox();
+    const Rect square = squareInside(*outline, box);
+    if (square.isNull()) return {};
     // The least inset across (`wide`: up and down) that keeps the corners inside.
     auto band = [&](bool wide) {
-        auto fits = [&](double d) {
-            const Rect r = wide ? box.insetBy(0.25, d) : box.insetBy(d, 0.25);
-            return r.width() > 0 && r.height() > 0 && inside({r.minX(), r.minY()}) &&
-                   inside({r.maxX(), r.minY()}) && inside({r.minX(), r.maxY()}) && inside({r.maxX(), r.maxY()});
-        };
+        auto fits = [&](double d) { return outline->holds(wide ? box.insetBy(0.25, d) : box.insetBy(d, 0.25)); };
         double lo = 0, hi = (wide ? box.height() : box.width()) / 2 * 0.999;
         if (!fits(hi)) return Rect::null();
         for (int i = 0; i < 12; ++i) {

@@ -22,22 +22,6 @@
 namespace view {
 namespace {
 
-// A picture with detail in every pixel, so a picture drawn a fraction of a pixel
-// off shows in its pixels.
-BitmapRef detailed() {
-    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 97, 61));
-    cairo_surface_flush(s.get());
-    unsigned char* data = cairo_image_surface_get_data(s.get());
-    const int stride = cairo_image_surface_get_stride(s.get());
-    for (int y = 0; y < 61; ++y)
-        for (int x = 0; x < 97; ++x) {
-            const std::uint32_t r = (x * 37 + y * 11) % 256, g = (y * 53) % 256, b = ((x ^ y) * 29) % 256;
-            reinterpret_cast<std::uint32_t*>(data + y * stride)[x] = 0xffu << 24 | r << 16 | g << 8 | b;
-        }
-    cairo_surface_mark_dirty(s.get());
-    return std::make_shared<const Bitmap>(std::move(s));
-}
-
 enum class Content { picture, shadowedShape, shadowedGroup };
 
 View scene(Content content, const BitmapRef& bitmap, double dy) {
@@ -80,7 +64,7 @@ struct Case {
 };
 
 TEST_F(SettleFrameTest, TheLastFrameOfContentThatSlidWithinPixelsIsExact) {
-    const BitmapRef bitmap = detailed();
+    const BitmapRef bitmap = testing_support::detailedPicture();
     const std::vector<Case> cases = {
         {"a picture nudged, 2 ×", Content::picture, 2, false},
         {"a picture sliding, 2 ×", Content::picture, 2, true},

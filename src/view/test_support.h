@@ -1,15 +1,18 @@
 #pragma once
-// Helpers of the view layer's tests: frames by id, pixels of rendered surfaces.
+// Helpers of the view layer's tests: frames by id, pixels of rendered surfaces, a
+// picture with detail in every pixel.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "view/host.h"
+#include "view/image.h"
 
 namespace view::testing_support {
 
@@ -51,6 +54,22 @@ inline std::vector<std::uint32_t> pixelsOf(cairo_surface_t* s) {
     for (int y = 0; y < h; ++y)
         std::memcpy(&out[static_cast<size_t>(y) * w], data + y * stride, w * 4u);
     return out;
+}
+
+// A picture with detail in every pixel, so one drawn a fraction of a pixel off
+// shows in its pixels.
+inline BitmapRef detailedPicture() {
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 97, 61));
+    cairo_surface_flush(s.get());
+    unsigned char* data = cairo_image_surface_get_data(s.get());
+    const int stride = cairo_image_surface_get_stride(s.get());
+    for (int y = 0; y < 61; ++y)
+        for (int x = 0; x < 97; ++x) {
+            const std::uint32_t r = (x * 37 + y * 11) % 256, g = (y * 53) % 256, b = ((x ^ y) * 29) % 256;
+            reinterpret_cast<std::uint32_t*>(data + y * stride)[x] = 0xffu << 24 | r << 16 | g << 8 | b;
+        }
+    cairo_surface_mark_dirty(s.get());
+    return std::make_shared<const Bitmap>(std::move(s));
 }
 
 }  // namespace view::testing_support
