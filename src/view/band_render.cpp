@@ -224,7 +224,10 @@ void runOnRenderThreads(int count, const std::function<void(int)>& task) {
 
 bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
                    const std::optional<std::vector<Rect>>& area, bool clear) {
-    const int threads = renderThreads();
+    // Chosen from the machine, as many bands on every machine (the threads share
+    // them out), so that a frame's pixels do not depend on its cores.
+    const int asked = gThreads.load(std::memory_order_relaxed);
+    const int threads = asked > 0 ? asked : kMaxAutomaticThreads;
     if (threads <= 1 || tDrawingBand) return false;
     const std::optional<Target> target = targetOf(cr);
     if (!target) return false;
