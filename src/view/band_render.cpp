@@ -224,10 +224,11 @@ void runOnRenderThreads(int count, const std::function<void(int)>& task) {
 
 bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
                    const std::optional<std::vector<Rect>>& area, bool clear) {
-    // Chosen from the machine, as many bands on every machine (the threads share
-    // them out), so that a frame's pixels do not depend on its cores.
+    // Chosen from the machine, as many bands on every machine with more than one
+    // core (the threads share them out), so that a frame's pixels do not depend on
+    // how many; one core draws the whole of it, as bands would only cost it more.
     const int asked = gThreads.load(std::memory_order_relaxed);
-    const int threads = asked > 0 ? asked : kMaxAutomaticThreads;
+    const int threads = asked > 0 ? asked : renderThreads() > 1 ? kMaxAutomaticThreads : 1;
     if (threads <= 1 || tDrawingBand) return false;
     const std::optional<Target> target = targetOf(cr);
     if (!target) return false;

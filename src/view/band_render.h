@@ -21,7 +21,7 @@ namespace view {
 
 // Threads a repaint may draw on, the caller's included: 1 draws every repaint on
 // the calling thread; 0 (the default) chooses from the machine's cores, and cuts
-// a large repaint into as many bands on any machine.
+// a large repaint into as many bands on any machine with more than one.
 void setRenderThreads(int threads);
 // What a repaint may use now (at least 1).
 int renderThreads();
