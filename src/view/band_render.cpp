@@ -256,14 +256,25 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
 
     cairo_surface_flush(target->surface);
     OneDrawingFrame frame;  // the caller's, when it holds one
-    const bool over = !area && !clear;
+    // A whole repaint over cleared pixels clears each band whole, then draws over
+    // it: as a clear and a whole play give them.
+    const bool whole = !area;
     std::vector<char> undrawn(bands.size(), 0);  // no context could be made for it
     auto drawBand = [&](cairo_t* on, size_t i) {
+        DrawingBand inBand;
         const Rect rows = bandRect(*target, bands[i]);
+        if (whole && clear) {
+            cairo_save(on);
+            cairo_rectangle(on, rows.minX(), rows.minY(), rows.width(), rows.height());
+            cairo_clip(on);
+            cairo_set_operator(on, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(on);
+            cairo_restore(on);
+        }
         // Each rectangle in a pass of its own, as a repaint on one thread draws them.
         for (const Rect& r : rects)
             if (Rect c = r.intersection(rows); !c.isNull() && c.width() > 0 && c.height() > 0) {
-                if (over)
+                if (whole)
                     list.renderOver(on, appearance, std::vector<Rect>{c});
                 else
                     list.render(on, appearance, std::vector<Rect>{c});

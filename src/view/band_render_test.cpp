@@ -301,7 +301,7 @@ TEST_F(BandRenderTest, aPartialRepaintInBandsHasThePixelsOfOneThread) {
     }
 }
 
-TEST_F(BandRenderTest, movingContentStandsInAlikeInEveryBandAndCounts) {
+TEST_F(BandRenderTest, movingContentDrawnInBandsGetsItsOwnInEveryBand) {
     const BitmapRef picture = testing_support::detailedPicture();
     const Size size{540, 260};
     const double scale = 2;
@@ -322,8 +322,10 @@ TEST_F(BandRenderTest, movingContentStandsInAlikeInEveryBandAndCounts) {
                                 .offset(0.3, dy()))
                          .frame(size.width, size.height));
     };
-    // One frame drawn in bands, then on one thread: the bands answer first, so a
-    // band that took another neighbour than the rest would split the picture.
+    // A band cuts what it crosses, and a kept neighbour standing in for cut content
+    // comes out a few levels apart from band to band: in bands, moving content
+    // gets its own, so the frame is the exact one, as one thread draws it when
+    // nothing may stand in.
     struct Drawn {
         std::vector<std::uint32_t> pixels;
         std::uint64_t standIns = 0;
@@ -347,20 +349,31 @@ TEST_F(BandRenderTest, movingContentStandsInAlikeInEveryBandAndCounts) {
         dy.set(5.55);
         build();
     });
-    bool anyStandIn = false;
+    bool anyStandIn = false, anyBanded = false;
     for (int i = 0; i < 20 && host.isAnimating(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         step();
         host.layout(size);
         const DisplayList list = host.displayList();
         OneDrawingFrame frame;
+        if (i % 2 == 0) {
+            // The motion is real: on one thread, kept neighbours stand in.
+            anyStandIn = anyStandIn || draw(list, 1).standIns > 0;
+            continue;
+        }
+        anyBanded = true;
         const Drawn banded = draw(list, 2);
-        const Drawn single = draw(list, 1);
-        anyStandIn = anyStandIn || single.standIns > 0;
-        EXPECT_EQ(banded.standIns > 0, single.standIns > 0) << "stand-ins drawn on the workers count here";
-        EXPECT_TRUE(samePixels(banded.pixels, single.pixels, w));
+        EXPECT_EQ(banded.standIns, 0u);
+        Drawn exact;
+        {
+            DrawingBand own;
+            exact = draw(list, 1);
+        }
+        EXPECT_EQ(exact.standIns, 0u);
+        EXPECT_TRUE(samePixels(banded.pixels, exact.pixels, w));
     }
     EXPECT_TRUE(anyStandIn) << "the motion should have drawn kept neighbours";
+    EXPECT_TRUE(anyBanded);
 }
 
 TEST_F(BandRenderTest, smallOrUnsplittableRepaintsStayOnOneThread) {

@@ -53,6 +53,18 @@ struct JoinedDrawingFrame {
     std::uint64_t saved_;
 };
 
+// Set while this thread draws a band of a repaint. A band cuts the content it
+// crosses, and a kept neighbour does not stand in for cut content alike in every
+// band (one band's part came out a few levels off another's), so what a band
+// draws gets its own.
+inline thread_local int drawingBandsHeld = 0;
+struct DrawingBand {
+    DrawingBand() { ++drawingBandsHeld; }
+    ~DrawingBand() { --drawingBandsHeld; }
+    DrawingBand(const DrawingBand&) = delete;
+    DrawingBand& operator=(const DrawingBand&) = delete;
+};
+
 // Drawings on this thread where a kept neighbour stood in for the exact one. A
 // frame with any is drawn once more when its content has come to rest (the
 // host does), so that what stays on screen is exact.
