@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "view/cairo_handles.h"
@@ -212,9 +213,12 @@ void runOnRenderThreads(int count, const std::function<void(int)>& task) {
     const std::uint64_t frame = drawingFrame();
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<std::uint64_t> standIns{0};
+    const bool exact = exactDrawingHeld > 0;
     pool.run(threads - 1, count, [&](int i) {
         if (std::this_thread::get_id() == caller) return task(i);
         JoinedDrawingFrame joined(frame);
+        std::optional<ExactDrawing> own;  // as the caller draws
+        if (exact) own.emplace();
         const std::uint64_t before = standInsDrawn;
         task(i);
         standIns.fetch_add(standInsDrawn - before, std::memory_order_relaxed);
@@ -261,7 +265,6 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
     const bool whole = !area;
     std::vector<char> undrawn(bands.size(), 0);  // no context could be made for it
     auto drawBand = [&](cairo_t* on, size_t i) {
-        DrawingBand inBand;
         const Rect rows = bandRect(*target, bands[i]);
         if (whole && clear) {
             cairo_save(on);

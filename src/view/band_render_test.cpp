@@ -301,7 +301,7 @@ TEST_F(BandRenderTest, aPartialRepaintInBandsHasThePixelsOfOneThread) {
     }
 }
 
-TEST_F(BandRenderTest, movingContentDrawnInBandsGetsItsOwnInEveryBand) {
+TEST_F(BandRenderTest, movingContentStandsInAlikeInEveryBandAndCounts) {
     const BitmapRef picture = testing_support::detailedPicture();
     const Size size{540, 260};
     const double scale = 2;
@@ -322,10 +322,8 @@ TEST_F(BandRenderTest, movingContentDrawnInBandsGetsItsOwnInEveryBand) {
                                 .offset(0.3, dy()))
                          .frame(size.width, size.height));
     };
-    // A band cuts what it crosses, and a kept neighbour standing in for cut content
-    // comes out a few levels apart from band to band: in bands, moving content
-    // gets its own, so the frame is the exact one, as one thread draws it when
-    // nothing may stand in.
+    // One frame drawn in bands, then on one thread: the bands answer first, so a
+    // band that took another neighbour than the rest would split the picture.
     struct Drawn {
         std::vector<std::uint32_t> pixels;
         std::uint64_t standIns = 0;
@@ -349,31 +347,20 @@ TEST_F(BandRenderTest, movingContentDrawnInBandsGetsItsOwnInEveryBand) {
         dy.set(5.55);
         build();
     });
-    bool anyStandIn = false, anyBanded = false;
+    bool anyStandIn = false;
     for (int i = 0; i < 20 && host.isAnimating(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         step();
         host.layout(size);
         const DisplayList list = host.displayList();
         OneDrawingFrame frame;
-        if (i % 2 == 0) {
-            // The motion is real: on one thread, kept neighbours stand in.
-            anyStandIn = anyStandIn || draw(list, 1).standIns > 0;
-            continue;
-        }
-        anyBanded = true;
         const Drawn banded = draw(list, 2);
-        EXPECT_EQ(banded.standIns, 0u);
-        Drawn exact;
-        {
-            DrawingBand own;
-            exact = draw(list, 1);
-        }
-        EXPECT_EQ(exact.standIns, 0u);
-        EXPECT_TRUE(samePixels(banded.pixels, exact.pixels, w));
+        const Drawn single = draw(list, 1);
+        anyStandIn = anyStandIn || single.standIns > 0;
+        EXPECT_EQ(banded.standIns > 0, single.standIns > 0) << "stand-ins drawn on the workers count here";
+        EXPECT_TRUE(samePixels(banded.pixels, single.pixels, w));
     }
     EXPECT_TRUE(anyStandIn) << "the motion should have drawn kept neighbours";
-    EXPECT_TRUE(anyBanded);
 }
 
 TEST_F(BandRenderTest, smallOrUnsplittableRepaintsStayOnOneThread) {

@@ -53,16 +53,15 @@ struct JoinedDrawingFrame {
     std::uint64_t saved_;
 };
 
-// Set while this thread draws a band of a repaint. A band cuts the content it
-// crosses, and a kept neighbour does not stand in for cut content alike in every
-// band (one band's part came out a few levels off another's), so what a band
-// draws gets its own.
-inline thread_local int drawingBandsHeld = 0;
-struct DrawingBand {
-    DrawingBand() { ++drawingBandsHeld; }
-    ~DrawingBand() { --drawingBandsHeld; }
-    DrawingBand(const DrawingBand&) = delete;
-    DrawingBand& operator=(const DrawingBand&) = delete;
+// While one lives on this thread, what it draws gets its own: no kept neighbour
+// stands in. The last frame of a motion is drawn so, so that what stays on
+// screen is exact however its bands were cut.
+inline thread_local int exactDrawingHeld = 0;
+struct ExactDrawing {
+    ExactDrawing() { ++exactDrawingHeld; }
+    ~ExactDrawing() { --exactDrawingHeld; }
+    ExactDrawing(const ExactDrawing&) = delete;
+    ExactDrawing& operator=(const ExactDrawing&) = delete;
 };
 
 // Drawings on this thread where a kept neighbour stood in for the exact one. A

@@ -240,7 +240,10 @@ CairoSurface ViewHost::render(Size size, double scale) {
         // Content that moved within a pixel is drawn from kept neighbours while it
         // moves; once it is at rest (nothing animates) no next frame would make it
         // exact, so this one is drawn again, where its placements are known.
-        if (standInsDrawn != standIns && !isAnimating()) repaint(cr.get(), list, appearance_, areas, true);
+        if (standInsDrawn != standIns && !isAnimating()) {
+            ExactDrawing own;
+            repaint(cr.get(), list, appearance_, areas, true);
+        }
     }
     cairo_surface_flush(backBuffer_.get());
     lastFrame_ = Frame{std::move(list), scale, appearance_};

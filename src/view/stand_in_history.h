@@ -4,7 +4,7 @@
 // A key asked for in the frame before too is at rest: nothing stands in, it gets
 // its own. One asked for again in the same frame gets the same answer as before.
 // Any other takes the nearest neighbour the cache kept from an earlier frame,
-// but in a band of a repaint (drawing_frame.h), where it gets its own.
+// but inside an ExactDrawing (drawing_frame.h), where it gets its own.
 // Not locked: the cache that holds it asks under its own lock.
 
 #include <cstddef>
@@ -28,7 +28,7 @@ class StandInHistory {
         using Found = decltype(nearest(std::optional<Key>{}));
         for (auto it = asked_.begin(); it != asked_.end(); ++it) {
             if (!(it->key == key)) continue;
-            if (it->frame == frame) return it->from && !drawingBandsHeld ? nearest(it->from) : Found{};
+            if (it->frame == frame) return it->from && !exactDrawingHeld ? nearest(it->from) : Found{};
             const bool atRest = it->frame + 1 == frame;
             asked_.erase(it);
             if (atRest) {
@@ -37,7 +37,7 @@ class StandInHistory {
             }
             break;
         }
-        Found found = drawingBandsHeld ? Found{} : nearest(std::nullopt);
+        Found found = exactDrawingHeld ? Found{} : nearest(std::nullopt);
         remember({key, frame, found ? std::optional<Key>(keyOf(*found)) : std::nullopt});
         return found;
     }
