@@ -1,7 +1,6 @@
 #include "kit/system/accessory_battery_monitor.h"
 
 #include "kit/services/kit_values.h"
-#include "kit/system/demand_keys.h"
 #include "platform/thread.h"
 
 namespace orrinvel {
@@ -15,7 +14,12 @@ const std::vector<std::string>& AccessoryBatteryMonitor::accessoryPowerSourceNot
 
 AccessoryBatteryMonitor::AccessoryBatteryMonitor(Options options)
     : options_(std::move(options)),
-      queue_(kit::makeOwnedQueue(kit::ownedQueueLabel("AccessoryBatteryMonitor"))) {
+      queue_(kit::makeOwnedQueue(kit::ownedQueueLabel("AccessoryBatteryMonitor"))),
+      core_({.policy = ReadPolicy::mergeRepeats,
+             .demoWatches = DemoWatches::keep,
+             .startWatches = [this] { startWatches(); },
+             .stopWatches = [this] { stopWatches(); },
+             .readOn = [this](std::function<void()> block) { queue_->async(std::move(block)); }}) {
     if (!options_.read) options_.read = [] { return AccessoryBatteryReader::read(); };
     if (!options_.activity) options_.activity = OrrinvelActivity::sharedPointer();
     if (!options_.notify) options_.notify = &platform::SystemNotify::shared();
@@ -37,16 +41,18 @@ AccessoryBatteryMonitor::~AccessoryBatteryMonitor() {
 }
 
 void AccessoryBatteryMonitor::setDemand(const std::string& key, bool on) {
-    platform::assertMainThread();
-    if (updateDemandKeys(demands_, key, on))
-        start();
-    else
-        stop();
+    core_.setDemand(key, on);
 }
 
 void AccessoryBatteryMonitor::start() {
-    platform::assertMainThread();
-    if (*isRunning) return;
+    core_.start();
+}
+
+void AccessoryBatteryMonitor::stop() {
+    core_.stop();
+}
+
+void AccessoryBatteryMonitor::startWatches() {
     isRunning.set(true);
     std::weak_ptr<AccessoryBatteryMonitor> weak = weak_from_this();
     for (const auto& name : accessoryPowerSourceNotifications()) {
@@ -65,58 +71,34 @@ void AccessoryBatteryMonitor::start() {
     requestRead();
 }
 
-void AccessoryBatteryMonitor::stop() {
-    platform::assertMainThread();
-    if (!*isRunning) return;
+void AccessoryBatteryMonitor::stopWatches() {
     isRunning.set(false);
-    ++generation_;
     for (int token : notifyTokens_) options_.notify->cancel(token);
     notifyTokens_.clear();
     changeWatch_.reset();
     timer_.invalidate();
-    reading_ = readAgain_ = false;
 }
 
 void AccessoryBatteryMonitor::requestRead() {
     platform::assertMainThread();
-    if (!*isRunning || demo_) return;
-    if (reading_) {
-        readAgain_ = true;
-        return;
-    }
-    reading_ = true;
-    int generation = generation_;
-    std::weak_ptr<AccessoryBatteryMonitor> weak = weak_from_this();
-    queue_->async([weak, generation, read = options_.read] {
-        auto batteries = read();
-        platform::mainQueue().async([weak, generation, batteries = std::move(batteries)]() mutable {
-            if (auto self = weak.lock()) self->finishRead(generation, std::move(batteries));
-        });
-    });
+    if (!core_.isWatching()) return;
+    core_.read<std::vector<AccessoryBattery>>(
+        options_.read, [this](std::vector<AccessoryBattery> b) { finishRead(std::move(b)); });
 }
 
-void AccessoryBatteryMonitor::finishRead(int generation, std::vector<AccessoryBattery> batteries) {
-    if (generation != generation_) return;
-    reading_ = false;
+void AccessoryBatteryMonitor::finishRead(std::vector<AccessoryBattery> batteries) {
     devices.setIfChanged(std::move(batteries));
     if (!*hasRead) hasRead.set(true);
-    if (readAgain_) {
-        readAgain_ = false;
-        requestRead();
-    }
 }
 
 void AccessoryBatteryMonitor::setDemo(std::optional<std::vector<AccessoryBattery>> demo) {
-    platform::assertMainThread();
-    demo_ = std::move(demo);
+    core_.setDemo(std::move(demo));
     applyDemo();
 }
 
 void AccessoryBatteryMonitor::applyDemo() {
-    ++generation_;
-    reading_ = false;
-    if (demo_) {
-        devices.set(*demo_);
+    if (const auto& demo = core_.demo()) {
+        devices.set(*demo);
         hasRead.set(true);
         return;
     }

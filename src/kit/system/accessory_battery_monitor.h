@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/services/monitor_core.h"
 #include "kit/services/orrinvel_activity.h"
 #include "kit/system/accessory_battery.h"
 #include "platform/dispatch.h"
@@ -59,28 +60,26 @@ class AccessoryBatteryMonitor : public platform::ObservableObject,
     void stop();
     void requestRead();
 
-    const std::optional<std::vector<AccessoryBattery>>& demo() const { return demo_; }
+    const std::optional<std::vector<AccessoryBattery>>& demo() const { return core_.demo(); }
     void setDemo(std::optional<std::vector<AccessoryBattery>> demo);
 
-    int generation() const { return generation_; }
+    int generation() const { return core_.run(); }
     std::size_t notifyTokenCount() const { return notifyTokens_.size(); }
     platform::SerialQueue& queue() { return *queue_; }
 
   private:
     explicit AccessoryBatteryMonitor(Options options);
-    void finishRead(int generation, std::vector<AccessoryBattery> batteries);
+    void startWatches();
+    void stopWatches();
+    void finishRead(std::vector<AccessoryBattery> batteries);
     void applyDemo();
 
     Options options_;
-    std::optional<std::vector<AccessoryBattery>> demo_;
     std::unique_ptr<platform::SerialQueue> queue_;
-    std::set<std::string> demands_;
+    MonitorCore<std::vector<AccessoryBattery>> core_;
     ActivityTimer timer_;
     std::vector<int> notifyTokens_;
     std::unique_ptr<platform::PowerSourceSubscription> changeWatch_;
-    bool reading_ = false;
-    bool readAgain_ = false;
-    int generation_ = 0;
 };
 
 }  // namespace orrinvel
