@@ -59,10 +59,15 @@ class MonitorCore {
       public:
         // Any thread.
         void post(std::function<void()> publish) const {
-            platform::mainQueue().async([core = core_, run = run_, publish = std::move(publish)] {
-                auto self = core.lock();
-                if (self && (*self)->run_ == run && !(*self)->demo_) publish();
+            platform::mainQueue().async([ticket = *this, publish = std::move(publish)] {
+                if (ticket.isCurrent()) publish();
             });
+        }
+
+        // Main thread: whether what comes through it would still be published.
+        bool isCurrent() const {
+            auto self = core_.lock();
+            return self && (*self)->run_ == run_ && !(*self)->demo_;
         }
 
       private:
