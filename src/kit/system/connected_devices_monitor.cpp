@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "kit/system/demand_keys.h"
 #include "platform/thread.h"
 
 namespace orrinvel {
@@ -63,7 +62,13 @@ void AudioPropertyWatch::cancel() {
 
 // --- Monitor ---
 
-ConnectedDevicesMonitor::ConnectedDevicesMonitor(Options options) : options_(std::move(options)) {
+ConnectedDevicesMonitor::ConnectedDevicesMonitor(Options options)
+    : options_(std::move(options)),
+      core_({.policy = ReadPolicy::latestWins,
+             .demoWatches = DemoWatches::stop,
+             .startWatches = [this] { start(); },
+             .stopWatches = [this] { stop(); },
+             .readOn = [this](std::function<void()> block) { queue_.async(std::move(block)); }}) {
     if (!options_.read) {
         options_.read = [] {
             auto routes = ConnectedDeviceSources::audioRoutes(*platform::systemAudioDevices());
@@ -98,32 +103,25 @@ ConnectedDevicesMonitor::~ConnectedDevicesMonitor() {
 }
 
 void ConnectedDevicesMonitor::want(const std::string& key, bool on) {
-    platform::assertMainThread();
-    updateDemandKeys(wanted_, key, on);
-    if (!wanted_.empty() && !demo_) {
-        if (!isWatching_) start();
-    } else if (isWatching_) {
-        stop();
-    }
+    core_.setDemand(key, on);
 }
 
 void ConnectedDevicesMonitor::start() {
-    isWatching_ = true;
-    const int g = ++generation_;
     std::weak_ptr<ConnectedDevicesMonitor> weak = weak_from_this();
-    auto trigger = [weak, g] {
+    auto ticket = core_.ticket();
+    auto trigger = [weak, ticket] {
         auto self = weak.lock();
-        if (self && self->generation_ == g) self->scheduleRead(debounce);
+        if (self && ticket.isCurrent()) self->scheduleRead(debounce);
     };
     if (options_.audio)
         audioWatch_ = AudioPropertyWatch::make(*options_.audio, platform::mainQueue(), trigger);
     if (options_.hidChanges) {
         // Each change arrives on the main loop; it is a notice on the read queue, which
         // hands the read request back to the main thread.
-        peripheralWatch_ = options_.hidChanges->subscribe([weak, trigger] {
+        peripheralWatch_ = options_.hidChanges->subscribe([weak, ticket, trigger] {
             auto self = weak.lock();
             if (!self) return;
-            self->queue_.async([trigger] { platform::mainQueue().async(trigger); });
+            self->queue_.async([ticket, trigger] { ticket.post(trigger); });
         });
     }
     for (auto name : {platform::accessoryPowerSourceNotification, platform::accessoryPowerAttachNotification}) {
@@ -141,8 +139,6 @@ void ConnectedDevicesMonitor::start() {
 }
 
 void ConnectedDevicesMonitor::stop() {
-    isWatching_ = false;
-    ++generation_;
     if (audioWatch_) audioWatch_->cancel();
     audioWatch_.reset();
     peripheralWatch_.reset();
@@ -154,7 +150,7 @@ void ConnectedDevicesMonitor::stop() {
 }
 
 void ConnectedDevicesMonitor::scheduleRead(double after) {
-    if (!isWatching_) return;
+    if (!core_.isWatching()) return;
     if (readWork_) readWork_->cancel();
     std::weak_ptr<ConnectedDevicesMonitor> weak = weak_from_this();
     readWork_ = platform::WorkItem::make([weak] {
@@ -165,18 +161,10 @@ void ConnectedDevicesMonitor::scheduleRead(double after) {
 
 void ConnectedDevicesMonitor::performRead() {
     readWork_.reset();
-    if (!isWatching_) return;
+    if (!core_.isWatching()) return;
     if (!options_.activity->pauses().empty()) return;
-    const int g = generation_;
-    std::weak_ptr<ConnectedDevicesMonitor> weak = weak_from_this();
-    queue_.async([weak, g, read = options_.read] {
-        auto list = read();
-        platform::mainQueue().async([weak, g, list = std::move(list)]() mutable {
-            auto self = weak.lock();
-            if (!self || self->generation_ != g || self->demo_) return;
-            self->publish(std::move(list));
-        });
-    });
+    core_.read<std::vector<ConnectedDevice>>(
+        options_.read, [this](std::vector<ConnectedDevice> list) { publish(std::move(list)); });
 }
 
 void ConnectedDevicesMonitor::publish(std::vector<ConnectedDevice> list) {
@@ -196,21 +184,16 @@ void ConnectedDevicesMonitor::publish(std::vector<ConnectedDevice> list) {
 
 void ConnectedDevicesMonitor::setDemo(std::optional<std::vector<ConnectedDevice>> demo) {
     platform::assertMainThread();
-    bool had = demo_.has_value();
-    demo_ = std::move(demo);
-    if (demo_) {
-        stop();
-        devices.set(*demo_);
+    if (!demo && !core_.demo()) return;
+    if (demo) {
+        core_.setDemo(demo);
+        devices.set(*demo);
         hasRead.set(true);
-    } else if (had) {
-        devices.set({});
-        hasRead.set(false);
-        if (!wanted_.empty()) {
-            if (!isWatching_) start();
-        } else if (isWatching_) {
-            stop();
-        }
+        return;
     }
+    devices.set({});
+    hasRead.set(false);
+    core_.setDemo(std::nullopt);
 }
 
 }  // namespace orrinvel

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/services/monitor_core.h"
 #include "kit/services/orrinvel_activity.h"
 #include "kit/system/connected_devices.h"
 #include "platform/dispatch.h"
@@ -116,11 +117,11 @@ class ConnectedDevicesMonitor : public platform::ObservableObject,
     platform::Published<bool> hasRead{*this, false};
 
     void want(const std::string& key, bool on);
-    bool isWatching() const { return isWatching_; }
-    const std::optional<std::vector<ConnectedDevice>>& demo() const { return demo_; }
+    bool isWatching() const { return core_.isWatching(); }
+    const std::optional<std::vector<ConnectedDevice>>& demo() const { return core_.demo(); }
     void setDemo(std::optional<std::vector<ConnectedDevice>> demo);
     platform::SerialQueue& queue() { return queue_; }
-    int generation() const { return generation_; }
+    int generation() const { return core_.run(); }
     bool hasAudioWatch() const { return audioWatch_ != nullptr; }
     bool hasPeripheralWatch() const { return peripheralWatch_ != nullptr; }
     std::size_t notifyTokenCount() const { return notifyTokens_.size(); }
@@ -134,16 +135,13 @@ class ConnectedDevicesMonitor : public platform::ObservableObject,
     void publish(std::vector<ConnectedDevice> list);
 
     Options options_;
-    std::optional<std::vector<ConnectedDevice>> demo_;
-    std::set<std::string> wanted_;
-    bool isWatching_ = false;
     platform::SerialQueue queue_{"app.quennorbask.devices"};
+    MonitorCore<std::vector<ConnectedDevice>> core_;
     std::unique_ptr<AudioPropertyWatch> audioWatch_;
     std::unique_ptr<platform::PowerSourceSubscription> peripheralWatch_;
     std::vector<int> notifyTokens_;
     ActivityTimer safetyTimer_;
     std::shared_ptr<platform::WorkItem> readWork_;
-    int generation_ = 0;
 };
 
 }  // namespace orrinvel
