@@ -11,7 +11,6 @@
 #include <mutex>
 #include <sstream>
 
-#include "kit/system/demand_keys.h"
 #include "kit/system/number_text.h"
 #include "platform/sysfs.h"
 #include "platform/thread.h"
@@ -227,7 +226,10 @@ std::optional<Medium> networkMedium(std::string_view raw) {
 // --- Monitor ---
 
 NetworkConnectionMonitor::NetworkConnectionMonitor(MonitorFactory factory)
-    : factory_(std::move(factory)) {
+    : factory_(std::move(factory)),
+      core_({.demoWatches = DemoWatches::stop,
+             .startWatches = [this] { start(); },
+             .stopWatches = [this] { stop(); }}) {
     if (!factory_) factory_ = [] { return NetworkPathMonitor::linux(); };
 }
 
@@ -245,51 +247,37 @@ NetworkConnectionMonitor::~NetworkConnectionMonitor() {
 }
 
 void NetworkConnectionMonitor::want(bool wanted, const std::string& key) {
-    platform::assertMainThread();
-    updateDemandKeys(wanted_, key, wanted);
-    sync();
-}
-
-void NetworkConnectionMonitor::sync() {
-    if (!wanted_.empty() && !demo_) {
-        if (!monitor_) start();
-    } else if (monitor_) {
-        stop();
-    }
+    core_.setDemand(key, wanted);
 }
 
 void NetworkConnectionMonitor::start() {
-    int generation = ++generation_;
     if (monitor_) monitor_->cancel();
     monitor_ = factory_();
     std::weak_ptr<NetworkConnectionMonitor> weak = weak_from_this();
-    monitor_->start(queue_, [weak, generation](NetworkPath path) {
+    monitor_->start(queue_, [weak, ticket = core_.ticket()](NetworkPath path) {
         auto value = NetworkConnection::fromPath(path);
-        platform::mainQueue().async([weak, generation, value] {
+        ticket.post([weak, value] {
             auto self = weak.lock();
-            if (!self || self->generation_ != generation) return;
-            if (*self->connection != value) self->connection.set(value);
+            if (self && *self->connection != value) self->connection.set(value);
         });
     });
 }
 
 void NetworkConnectionMonitor::stop() {
-    ++generation_;
     if (monitor_) monitor_->cancel();
     monitor_.reset();
 }
 
 void NetworkConnectionMonitor::setDemo(std::optional<NetworkConnection> demo) {
     platform::assertMainThread();
-    bool had = demo_.has_value();
-    demo_ = std::move(demo);
-    if (demo_) {
-        stop();
-        if (*connection != demo_) connection.set(demo_);
-    } else if (had) {
-        connection.set(std::nullopt);
-        sync();
+    if (!demo && !core_.demo()) return;
+    if (demo) {
+        core_.setDemo(demo);
+        if (*connection != demo) connection.set(demo);
+        return;
     }
+    connection.set(std::nullopt);
+    core_.setDemo(std::nullopt);
 }
 
 // --- Texts and scale ---

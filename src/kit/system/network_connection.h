@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/services/monitor_core.h"
 #include "kit/system/fd_watch.h"
 #include "platform/dispatch.h"
 #include "platform/published.h"
@@ -94,23 +95,20 @@ class NetworkConnectionMonitor : public platform::ObservableObject,
 
     void want(bool wanted, const std::string& key);
     bool isRunning() const { return monitor_ != nullptr; }
-    const std::optional<NetworkConnection>& demo() const { return demo_; }
+    const std::optional<NetworkConnection>& demo() const { return core_.demo(); }
     void setDemo(std::optional<NetworkConnection> demo);
     platform::SerialQueue& queue() { return queue_; }
-    int generation() const { return generation_; }
+    int generation() const { return core_.run(); }
 
   private:
     explicit NetworkConnectionMonitor(MonitorFactory factory);
-    void sync();
     void start();
     void stop();
 
     MonitorFactory factory_;
-    std::optional<NetworkConnection> demo_;
-    std::set<std::string> wanted_;
     std::unique_ptr<NetworkPathMonitor> monitor_;
     platform::SerialQueue queue_{"app.quennorbask.network.path"};
-    int generation_ = 0;
+    MonitorCore<NetworkConnection> core_;
 };
 
 struct NetworkSpeedText {
