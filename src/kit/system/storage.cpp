@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <sstream>
 
-#include "kit/system/demand_keys.h"
 #include "kit/system/number_text.h"
 #include "kit/system/tool_runner.h"
 #include "platform/dispatch.h"
@@ -292,6 +291,13 @@ MountWatch::~MountWatch() {
 
 // --- Startup disk monitor ---
 
+StartupDiskMonitor::StartupDiskMonitor(Options options)
+    : options_(std::move(options)),
+      core_({.policy = ReadPolicy::mergeRepeats,
+             .demoWatches = DemoWatches::stop,
+             .startWatches = [this] { start(); },
+             .stopWatches = [this] { timer_.invalidate(); }}) {}
+
 std::shared_ptr<StartupDiskMonitor> StartupDiskMonitor::make(Options options) {
     if (!options.read) options.read = [] { return StartupDiskSpace::read("/"); };
     if (!options.activity) options.activity = OrrinvelActivity::sharedPointer();
@@ -304,60 +310,50 @@ StartupDiskMonitor& StartupDiskMonitor::shared() {
 }
 
 void StartupDiskMonitor::want(const std::string& key, bool wanted) {
-    platform::assertMainThread();
-    updateDemandKeys(wanted_, key, wanted);
-    sync();
+    core_.setDemand(key, wanted);
 }
 
-void StartupDiskMonitor::sync() {
-    if (!wanted_.empty() && !demo_) {
-        if (timer_.isValid()) return;
-        std::weak_ptr<StartupDiskMonitor> weak = weak_from_this();
-        timer_ = OrrinvelActivity::repeatingTimer(
-            interval, tolerance,
-            [weak] {
-                if (auto self = weak.lock()) self->refresh();
-            },
-            options_.activity);
-        refresh();
-    } else {
-        timer_.invalidate();
-    }
+void StartupDiskMonitor::start() {
+    std::weak_ptr<StartupDiskMonitor> weak = weak_from_this();
+    timer_ = OrrinvelActivity::repeatingTimer(
+        interval, tolerance,
+        [weak] {
+            if (auto self = weak.lock()) self->refresh();
+        },
+        options_.activity);
+    refresh();
 }
 
 void StartupDiskMonitor::refresh() {
     platform::assertMainThread();
-    if (demo_ || reading_) return;
-    reading_ = true;
-    std::weak_ptr<StartupDiskMonitor> weak = weak_from_this();
-    platform::GlobalQueue::utility().async([weak, read = options_.read] {
-        auto result = read();
-        platform::mainQueue().async([weak, result] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->reading_ = false;
-            if (self->demo_ || !result) return;
-            self->space.setIfChanged(result);
-        });
-    });
+    // A refresh during a read is answered by that read.
+    if (core_.isReading()) return;
+    core_.read<std::optional<StartupDiskSpace>>(options_.read,
+                                                [this](std::optional<StartupDiskSpace> result) {
+                                                    if (result) space.setIfChanged(result);
+                                                });
 }
 
 void StartupDiskMonitor::setDemo(std::optional<StartupDiskSpace> demo) {
     platform::assertMainThread();
-    bool had = demo_.has_value();
-    demo_ = std::move(demo);
-    if (demo_) {
-        timer_.invalidate();
-        space.setIfChanged(demo_);
-    } else if (had) {
-        space.set(std::nullopt);
-        sync();
+    if (!demo && !core_.demo()) return;
+    if (demo) {
+        core_.setDemo(demo);
+        space.setIfChanged(demo);
+        return;
     }
+    space.set(std::nullopt);
+    core_.setDemo(std::nullopt);
 }
 
 // --- External drives monitor ---
 
-ExternalDrivesMonitor::ExternalDrivesMonitor(Options options) : options_(std::move(options)) {
+ExternalDrivesMonitor::ExternalDrivesMonitor(Options options)
+    : options_(std::move(options)),
+      core_({.policy = ReadPolicy::latestWins,
+             .demoWatches = DemoWatches::stop,
+             .startWatches = [this] { start(); },
+             .stopWatches = [this] { stop(); }}) {
     if (!options_.list) options_.list = [] { return listExternalDrives(); };
     if (!options_.workspace) options_.workspace = &platform::WorkspaceNotificationCenter::shared();
     if (!options_.arbitration) options_.arbitration = DiskArbitration::linux();
@@ -378,17 +374,7 @@ ExternalDrivesMonitor::~ExternalDrivesMonitor() {
 }
 
 void ExternalDrivesMonitor::want(const std::string& key, bool wanted) {
-    platform::assertMainThread();
-    updateDemandKeys(wanted_, key, wanted);
-    sync();
-}
-
-void ExternalDrivesMonitor::sync() {
-    if (!wanted_.empty() && !demo_) {
-        if (observers_.empty()) start();
-    } else if (!observers_.empty()) {
-        stop();
-    }
+    core_.setDemand(key, wanted);
 }
 
 void ExternalDrivesMonitor::start() {
@@ -409,22 +395,12 @@ void ExternalDrivesMonitor::stop() {
     for (const auto& token : observers_) options_.workspace->removeObserver(token);
     observers_.clear();
     mountWatch_.reset();
-    ++generation_;
 }
 
 void ExternalDrivesMonitor::refresh() {
     platform::assertMainThread();
-    if (demo_) return;
-    int generation = ++generation_;
-    std::weak_ptr<ExternalDrivesMonitor> weak = weak_from_this();
-    platform::GlobalQueue::utility().async([weak, generation, list = options_.list] {
-        auto found = list();
-        platform::mainQueue().async([weak, generation, found = std::move(found)] {
-            auto self = weak.lock();
-            if (!self || self->generation_ != generation || self->demo_) return;
-            self->drives.setIfChanged(found);
-        });
-    });
+    core_.read<std::vector<ExternalDrive>>(
+        options_.list, [this](std::vector<ExternalDrive> found) { drives.setIfChanged(found); });
 }
 
 void ExternalDrivesMonitor::setSet(platform::Published<std::set<std::string>>& field,
@@ -438,7 +414,7 @@ void ExternalDrivesMonitor::eject(const std::string& path) {
     platform::assertMainThread();
     if (ejecting->count(path)) return;
     setSet(refused, path, false);
-    if (demo_) {
+    if (core_.demo()) {
         ejectWithWorkspace(path);
         return;
     }
@@ -474,13 +450,13 @@ void ExternalDrivesMonitor::ejectWithWorkspace(const std::string& path) {
     setSet(ejecting, path, true);
     setSet(refused, path, false);
     std::weak_ptr<ExternalDrivesMonitor> weak = weak_from_this();
-    if (demo_) {
+    if (core_.demo()) {
         platform::mainQueue().asyncAfter(demoEjectDelay, [weak, path] {
             auto self = weak.lock();
             if (!self) return;
             self->setSet(self->ejecting, path, false);
-            if (!self->demo_) return;
-            auto rest = *self->demo_;
+            if (!self->core_.demo()) return;
+            auto rest = *self->core_.demo();
             std::erase_if(rest, [&](const ExternalDrive& d) { return d.path == path; });
             self->setDemo(std::move(rest));
         });
@@ -508,15 +484,14 @@ void ExternalDrivesMonitor::finishEject(const std::string& path, bool success) {
 
 void ExternalDrivesMonitor::setDemo(std::optional<std::vector<ExternalDrive>> demo) {
     platform::assertMainThread();
-    bool had = demo_.has_value();
-    demo_ = std::move(demo);
-    if (demo_) {
-        stop();
-        drives.setIfChanged(*demo_);
-    } else if (had) {
-        drives.setIfChanged({});
-        sync();
+    if (!demo && !core_.demo()) return;
+    if (demo) {
+        core_.setDemo(demo);
+        drives.setIfChanged(*demo);
+        return;
     }
+    drives.setIfChanged({});
+    core_.setDemo(std::nullopt);
 }
 
 }  // namespace orrinvel

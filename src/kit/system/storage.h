@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/services/monitor_core.h"
 #include "kit/services/orrinvel_activity.h"
 #include "kit/system/fd_watch.h"
 #include "platform/notifications.h"
@@ -184,18 +185,16 @@ class StartupDiskMonitor : public platform::ObservableObject,
     void want(const std::string& key, bool wanted);
     void refresh();
     bool isRunning() const { return timer_.isValid(); }
-    const std::optional<StartupDiskSpace>& demo() const { return demo_; }
+    const std::optional<StartupDiskSpace>& demo() const { return core_.demo(); }
     void setDemo(std::optional<StartupDiskSpace> demo);
 
   private:
-    explicit StartupDiskMonitor(Options options) : options_(std::move(options)) {}
-    void sync();
+    explicit StartupDiskMonitor(Options options);
+    void start();
 
     Options options_;
-    std::optional<StartupDiskSpace> demo_;
-    std::set<std::string> wanted_;
+    MonitorCore<StartupDiskSpace> core_;
     ActivityTimer timer_;
-    bool reading_ = false;
 };
 
 class ExternalDrivesMonitor : public platform::ObservableObject,
@@ -225,13 +224,12 @@ class ExternalDrivesMonitor : public platform::ObservableObject,
     void eject(const std::string& path);
     void ejectWithWorkspace(const std::string& path);
     bool isWatching() const { return !observers_.empty(); }
-    const std::optional<std::vector<ExternalDrive>>& demo() const { return demo_; }
+    const std::optional<std::vector<ExternalDrive>>& demo() const { return core_.demo(); }
     void setDemo(std::optional<std::vector<ExternalDrive>> demo);
-    int generation() const { return generation_; }
+    int generation() const { return core_.run(); }
 
   private:
     explicit ExternalDrivesMonitor(Options options);
-    void sync();
     void start();
     void stop();
     void finishEject(const std::string& path, bool success);
@@ -239,11 +237,9 @@ class ExternalDrivesMonitor : public platform::ObservableObject,
                 bool present);
 
     Options options_;
-    std::optional<std::vector<ExternalDrive>> demo_;
-    std::set<std::string> wanted_;
+    MonitorCore<std::vector<ExternalDrive>> core_;
     std::vector<platform::NotificationToken> observers_;
     std::unique_ptr<MountWatch> mountWatch_;
-    int generation_ = 0;
 };
 
 }  // namespace orrinvel
