@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/system/demand_keys.h"
 #include "platform/duration_format.h"
 #include "platform/process_info.h"
 #include "platform/thread.h"
@@ -196,7 +195,11 @@ std::ostream& operator<<(std::ostream& os, const MacBatteryStatus& s) {
 
 // Monitor
 
-MacBatteryMonitor::MacBatteryMonitor(Options options) : options_(std::move(options)) {
+MacBatteryMonitor::MacBatteryMonitor(Options options)
+    : options_(std::move(options)),
+      core_({.demoWatches = DemoWatches::keep,
+             .startWatches = [this] { startWatches(); },
+             .stopWatches = [this] { stopWatches(); }}) {
     if (!options_.sources) options_.sources = platform::systemPowerSources();
     if (!options_.center) options_.center = &platform::NotificationCenter::defaultCenter();
     if (!options_.isLowPowerMode)
@@ -223,16 +226,18 @@ MacBatteryStatus MacBatteryMonitor::readNow() {
 }
 
 void MacBatteryMonitor::setDemand(const std::string& key, bool on) {
-    platform::assertMainThread();
-    if (updateDemandKeys(demands_, key, on))
-        start();
-    else
-        stop();
+    core_.setDemand(key, on);
 }
 
 void MacBatteryMonitor::start() {
-    platform::assertMainThread();
-    if (*isRunning) return;
+    core_.start();
+}
+
+void MacBatteryMonitor::stop() {
+    core_.stop();
+}
+
+void MacBatteryMonitor::startWatches() {
     isRunning.set(true);
     std::weak_ptr<MacBatteryMonitor> weak = weak_from_this();
     runLoopSource_ = options_.sources->subscribe([weak] {
@@ -246,9 +251,7 @@ void MacBatteryMonitor::start() {
     refresh();
 }
 
-void MacBatteryMonitor::stop() {
-    platform::assertMainThread();
-    if (!*isRunning) return;
+void MacBatteryMonitor::stopWatches() {
     isRunning.set(false);
     runLoopSource_.reset();
     if (powerStateObserver_) options_.center->removeObserver(*powerStateObserver_);
@@ -257,12 +260,12 @@ void MacBatteryMonitor::stop() {
 
 void MacBatteryMonitor::refresh() {
     platform::assertMainThread();
-    status.setIfChanged(demo_ ? *demo_ : readNow());
+    const auto& demo = core_.demo();
+    status.setIfChanged(demo ? *demo : readNow());
 }
 
 void MacBatteryMonitor::setDemo(std::optional<MacBatteryStatus> demo) {
-    platform::assertMainThread();
-    demo_ = std::move(demo);
+    core_.setDemo(std::move(demo));
     refresh();
 }
 

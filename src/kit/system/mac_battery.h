@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "kit/services/monitor_core.h"
 #include "platform/notifications.h"
 #include "platform/observable.h"
 #include "platform/power_sources.h"
@@ -78,17 +79,18 @@ class MacBatteryMonitor : public platform::ObservableObject,
     void stop();
     void refresh();
 
-    const std::optional<MacBatteryStatus>& demo() const { return demo_; }
+    const std::optional<MacBatteryStatus>& demo() const { return core_.demo(); }
     void setDemo(std::optional<MacBatteryStatus> demo);
     bool watchesPowerSources() const { return runLoopSource_ != nullptr; }
 
   private:
     explicit MacBatteryMonitor(Options options);
     MacBatteryStatus readNow();
+    void startWatches();
+    void stopWatches();
 
     Options options_;
-    std::optional<MacBatteryStatus> demo_;
-    std::set<std::string> demands_;
+    MonitorCore<MacBatteryStatus> core_;
     std::unique_ptr<platform::PowerSourceSubscription> runLoopSource_;
     std::optional<platform::NotificationToken> powerStateObserver_;
 };
