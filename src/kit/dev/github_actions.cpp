@@ -336,7 +336,7 @@ void GitHubActionsMonitor::setPicked(std::vector<std::string> picked) {
 
 void GitHubActionsMonitor::look() {
     platform::assertMainThread();
-    if (*refreshing || isDemo_) return;
+    if (*refreshing || isDemo()) return;
     refreshing.set(true);
     std::vector<std::string> picked = picked_;
     std::optional<std::vector<std::string>> reusable;
@@ -344,17 +344,20 @@ void GitHubActionsMonitor::look() {
     std::optional<std::vector<std::string>> passed = picked.empty() ? reusable : std::nullopt;
     const bool discovers = picked.empty() && !reusable;
     auto read = seams_.read;
-    github_monitor::readInBackground<GitHubActionsMonitor, GitHubActionsReading>(
-        shared_from_this(), [read, picked, passed] { return read(picked, passed); },
-        [picked, discovers](GitHubActionsMonitor& self, GitHubActionsReading r) {
-            self.finish(std::move(r), picked, discovers);
+    core_.read<GitHubActionsReading>(
+        [read, picked, passed] { return read(picked, passed); },
+        [this, picked, discovers](GitHubActionsReading r) {
+            finish(std::move(r), picked, discovers);
+        },
+        [this] {
+            refreshing.set(false);
+            github_monitor::lookAgainIfLive(isDemo(), poller());
         });
 }
 
 void GitHubActionsMonitor::finish(GitHubActionsReading reading,
                                   std::vector<std::string> startedWith, bool discovered) {
     refreshing.set(false);
-    if (isDemo_) return;
     if (discovered && reading.state == GitHubAccountState::ready) {
         found_ = std::make_pair(reading.repositories, platform::wallTime());
         recent.setIfChanged(reading.repositories);
@@ -390,7 +393,7 @@ void GitHubActionsMonitor::open(const GitHubWorkflowRun& run) {
 
 void GitHubActionsMonitor::setDemo(std::optional<GitHubActionsReading> reading,
                                    std::vector<std::string> recentRepositories) {
-    isDemo_ = reading.has_value();
+    if (reading || isDemo()) core_.setDemo(reading);
     found_.reset();
     apply(reading ? *reading : GitHubActionsReading{GitHubAccountState::signedOut, {}, {}, false});
     if (reading) {

@@ -16,6 +16,7 @@
 
 #include "kit/dev/dev_poller.h"
 #include "kit/dev/github_cli.h"
+#include "kit/services/monitor_core.h"
 #include "kit/services/orrinvel_activity.h"
 #include "platform/dispatch.h"
 #include "platform/observable.h"
@@ -128,7 +129,7 @@ class GitHubActionsMonitor : public platform::ObservableObject,
     platform::Published<std::optional<double>> checked{*this, std::nullopt};
     platform::Published<bool> refreshing{*this, false};
 
-    bool isDemo() const { return isDemo_; }
+    bool isDemo() const { return core_.demo().has_value(); }
     const std::vector<std::string>& picked() const { return picked_; }
     // A different list reads at once while demanded.
     void setPicked(std::vector<std::string> picked);
@@ -152,7 +153,7 @@ class GitHubActionsMonitor : public platform::ObservableObject,
     void apply(const GitHubActionsReading& reading);
 
     Seams seams_;
-    bool isDemo_ = false;
+    MonitorCore<GitHubActionsReading> core_{{}};
     std::vector<std::string> picked_;
     std::optional<std::pair<std::vector<std::string>, double>> found_;
     std::shared_ptr<DevPoller> poller_;

@@ -246,21 +246,21 @@ void GitHubContributionsMonitor::refresh() {
 void GitHubContributionsMonitor::look() {
     platform::assertMainThread();
     if (looking_) return;
-    if (isDemo_) {
+    if (isDemo()) {
         if (onLook) onLook();
         return;
     }
     looking_ = true;
-    github_monitor::readInBackground<GitHubContributionsMonitor, GitHubContributionsReading>(
-        shared_from_this(), seams_.read,
-        [](GitHubContributionsMonitor& self, GitHubContributionsReading r) {
-            self.finish(std::move(r));
+    core_.read<GitHubContributionsReading>(
+        seams_.read, [this](GitHubContributionsReading r) { finish(std::move(r)); },
+        [this] {
+            looking_ = false;
+            github_monitor::lookAgainIfLive(isDemo(), poller());
         });
 }
 
 void GitHubContributionsMonitor::finish(GitHubContributionsReading reading) {
     looking_ = false;
-    if (isDemo_) return;
     apply(reading);
     github_monitor::setInterval(poller(), reading.state == GitHubAccountState::offline
                                               ? offlinePollInterval
@@ -281,7 +281,7 @@ void GitHubContributionsMonitor::apply(const GitHubContributionsReading& reading
 }
 
 void GitHubContributionsMonitor::openProfile() {
-    if (isDemo_) return;
+    if (isDemo()) return;
     std::string address = "https://" + std::string(gitHubWebHost);
     if (*contributions && (*contributions)->profile) address = (*contributions)->profile->text;
     platform::Workspace::openURL(address);
@@ -289,7 +289,7 @@ void GitHubContributionsMonitor::openProfile() {
 
 void GitHubContributionsMonitor::setDemo(std::optional<GitHubContributionsReading> reading,
                                          std::optional<double> checkedAt) {
-    isDemo_ = reading.has_value();
+    if (reading || isDemo()) core_.setDemo(reading);
     apply(reading ? *reading
                   : GitHubContributionsReading{GitHubAccountState::signedOut, std::nullopt});
     if (!reading) state.set(GitHubAccountState::unknown);

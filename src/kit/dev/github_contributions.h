@@ -15,6 +15,7 @@
 
 #include "kit/dev/dev_poller.h"
 #include "kit/dev/github_cli.h"
+#include "kit/services/monitor_core.h"
 #include "kit/services/orrinvel_activity.h"
 #include "platform/observable.h"
 #include "platform/published.h"
@@ -92,7 +93,7 @@ class GitHubContributionsMonitor : public platform::ObservableObject,
     platform::Published<std::optional<double>> checked{*this, std::nullopt};
     std::function<void()> onLook;
 
-    bool isDemo() const { return isDemo_; }
+    bool isDemo() const { return core_.demo().has_value(); }
     bool isLooking() const { return looking_; }
     DevPoller& poller();
 
@@ -109,7 +110,7 @@ class GitHubContributionsMonitor : public platform::ObservableObject,
     void apply(const GitHubContributionsReading& reading);
 
     Seams seams_;
-    bool isDemo_ = false;
+    MonitorCore<GitHubContributionsReading> core_{{}};
     bool looking_ = false;
     std::shared_ptr<DevPoller> poller_;
 };

@@ -15,6 +15,10 @@ Publish publishState(platform::Published<GitHubAccountState>& state,
     return Publish::nothing;
 }
 
+void lookAgainIfLive(bool isDemo, DevPoller& poller) {
+    if (!isDemo && !poller.keys().empty()) poller.lookNow();
+}
+
 void lookAfter(std::shared_ptr<platform::WorkItem>& soon, double delay,
                const std::shared_ptr<DevPoller>& poller) {
     if (soon) soon->cancel();

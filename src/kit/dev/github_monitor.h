@@ -1,8 +1,8 @@
 #pragma once
 // What the three GitHub monitors share: the poller whose work reaches the monitor
-// weakly, the read on a utility global queue whose result comes back to the main
-// thread, the delayed look after opening a page, and how a reading's state is
-// published. Main thread, except the read itself.
+// weakly, the look again after a reading dropped as stale, the delayed look after
+// opening a page, and how a reading's state is published. Their readings run through
+// the kit's monitor core. Main thread.
 
 #include <functional>
 #include <memory>
@@ -11,7 +11,6 @@
 #include "kit/dev/github_cli.h"
 #include "platform/dispatch.h"
 #include "platform/published.h"
-#include "platform/queues.h"
 
 namespace orrinvel::github_monitor {
 
@@ -35,19 +34,10 @@ std::shared_ptr<DevPoller> makePoller(const std::shared_ptr<Monitor>& monitor,
         interval, std::move(activity));
 }
 
-// Runs `read` on the utility global queue and hands its result to `done` on the main
-// thread, if the monitor still exists then.
-template <class Monitor, class Reading>
-void readInBackground(const std::shared_ptr<Monitor>& monitor, std::function<Reading()> read,
-                      std::function<void(Monitor&, Reading)> done) {
-    std::weak_ptr<Monitor> weak = monitor;
-    platform::GlobalQueue::utility().async([weak, read = std::move(read), done = std::move(done)] {
-        Reading reading = read();
-        platform::mainQueue().async([weak, done, reading = std::move(reading)]() mutable {
-            if (auto self = weak.lock()) done(*self, std::move(reading));
-        });
-    });
-}
+// After a reading was dropped because demo data came or went under it: a monitor that
+// shows live data again and is demanded looks at once, as its look was refused while
+// the dropped reading was under way.
+void lookAgainIfLive(bool isDemo, DevPoller& poller);
 
 // Replaces the pending delayed look by one `delay` seconds from now that looks when the
 // poller (and so its monitor) still exists and has a demand key.

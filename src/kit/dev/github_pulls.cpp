@@ -222,16 +222,18 @@ void GitHubPullsMonitor::refresh() {
 
 void GitHubPullsMonitor::look() {
     platform::assertMainThread();
-    if (*refreshing || isDemo_) return;
+    if (*refreshing || isDemo()) return;
     refreshing.set(true);
-    github_monitor::readInBackground<GitHubPullsMonitor, GitHubPullsReading>(
-        shared_from_this(), seams_.read,
-        [](GitHubPullsMonitor& self, GitHubPullsReading r) { self.finish(std::move(r)); });
+    core_.read<GitHubPullsReading>(
+        seams_.read, [this](GitHubPullsReading r) { finish(std::move(r)); },
+        [this] {
+            refreshing.set(false);
+            github_monitor::lookAgainIfLive(isDemo(), poller());
+        });
 }
 
 void GitHubPullsMonitor::finish(GitHubPullsReading reading) {
     refreshing.set(false);
-    if (isDemo_) return;
     apply(reading);
     github_monitor::setInterval(poller(), reading.state == GitHubAccountState::offline
                                               ? offlinePollInterval
@@ -278,14 +280,13 @@ void GitHubPullsMonitor::lookSoon() {
 
 void GitHubPullsMonitor::setDemo(std::optional<GitHubPullsReading> reading,
                                  std::optional<double> time) {
+    if (reading || isDemo()) core_.setDemo(reading);
     if (reading) {
-        isDemo_ = true;
         apply(*reading);
         if (reading->state == GitHubAccountState::ready)
             checked.set(time.value_or(platform::wallTime()));
         return;
     }
-    isDemo_ = false;
     apply(GitHubPullsReading::empty(GitHubAccountState::signedOut));
     state.set(GitHubAccountState::unknown);
     if (!poller().keys().empty()) poller().lookNow();

@@ -14,6 +14,7 @@
 
 #include "kit/dev/dev_poller.h"
 #include "kit/dev/github_cli.h"
+#include "kit/services/monitor_core.h"
 #include "kit/services/orrinvel_activity.h"
 #include "platform/dispatch.h"
 #include "platform/observable.h"
@@ -101,7 +102,7 @@ class GitHubPullsMonitor : public platform::ObservableObject,
     platform::Published<std::optional<double>> checked{*this, std::nullopt};
     platform::Published<bool> refreshing{*this, false};
 
-    bool isDemo() const { return isDemo_; }
+    bool isDemo() const { return core_.demo().has_value(); }
     DevPoller& poller();
 
     void demand(const std::string& key, bool active);
@@ -119,7 +120,7 @@ class GitHubPullsMonitor : public platform::ObservableObject,
     void lookSoon();
 
     Seams seams_;
-    bool isDemo_ = false;
+    MonitorCore<GitHubPullsReading> core_{{}};
     std::shared_ptr<DevPoller> poller_;
     std::shared_ptr<platform::WorkItem> soon_;
 };

@@ -319,6 +319,29 @@ TEST_F(GitHubPullsMonitorTest, DemoDropsTheReadingUnderWayAndLeavingItReadsAgain
     EXPECT_EQ(gh.callCount(), 2u);
 }
 
+TEST_F(GitHubPullsMonitorTest, DemoComingAndGoingUnderAReadingReadsAfresh) {
+    answerReady(3);
+    monitor->demand("view", true);  // a reading starts
+    monitor->setDemo(GitHubPullsReading::make(GitHubAccountState::ready, "demo", {}, {}, 7, 1,
+                                              false),
+                     std::nullopt);
+    monitor->setDemo(std::nullopt, std::nullopt);
+    EXPECT_TRUE(*monitor->refreshing) << "the reading from before the demo is still under way";
+    settle();
+    EXPECT_EQ(gh.callCount(), 2u) << "that reading was dropped and a fresh one taken";
+    EXPECT_EQ(*monitor->state, GitHubAccountState::ready);
+    EXPECT_EQ(monitor->reviews->size(), 3u);
+
+    monitor->setDemo(GitHubPullsReading::make(GitHubAccountState::ready, "demo", {}, {}, 7, 1,
+                                              false),
+                     std::nullopt);
+    monitor->demand("view", false);
+    monitor->refresh();
+    monitor->setDemo(std::nullopt, std::nullopt);
+    settle();
+    EXPECT_EQ(gh.callCount(), 2u) << "nothing is demanded: no reading follows";
+}
+
 TEST_F(GitHubPullsMonitorTest, TicksIdleWhilePausedAndAWakeLooksWhenDue) {
     answerReady(1);
     monitor->demand("view", true);
