@@ -25,7 +25,9 @@ SystemStatsSampler::SystemStatsSampler(int historyCapacity, std::string label, O
       queue_(std::make_unique<platform::SerialQueue>(std::move(label),
                                                      platform::QualityOfService::utility)),
       lastHistoryInterval_(kit::initial::statsLastHistoryInterval),
-      lastDiskTime_(kit::initial::statsLastDiskReadTime) {
+      lastDiskTime_(kit::initial::statsLastDiskReadTime),
+      core_({.startWatches = [this] { startSampling(); },
+             .stopWatches = [this] { stopSampling(); }}) {
     snapshot.set(Snapshot{SystemStatsReading::makeDefault(), SystemStatsHistory(historyCapacity_)});
 }
 
@@ -89,11 +91,7 @@ void SystemStatsSampler::demandsChanged() {
         !merged ? SystemStatsParts{}
                 : (wasIdle ? merged->parts : merged->parts.subtracting(current_->parts));
     current_ = merged;
-
-    timer_.invalidate();
-    if (firstSample_) firstSample_->cancel();
-    firstSample_.reset();
-    ++generation_;
+    core_.stop();
 
     if (!merged) {
         queue_->async([probe = probe_] { probe->reset(); });
@@ -102,19 +100,28 @@ void SystemStatsSampler::demandsChanged() {
     if (wasIdle || newParts.contains(SystemStatsParts::disk))
         lastDiskTime_ = -std::numeric_limits<double>::infinity();
     clearStale(newParts);
-    tick(false);
+    core_.start();
+}
 
+void SystemStatsSampler::startSampling() {
+    tick(false);
     std::weak_ptr<SystemStatsSampler> weak = weak_from_this();
     firstSample_ = platform::WorkItem::make([weak] {
         if (auto self = weak.lock()) self->tick(true);
     });
     platform::mainQueue().asyncAfter(firstSampleDelay, firstSample_);
     timer_ = OrrinvelActivity::repeatingTimer(
-        merged->interval, 0.2 * merged->interval,
+        current_->interval, 0.2 * current_->interval,
         [weak] {
             if (auto self = weak.lock()) self->tick(true);
         },
         activity_);
+}
+
+void SystemStatsSampler::stopSampling() {
+    timer_.invalidate();
+    if (firstSample_) firstSample_->cancel();
+    firstSample_.reset();
 }
 
 void SystemStatsSampler::clearStale(SystemStatsParts newParts) {
@@ -144,18 +151,16 @@ void SystemStatsSampler::tick(bool fromTimer) {
     if (readsDisk) lastDiskTime_ = now;
     bool feedsHistory = fromTimer && current_->keepsHistory;
     std::weak_ptr<SystemStatsSampler> weak = weak_from_this();
-    int generation = generation_;
-    queue_->async([probe = probe_, parts, now, readsDisk, feedsHistory, weak, generation] {
+    queue_->async([probe = probe_, parts, now, readsDisk, feedsHistory, weak,
+                   ticket = core_.ticket()] {
         Found found;
         if (parts.contains(SystemStatsParts::cpu)) found.cpu = probe->readCPU(now);
         if (parts.contains(SystemStatsParts::memory)) found.memory = probe->readMemory();
         if (parts.contains(SystemStatsParts::network)) found.network = probe->readNetwork(now);
         if (parts.contains(SystemStatsParts::gpu)) found.gpu = probe->readGPU();
         if (readsDisk) found.disk = probe->readDisk();
-        platform::mainQueue().async([weak, generation, found, parts, feedsHistory, now] {
-            auto self = weak.lock();
-            if (!self || self->generation_ != generation) return;
-            self->apply(found, parts, feedsHistory, now);
+        ticket.post([weak, found, parts, feedsHistory, now] {
+            if (auto self = weak.lock()) self->apply(found, parts, feedsHistory, now);
         });
     });
 }

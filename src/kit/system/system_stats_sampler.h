@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/services/monitor_core.h"
 #include "kit/services/orrinvel_activity.h"
 #include "kit/system/system_stats.h"
 #include "platform/dispatch.h"
@@ -91,7 +92,7 @@ class SystemStatsSampler : public platform::ObservableObject,
     void setDemo(std::optional<Snapshot> demo);
 
     // The scheduling state, for the views' diagnostics and the tests.
-    int generation() const { return generation_; }
+    int generation() const { return core_.run(); }
     double timerInterval() const { return timer_.isValid() ? timer_.interval() : 0; }
     double lastDiskTime() const { return lastDiskTime_; }
     platform::SerialQueue& queue() { return *queue_; }
@@ -101,6 +102,8 @@ class SystemStatsSampler : public platform::ObservableObject,
 
     std::optional<Demand> mergedDemand() const;
     void demandsChanged();
+    void startSampling();
+    void stopSampling();
     void clearStale(SystemStatsParts newParts);
     void tick(bool fromTimer);
     void apply(const Found& found, SystemStatsParts parts, bool feedsHistory, double now);
@@ -120,7 +123,10 @@ class SystemStatsSampler : public platform::ObservableObject,
     double lastHistoryInterval_;
     double lastDiskTime_;
     std::map<int, double> lastRead_;
-    int generation_ = 0;
+    // Each change of the merged demand stops and starts it again, so samples taken under
+    // an older demand are dropped. Its demonstration value is not used: samples are still
+    // taken and counted while `demo_` is shown.
+    MonitorCore<Snapshot> core_;
 };
 
 // A view's registration with a sampler under a key of its own ("view." and a fresh
