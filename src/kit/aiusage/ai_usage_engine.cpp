@@ -66,11 +66,16 @@ std::shared_ptr<AIUsageEngine> AIUsageEngine::create(Configuration configuration
 AIUsageEngine::AIUsageEngine(Configuration configuration, Environment environment)
     : configuration_(std::move(configuration)),
       environment_(std::move(environment)),
-      reader_(std::make_unique<AIUsageReader>(environment_.roots, *environment_.files)) {
+      reader_(std::make_unique<AIUsageReader>(environment_.roots, *environment_.files)),
+      limitsReads_({.readOn = [this](std::function<void()> block) { reader_->queue().async(std::move(block)); }}) {
     for (AIUsageTool tool : configuration_.tools) {
         if (slots_.count(tool)) continue;
-        if (auto counter = makeTokenCounters(tool, environment_.roots, *environment_.files))
-            slots_[tool].counter = std::move(counter);
+        if (auto counter = makeTokenCounters(tool, environment_.roots, *environment_.files)) {
+            TokenSlot& slot = slots_[tool];
+            slot.counts = std::make_unique<MonitorCore<AIUsageTokenUse>>(MonitorCore<AIUsageTokenUse>::Options{
+                .readOn = [queue = &counter->queue()](std::function<void()> block) { queue->async(std::move(block)); }});
+            slot.counter = std::move(counter);
+        }
     }
 }
 
@@ -222,25 +227,19 @@ void AIUsageEngine::scheduleLimitsRead(double delay) {
 
 void AIUsageEngine::runLimitsRead() {
     if (!demanded()) return;
-    if (readingLimits_) {
+    if (limitsReads_.isReading()) {
         limitsAgain_ = true;
         return;
     }
-    readingLimits_ = true;
     ++counts_.limits;
     std::optional<std::string> hint = std::exchange(codexHint_, std::nullopt);
     AIUsageReader* reader = reader_.get();
-    reader->queue().async([weak = weak_from_this(), reader, tools = configuration_.tools, hint,
-                           generation = generation_] {
-        AIUsageReader::Limits limits = reader->readLimits(tools, hint);
-        platform::mainQueue().async([weak, limits = std::move(limits), generation] {
-            if (auto e = weak.lock()) e->applyLimits(limits, generation);
-        });
-    });
+    limitsReads_.read<AIUsageReader::Limits>(
+        [reader, tools = configuration_.tools, hint] { return reader->readLimits(tools, hint); },
+        [this, generation = generation_](AIUsageReader::Limits limits) { applyLimits(limits, generation); });
 }
 
 void AIUsageEngine::applyLimits(const AIUsageReader::Limits& limits, int64_t generation) {
-    readingLimits_ = false;
     if (generation == generation_ && !demands_.empty()) {
         auto has = [&](AIUsageTool tool) { return contains(limits.installed, tool); };
         AIUsageSnapshot next = snapshot_;
@@ -297,27 +296,25 @@ void AIUsageEngine::applyLimits(const AIUsageReader::Limits& limits, int64_t gen
 // The Codex ask
 
 void AIUsageEngine::askCodex() {
-    if (!demanded() || !combinedDemand().asksCodex || askingCodex_ || !configured(AIUsageTool::codex)) return;
+    if (!demanded() || !combinedDemand().asksCodex || codexAsks_.isReading() || !configured(AIUsageTool::codex))
+        return;
     Time now = platform::wallTime();
     if (codexAsked_ && now - *codexAsked_ < kCodexAskSpacing) return;
     auto executable = AIUsageCodex::findCodexBinary(environment_.roots, *environment_.files);
     if (!executable) return;
-    askingCodex_ = true;
     codexAsked_ = now;
     ++counts_.codexAsks;
-    platform::GlobalQueue::utility().async([weak = weak_from_this(), executable = *executable,
-                                          name = configuration_.clientName, title = configuration_.clientTitle,
-                                          roots = environment_.roots, options = environment_.codexAsk,
-                                          generation = generation_] {
-        auto report = AIUsageCodex::askCodexAppServer(executable, name, title, roots, options);
-        platform::mainQueue().async([weak, report, generation] {
-            if (auto e = weak.lock()) e->applyCodexAnswer(report, generation);
+    codexAsks_.read<std::optional<AIUsageReport>>(
+        [executable = *executable, name = configuration_.clientName, title = configuration_.clientTitle,
+         roots = environment_.roots, options = environment_.codexAsk] {
+            return AIUsageCodex::askCodexAppServer(executable, name, title, roots, options);
+        },
+        [this, generation = generation_](std::optional<AIUsageReport> report) {
+            applyCodexAnswer(report, generation);
         });
-    });
 }
 
 void AIUsageEngine::applyCodexAnswer(const std::optional<AIUsageReport>& report, int64_t generation) {
-    askingCodex_ = false;
     if (generation != generation_ || demands_.empty()) return;
     AIUsageSnapshot next = snapshot_;
     next.codexChecked = true;
@@ -419,7 +416,7 @@ std::vector<std::string> AIUsageEngine::debugLines() const {
     }
     lines.push_back(tokens);
     lines.push_back("reads limits " + std::to_string(counts_.limits) + " tokens " + std::to_string(counts_.tokens) +
-                    " codexAsks " + std::to_string(counts_.codexAsks) + " askingCodex " + flag(askingCodex_) +
+                    " codexAsks " + std::to_string(counts_.codexAsks) + " askingCodex " + flag(codexAsks_.isReading()) +
                     " demo " + flag(demo.has_value()));
     return lines;
 }
@@ -516,11 +513,10 @@ void AIUsageEngine::runTokenCount(AIUsageTool tool) {
     auto it = slots_.find(tool);
     if (it == slots_.end() || !it->second.active) return;
     TokenSlot& slot = it->second;
-    if (slot.reading) {
+    if (slot.counts->isReading()) {
         slot.again = true;
         return;
     }
-    slot.reading = true;
     ++counts_.tokens;
     std::optional<std::set<std::string>> paths = std::exchange(slot.changed, std::set<std::string>{});
     if (!snapshot_.counted.count(tool) && !snapshot_.counting.count(tool)) {
@@ -529,20 +525,15 @@ void AIUsageEngine::runTokenCount(AIUsageTool tool) {
         publish(next);
     }
     AIUsageTokenCounter* counter = slot.counter.get();
-    counter->queue().async([weak = weak_from_this(), counter, tool, paths = std::move(paths),
-                            now = platform::wallTime(), generation = generation_] {
-        AIUsageTokenUse use = counter->count(paths, now);
-        platform::mainQueue().async([weak, tool, use, generation] {
-            if (auto e = weak.lock()) e->applyTokenUse(tool, use, generation);
-        });
-    });
+    slot.counts->read<AIUsageTokenUse>(
+        [counter, paths = std::move(paths), now = platform::wallTime()] { return counter->count(paths, now); },
+        [this, tool, generation = generation_](AIUsageTokenUse use) { applyTokenUse(tool, use, generation); });
 }
 
 void AIUsageEngine::applyTokenUse(AIUsageTool tool, const AIUsageTokenUse& use, int64_t generation) {
     auto it = slots_.find(tool);
     if (it == slots_.end()) return;
     TokenSlot& slot = it->second;
-    slot.reading = false;
     if (generation == generation_ && !demands_.empty()) {
         slot.use = use;
         AIUsageSnapshot next = snapshot_;

@@ -23,6 +23,7 @@
 #include "kit/aiusage/limits_reader.h"
 #include "kit/aiusage/token_counter.h"
 #include "kit/aiusage/watches.h"
+#include "kit/services/monitor_core.h"
 #include "kit/services/orrinvel_activity.h"
 #include "platform/dispatch.h"
 
@@ -88,7 +89,8 @@ class AIUsageEngine : public std::enable_shared_from_this<AIUsageEngine> {
         std::unique_ptr<AIUsageFolderWatch> watch;
         std::optional<std::set<std::string>> changed = std::set<std::string>{};
         std::shared_ptr<platform::WorkItem> work;
-        bool reading = false;
+        // The counts on the counter's queue, one at a time.
+        std::unique_ptr<MonitorCore<AIUsageTokenUse>> counts;
         bool again = false;
         std::optional<AIUsageTokenUse> use;
     };
@@ -176,14 +178,17 @@ class AIUsageEngine : public std::enable_shared_from_this<AIUsageEngine> {
     std::unique_ptr<AIUsageFolderWatch> codexWatch_;
     std::shared_ptr<platform::WorkItem> limitsWork_;
     std::optional<std::string> codexHint_;
-    bool readingLimits_ = false;
     bool limitsAgain_ = false;
     std::optional<Time> codexAsked_;
-    bool askingCodex_ = false;
     struct Counts {
         int64_t limits = 0, tokens = 0, codexAsks = 0;
     } counts_;
     std::function<void()> onChange_;
+    // At most one limits read (on the reader's queue) and one Codex ask (on the utility
+    // queue) at a time; each result carries the generation it started under, as a result
+    // from before a start-over still ends its read.
+    MonitorCore<AIUsageSnapshot> limitsReads_;
+    MonitorCore<AIUsageSnapshot> codexAsks_{{}};
 };
 
 }  // namespace orrinvel
