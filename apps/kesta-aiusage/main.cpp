@@ -28,8 +28,12 @@ std::string describe(const AIUsageSnapshot& snapshot, Time now) {
         if (summary.freshness) out += " \u00b7 " + *summary.freshness;
         out += "\n";
         for (const auto& row : summary.rows) out += "  " + row.title + ": " + row.value + " \u2014 " + row.caption + "\n";
-        if (const AIUsageReport* report = snapshot.report(tool); report && report->tokens && !tool.hasLimits())
-            out += "  tokens this week: " + AIUsageWords::compactCount(report->tokens->current(now).week) + "\n";
+        if (const AIUsageReport* report = snapshot.report(tool); report && report->tokens && !tool.hasLimits()) {
+            AIUsageTokenUse use = report->tokens->current(now);
+            out += "  tokens this week: " +
+                   (use.saturated ? std::string("more than can be counted") : AIUsageWords::compactCount(use.week)) +
+                   "\n";
+        }
     }
     return out.empty() ? std::string("No AI tools found.\n") : out;
 }

@@ -113,6 +113,31 @@ TEST_F(ClaudeCounterTest, LinesThatDoNotCount) {
     }
 }
 
+TEST_F(ClaudeCounterTest, CountsThatReachTheLargestNumberAreFlaggedNotShown) {
+    struct Case {
+        std::string name, lines;
+        bool saturated;
+    } cases[] = {
+        {"twenty digits",
+         R"({"type":"assistant","message":{"id":"m","role":"assistant","usage":{"input_tokens":12345678901234567890}},"timestamp":"2024-03-05T10:00:00Z"})"
+         "\n",
+         true},
+        {"a week of huge replies",
+         assistant("a", "", "2024-03-04T10:00:00Z", INT64_MAX / 2 + 1) +
+             assistant("b", "", "2024-03-05T10:00:00Z", INT64_MAX / 2 + 1),
+         true},
+        {"ordinary", assistant("a", "", "2024-03-05T10:00:00Z", 5), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = projects / "s.jsonl";
+        writeFile(file, c.lines);
+        AIUsageTokenUse use = counter()->count(std::nullopt, now);
+        EXPECT_EQ(use.saturated, c.saturated);
+        fs::remove(file);
+    }
+}
+
 TEST_F(ClaudeCounterTest, AMessageBegunBeforeTheCutOffAddsNothingLater) {
     writeFile(projects / "old.jsonl", assistant("m", "r", "2024-03-02T23:59:00Z", 10) +
                                           assistant("m", "r", "2024-03-03T00:01:00Z", 90));
