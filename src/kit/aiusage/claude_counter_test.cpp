@@ -138,6 +138,16 @@ TEST_F(ClaudeCounterTest, CountsThatReachTheLargestNumberAreFlaggedNotShown) {
     }
 }
 
+TEST_F(ClaudeCounterTest, ALineLongerThanTheCarryIsSkippedWholeAndTheNextCounts) {
+    // Lines cut by the 1 MiB chunks: one that fits the 16 MiB carry, one that does not.
+    std::string fits = assistant("fits", "", "2024-03-05T10:00:00Z", 7);
+    fits.insert(fits.size() - 2, ",\"pad\":\"" + std::string(3 << 20, 'p') + "\"");
+    std::string tooLong = assistant("long", "", "2024-03-05T10:00:00Z", 1000);
+    tooLong.insert(tooLong.size() - 2, ",\"pad\":\"" + std::string(17 << 20, 'p') + "\"");
+    writeFile(projects / "long.jsonl", fits + tooLong + assistant("after", "", "2024-03-05T10:01:00Z", 5));
+    EXPECT_EQ(counter()->count(std::nullopt, now).week, 12);
+}
+
 TEST_F(ClaudeCounterTest, AMessageBegunBeforeTheCutOffAddsNothingLater) {
     writeFile(projects / "old.jsonl", assistant("m", "r", "2024-03-02T23:59:00Z", 10) +
                                           assistant("m", "r", "2024-03-03T00:01:00Z", 90));

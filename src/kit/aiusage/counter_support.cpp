@@ -48,6 +48,29 @@ void AIUsageCounterBase::prune(std::map<int64_t, int64_t>& minutes, double cutof
     minutes.erase(minutes.begin(), minutes.lower_bound(static_cast<int64_t>(cutoff / 60)));
 }
 
+bool AIUsageLineCarry::append(const char* bytes, size_t count) {
+    if (count > limit_ - size_) {
+        release();
+        return false;
+    }
+    if (size_ + count > capacity_) {
+        size_t grown = std::min(limit_, std::max({size_ + count, capacity_ * 2, size_t{4096}}));
+        std::unique_ptr<char[]> next(new char[grown]);
+        if (size_ > 0) std::memcpy(next.get(), data_.get(), size_);
+        data_ = std::move(next);
+        capacity_ = grown;
+    }
+    std::memcpy(data_.get() + size_, bytes, count);
+    size_ += count;
+    return true;
+}
+
+void AIUsageLineCarry::release() {
+    data_.reset();
+    size_ = 0;
+    capacity_ = 0;
+}
+
 void AIUsageCounterBase::add(std::map<int64_t, int64_t>& minutes, int64_t minute, int64_t tokens) {
     int64_t& sum = minutes[minute];
     if (__builtin_add_overflow(sum, tokens, &sum)) sum = std::numeric_limits<int64_t>::max();

@@ -64,6 +64,29 @@ struct AIUsageFileLook {
     }
 };
 
+// The bytes of a line cut by a chunk's end, held until its line feed comes. Its
+// capacity never passes its limit: growing doubles it but stops at the limit, and a
+// line longer than that is let go (its memory freed) rather than held.
+class AIUsageLineCarry {
+  public:
+    explicit AIUsageLineCarry(size_t limit) : limit_(limit) {}
+
+    // False, with everything held let go, when the line would pass the limit.
+    bool append(const char* bytes, size_t count);
+    std::string_view view() const { return {data_.get(), size_}; }
+    bool empty() const { return size_ == 0; }
+    // Empties the carry and keeps its memory for the next cut line.
+    void clear() { size_ = 0; }
+    void release();
+    size_t capacity() const { return capacity_; }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+    size_t limit_;
+};
+
 class AIUsageCounterBase : public AIUsageTokenCounter {
   public:
     static constexpr int64_t kChunk = 1 << 20;
@@ -134,7 +157,7 @@ class AIUsageCounterBase : public AIUsageTokenCounter {
 template <typename Line, typename AfterChunk>
 uint64_t AIUsageCounterBase::readLines(int fd, uint64_t start, Line line, AfterChunk afterChunk) {
     char* buffer = chunkBuffer();
-    std::string carry;
+    AIUsageLineCarry carry(static_cast<size_t>(kMaxLine));
     bool skipping = false;
     uint64_t offset = start;
     int64_t position = static_cast<int64_t>(start);
@@ -148,27 +171,23 @@ uint64_t AIUsageCounterBase::readLines(int fd, uint64_t start, Line line, AfterC
             const char* feed = static_cast<const char*>(std::memchr(from, '\n', end - from));
             if (!feed) break;
             if (!skipping) {
-                std::string_view text(from, feed - from);
+                std::string_view text(from, static_cast<size_t>(feed - from));
                 if (!carry.empty()) {
-                    carry.append(text);
-                    text = carry;
+                    if (carry.append(text.data(), text.size())) {
+                        text = carry.view();
+                    } else {
+                        skipping = true;
+                    }
                 }
-                line(text);
+                if (!skipping) line(text);
             }
             carry.clear();
             skipping = false;
             offset = static_cast<uint64_t>(position + (feed + 1 - chunk));
             from = feed + 1;
         }
-        if (from < end && !skipping) {
-            if (carry.size() + static_cast<size_t>(end - from) > static_cast<size_t>(kMaxLine)) {
-                carry.clear();
-                carry.shrink_to_fit();
-                skipping = true;
-            } else {
-                carry.append(from, end - from);
-            }
-        }
+        if (from < end && !skipping && !carry.append(from, static_cast<size_t>(end - from)))
+            skipping = true;
         files_.dropCache(fd, position, n);
         position += n;
         afterChunk();
