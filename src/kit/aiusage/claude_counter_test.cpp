@@ -24,10 +24,15 @@ class TestFiles : public AIUsageFiles {
   public:
     std::map<std::string, Time> created;
     mutable std::atomic<int64_t> bytesRead{0};
+    std::set<std::string> refused;  // opened as if without permission
 
     Time creationDate(const std::string& path) const override {
         auto it = created.find(path);
         return it == created.end() ? kDistantPast : it->second;
+    }
+    platform::UniqueFd open(const std::string& path) const override {
+        if (refused.count(path)) return platform::UniqueFd();
+        return AIUsageFiles::open(path);
     }
     ssize_t pread(int fd, void* buffer, size_t size, int64_t offset) const override {
         ssize_t n = AIUsageFiles::pread(fd, buffer, size, offset);
@@ -180,6 +185,40 @@ TEST_F(ClaudeCounterTest, AReplacedFileIsReadAgainWithFreshState) {
     // Truncated below the offset: read again from the start.
     writeFile(file, assistant("n", "r", "2024-03-05T10:30:00Z", 1));
     EXPECT_EQ(c->count(changed(file), now).week, 251);
+}
+
+TEST_F(ClaudeCounterTest, AFileRewrittenInPlaceIsCountedAgainFromItsStart) {
+    struct Case {
+        const char* name;
+        std::string before, after;
+        int64_t expected;
+    } cases[] = {
+        {"larger, with new tokens", assistant("m1", "r", "2024-03-05T10:00:00Z", 100),
+         assistant("m1", "r", "2024-03-05T10:00:00Z", 2000) + assistant("m2", "r", "2024-03-05T10:05:00Z", 100),
+         2100},
+        {"same size, other figures", assistant("m1", "r", "2024-03-05T10:00:00Z", 100) +
+                                         assistant("m2", "r", "2024-03-05T10:05:00Z", 900),
+         assistant("m1", "r", "2024-03-05T10:00:00Z", 100) + assistant("m3", "r", "2024-03-05T10:05:00Z", 500),
+         600},
+        {"grown by appending only", assistant("m1", "r", "2024-03-05T10:00:00Z", 100),
+         assistant("m1", "r", "2024-03-05T10:00:00Z", 100) + assistant("m2", "r", "2024-03-05T10:05:00Z", 7),
+         107},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = projects / "p/s.jsonl";
+        writeFile(file, c.before);
+        auto counting = counter();
+        // Another transcript's tokens stay as they were.
+        writeFile(projects / "p/other.jsonl", assistant("o", "r", "2024-03-05T10:00:00Z", 1));
+        counting->count(std::nullopt, now);
+        writeFile(file, c.after);  // truncates and writes the same inode
+        ASSERT_EQ(counting->marks().at(file.string()).inode, files.info(file.string())->inode);
+        testing::setModified(file, now - 60);
+        EXPECT_EQ(counting->count(changed(file), now).week, c.expected + 1);
+        EXPECT_EQ(counting->count(std::nullopt, now).week, c.expected + 1);
+        fs::remove_all(projects / "p");
+    }
 }
 
 TEST_F(ClaudeCounterTest, LinesOlderThanAResumedFileCountNothing) {
