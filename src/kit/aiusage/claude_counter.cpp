@@ -59,7 +59,9 @@ AIUsageTokenUse AIUsageClaudeCounter::count(const std::optional<std::set<std::st
     prune(minutes_, cutoff);
     hasCounted_ = true;
     endPace();
-    return result(minutes_, now, calendar);
+    AIUsageTokenUse use = result(minutes_, now, calendar);
+    for (const auto& [_, mark] : marks_) use.unreadableFiles += mark.unreadable ? 1 : 0;
+    return use;
 }
 
 void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
@@ -67,11 +69,13 @@ void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
     if (!file) return;
     auto found = marks_.find(path);
     Mark mark = found == marks_.end() ? file->freshMark<Mark>() : found->second;
-    if (file->unchanged(mark)) return;
+    // A file that could not be read is tried again: being let in changes no date of it.
+    if (file->unchanged(mark) && !mark.unreadable) return;
     if (file->replaces(mark)) mark = file->freshMark<Mark>();
     uint64_t size = file->size;
 
     platform::UniqueFd fd = files_.open(path);
+    mark.unreadable = !fd;
     if (fd && mark.offset > 0 && tailDigest(fd.get(), mark.offset) != mark.tailDigest) {
         // The same file, rewritten in place: what it said before is no longer there.
         withdraw(mark);
@@ -87,7 +91,9 @@ void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
                 if (auto decoded = decodeLine(line)) countLine(mark, *decoded, cutoff);
             },
             [this] { pace(); });
-        mark.tailDigest = tailDigest(fd.get(), mark.offset).value_or(0);
+        auto digest = tailDigest(fd.get(), mark.offset);
+        mark.unreadable = !digest;
+        mark.tailDigest = digest.value_or(0);
     }
     prune(mark.counted, cutoff);
     file->stamp(mark);

@@ -31,6 +31,8 @@ class AIUsageClaudeCounter final : public AIUsageCounterBase {
         bool lastCounted = false;
         uint64_t tailDigest = 0;
         std::map<int64_t, int64_t> counted;
+        // The file could not be opened or read at the last count.
+        bool unreadable = false;
     };
 
     using Options = AIUsageCounterOptions;

@@ -221,6 +221,21 @@ TEST_F(ClaudeCounterTest, AFileRewrittenInPlaceIsCountedAgainFromItsStart) {
     }
 }
 
+TEST_F(ClaudeCounterTest, AnUnreadableTranscriptIsReportedAndReadOnceItCanBe) {
+    fs::path file = projects / "p/locked.jsonl";
+    writeFile(file, assistant("m", "r", "2024-03-05T10:00:00Z", 40));
+    writeFile(projects / "p/open.jsonl", assistant("n", "r", "2024-03-05T10:00:00Z", 2));
+    files.refused.insert(file.string());  // as a file without read permission
+    auto c = counter();
+    AIUsageTokenUse use = c->count(std::nullopt, now);
+    EXPECT_EQ(use.week, 2);
+    EXPECT_EQ(use.unreadableFiles, 1);
+    files.refused.clear();  // permission given: no date of the file changes
+    use = c->count(std::nullopt, now);
+    EXPECT_EQ(use.week, 42);
+    EXPECT_EQ(use.unreadableFiles, 0);
+}
+
 TEST_F(ClaudeCounterTest, LinesOlderThanAResumedFileCountNothing) {
     fs::path file = projects / "p/resumed.jsonl";
     writeFile(file, assistant("old", "r", "2024-03-05T09:59:56Z", 1000) +

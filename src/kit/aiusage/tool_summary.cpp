@@ -162,6 +162,14 @@ AIUsageToolSummary buildToolSummary(AIUsageTool tool, const AIUsageSnapshot& sna
         if (stale != all.end()) longRow = placeholder(Window::longWindow, stale->windowName(), kStartedOver);
     }
 
+    if (tokens && tokens->unreadableFiles > 0) {
+        // Tokens of files the count could not read are missing: say so where they show.
+        int n = tokens->unreadableFiles;
+        std::string note = " \u00b7 " + std::to_string(n) + (n == 1 ? " file" : " files") + " unreadable";
+        for (auto* row : {&shortRow, &longRow})
+            if (*row && !(*row)->fraction) (*row)->caption += note;
+    }
+
     std::vector<AIUsageLimit> current = report ? report->currentLimits(now) : kNone;
     if (shortRow) summary.rows.push_back(*shortRow);
     if (longRow) summary.rows.push_back(*longRow);
