@@ -250,7 +250,8 @@ std::optional<SystemStatsProbe::Memory> SystemStatsProbe::readMemory() const {
     });
     auto get = [&](std::string_view key) -> std::optional<std::uint64_t> {
         auto it = kb.find(key);
-        if (it == kb.end()) return std::nullopt;
+        // A count of kB too large for its bytes to fit is no count (it would wrap).
+        if (it == kb.end() || it->second > UINT64_MAX / 1024) return std::nullopt;
         return it->second * 1024;
     };
     auto total = get("MemTotal");

@@ -129,6 +129,26 @@ TEST(SystemStatsProbeTest, MemoryAndItsPressure) {
     tree.write("proc/meminfo", "MemTotal: 100 kB\nMemAvailable: 300 kB\n");
     EXPECT_EQ(probe.readMemory()->used, 0u);
     EXPECT_EQ(probe.readMemory()->swapUsed, 0u);
+
+    // kB counts whose bytes do not fit in 64 bits are unreadable, not wrapped.
+    struct Huge {
+        const char* meminfo;
+        std::optional<SystemStatsProbe::Memory> expected;
+    };
+    const Huge huge[] = {
+        {"MemTotal: 18014398509481984 kB\nMemAvailable: 0 kB\n", std::nullopt},
+        {"MemTotal: 18446744073709551615 kB\nMemAvailable: 1 kB\n", std::nullopt},
+        {"MemTotal: 18014398509481983 kB\nMemAvailable: 18014398509481983 kB\n",
+         SystemStatsProbe::Memory{0, 18014398509481983ull * 1024, SystemStatsPressure::normal, 0}},
+        {"MemTotal: 100 kB\nMemAvailable: 50 kB\nSwapTotal: 18446744073709551615 kB\nSwapFree: 0 kB\n",
+         SystemStatsProbe::Memory{50 * 1024, 100 * 1024, SystemStatsPressure::normal, 0}},
+    };
+    tree.remove("proc/pressure/memory");
+    for (const auto& c : huge) {
+        SCOPED_TRACE(c.meminfo);
+        tree.write("proc/meminfo", c.meminfo);
+        EXPECT_EQ(probe.readMemory(), c.expected);
+    }
 }
 
 TEST(SystemStatsProbeTest, PressureGradesOfKernelLevels) {
