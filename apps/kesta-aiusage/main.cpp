@@ -38,9 +38,12 @@ std::string describe(const AIUsageSnapshot& snapshot, Time now) {
     return out.empty() ? std::string("No AI tools found.\n") : out;
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: kesta-aiusage [--home DIR] [--codex]\n");
-    return 2;
+constexpr const char* kUsage = "usage: kesta-aiusage [--home DIR] [--codex]\n";
+
+// Asked for: on standard output with success; after a wrong argument: on standard error.
+int usage(bool asked) {
+    std::fputs(kUsage, asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 }  // namespace
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--codex") {
             codex = true;
         } else {
-            return usage();
+            return usage(arg == "--help" || arg == "-h");
         }
     }
     auto engine = AIUsageEngine::create({AIUsageTool::allCases(), "kesta-aiusage", "Orrinvel Kesta AI usage"},

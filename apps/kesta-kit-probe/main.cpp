@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/system/accessory_battery.h"
@@ -37,10 +38,20 @@ struct Arguments {
     std::string sys = "/sys";
 };
 
-int usage() {
-    std::cerr << "usage: kesta-kit-probe stats [--seconds N] | sensors [--diagnostics] | battery"
-                 " [--proc DIR] [--sys DIR]\n";
-    return 2;
+constexpr const char* kUsage =
+    "usage: kesta-kit-probe stats [--seconds N] | sensors [--diagnostics] | battery"
+    " [--proc DIR] [--sys DIR]\n";
+
+// Asked for: on standard output with success; after a wrong argument: on standard error.
+int usage(bool asked) {
+    (asked ? std::cout : std::cerr) << kUsage;
+    return asked ? 0 : 2;
+}
+
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") return true;
+    return false;
 }
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -170,8 +181,9 @@ int battery(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (asksForHelp(argc, argv)) return usage(true);
     auto arguments = parse(argc, argv);
-    if (!arguments) return usage();
+    if (!arguments) return usage(false);
     if (arguments->command == "stats") return stats(*arguments);
     if (arguments->command == "sensors") return sensors(*arguments);
     return battery(*arguments);
