@@ -76,5 +76,16 @@ TEST(ToolHelpTest, AWrongArgumentPrintsTheUsageOnStandardErrorAndFails) {
     }
 }
 
+TEST(ToolHelpTest, TheKitProbeSaysWhenARootIsMissing) {
+    TemporaryFolder temp;
+    std::filesystem::create_directories(temp.path() / "proc");
+    std::string missing = (temp.path() / "no-sys").string();
+    ToolRun r = run(KESTA_KIT_PROBE,
+                {"battery", "--proc", (temp.path() / "proc").string(), "--sys", missing}, temp);
+    EXPECT_EQ(r.status, ExitStatus::exited(0));
+    EXPECT_NE(r.err.find("the --sys root " + missing + " is not a folder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("--proc root"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace platform
