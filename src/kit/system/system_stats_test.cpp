@@ -1,6 +1,7 @@
 #include "kit/system/system_stats.h"
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <cstdint>
 #include <string>
@@ -267,6 +268,14 @@ TEST(SystemStatsProbeTest, DiskAndCoreKinds) {
     ASSERT_TRUE(disk);
     EXPECT_GT(disk->second, 0);
     EXPECT_LE(disk->first, disk->second);
+    // Free space leaves out the blocks kept for root: f_bavail, not f_bfree. Other programs
+    // write meanwhile, so the figure is held to the nearer of the two.
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(tree.root().c_str(), &st), 0);
+    double forUsers = double(st.f_bavail) * double(st.f_frsize);
+    double withReserve = double(st.f_bfree) * double(st.f_frsize);
+    if (withReserve - forUsers > 1e9)
+        EXPECT_NEAR(double(disk->first), forUsers, (withReserve - forUsers) / 2);
     SystemStatsProbe missing({.proc = tree / "proc", .sys = tree / "sys", .disk = tree / "absent"});
     EXPECT_EQ(missing.readDisk(), std::nullopt);
 
