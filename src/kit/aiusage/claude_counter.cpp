@@ -68,9 +68,9 @@ void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
     auto file = look(path, cutoff);
     if (!file) return;
     auto found = marks_.find(path);
-    Mark mark = found == marks_.end() ? file->freshMark<Mark>() : found->second;
     // A file that could not be read is tried again: being let in changes no date of it.
-    if (file->unchanged(mark) && !mark.unreadable) return;
+    if (found != marks_.end() && file->unchanged(found->second) && !found->second.unreadable) return;
+    Mark mark = found == marks_.end() ? file->freshMark<Mark>() : std::move(found->second);
     if (file->replaces(mark)) mark = file->freshMark<Mark>();
     uint64_t size = file->size;
 
