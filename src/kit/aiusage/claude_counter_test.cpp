@@ -153,6 +153,23 @@ TEST_F(ClaudeCounterTest, ALineLongerThanTheCarryIsSkippedWholeAndTheNextCounts)
     EXPECT_EQ(counter()->count(std::nullopt, now).week, 12);
 }
 
+TEST_F(ClaudeCounterTest, HostileFilesInATranscriptsPlaceCountNothingAndAreLeftAsTheyWere) {
+    writeFile(projects / "p/good.jsonl", assistant("m", "r", "2024-03-05T10:00:00Z", 40));
+    for (const auto& place : testing::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        fs::path bad = projects / "p/bad.jsonl";
+        testing::removePlace(bad);
+        place.make(bad);
+        files.bytesRead = 0;
+        auto c = counter();
+        EXPECT_EQ(c->count(std::nullopt, now).week, 40);
+        EXPECT_EQ(c->count(changed(bad), now).week, 40);
+        EXPECT_LT(files.bytesRead.load(), 1 << 20);
+        if (place.name == std::string("huge sparse")) EXPECT_EQ(fs::file_size(bad), std::uintmax_t(64) << 30);
+    }
+    testing::removePlace(projects / "p/bad.jsonl");
+}
+
 TEST_F(ClaudeCounterTest, AMessageBegunBeforeTheCutOffAddsNothingLater) {
     writeFile(projects / "old.jsonl", assistant("m", "r", "2024-03-02T23:59:00Z", 10) +
                                           assistant("m", "r", "2024-03-03T00:01:00Z", 90));

@@ -18,6 +18,9 @@ std::optional<AIUsageFileLook> AIUsageCounterBase::look(const std::string& path,
     AIUsageFileLook look;
     look.modifiedNs = info->modifiedNs;
     look.size = static_cast<uint64_t>(std::max<int64_t>(info->size, 0));
+    // No tool writes a log this large (a sparse file can claim any size): reading it
+    // would keep the counter busy for hours.
+    if (look.size > kMaxFile) return std::nullopt;
     look.inode = info->inode;
     look.created = files_.creationDate(path);
     return look;

@@ -91,6 +91,8 @@ class AIUsageCounterBase : public AIUsageTokenCounter {
   public:
     static constexpr int64_t kChunk = 1 << 20;
     static constexpr int64_t kMaxLine = 16 << 20;
+    // A file larger than this is passed over unread.
+    static constexpr uint64_t kMaxFile = uint64_t{4} << 30;
 
     AIUsageTool tool() const override { return tool_; }
     platform::DispatchQueue& queue() override { return queue_; }
@@ -110,7 +112,8 @@ class AIUsageCounterBase : public AIUsageTokenCounter {
     static void prune(std::map<int64_t, int64_t>& minutes, double cutoff);
     static void add(std::map<int64_t, int64_t>& minutes, int64_t minute, int64_t tokens);
 
-    // A regular file modified at or after the cut-off (seconds since 1970); none otherwise.
+    // A regular file of at most kMaxFile bytes modified at or after the cut-off (seconds
+    // since 1970); none otherwise.
     std::optional<AIUsageFileLook> look(const std::string& path, double cutoff) const;
 
     // Walks `root` (pacing before every item, not descending into folders named

@@ -101,6 +101,22 @@ TEST_F(GeminiCounterTest, LineFilesAndDocuments) {
     EXPECT_EQ(counter->count(changed(lines), kNow).week, 1 + 2 + 4 + 9 + 16 + 32);
 }
 
+TEST_F(GeminiCounterTest, HostileFilesInAChatsPlaceCountNothing) {
+    writeFile(chats / "good.jsonl", geminiMessage("a", "2024-03-05T10:00:00Z", R"({"input":3})") + "\n");
+    for (const char* name : {"bad.jsonl", "bad.json"}) {
+        for (const auto& place : testing::hostilePlaces()) {
+            SCOPED_TRACE(std::string(name) + " as " + place.name);
+            fs::path bad = chats / name;
+            testing::removePlace(bad);
+            place.make(bad);
+            AIUsageGeminiCounter fresh(root.string(), AIUsageFiles::system(), utcOptions());
+            EXPECT_EQ(fresh.count(std::nullopt, kNow).week, 3);
+            EXPECT_EQ(fresh.count(changed(bad), kNow).week, 3);
+            testing::removePlace(bad);
+        }
+    }
+}
+
 TEST_F(GeminiCounterTest, FilesOlderThanTheCutOffGetNoMark) {
     fs::path lines = chats / "old.jsonl";
     writeFile(lines, geminiMessage("a", "2024-03-05T10:00:00Z", R"({"input":1})") + "\n");
