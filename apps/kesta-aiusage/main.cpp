@@ -28,15 +28,22 @@ std::string describe(const AIUsageSnapshot& snapshot, Time now) {
         if (summary.freshness) out += " \u00b7 " + *summary.freshness;
         out += "\n";
         for (const auto& row : summary.rows) out += "  " + row.title + ": " + row.value + " \u2014 " + row.caption + "\n";
-        if (const AIUsageReport* report = snapshot.report(tool); report && report->tokens && !tool.hasLimits())
-            out += "  tokens this week: " + AIUsageWords::compactCount(report->tokens->current(now).week) + "\n";
+        if (const AIUsageReport* report = snapshot.report(tool); report && report->tokens && !tool.hasLimits()) {
+            AIUsageTokenUse use = report->tokens->current(now);
+            out += "  tokens this week: " +
+                   (use.saturated ? std::string("more than can be counted") : AIUsageWords::compactCount(use.week)) +
+                   "\n";
+        }
     }
     return out.empty() ? std::string("No AI tools found.\n") : out;
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: kesta-aiusage [--home DIR] [--codex]\n");
-    return 2;
+constexpr const char* kUsage = "usage: kesta-aiusage [--home DIR] [--codex]\n";
+
+// Asked for: on standard output with success; after a wrong argument: on standard error.
+int usage(bool asked) {
+    std::fputs(kUsage, asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 }  // namespace
@@ -51,7 +58,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--codex") {
             codex = true;
         } else {
-            return usage();
+            return usage(arg == "--help" || arg == "-h");
         }
     }
     auto engine = AIUsageEngine::create({AIUsageTool::allCases(), "kesta-aiusage", "Orrinvel Kesta AI usage"},

@@ -26,8 +26,11 @@ int main(int argc, char** argv) {
         } else if (a == "--scale" && i + 1 < argc) {
             scale = std::atof(argv[++i]);
         } else {
-            std::printf("usage: kesta-brand [--out FOLDER] [--height POINTS] [--scale N]\n");
-            return a == "--help" || a == "-h" ? 0 : 2;
+            // Asked for: on standard output with success; after a wrong argument: standard error.
+            bool asked = a == "--help" || a == "-h";
+            std::fputs("usage: kesta-brand [--out FOLDER] [--height POINTS] [--scale N]\n",
+                       asked ? stdout : stderr);
+            return asked ? 0 : 2;
         }
     }
     if (!(height > 0 && height <= 512) || !(scale > 0 && scale <= 16)) {

@@ -9,10 +9,13 @@
 // --proc DIR and --sys DIR read another tree than /proc and /sys.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/system/accessory_battery.h"
@@ -37,10 +40,30 @@ struct Arguments {
     std::string sys = "/sys";
 };
 
-int usage() {
-    std::cerr << "usage: kesta-kit-probe stats [--seconds N] | sensors [--diagnostics] | battery"
-                 " [--proc DIR] [--sys DIR]\n";
-    return 2;
+constexpr const char* kUsage =
+    "usage: kesta-kit-probe stats [--seconds N] | sensors [--diagnostics] | battery"
+    " [--proc DIR] [--sys DIR]\n";
+
+// Asked for: on standard output with success; after a wrong argument: on standard error.
+int usage(bool asked) {
+    (asked ? std::cout : std::cerr) << kUsage;
+    return asked ? 0 : 2;
+}
+
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") return true;
+    return false;
+}
+
+// A root that is not a folder reads as a machine without counters or sensors: say so
+// before the readings, which then show none.
+void warnOfMissingRoots(const Arguments& a) {
+    for (const auto& [flag, root] : {std::pair{"--proc", a.proc}, std::pair{"--sys", a.sys}}) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(root, ec))
+            std::cerr << "kesta-kit-probe: the " << flag << " root " << root << " is not a folder\n";
+    }
 }
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -170,8 +193,10 @@ int battery(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (asksForHelp(argc, argv)) return usage(true);
     auto arguments = parse(argc, argv);
-    if (!arguments) return usage();
+    if (!arguments) return usage(false);
+    warnOfMissingRoots(*arguments);
     if (arguments->command == "stats") return stats(*arguments);
     if (arguments->command == "sensors") return sensors(*arguments);
     return battery(*arguments);

@@ -134,6 +134,25 @@ TEST(Layout, FramesOfWorkedExamples) {
          },
          {16, 14},
          {{"p", {0, 0, 16, 14}}, {"c", {2, 1, 10, 10}}}},
+        {"padding takes its trailing inset off the child's proposal",
+         [] { return ColorFill(Color::black()).id("c").padding(EdgeInsets{0, 5, 0, 15}).id("p"); },
+         {100, 10},
+         {{"p", {0, 0, 100, 10}}, {"c", {5, 0, 80, 10}}}},
+        {"a frame whose minimum is above its maximum takes the minimum",
+         [] {
+             return ColorFill(Color::black())
+                 .frame(View::FrameOptions{.minWidth = 60, .maxWidth = 40, .minHeight = 30, .maxHeight = 10})
+                 .id("f");
+         },
+         {100, 100},
+         {{"f", {20, 35, 60, 30}}}},
+        {"a stack places its children with its spacing between them",
+         [] {
+             return VStack(VStackOptions{.spacing = 6}, box(10, 10, "a"), box(10, 10, "b"),
+                           box(10, 10, "c"));
+         },
+         {10, 42},
+         {{"a", {0, 0, 10, 10}}, {"b", {0, 16, 10, 10}}, {"c", {0, 32, 10, 10}}}},
         {"flexible grid columns",
          [] {
              std::vector<View> cells;

@@ -236,6 +236,28 @@ TEST(ResampledImage, copiesInOneFrameShareWhatStandsIn) {
     EXPECT_EQ(twice({3.25, 5.375, 45, 30}), rest);
 }
 
+// The filter is part of a placement: a kept fast resampling never stands in for an
+// image drawn at high quality, at rest or while it moves.
+TEST(ResampledImage, aKeptLowQualityResamplingNeverStandsInForAHighQualityImage) {
+    const BitmapRef bitmap = picture();
+    const Rect from{3.3, 4.7, 45, 30};
+    const std::vector<Rect> places = {from, {3.3, 6.95, 45, 30}};
+    for (const Rect& at : places) {
+        SCOPED_TRACE(at.minY());
+        resetResampledImages();
+        render({"fast", from, 2, false, std::nullopt, false}, bitmap, false);
+        ASSERT_EQ(resampledImageCount(), 1u);
+        const Case best{"best", at, 2};
+        EXPECT_EQ(render(best, bitmap, false), render(best, bitmap, true));
+    }
+    ImagePlacement fast{50, 34, 0.5, 0.5, 2, 2, false}, high = fast;
+    high.highQuality = true;
+    resetResampledImages();
+    keepResampledImage(bitmap, fast, CairoSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 51, 35)));
+    EXPECT_TRUE(findResampledImage(bitmap, fast));
+    EXPECT_FALSE(findResampledImage(bitmap, high));
+}
+
 TEST(ResampledImage, anImageAtItsOwnSizeOnWholePixelsIsDrawnDirectly) {
     const BitmapRef bitmap = picture();
     resetResampledImages();

@@ -113,12 +113,16 @@ AIUsageTokenUse AIUsageTokenUse::fromMinutes(const std::map<int64_t, int64_t>& m
     }
     std::optional<int64_t> windowMinute;
     int64_t windowSum = 0;
-    auto add = [](int64_t a, int64_t b) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    auto add = [&use](int64_t a, int64_t b) {
         int64_t r;
-        return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<int64_t>::max() : r;
+        if (!__builtin_add_overflow(a, b, &r) && r != kMax) return r;
+        use.saturated = true;
+        return kMax;
     };
     for (const auto& [m, c] : minutes) {
         if (c <= 0) continue;
+        if (c == kMax) use.saturated = true;
         if (m >= weekMinute) use.week = add(use.week, c);
         if (m >= bounds[0] && m < bounds[7]) {
             for (int i = 0; i < 7; ++i)

@@ -82,6 +82,11 @@ struct AIUsageTokenUse {
     int64_t week = 0;
     std::array<int64_t, 7> days{};
     std::optional<Time> lastUsed;
+    // Some count reached the largest whole number and stopped there: the figures are a
+    // floor, not a count, and are never shown as one.
+    bool saturated = false;
+    // Files the count could not read (their tokens are missing from the figures).
+    int unreadableFiles = 0;
 
     AIUsageTokenUse() = default;
     // Keeps exactly seven days: a shorter list is padded with zeros, a longer one cut.

@@ -91,6 +91,9 @@ TEST(ClaudeConfigTest, CachedLimitsList) {
 
     json empty = json::parse(R"({"utilization": {"limits": [], "five_hour": {"utilization": 40}}})");
     EXPECT_EQ(AIUsageClaudeConfig::decodeCachedUtilization(empty)->limits.size(), 1u);
+    json damaged = json::parse(R"({"utilization": {"limits": [{"percent": "nan"}, {"percent": "1e999"},
+        {"percent": "-inf"}]}, "five_hour": {"utilization": "inf"}})");
+    EXPECT_TRUE(AIUsageClaudeConfig::decodeCachedUtilization(damaged)->limits.empty());
     json mixed = json::parse(R"({"utilization": {"limits": [{"percent": 1}, 2]}})");
     EXPECT_TRUE(AIUsageClaudeConfig::decodeCachedUtilization(mixed)->limits.empty());
 }

@@ -1,5 +1,6 @@
 #include "kit/aiusage/claude_counter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -58,32 +59,74 @@ AIUsageTokenUse AIUsageClaudeCounter::count(const std::optional<std::set<std::st
     prune(minutes_, cutoff);
     hasCounted_ = true;
     endPace();
-    return result(minutes_, now, calendar);
+    AIUsageTokenUse use = result(minutes_, now, calendar);
+    for (const auto& [_, mark] : marks_) use.unreadableFiles += mark.unreadable ? 1 : 0;
+    return use;
 }
 
 void AIUsageClaudeCounter::countFile(const std::string& path, double cutoff) {
     auto file = look(path, cutoff);
     if (!file) return;
     auto found = marks_.find(path);
-    Mark mark = found == marks_.end() ? file->freshMark<Mark>() : found->second;
-    if (file->unchanged(mark)) return;
+    // A file that could not be read is tried again: being let in changes no date of it.
+    if (found != marks_.end() && file->unchanged(found->second) && !found->second.unreadable) return;
+    Mark mark = found == marks_.end() ? file->freshMark<Mark>() : std::move(found->second);
     if (file->replaces(mark)) mark = file->freshMark<Mark>();
     uint64_t size = file->size;
 
-    if (mark.offset == 0 && options_.seeksOldParts && size >= static_cast<uint64_t>(kLargeFile) &&
-        unixSeconds(file->created) < cutoff)
-        mark.offset = seek(path, static_cast<int64_t>(size), cutoff - 3600);
-
-    if (platform::UniqueFd fd = files_.open(path)) {
+    platform::UniqueFd fd = files_.open(path);
+    mark.unreadable = !fd;
+    if (fd && mark.offset > 0 && tailDigest(fd.get(), mark.offset) != mark.tailDigest) {
+        // The same file, rewritten in place: what it said before is no longer there.
+        withdraw(mark);
+        mark = file->freshMark<Mark>();
+    }
+    if (fd) {
+        if (mark.offset == 0 && options_.seeksOldParts && size >= static_cast<uint64_t>(kLargeFile) &&
+            unixSeconds(file->created) < cutoff)
+            mark.offset = seek(path, static_cast<int64_t>(size), cutoff - 3600);
         mark.offset = readLines(
             fd.get(), mark.offset,
             [&](std::string_view line) {
                 if (auto decoded = decodeLine(line)) countLine(mark, *decoded, cutoff);
             },
             [this] { pace(); });
+        auto digest = tailDigest(fd.get(), mark.offset);
+        mark.unreadable = !digest;
+        mark.tailDigest = digest.value_or(0);
     }
+    prune(mark.counted, cutoff);
     file->stamp(mark);
-    marks_[path] = mark;
+    marks_[path] = std::move(mark);
+}
+
+std::optional<uint64_t> AIUsageClaudeCounter::tailDigest(int fd, uint64_t offset) const {
+    char tail[kTail];
+    int64_t length = std::min<int64_t>(kTail, static_cast<int64_t>(offset));
+    int64_t from = static_cast<int64_t>(offset) - length;
+    int64_t got = 0;
+    while (got < length) {
+        ssize_t n = files_.pread(fd, tail + got, static_cast<size_t>(length - got), from + got);
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;  // shorter than the offset: it cannot match
+        got += n;
+    }
+    if (got < length) return ~aiUsageHash(std::string_view(tail, static_cast<size_t>(got)));
+    return aiUsageHash(std::string_view(tail, static_cast<size_t>(length)));
+}
+
+void AIUsageClaudeCounter::credit(Mark& mark, int64_t minute, int64_t tokens) {
+    add(minutes_, minute, tokens);
+    add(mark.counted, minute, tokens);
+}
+
+void AIUsageClaudeCounter::withdraw(const Mark& mark) {
+    for (const auto& [minute, tokens] : mark.counted) {
+        auto it = minutes_.find(minute);
+        if (it == minutes_.end()) continue;
+        it->second -= std::min(it->second, tokens);
+        if (it->second <= 0) minutes_.erase(it);
+    }
 }
 
 void AIUsageClaudeCounter::countLine(Mark& mark, const Line& line, double cutoff) {
@@ -94,7 +137,7 @@ void AIUsageClaudeCounter::countLine(Mark& mark, const Line& line, double cutoff
         mark.lastMinute = minuteOfSeconds(line.time);
         if (line.time >= floor) {
             mark.lastCounted = line.time >= cutoff;
-            if (mark.lastCounted) add(minutes_, mark.lastMinute, line.tokens);
+            if (mark.lastCounted) credit(mark, mark.lastMinute, line.tokens);
         } else {
             mark.lastCounted = false;
         }
@@ -103,7 +146,7 @@ void AIUsageClaudeCounter::countLine(Mark& mark, const Line& line, double cutoff
     int64_t growth = line.tokens - mark.lastTokens;
     if (growth > 0) {
         mark.lastTokens = line.tokens;
-        if (mark.lastCounted) add(minutes_, mark.lastMinute, growth);
+        if (mark.lastCounted) credit(mark, mark.lastMinute, growth);
     }
 }
 

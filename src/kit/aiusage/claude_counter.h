@@ -20,17 +20,26 @@ namespace orrinvel {
 
 class AIUsageClaudeCounter final : public AIUsageCounterBase {
   public:
-    // Also the message read last, whose repeated lines may straddle two counts.
+    // Also the message read last, whose repeated lines may straddle two counts; a digest
+    // of the bytes just before the offset, which tells a file rewritten in place from one
+    // that only grew; and what this file added to the minutes, to take back when it has
+    // to be counted again from its start.
     struct Mark : AIUsageFileMark {
         std::optional<uint64_t> lastKey;
         int64_t lastTokens = 0;
         int64_t lastMinute = 0;
         bool lastCounted = false;
+        uint64_t tailDigest = 0;
+        std::map<int64_t, int64_t> counted;
+        // The file could not be opened or read at the last count.
+        bool unreadable = false;
     };
 
     using Options = AIUsageCounterOptions;
 
     static constexpr int64_t kLargeFile = 8 << 20;
+    // How many bytes before the offset the tail digest covers.
+    static constexpr int64_t kTail = 4096;
 
     explicit AIUsageClaudeCounter(const std::string& folder,
                                   const AIUsageFiles& files = AIUsageFiles::system());
@@ -55,6 +64,9 @@ class AIUsageClaudeCounter final : public AIUsageCounterBase {
   private:
     void countFile(const std::string& path, double cutoff);
     void countLine(Mark& mark, const Line& line, double cutoff);
+    void credit(Mark& mark, int64_t minute, int64_t tokens);
+    void withdraw(const Mark& mark);
+    std::optional<uint64_t> tailDigest(int fd, uint64_t offset) const;
     uint64_t seek(const std::string& path, int64_t size, double target);
 
     std::string folder_;

@@ -24,10 +24,15 @@ class TestFiles : public AIUsageFiles {
   public:
     std::map<std::string, Time> created;
     mutable std::atomic<int64_t> bytesRead{0};
+    std::set<std::string> refused;  // opened as if without permission
 
     Time creationDate(const std::string& path) const override {
         auto it = created.find(path);
         return it == created.end() ? kDistantPast : it->second;
+    }
+    platform::UniqueFd open(const std::string& path) const override {
+        if (refused.count(path)) return platform::UniqueFd();
+        return AIUsageFiles::open(path);
     }
     ssize_t pread(int fd, void* buffer, size_t size, int64_t offset) const override {
         ssize_t n = AIUsageFiles::pread(fd, buffer, size, offset);
@@ -113,6 +118,58 @@ TEST_F(ClaudeCounterTest, LinesThatDoNotCount) {
     }
 }
 
+TEST_F(ClaudeCounterTest, CountsThatReachTheLargestNumberAreFlaggedNotShown) {
+    struct Case {
+        std::string name, lines;
+        bool saturated;
+    } cases[] = {
+        {"twenty digits",
+         R"({"type":"assistant","message":{"id":"m","role":"assistant","usage":{"input_tokens":12345678901234567890}},"timestamp":"2024-03-05T10:00:00Z"})"
+         "\n",
+         true},
+        {"a week of huge replies",
+         assistant("a", "", "2024-03-04T10:00:00Z", INT64_MAX / 2 + 1) +
+             assistant("b", "", "2024-03-05T10:00:00Z", INT64_MAX / 2 + 1),
+         true},
+        {"ordinary", assistant("a", "", "2024-03-05T10:00:00Z", 5), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = projects / "s.jsonl";
+        writeFile(file, c.lines);
+        AIUsageTokenUse use = counter()->count(std::nullopt, now);
+        EXPECT_EQ(use.saturated, c.saturated);
+        fs::remove(file);
+    }
+}
+
+TEST_F(ClaudeCounterTest, ALineLongerThanTheCarryIsSkippedWholeAndTheNextCounts) {
+    // Lines cut by the 1 MiB chunks: one that fits the 16 MiB carry, one that does not.
+    std::string fits = assistant("fits", "", "2024-03-05T10:00:00Z", 7);
+    fits.insert(fits.size() - 2, ",\"pad\":\"" + std::string(3 << 20, 'p') + "\"");
+    std::string tooLong = assistant("long", "", "2024-03-05T10:00:00Z", 1000);
+    tooLong.insert(tooLong.size() - 2, ",\"pad\":\"" + std::string(17 << 20, 'p') + "\"");
+    writeFile(projects / "long.jsonl", fits + tooLong + assistant("after", "", "2024-03-05T10:01:00Z", 5));
+    EXPECT_EQ(counter()->count(std::nullopt, now).week, 12);
+}
+
+TEST_F(ClaudeCounterTest, HostileFilesInATranscriptsPlaceCountNothingAndAreLeftAsTheyWere) {
+    writeFile(projects / "p/good.jsonl", assistant("m", "r", "2024-03-05T10:00:00Z", 40));
+    for (const auto& place : testing::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        fs::path bad = projects / "p/bad.jsonl";
+        testing::removePlace(bad);
+        place.make(bad);
+        files.bytesRead = 0;
+        auto c = counter();
+        EXPECT_EQ(c->count(std::nullopt, now).week, 40);
+        EXPECT_EQ(c->count(changed(bad), now).week, 40);
+        EXPECT_LT(files.bytesRead.load(), 1 << 20);
+        if (place.name == std::string("huge sparse")) EXPECT_EQ(fs::file_size(bad), std::uintmax_t(64) << 30);
+    }
+    testing::removePlace(projects / "p/bad.jsonl");
+}
+
 TEST_F(ClaudeCounterTest, AMessageBegunBeforeTheCutOffAddsNothingLater) {
     writeFile(projects / "old.jsonl", assistant("m", "r", "2024-03-02T23:59:00Z", 10) +
                                           assistant("m", "r", "2024-03-03T00:01:00Z", 90));
@@ -145,6 +202,55 @@ TEST_F(ClaudeCounterTest, AReplacedFileIsReadAgainWithFreshState) {
     // Truncated below the offset: read again from the start.
     writeFile(file, assistant("n", "r", "2024-03-05T10:30:00Z", 1));
     EXPECT_EQ(c->count(changed(file), now).week, 251);
+}
+
+TEST_F(ClaudeCounterTest, AFileRewrittenInPlaceIsCountedAgainFromItsStart) {
+    struct Case {
+        const char* name;
+        std::string before, after;
+        int64_t expected;
+    } cases[] = {
+        {"larger, with new tokens", assistant("m1", "r", "2024-03-05T10:00:00Z", 100),
+         assistant("m1", "r", "2024-03-05T10:00:00Z", 2000) + assistant("m2", "r", "2024-03-05T10:05:00Z", 100),
+         2100},
+        {"same size, other figures", assistant("m1", "r", "2024-03-05T10:00:00Z", 100) +
+                                         assistant("m2", "r", "2024-03-05T10:05:00Z", 900),
+         assistant("m1", "r", "2024-03-05T10:00:00Z", 100) + assistant("m3", "r", "2024-03-05T10:05:00Z", 500),
+         600},
+        {"grown by appending only", assistant("m1", "r", "2024-03-05T10:00:00Z", 100),
+         assistant("m1", "r", "2024-03-05T10:00:00Z", 100) + assistant("m2", "r", "2024-03-05T10:05:00Z", 7),
+         107},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = projects / "p/s.jsonl";
+        writeFile(file, c.before);
+        auto counting = counter();
+        // Another transcript's tokens stay as they were.
+        writeFile(projects / "p/other.jsonl", assistant("o", "r", "2024-03-05T10:00:00Z", 1));
+        counting->count(std::nullopt, now);
+        writeFile(file, c.after);  // truncates and writes the same inode
+        ASSERT_EQ(counting->marks().at(file.string()).inode, files.info(file.string())->inode);
+        testing::setModified(file, now - 60);
+        EXPECT_EQ(counting->count(changed(file), now).week, c.expected + 1);
+        EXPECT_EQ(counting->count(std::nullopt, now).week, c.expected + 1);
+        fs::remove_all(projects / "p");
+    }
+}
+
+TEST_F(ClaudeCounterTest, AnUnreadableTranscriptIsReportedAndReadOnceItCanBe) {
+    fs::path file = projects / "p/locked.jsonl";
+    writeFile(file, assistant("m", "r", "2024-03-05T10:00:00Z", 40));
+    writeFile(projects / "p/open.jsonl", assistant("n", "r", "2024-03-05T10:00:00Z", 2));
+    files.refused.insert(file.string());  // as a file without read permission
+    auto c = counter();
+    AIUsageTokenUse use = c->count(std::nullopt, now);
+    EXPECT_EQ(use.week, 2);
+    EXPECT_EQ(use.unreadableFiles, 1);
+    files.refused.clear();  // permission given: no date of the file changes
+    use = c->count(std::nullopt, now);
+    EXPECT_EQ(use.week, 42);
+    EXPECT_EQ(use.unreadableFiles, 0);
 }
 
 TEST_F(ClaudeCounterTest, LinesOlderThanAResumedFileCountNothing) {

@@ -64,10 +64,35 @@ struct AIUsageFileLook {
     }
 };
 
+// The bytes of a line cut by a chunk's end, held until its line feed comes. Its
+// capacity never passes its limit: growing doubles it but stops at the limit, and a
+// line longer than that is let go (its memory freed) rather than held.
+class AIUsageLineCarry {
+  public:
+    explicit AIUsageLineCarry(size_t limit) : limit_(limit) {}
+
+    // False, with everything held let go, when the line would pass the limit.
+    bool append(const char* bytes, size_t count);
+    std::string_view view() const { return {data_.get(), size_}; }
+    bool empty() const { return size_ == 0; }
+    // Empties the carry and keeps its memory for the next cut line.
+    void clear() { size_ = 0; }
+    void release();
+    size_t capacity() const { return capacity_; }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+    size_t limit_;
+};
+
 class AIUsageCounterBase : public AIUsageTokenCounter {
   public:
     static constexpr int64_t kChunk = 1 << 20;
     static constexpr int64_t kMaxLine = 16 << 20;
+    // A file larger than this is passed over unread.
+    static constexpr uint64_t kMaxFile = uint64_t{4} << 30;
 
     AIUsageTool tool() const override { return tool_; }
     platform::DispatchQueue& queue() override { return queue_; }
@@ -87,7 +112,8 @@ class AIUsageCounterBase : public AIUsageTokenCounter {
     static void prune(std::map<int64_t, int64_t>& minutes, double cutoff);
     static void add(std::map<int64_t, int64_t>& minutes, int64_t minute, int64_t tokens);
 
-    // A regular file modified at or after the cut-off (seconds since 1970); none otherwise.
+    // A regular file of at most kMaxFile bytes modified at or after the cut-off (seconds
+    // since 1970); none otherwise.
     std::optional<AIUsageFileLook> look(const std::string& path, double cutoff) const;
 
     // Walks `root` (pacing before every item, not descending into folders named
@@ -134,7 +160,7 @@ class AIUsageCounterBase : public AIUsageTokenCounter {
 template <typename Line, typename AfterChunk>
 uint64_t AIUsageCounterBase::readLines(int fd, uint64_t start, Line line, AfterChunk afterChunk) {
     char* buffer = chunkBuffer();
-    std::string carry;
+    AIUsageLineCarry carry(static_cast<size_t>(kMaxLine));
     bool skipping = false;
     uint64_t offset = start;
     int64_t position = static_cast<int64_t>(start);
@@ -148,27 +174,23 @@ uint64_t AIUsageCounterBase::readLines(int fd, uint64_t start, Line line, AfterC
             const char* feed = static_cast<const char*>(std::memchr(from, '\n', end - from));
             if (!feed) break;
             if (!skipping) {
-                std::string_view text(from, feed - from);
+                std::string_view text(from, static_cast<size_t>(feed - from));
                 if (!carry.empty()) {
-                    carry.append(text);
-                    text = carry;
+                    if (carry.append(text.data(), text.size())) {
+                        text = carry.view();
+                    } else {
+                        skipping = true;
+                    }
                 }
-                line(text);
+                if (!skipping) line(text);
             }
             carry.clear();
             skipping = false;
             offset = static_cast<uint64_t>(position + (feed + 1 - chunk));
             from = feed + 1;
         }
-        if (from < end && !skipping) {
-            if (carry.size() + static_cast<size_t>(end - from) > static_cast<size_t>(kMaxLine)) {
-                carry.clear();
-                carry.shrink_to_fit();
-                skipping = true;
-            } else {
-                carry.append(from, end - from);
-            }
-        }
+        if (from < end && !skipping && !carry.append(from, static_cast<size_t>(end - from)))
+            skipping = true;
         files_.dropCache(fd, position, n);
         position += n;
         afterChunk();

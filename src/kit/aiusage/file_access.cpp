@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <vector>
+
+#include "platform/outside_file.h"
 
 namespace orrinvel {
 
@@ -116,7 +119,10 @@ bool AIUsageFiles::enumerate(
 }
 
 platform::UniqueFd AIUsageFiles::open(const std::string& path) const {
-    return platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Transcripts and logs are read from an offset a chunk at a time, so no size cap here.
+    auto opened = platform::openOutsideFile(path, UINT64_MAX);
+    if (!opened) return platform::UniqueFd();
+    return std::move(opened->fd);
 }
 
 ssize_t AIUsageFiles::pread(int fd, void* buffer, size_t size, int64_t offset) const {
@@ -133,14 +139,17 @@ void AIUsageFiles::dropCache(int fd, int64_t offset, int64_t length) const {
 std::optional<std::string> AIUsageFiles::readFile(const std::string& path, size_t limit) const {
     platform::UniqueFd fd = open(path);
     if (!fd) return std::nullopt;
+    // A file announced above the cap is refused before a byte of it is read.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) > limit) return std::nullopt;
     std::string out;
     char chunk[65536];
     for (;;) {
         ssize_t n = pread(fd.get(), chunk, sizeof chunk, static_cast<int64_t>(out.size()));
         if (n < 0) return std::nullopt;
         if (n == 0) break;
+        if (out.size() + static_cast<size_t>(n) > limit) return std::nullopt;
         out.append(chunk, static_cast<size_t>(n));
-        if (out.size() > limit) return std::nullopt;
     }
     return out;
 }

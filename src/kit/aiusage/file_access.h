@@ -69,13 +69,15 @@ class AIUsageFiles {
                            const std::function<bool(const std::string& path, bool isFolder)>&
                                visit) const;
 
-    // O_RDONLY | O_CLOEXEC.
+    // Read-only through the platform's bounded reader: never blocks, and refuses (an
+    // empty descriptor) anything that is not a regular file.
     virtual platform::UniqueFd open(const std::string& path) const;
     virtual ssize_t pread(int fd, void* buffer, size_t size, int64_t offset) const;
     // Tells the kernel the range just read need not stay cached.
     virtual void dropCache(int fd, int64_t offset, int64_t length) const;
 
-    // The whole file through pread (none when it cannot be opened or read).
+    // The whole file through `open` and `pread`: none when it is missing, not a regular
+    // file, larger than `limit` or unreadable.
     std::optional<std::string> readFile(const std::string& path, size_t limit = 256u << 20) const;
 };
 

@@ -1,6 +1,7 @@
 #include "kit/aiusage/json_scanner.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -219,6 +220,18 @@ std::optional<Time> parseISO8601(std::string_view text) {
     return platform::parseInternetDateTime(std::string(text));
 }
 
+namespace {
+
+// NaN, the infinities and magnitudes no count, percentage or time of a tool reaches (at
+// or beyond 2^63, where a conversion to a whole number is undefined) count as absent.
+std::optional<double> usable(double value) {
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(value) || !(std::fabs(value) < kLimit)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
 std::optional<double> decimalNumber(std::string_view text) {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
     static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
@@ -226,19 +239,23 @@ std::optional<double> decimalNumber(std::string_view text) {
     char* end = nullptr;
     double value = strtod_l(copy.c_str(), &end, cLocale);
     if (end != copy.c_str() + copy.size()) return std::nullopt;
-    return value;
+    return usable(value);
 }
 
 std::optional<double> jsonNumber(const nlohmann::json* value) {
     if (!value) return std::nullopt;
-    if (value->is_number()) return value->get<double>();
+    if (value->is_number()) return usable(value->get<double>());
     if (value->is_string()) return decimalNumber(value->get_ref<const std::string&>());
     return std::nullopt;
 }
 
 std::optional<Time> jsonDate(const nlohmann::json* value) {
     if (!value) return std::nullopt;
-    if (value->is_number()) return wallFromUnix(value->get<double>());
+    if (value->is_number()) {
+        auto seconds = usable(value->get<double>());
+        if (!seconds) return std::nullopt;
+        return wallFromUnix(*seconds);
+    }
     if (value->is_string()) {
         const auto& text = value->get_ref<const std::string&>();
         if (auto seconds = decimalNumber(text)) return wallFromUnix(*seconds);

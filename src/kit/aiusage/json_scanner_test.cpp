@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <limits>
 #include <random>
 
 namespace orrinvel {
@@ -144,6 +145,18 @@ TEST(JSONScannerTest, ValueReadersTakeNumbersAndNumericTexts) {
         SCOPED_TRACE(v.dump());
         EXPECT_FALSE(jsonNumber(&v));
     }
+    // What strtod takes but no tool means: absent, never a number that overflows later.
+    for (const json& v : {json("nan"), json("NaN"), json("inf"), json("-inf"), json("infinity"),
+                          json("1e999"), json("-1e999"), json("9223372036854775808"),
+                          json(std::numeric_limits<double>::infinity()),
+                          json(std::numeric_limits<double>::quiet_NaN()), json(1e19)}) {
+        SCOPED_TRACE(v.dump());
+        EXPECT_FALSE(jsonNumber(&v));
+        EXPECT_FALSE(jsonDate(&v));
+    }
+    json small = "1e-320", negative = -9.2e18;
+    EXPECT_TRUE(jsonNumber(&small));
+    EXPECT_EQ(jsonNumber(&negative), -9.2e18);
     json text = "12.5", number = 3;
     EXPECT_EQ(jsonNumber(&text), 12.5);
     EXPECT_EQ(jsonNumber(&number), 3.0);

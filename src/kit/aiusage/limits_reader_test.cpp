@@ -105,6 +105,30 @@ TEST_F(LimitsReaderTest, OnATieTheBridgeWinsWithTheAccountsPlan) {
     EXPECT_EQ(reader->readLimits(all, std::nullopt).claude->source, AIUsageSource::cache);
 }
 
+TEST_F(LimitsReaderTest, HostileAccountAndSettingsFilesGiveNoPlanAndNeverBlock) {
+    const fs::path settings = home.path() / ".claude/settings.json";
+    fs::create_directories(settings.parent_path());
+    for (const fs::path& target : {account, settings}) {
+        for (const auto& place : testing::hostilePlaces()) {
+            SCOPED_TRACE(target.filename().string() + " as " + place.name);
+            testing::removePlace(account);
+            testing::removePlace(settings);
+            if (target == settings)
+                writeFile(account, R"({"oauthAccount": {"userRateLimitTier": "claude_pro"}})");
+            place.make(target);
+            reader->forgetStamps();
+            auto read = reader->readLimits(all, std::nullopt);
+            ASSERT_TRUE(read.claude);
+            EXPECT_EQ(read.claude->plan, target == settings ? std::optional<std::string>("Pro")
+                                                            : std::nullopt);
+            EXPECT_FALSE(read.statusLine.connected);
+            if (place.name == std::string("huge sparse")) {
+                EXPECT_EQ(fs::file_size(target), std::uintmax_t(64) << 30);
+            }
+        }
+    }
+}
+
 TEST_F(LimitsReaderTest, CodexFollowsItsLogWhileInstalled) {
     fs::path log = home.path() / ".codex/sessions/2024/03/05/rollout.jsonl";
     writeFile(log, R"({"timestamp":"2024-03-05T10:00:00Z","payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":12}}}})"

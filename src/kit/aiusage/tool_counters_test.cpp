@@ -101,6 +101,22 @@ TEST_F(GeminiCounterTest, LineFilesAndDocuments) {
     EXPECT_EQ(counter->count(changed(lines), kNow).week, 1 + 2 + 4 + 9 + 16 + 32);
 }
 
+TEST_F(GeminiCounterTest, HostileFilesInAChatsPlaceCountNothing) {
+    writeFile(chats / "good.jsonl", geminiMessage("a", "2024-03-05T10:00:00Z", R"({"input":3})") + "\n");
+    for (const char* name : {"bad.jsonl", "bad.json"}) {
+        for (const auto& place : testing::hostilePlaces()) {
+            SCOPED_TRACE(std::string(name) + " as " + place.name);
+            fs::path bad = chats / name;
+            testing::removePlace(bad);
+            place.make(bad);
+            AIUsageGeminiCounter fresh(root.string(), AIUsageFiles::system(), utcOptions());
+            EXPECT_EQ(fresh.count(std::nullopt, kNow).week, 3);
+            EXPECT_EQ(fresh.count(changed(bad), kNow).week, 3);
+            testing::removePlace(bad);
+        }
+    }
+}
+
 TEST_F(GeminiCounterTest, FilesOlderThanTheCutOffGetNoMark) {
     fs::path lines = chats / "old.jsonl";
     writeFile(lines, geminiMessage("a", "2024-03-05T10:00:00Z", R"({"input":1})") + "\n");
@@ -110,8 +126,7 @@ TEST_F(GeminiCounterTest, FilesOlderThanTheCutOffGetNoMark) {
 }
 
 class DatabaseFixture : public ::testing::Test {
-  protected:
-    platform::testing_support::TemporaryFolder home;
+  public:
 
     static void exec(const fs::path& path, const std::string& sql) {
         sqlite3* db = nullptr;
@@ -122,6 +137,9 @@ class DatabaseFixture : public ::testing::Test {
         sqlite3_close(db);
     }
     static int64_t ms(const std::string& iso) { return static_cast<int64_t>(unixSeconds(at(iso)) * 1000); }
+
+  protected:
+    platform::testing_support::TemporaryFolder home;
 };
 
 TEST_F(DatabaseFixture, OpenCodeCountsFullThenIncrementally) {
@@ -237,6 +255,64 @@ TEST(DroidCounterTest, GrowthIsBookedAtTheModificationMinute) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(AIUsageDroidCounter::tokenTotal(c.text), c.total);
+    }
+}
+
+}  // namespace
+}  // namespace orrinvel
+
+namespace orrinvel {
+namespace {
+
+// The counting window opens at the cut-off (here the week's start): a token stamped at that
+// very second counts, one stamped a second earlier does not.
+TEST(CountingWindowTest, ATokenAtTheWindowsStartCountsAndOneASecondEarlierDoesNot) {
+    const std::string start = "2024-03-03T00:00:00Z", before = "2024-03-02T23:59:59Z";
+    ASSERT_EQ(AIUsageTokenUse::countingStart(kNow, testing::calendarIn("UTC")), unixSeconds(at(start)));
+    struct Case {
+        std::string stamp;
+        int64_t counted;
+    } cases[] = {{start, 7}, {before, 0}};
+    for (const auto& c : cases) {
+        platform::testing_support::TemporaryFolder home;
+        {
+            SCOPED_TRACE("Gemini " + c.stamp);
+            fs::path root = home.path() / ".gemini/tmp";
+            writeFile(root / "p/chats/s.jsonl", geminiMessage("m", c.stamp, R"({"input":7})") + "\n");
+            AIUsageGeminiCounter counter(root.string(), AIUsageFiles::system(), utcOptions());
+            EXPECT_EQ(counter.count(std::nullopt, kNow).week, c.counted);
+        }
+        {
+            SCOPED_TRACE("OpenCode " + c.stamp);
+            fs::path db = home.path() / "opencode.db";
+            int64_t ms = static_cast<int64_t>(unixSeconds(at(c.stamp)) * 1000);
+            DatabaseFixture::exec(db, "CREATE TABLE session (id TEXT, time_updated INTEGER);"
+                                      "CREATE TABLE message (id TEXT, session_id TEXT, time_created INTEGER, data TEXT);"
+                                      "INSERT INTO session VALUES ('s', " + std::to_string(ms) + ");"
+                                      "INSERT INTO message VALUES ('m', 's', " + std::to_string(ms) +
+                                      R"(, '{"role":"assistant","tokens":{"input":7}}');)");
+            AIUsageOpenCodeCounter counter(db.string(), AIUsageFiles::system(), utcOptions());
+            EXPECT_EQ(counter.count(std::nullopt, kNow).week, c.counted);
+        }
+        {
+            SCOPED_TRACE("Copilot " + c.stamp);
+            fs::path db = home.path() / "session-store.db";
+            std::string created = c.stamp.substr(0, 10) + " " + c.stamp.substr(11, 8);
+            DatabaseFixture::exec(db, "CREATE TABLE assistant_usage_events (id INTEGER PRIMARY KEY, created_at TEXT, "
+                                      "input_tokens INTEGER, output_tokens INTEGER);"
+                                      "INSERT INTO assistant_usage_events VALUES (1, '" + created + "', 3, 4);");
+            AIUsageCopilotCounter counter(db.string(), AIUsageFiles::system(), utcOptions());
+            EXPECT_EQ(counter.count(std::nullopt, kNow).week, c.counted);
+        }
+        {
+            SCOPED_TRACE("Droid " + c.stamp);
+            fs::path root = home.path() / ".factory/sessions";
+            fs::path file = root / "p/abc.settings.json";
+            writeFile(file, R"({"tokenUsage":{"inputTokens":7}})");
+            testing::setModified(file, at(c.stamp));
+            AIUsageDroidCounter counter(root.string(), AIUsageFiles::system(), utcOptions());
+            EXPECT_EQ(counter.count(std::nullopt, kNow).week, c.counted);
+        }
     }
 }
 

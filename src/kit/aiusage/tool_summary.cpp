@@ -17,6 +17,7 @@ constexpr const char* kDash = "\u2013";
 constexpr const char* kCounting = "Counting its sessions\u2026";
 constexpr const char* kStartedOver = "Started over since it last said";
 constexpr const char* kOnThisMac = " \u00b7 on this Mac";
+constexpr const char* kTooMany = "More tokens than can be counted";
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -47,7 +48,10 @@ Row placeholder(Window window, std::string title, std::string caption) {
     return row;
 }
 
-Row tokenRow(Window window, std::string title, int64_t count, std::string caption) {
+Row tokenRow(Window window, std::string title, const AIUsageTokenUse& use, int64_t count,
+             std::string caption) {
+    // A count that stopped at the largest number is no count: never shown as one.
+    if (use.saturated) return placeholder(window, std::move(title), kTooMany);
     Row row;
     row.window = window;
     row.title = std::move(title);
@@ -126,7 +130,7 @@ AIUsageToolSummary buildToolSummary(AIUsageTool tool, const AIUsageSnapshot& sna
     if (auto limit = report ? report->shortLimit(now) : std::nullopt) {
         shortRow = limitRow(*limit, Window::shortWindow, now);
     } else if (tokens && tokens->windowStart) {
-        shortRow = tokenRow(Window::shortWindow, "This session", tokens->window,
+        shortRow = tokenRow(Window::shortWindow, "This session", *tokens, tokens->window,
                             "Since " + usage_format::shortTime(*tokens->windowStart, calendar) +
                                 kOnThisMac);
     } else if (tokens) {
@@ -147,7 +151,7 @@ AIUsageToolSummary buildToolSummary(AIUsageTool tool, const AIUsageSnapshot& sna
     if (auto limit = report ? report->longLimit(now) : std::nullopt) {
         longRow = limitRow(*limit, Window::longWindow, now);
     } else if (tokens) {
-        longRow = tokenRow(Window::longWindow, "This week", tokens->week,
+        longRow = tokenRow(Window::longWindow, "This week", *tokens, tokens->week,
                            "Since " + usage_format::fullWeekday(tokens->weekStart, calendar) +
                                kOnThisMac);
     } else if (counting) {
@@ -156,6 +160,14 @@ AIUsageToolSummary buildToolSummary(AIUsageTool tool, const AIUsageSnapshot& sna
         auto stale = std::find_if(all.begin(), all.end(),
                                   [](const AIUsageLimit& l) { return l.isLongWindow(); });
         if (stale != all.end()) longRow = placeholder(Window::longWindow, stale->windowName(), kStartedOver);
+    }
+
+    if (tokens && tokens->unreadableFiles > 0) {
+        // Tokens of files the count could not read are missing: say so where they show.
+        int n = tokens->unreadableFiles;
+        std::string note = " \u00b7 " + std::to_string(n) + (n == 1 ? " file" : " files") + " unreadable";
+        for (auto* row : {&shortRow, &longRow})
+            if (*row && !(*row)->fraction) (*row)->caption += note;
     }
 
     std::vector<AIUsageLimit> current = report ? report->currentLimits(now) : kNone;

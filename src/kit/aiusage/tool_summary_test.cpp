@@ -119,6 +119,25 @@ TEST_F(ToolSummaryTest, TokenAndPlaceholderRows) {
     EXPECT_TRUE(summary.hasFigures());
     EXPECT_EQ(rows[0].valueParts(), (std::pair<std::string, std::string>{"12.3K", " tokens"}));
 
+    // Files the count could not read are named on the token rows.
+    auto partial = report;
+    partial.tokens->unreadableFiles = 2;
+    summary = buildToolSummary(AIUsageTool::claude, with(partial), now);
+    ASSERT_EQ(summary.rows.size(), 2u);
+    EXPECT_EQ(summary.rows[1].caption, "Since Sunday \u00b7 on this Mac \u00b7 2 files unreadable");
+
+    // A count that stopped at the largest number is never shown as a count.
+    auto saturated = report;
+    saturated.tokens->week = INT64_MAX;
+    saturated.tokens->saturated = true;
+    summary = buildToolSummary(AIUsageTool::claude, with(saturated), now);
+    ASSERT_EQ(summary.rows.size(), 2u);
+    for (const auto& row : summary.rows) {
+        EXPECT_EQ(row.value, "\u2013");
+        EXPECT_EQ(row.caption, "More tokens than can be counted");
+    }
+    EXPECT_FALSE(summary.hasFigures());
+
     // The window has ended; a current weekly limit takes the long row.
     report.tokens->windowStart = now - 18000;
     report.limits = {{30, 10080, now + 86400, std::nullopt, false}};

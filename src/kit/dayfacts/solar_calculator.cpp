@@ -81,6 +81,7 @@ double SkyPosition::signedAzimuth(bool fromSouth) const {
 }
 
 double SolarDay::daylight() const {
+    if (sunUp) return *sunUp;
     switch (kind) {
         case Kind::polarDay:
             return end - start;
@@ -156,6 +157,50 @@ std::optional<double> sunriseHourAngle(double latitude, double declinationRadian
     return degrees(std::acos(x));
 }
 
+double elevation(double wall, double latitude, double longitude) {
+    SunCoordinates sun = sunCoordinates(wall);
+    double h = hourAngle(wall, sun.equationOfTime, longitude);
+    double phi = radians(latitude);
+    double cosZ = std::clamp(std::sin(phi) * std::sin(sun.declination) +
+                                 std::cos(phi) * std::cos(sun.declination) * std::cos(radians(h)),
+                             -1.0, 1.0);
+    return 90.0 - degrees(std::acos(cosZ));
+}
+
+double daylightWithin(double start, double end, double solarNoon, double latitude,
+                      double longitude) {
+    if (!(end > start)) return 0;
+    auto above = [&](double t) { return elevation(t, latitude, longitude) > sunriseAltitude; };
+    // The day's bounds and the transits inside it (upper at noon, lower 12 hours off).
+    double knots[7];
+    int count = 0;
+    knots[count++] = start;
+    for (int k = -2; k <= 2; ++k) {
+        double t = solarNoon + k * 43200.0;
+        if (t > start && t < end) knots[count++] = t;
+    }
+    knots[count++] = end;
+    std::sort(knots, knots + count);
+    double total = 0;
+    bool upBefore = above(knots[0]);
+    for (int i = 0; i + 1 < count; ++i) {
+        double a = knots[i], b = knots[i + 1];
+        bool upAfter = above(b);
+        if (upBefore && upAfter) {
+            total += b - a;
+        } else if (upBefore != upAfter) {
+            double lo = a, hi = b;  // `lo` on the side of `a`
+            while (hi - lo > 1e-3) {
+                double mid = lo + (hi - lo) / 2;
+                (above(mid) == upBefore ? lo : hi) = mid;
+            }
+            total += upBefore ? lo - a : b - hi;
+        }
+        upBefore = upAfter;
+    }
+    return total;
+}
+
 SkyPosition skyPosition(double wall, double latitude, double longitude) {
     SunCoordinates sun = sunCoordinates(wall);
     double h = hourAngle(wall, sun.equationOfTime, longitude);
@@ -199,12 +244,13 @@ SolarDay solarDay(DayBounds bounds, double latitude, double longitude) {
         // a number does the hemisphere against the declination decide.
         bool up = std::isfinite(x) ? x < -1 : latitude * degrees(declination) > 0;
         day.kind = up ? SolarDay::Kind::polarDay : SolarDay::Kind::polarNight;
-        return day;
+    } else {
+        double h0 = degrees(std::acos(x));
+        day.kind = SolarDay::Kind::normal;
+        day.sunrise = refine(noon - h0 * 240.0, Event::rise, latitude, longitude);
+        day.sunset = refine(noon + h0 * 240.0, Event::set, latitude, longitude);
     }
-    double h0 = degrees(std::acos(x));
-    day.kind = SolarDay::Kind::normal;
-    day.sunrise = refine(noon - h0 * 240.0, Event::rise, latitude, longitude);
-    day.sunset = refine(noon + h0 * 240.0, Event::set, latitude, longitude);
+    day.sunUp = daylightWithin(day.start, day.end, noon, latitude, longitude);
     return day;
 }
 
@@ -251,7 +297,8 @@ std::ostream& operator<<(std::ostream& os, const SolarDay& day) {
     os << "SolarDay{" << rawValue(day.kind) << ", start " << std::fixed << day.start << ", end "
        << day.end << ", sunrise ";
     time(day.sunrise) << ", sunset ";
-    time(day.sunset) << ", noon " << day.solarNoon << "}";
+    time(day.sunset) << ", noon " << day.solarNoon << ", sun up ";
+    time(day.sunUp) << "}";
     return os;
 }
 

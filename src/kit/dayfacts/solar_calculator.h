@@ -42,11 +42,15 @@ struct SolarDay {
     std::optional<double> sunset;
     double solarNoon = 0;
     Kind kind = Kind::normal;
+    // Seconds the sun's centre stood above the rise-and-set altitude within [start, end),
+    // followed along its path: set by solarDay for every kind of day; none on a day made
+    // from its events alone.
+    std::optional<double> sunUp;
 
-    // Seconds the sun is above the horizon within [start, end]: on a normal day the spans
-    // between its rise and its set inside the day (a day that begins with the sun up and
-    // sets it, or rises it and ends with it up, counts both ends); the whole day on a polar
-    // day; 0 on a polar night.
+    // Seconds of daylight within [start, end): `sunUp` where the path was followed.
+    // Otherwise from the events: on a normal day the spans between its rise and its set
+    // inside the day (a day that begins with the sun up and sets it, or rises it and ends
+    // with it up, counts both ends); the whole day on a polar day; 0 on a polar night.
     double daylight() const;
 
     friend bool operator==(const SolarDay&, const SolarDay&) = default;
@@ -72,6 +76,16 @@ double refraction(double elevation);
 // cross the horizon that day.
 std::optional<double> sunriseHourAngle(double latitude, double declinationRadians);
 SkyPosition skyPosition(double wall, double latitude, double longitude);
+// The sun centre's elevation in degrees without refraction: what the rise-and-set altitude
+// is measured against.
+double elevation(double wall, double latitude, double longitude);
+// Seconds within [start, end) that the sun's elevation is above the rise-and-set altitude,
+// given the day's solar noon. Every turn of the sun's path (its transits, 12 hours apart)
+// bounds a stretch in which it crosses the horizon at most once; each crossing is found by
+// bisection, so a sunset the refinement loses, and a sun still up from the evening before,
+// are counted as they are.
+double daylightWithin(double start, double end, double solarNoon, double latitude,
+                      double longitude);
 // The sun's day of the calendar's local day that holds `wall` (the calendar's zone decides
 // where days begin). A polar day when the sun stays above the rise-and-set altitude through
 // its noon's day, a polar night when it stays below; otherwise sunrise and sunset refined

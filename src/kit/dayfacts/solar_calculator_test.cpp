@@ -20,6 +20,31 @@ DayBounds localDay(double offsetHours, int y, int m, int d) {
     return {start, start + 86400};
 }
 
+// The seconds within [start, end) that `f` is positive: a scan of the day a minute at a
+// time, each change of sign bisected.
+template <typename F>
+double timePositive(double start, double end, F f) {
+    double total = 0, a = start;
+    bool upA = f(a) > 0;
+    while (a < end) {
+        double b = std::min(a + 60, end);
+        bool upB = f(b) > 0;
+        if (upA && upB) {
+            total += b - a;
+        } else if (upA != upB) {
+            double lo = a, hi = b;
+            for (int i = 0; i < 40; ++i) {
+                double mid = (lo + hi) / 2;
+                ((f(mid) > 0) == upA ? lo : hi) = mid;
+            }
+            total += upA ? lo - a : b - lo;
+        }
+        a = b;
+        upA = upB;
+    }
+    return total;
+}
+
 TEST(SolarCalculatorTest, SunCoordinatesMatchThePublishedWorkedExamples) {
     SunCoordinates sun = SolarCalculator::sunCoordinates(utc(1992, 10, 13));
     EXPECT_NEAR(sun.declination / kDegree, -7.78507, 1e-4);
@@ -54,7 +79,8 @@ TEST(SolarCalculatorTest, RiseAndSetAgreeWithPublishedTimes) {
         }
         EXPECT_LT(*sun.sunrise, sun.solarNoon);
         EXPECT_LT(sun.solarNoon, *sun.sunset);
-        EXPECT_DOUBLE_EQ(sun.daylight(), *sun.sunset - *sun.sunrise);
+        // The refinement stops within 0.002 degrees of the hour angle: half a second.
+        EXPECT_NEAR(sun.daylight(), *sun.sunset - *sun.sunrise, 1.0);
     }
 }
 
@@ -98,11 +124,17 @@ TEST(SolarCalculatorTest, TheLastDayOfAPolarDayCountsTheSunUpAllDay) {
         EXPECT_GT(SolarCalculator::skyPosition(t, 78.223, 15.647).altitude, -0.833)
             << t - day.start;
 
-    // The next day it sets and rises again within the day.
-    SolarDay next = SolarCalculator::solarDay(localDay(2, 2025, 8, 25), 78.223, 15.647);
+    // The next day it is still up at midnight, sets in the small hours and rises again: its
+    // daylight is the day less the time between that set and the rise.
+    DayBounds nextDay = localDay(2, 2025, 8, 25);
+    SolarDay next = SolarCalculator::solarDay(nextDay, 78.223, 15.647);
     ASSERT_TRUE(next.sunrise && next.sunset);
-    EXPECT_NEAR(next.daylight(), *next.sunset - *next.sunrise, 1e-6);
-    EXPECT_GT(next.daylight(), 17 * 3600);
+    EXPECT_GT(SolarCalculator::elevation(nextDay.start, 78.223, 15.647), SolarCalculator::sunriseAltitude);
+    double integral = timePositive(nextDay.start, nextDay.end, [](double t) {
+        return SolarCalculator::elevation(t, 78.223, 15.647) - SolarCalculator::sunriseAltitude;
+    });
+    EXPECT_NEAR(next.daylight(), integral, 1.0);
+    EXPECT_GT(next.daylight(), *next.sunset - *next.sunrise + 600);
 }
 
 platform::Calendar calendarIn(const std::string& zone) {
@@ -153,6 +185,38 @@ TEST(SolarCalculatorTest, TheLocalDayBoundsFollowClockChanges) {
         SolarCalculator::solarDay(instant, calendarIn("America/Los_Angeles"), 34.05, -118.24);
     EXPECT_EQ(tokyo.start, utc(2024, 6, 1, 15));
     EXPECT_EQ(angeles.start, utc(2024, 6, 1, 7));
+}
+
+TEST(SolarCalculatorTest, DaylightIsTheTimeTheSunStandsAboveTheRiseAndSetAltitude) {
+    struct Case {
+        const char* what;
+        const char* zone;
+        int y, m, d;
+        double latitude, longitude;
+        double about;  // the day's daylight, to the nearest few minutes
+    };
+    const Case cases[] = {
+        {"London at midsummer", "Europe/London", 2024, 6, 21, 51.507, -0.128, 16 * 3600 + 38 * 60},
+        // The sun grazes the horizon for about an hour; the refinement finds its rise and
+        // loses its set, which once counted as up until midnight (11 h 47 min).
+        {"89 degrees north after the equinox", "Europe/Berlin", 2025, 9, 27, 89, 13.4, 3600},
+        // Up at midnight from the evening before, down for two hours, up again.
+        {"Fairbanks at midsummer", "America/Anchorage", 2024, 6, 21, 64.838, -147.716, 78600},
+        {"Rothera in January", "Antarctica/Rothera", 2025, 1, 13, -67.569, -68.124, 82900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto calendar = platform::Calendar::create(c.zone, "en_US");
+        ASSERT_TRUE(calendar);
+        SolarDay sun = SolarCalculator::solarDay(utc(c.y, c.m, c.d, 12), *calendar, c.latitude,
+                                                 c.longitude);
+        double integral = timePositive(sun.start, sun.end, [&](double t) {
+            return SolarCalculator::elevation(t, c.latitude, c.longitude) -
+                   SolarCalculator::sunriseAltitude;
+        });
+        EXPECT_NEAR(sun.daylight(), integral, 1.0);
+        EXPECT_NEAR(sun.daylight(), c.about, 600);
+    }
 }
 
 TEST(SolarCalculatorTest, DaylightCountsOnlyTheTimeUpWithinTheDay) {

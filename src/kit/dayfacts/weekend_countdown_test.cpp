@@ -66,6 +66,8 @@ TEST(WeekendCountdownTest, OtherWeekendSets) {
          day(9),
          Weekdays{start(9), {start(12), start(13)}}},
         {"all seven", {1, 2, 3, 4, 5, 6, 7}, day(8), WeekendCountdown::Always{}},
+        {"six, on one of them", {1, 3, 4, 5, 6, 7}, day(8), Weekend{{start(7), start(13)}}},
+        {"six, on the one weekday", {1, 3, 4, 5, 6, 7}, day(6), Weekdays{start(6), {start(7), start(13)}}},
         {"none", {}, day(8), WeekendCountdown::Never{}},
         {"only numbers outside 1 to 7", {0, 8}, day(8), WeekendCountdown::Never{}},
     };

@@ -40,6 +40,9 @@ TEST(SearchPill, TheClearButtonComesWithTextAndClearingKeepsTheFocus) {
     host.handlePointer({.kind = PointerEvent::Kind::down, .location = field.center()});
     host.handlePointer({.kind = PointerEvent::Kind::up, .location = field.center()});
     host.update();
+    // The ring fades in; what counts is where it ends, whatever animation state earlier
+    // tests of the process left.
+    host.advanceAnimations(1e9);
     EXPECT_NE(host.focusedElement(), nullptr);
     EXPECT_DOUBLE_EQ(ringAlpha(host), SystemColor::accent().light().alpha * 0.5);
 
@@ -58,6 +61,7 @@ TEST(SearchPill, TheClearButtonComesWithTextAndClearingKeepsTheFocus) {
     EXPECT_EQ(text, "");
     show();
     host.update();
+    host.advanceAnimations(1e9);
     EXPECT_EQ(host.find("clear"), nullptr);
     EXPECT_NE(host.focusedElement(), nullptr);
     EXPECT_DOUBLE_EQ(ringAlpha(host), SystemColor::accent().light().alpha * 0.5);

@@ -29,6 +29,13 @@ class FixtureTree {
         std::filesystem::remove(path);
         std::filesystem::create_symlink(target, path);
     }
+    // Copies a folder of real files (a fixture of `testdata`) to `relative`.
+    void copy(const std::string& relative, const std::filesystem::path& source) const {
+        auto path = root() / relative;
+        std::filesystem::create_directories(path);
+        std::filesystem::copy(source, path, std::filesystem::copy_options::recursive |
+                                                std::filesystem::copy_options::overwrite_existing);
+    }
     void remove(const std::string& relative) const {
         std::filesystem::remove_all(root() / relative);
     }

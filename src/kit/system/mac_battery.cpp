@@ -62,7 +62,9 @@ MacBatteryStatus MacBatteryStatus::read(platform::PowerSources& sources, bool lo
         return s;
     }
     const auto& d = *battery;
-    std::int64_t current = exactInteger(d, "Current Capacity").value_or(0);
+    auto capacity = exactInteger(d, "Current Capacity");
+    s.chargeKnown = capacity.has_value();
+    std::int64_t current = capacity.value_or(0);
     std::int64_t maximum = exactInteger(d, "Max Capacity").value_or(100);
     if (maximum >= 1)
         s.percent = static_cast<int>(
@@ -107,7 +109,7 @@ MacBatteryStatus MacBatteryStatus::read() {
 
 MacBatteryStatus::Tone MacBatteryStatus::tone() const {
     if (isLowPowerMode) return Tone::lowPower;
-    if (hasBattery && percent <= lowPercent && !isPluggedIn) return Tone::low;
+    if (hasBattery && chargeKnown && percent <= lowPercent && !isPluggedIn) return Tone::low;
     if (isPluggedIn) return Tone::power;
     return Tone::battery;
 }
@@ -129,7 +131,7 @@ std::string MacBatteryStatus::label() const {
     if (isCharging && !isFullyCharged) return "Charging";
     if (isPluggedIn) return isFullyCharged ? "Charged" : "Not charging";
     if (isLowPowerMode) return "Low Power Mode";
-    return percent <= lowPercent ? "Low battery" : "On battery";
+    return chargeKnown && percent <= lowPercent ? "Low battery" : "On battery";
 }
 
 bool MacBatteryStatus::isNotCharging() const {
@@ -167,7 +169,10 @@ std::optional<std::string> MacBatteryStatus::detailText(const std::string& local
     std::optional<int> minutes;
     if (isPluggedIn) {
         if (isFullyCharged) return std::nullopt;
-        if (!isCharging) return "Holding at " + std::to_string(percent) + "%";
+        if (!isCharging) {
+            if (!chargeKnown) return std::nullopt;
+            return "Holding at " + std::to_string(percent) + "%";
+        }
         minutes = minutesToFull;
     } else {
         minutes = minutesToEmpty;
@@ -179,6 +184,7 @@ std::optional<std::string> MacBatteryStatus::detailText(const std::string& local
 
 std::string MacBatteryStatus::accessibilityText() const {
     if (!hasBattery) return "On power adapter";
+    if (!chargeKnown) return "Battery charge unknown, " + label();
     return "Battery " + std::to_string(percent) + "%, " + label();
 }
 
@@ -190,7 +196,7 @@ std::ostream& operator<<(std::ostream& os, const MacBatteryStatus& s) {
               << " plugged=" << s.isPluggedIn << " full=" << s.isFullyCharged
               << " toFull=" << opt(s.minutesToFull) << " toEmpty=" << opt(s.minutesToEmpty)
               << " estimating=" << s.isEstimating << " lowPower=" << s.isLowPowerMode
-              << " watts=" << opt(s.adapterWatts) << '}';
+              << " watts=" << opt(s.adapterWatts) << " chargeKnown=" << s.chargeKnown << '}';
 }
 
 // Monitor

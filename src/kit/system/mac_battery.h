@@ -35,6 +35,9 @@ struct MacBatteryStatus {
     bool isEstimating = false;
     bool isLowPowerMode = false;
     std::optional<int> adapterWatts{};
+    // The battery gave its charge. When it did not (its capacity could not be read),
+    // `percent` is 0 and no text states a charge or calls it low.
+    bool chargeKnown = true;
 
     static MacBatteryStatus unknown() { return {}; }
     static MacBatteryStatus read(platform::PowerSources& sources, bool lowPowerMode);

@@ -222,6 +222,21 @@ TEST_F(PowerSupplyFixture, LaptopsAndDesktopsOnPowerSupply) {
     auto holding = MacBatteryStatus::read(*sources, false);
     EXPECT_EQ(holding.detailText("en_US"), "Holding at 80%");
 
+    // A battery whose capacity cannot be read says no charge.
+    tree.remove("sys/class/power_supply/BAT0/capacity");
+    for (const char* status : {"Not charging", "Discharging"}) {
+        SCOPED_TRACE(status);
+        supply("BAT0", {{"status", status}});
+        auto unread = MacBatteryStatus::read(*sources, false);
+        EXPECT_TRUE(unread.hasBattery);
+        EXPECT_FALSE(unread.chargeKnown);
+        EXPECT_NE(unread.detailText("en_US").value_or(""), "Holding at 0%");
+        EXPECT_NE(unread.label(), "Low battery");
+        EXPECT_NE(unread.tone(), Tone::low);
+        EXPECT_EQ(unread.accessibilityText().find("0%"), std::string::npos);
+    }
+    supply("BAT0", {{"capacity", "80"}});
+
     supply("BAT0", {{"status", "Charging"}});
     auto charging = MacBatteryStatus::read(*sources, false);
     EXPECT_TRUE(charging.isCharging);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "kit/system/net_link.h"
 #include "kit/system/number_text.h"
 #include "platform/sysfs.h"
 #include "platform/thread.h"
@@ -129,9 +130,7 @@ NetworkPath readNetworkPath(const std::filesystem::path& sys, const std::filesys
     std::map<std::string, Type> up;
     for (const auto& name : platform::sysfs::list(sys / "class" / "net")) {
         auto folder = sys / "class" / "net" / name;
-        auto flags = platform::sysfs::readLine(folder / "flags");
-        long value = flags ? std::strtol(flags->c_str(), nullptr, 0) : 0;
-        if ((value & 0x41) != 0x41) continue;  // up and running
+        if (!interfaceHasLink(folder)) continue;
         Type type = interfaceType(folder, name);
         path.availableInterfaces.push_back(type);
         if (type != Type::loopback) up[name] = type;

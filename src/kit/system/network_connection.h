@@ -6,7 +6,7 @@
 //
 // The system's path monitor stands behind NetworkPathMonitor. The Linux one watches
 // rtnetlink (links, addresses and routes) on a thread of its own and hands each new path
-// to its queue: the path is satisfied when an interface that is up and running, not
+// to its queue: the path is satisfied when an interface that is up with a link, not
 // loopback, has an address and the kernel's IPv4 or IPv6 default route; the interface
 // of the first default route is the one in use; kinds come from sysfs (a `wireless`
 // folder: Wi-Fi; a name starting "ww" or a wwan folder: cellular; type 1 with a

@@ -80,17 +80,19 @@ TEST(NetworkConnectionTest, SpeedTextsAndGraphScale) {
 
 TEST(NetworkPathTest, LinuxInterfacesAndTheDefaultRoute) {
     testing::FixtureTree tree;
-    auto iface = [&](const std::string& name, const char* flags, int type, bool device,
-                     bool wireless) {
-        tree.write("sys/class/net/" + name + "/flags", flags);
-        tree.write("sys/class/net/" + name + "/type", std::to_string(type));
+    // Interface folders copied from ones a real kernel wrote (testdata/net).
+    auto iface = [&](const std::string& name, const char* real, bool device, bool wireless) {
+        tree.copy("sys/class/net/" + name, std::filesystem::path(KESTA_SYSTEM_TESTDATA) / "net" / real);
         if (device) tree.link("sys/class/net/" + name + "/device", "/dev/null");
         if (wireless) tree.write("sys/class/net/" + name + "/wireless/.keep", "");
     };
-    iface("eth0", "0x1043\n", 1, true, false);
-    iface("lo", "0x49\n", 772, false, false);
-    iface("wlan0", "0x1043\n", 1, true, true);
-    iface("docker0", "0x1003\n", 1, false, false);  // up, not running
+    iface("eth0", "eth0", true, false);
+    iface("lo", "lo", false, false);
+    iface("wlan0", "eth0", true, true);
+    iface("docker0", "eth0", false, false);  // a bridge with nothing plugged in: up, no link
+    tree.write("sys/class/net/docker0/operstate", "down\n");
+    tree.write("sys/class/net/docker0/carrier", "0\n");
+    iface("ifb0", "ifb0", false, false);  // down
     tree.write("proc/net/route",
                "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
                "docker0\t00000000\t0100A8C0\t0003\t0\t0\t50\t00000000\t0\t0\t0\n"

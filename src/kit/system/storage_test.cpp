@@ -1,6 +1,7 @@
 #include "kit/system/storage.h"
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -85,6 +86,16 @@ TEST(StorageValuesTest, StartupVolumeFromItsCapacities) {
     EXPECT_EQ(real->name, "Macintosh HD");
     EXPECT_GE(real->total, 1);
     EXPECT_LE(real->free, real->total);
+    // "Available" leaves out the blocks kept for root: f_bavail, not f_bfree. Other programs
+    // write meanwhile, so the figure is held to the nearer of the two.
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs("/", &st), 0);
+    double forUsers = double(st.f_bavail) * double(st.f_frsize);
+    double withReserve = double(st.f_bfree) * double(st.f_frsize);
+    if (withReserve - forUsers > 1e9) {
+        EXPECT_NEAR(double(real->free), forUsers, (withReserve - forUsers) / 2);
+        EXPECT_NEAR(double(real->empty), forUsers, (withReserve - forUsers) / 2);
+    }
 }
 
 // A mount table and the block devices behind it.

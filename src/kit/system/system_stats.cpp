@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "kit/system/net_link.h"
 #include "platform/process_info.h"
 #include "platform/sync.h"
 #include "platform/sysfs.h"
@@ -249,7 +250,8 @@ std::optional<SystemStatsProbe::Memory> SystemStatsProbe::readMemory() const {
     });
     auto get = [&](std::string_view key) -> std::optional<std::uint64_t> {
         auto it = kb.find(key);
-        if (it == kb.end()) return std::nullopt;
+        // A count of kB too large for its bytes to fit is no count (it would wrap).
+        if (it == kb.end() || it->second > UINT64_MAX / 1024) return std::nullopt;
         return it->second * 1024;
     };
     auto total = get("MemTotal");
@@ -272,11 +274,9 @@ SystemStatsProbe::readCounters() const {
     std::map<std::string, NetworkCount> counts;
     for (const auto& name : sysfs::list(net)) {
         fs::path dir = net / name;
-        auto flagsText = sysfs::readLine(dir / "flags");
-        if (!flagsText) continue;
-        unsigned long flags = std::strtoul(flagsText->c_str(), nullptr, 16);
-        if ((flags & 0x59) != 0x41) continue;
-        if (sysfs::readInteger(dir / "carrier").value_or(0) != 1) continue;
+        auto flags = interfaceFlags(dir);
+        if (!flags || (*flags & (kInterfaceLoopback | kInterfacePointToPoint))) continue;
+        if (!interfaceHasLink(dir)) continue;
         if (!fs::exists(dir / "device", ec)) continue;
         fs::path stats = dir / "statistics";
         auto rx = sysfs::readInteger(stats / "rx_bytes"),

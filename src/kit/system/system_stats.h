@@ -14,10 +14,10 @@
 // - the pressure level from proc/pressure/memory: 4 when the "full" avg10 share is
 //   at least 10 % or the "some" avg10 share at least 50 %, 2 when the "some" avg10
 //   share is at least 10 %, else 1 (a missing file reads as 1);
-// - network counters from sys/class/net/<if>/statistics of interfaces that are up
-//   and running (flags & 0x59 == 0x41: neither loopback nor point-to-point), have a
-//   carrier and a `device` link (a physical interface, wired or Wi-Fi). These
-//   counters are 64-bit;
+// - network counters from sys/class/net/<if>/statistics of interfaces that are
+//   neither loopback nor point-to-point, up with a link (IFF_UP, `operstate` and
+//   `carrier`: the sysfs flags never show IFF_RUNNING) and have a `device` link (a
+//   physical interface, wired or Wi-Fi). These counters are 64-bit;
 // - the graphics processor from sys/class/drm/card*/device/gpu_busy_percent;
 // - the disk from statvfs of the disk root, free = f_bavail blocks;
 // - core kinds from sys/devices/cpu_core/cpus (performance) and

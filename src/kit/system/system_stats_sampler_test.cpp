@@ -142,8 +142,7 @@ TEST_F(SamplerTest, TheDiskFollowsItsOwnFifteenSecondClock) {
 }
 
 TEST_F(SamplerTest, ANewDemandClearsNetworkValuesReadLongAgo) {
-    tree.write("sys/class/net/eth0/flags", "0x1043\n");
-    tree.write("sys/class/net/eth0/carrier", "1\n");
+    tree.copy("sys/class/net/eth0", std::filesystem::path(KESTA_SYSTEM_TESTDATA) / "net/eth0");
     tree.link("sys/class/net/eth0/device", "/dev/null");
     for (auto f : {"rx_bytes", "tx_bytes", "rx_packets", "tx_packets"})
         tree.write(std::string("sys/class/net/eth0/statistics/") + f, "0\n");

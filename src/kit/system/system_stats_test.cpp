@@ -1,6 +1,7 @@
 #include "kit/system/system_stats.h"
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <cstdint>
 #include <string>
@@ -129,6 +130,26 @@ TEST(SystemStatsProbeTest, MemoryAndItsPressure) {
     tree.write("proc/meminfo", "MemTotal: 100 kB\nMemAvailable: 300 kB\n");
     EXPECT_EQ(probe.readMemory()->used, 0u);
     EXPECT_EQ(probe.readMemory()->swapUsed, 0u);
+
+    // kB counts whose bytes do not fit in 64 bits are unreadable, not wrapped.
+    struct Huge {
+        const char* meminfo;
+        std::optional<SystemStatsProbe::Memory> expected;
+    };
+    const Huge huge[] = {
+        {"MemTotal: 18014398509481984 kB\nMemAvailable: 0 kB\n", std::nullopt},
+        {"MemTotal: 18446744073709551615 kB\nMemAvailable: 1 kB\n", std::nullopt},
+        {"MemTotal: 18014398509481983 kB\nMemAvailable: 18014398509481983 kB\n",
+         SystemStatsProbe::Memory{0, 18014398509481983ull * 1024, SystemStatsPressure::normal, 0}},
+        {"MemTotal: 100 kB\nMemAvailable: 50 kB\nSwapTotal: 18446744073709551615 kB\nSwapFree: 0 kB\n",
+         SystemStatsProbe::Memory{50 * 1024, 100 * 1024, SystemStatsPressure::normal, 0}},
+    };
+    tree.remove("proc/pressure/memory");
+    for (const auto& c : huge) {
+        SCOPED_TRACE(c.meminfo);
+        tree.write("proc/meminfo", c.meminfo);
+        EXPECT_EQ(probe.readMemory(), c.expected);
+    }
 }
 
 TEST(SystemStatsProbeTest, PressureGradesOfKernelLevels) {
@@ -142,13 +163,19 @@ TEST(SystemStatsProbeTest, PressureGradesOfKernelLevels) {
 
 class NetworkFixture {
   public:
-    // An interface folder; `flags` in hex as the kernel writes it.
-    void add(const std::string& name, const std::string& flags, bool carrier, bool device) {
+    // An interface folder copied from one a real kernel wrote (testdata/net: a virtio
+    // eth0 with its link, lo, an ifb0 that is down), with a `device` link when asked.
+    void add(const std::string& name, const std::string& real, bool device) {
         std::string dir = "sys/class/net/" + name + "/";
-        tree.write(dir + "flags", flags + "\n");
-        tree.write(dir + "carrier", carrier ? "1\n" : "0\n");
+        tree.copy(dir, std::filesystem::path(KESTA_SYSTEM_TESTDATA) / "net" / real);
         if (device) tree.link(dir + "device", "/dev/null");
         set(name, 0, 0, 0);
+    }
+    // What the kernel writes of an interface whose cable is out or whose radio has
+    // not joined a network: still up, no link.
+    void unplug(const std::string& name) {
+        tree.write("sys/class/net/" + name + "/operstate", "down\n");
+        tree.write("sys/class/net/" + name + "/carrier", "0\n");
     }
     void set(const std::string& name, std::uint64_t rx, std::uint64_t tx, std::uint64_t packets) {
         std::string dir = "sys/class/net/" + name + "/statistics/";
@@ -163,15 +190,19 @@ class NetworkFixture {
 
 TEST(SystemStatsProbeTest, NetworkRatesOfPhysicalInterfacesThatAreUp) {
     NetworkFixture net;
-    net.add("eth0", "0x1043", true, true);
-    net.add("wlan0", "0x1003", true, true);   // up, not running
-    net.add("lo", "0x9", true, false);        // loopback
-    net.add("tun0", "0x10d1", true, true);    // point-to-point
-    net.add("eth1", "0x1043", false, true);   // no carrier
-    net.add("veth0", "0x1043", true, false);  // virtual: no device link
+    net.add("eth0", "eth0", true);
+    net.add("wlan0", "eth0", true);  // up, not joined
+    net.unplug("wlan0");
+    net.add("lo", "lo", false);         // loopback
+    net.add("tun0", "lo", true);        // point-to-point (tun0 with a device link)
+    net.tree.write("sys/class/net/tun0/flags", "0x1091\n");
+    net.add("eth1", "eth0", true);      // no carrier
+    net.unplug("eth1");
+    net.add("veth0", "eth0", false);    // virtual: no device link
+    net.add("ifb0", "ifb0", true);      // down: no IFF_UP, its carrier cannot be read
     EXPECT_EQ(net.probe.readNetwork(10), std::nullopt) << "first read";
 
-    for (auto name : {"wlan0", "lo", "tun0", "eth1", "veth0"})
+    for (auto name : {"wlan0", "lo", "tun0", "eth1", "veth0", "ifb0"})
         net.set(name, 1'000'000, 1'000'000, 900);
     net.set("eth0", 1000, 500, 10);
     EXPECT_EQ(net.probe.readNetwork(10.03), std::nullopt) << "0.03 s apart";
@@ -191,13 +222,13 @@ TEST(SystemStatsProbeTest, NetworkRatesOfPhysicalInterfacesThatAreUp) {
 
     // No interface common to both reads.
     net.tree.remove("sys/class/net/eth0");
-    net.add("eth9", "0x1043", true, true);
+    net.add("eth9", "eth0", true);
     EXPECT_EQ(net.probe.readNetwork(23.03), (std::pair{0.0, 0.0}));
 }
 
 TEST(SystemStatsProbeTest, NetworkWithoutQualifyingInterfacesStaysNone) {
     NetworkFixture net;
-    net.add("lo", "0x9", true, false);
+    net.add("lo", "lo", false);
     EXPECT_EQ(net.probe.readNetwork(1), std::nullopt);
     EXPECT_EQ(net.probe.readNetwork(2), std::nullopt);
 }
@@ -237,6 +268,14 @@ TEST(SystemStatsProbeTest, DiskAndCoreKinds) {
     ASSERT_TRUE(disk);
     EXPECT_GT(disk->second, 0);
     EXPECT_LE(disk->first, disk->second);
+    // Free space leaves out the blocks kept for root: f_bavail, not f_bfree. Other programs
+    // write meanwhile, so the figure is held to the nearer of the two.
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(tree.root().c_str(), &st), 0);
+    double forUsers = double(st.f_bavail) * double(st.f_frsize);
+    double withReserve = double(st.f_bfree) * double(st.f_frsize);
+    if (withReserve - forUsers > 1e9)
+        EXPECT_NEAR(double(disk->first), forUsers, (withReserve - forUsers) / 2);
     SystemStatsProbe missing({.proc = tree / "proc", .sys = tree / "sys", .disk = tree / "absent"});
     EXPECT_EQ(missing.readDisk(), std::nullopt);
 

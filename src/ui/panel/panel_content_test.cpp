@@ -153,6 +153,31 @@ TEST_F(PanelContentTest, TileHeightsFollowTheGroupsShortcuts) {
     EXPECT_EQ(heightOf("tile.bottomRightSixth"), 44);
 }
 
+TEST_F(PanelContentTest, RebindingAShortcutWhileOpenShowsItsNewKeys) {
+    const kesta::KeyShortcut rebound{kesta::KeyCode(18), kesta::KeyModifiers(3)};
+    const auto target = kesta::ShortcutTarget(WindowAction(WindowAction::leftHalf));
+    // The tiles' key caps are drawn text: the layout tree holds them.
+    auto tiles = [&] {
+        view::Window* w = menuBar().panelWindow();
+        return w ? w->host().layoutDump() : std::string();
+    };
+    start();
+    clickIcon();
+    const std::string before = tiles();
+    preferences->setShortcut(rebound, target);
+    run();
+    ASSERT_TRUE(menuBar().isPanelOpen());
+    const std::string open = tiles();
+    EXPECT_NE(open, before);
+    // What the open panel shows is what a panel opened now shows.
+    clickIcon();
+    ASSERT_FALSE(menuBar().isPanelOpen());
+    advance(1);
+    clickIcon();
+    ASSERT_TRUE(menuBar().isPanelOpen());
+    EXPECT_EQ(open, tiles());
+}
+
 TEST(PanelScreenAspect, FirstDisplayClampedOrTheDefault) {
     struct Case {
         const char* name;
@@ -316,6 +341,20 @@ TEST_F(PanelContentTest, WhileOffAClickPerformsNothingAndClosesOnce) {
     int done = 0;
     preferences->setEnabled(false);
     controller->refreshState();
+    performPanelAction(*controller, WindowAction::leftHalf, [&] { ++done; });
+    EXPECT_TRUE(engine->performed.empty());
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(PanelContentTest, WhileLockedAClickPerformsNothingAndClosesOnce) {
+    launchApp("com.example.notes", "Notes");
+    start();
+    desktop->setScreenLocked(true);
+    run();
+    controller->recheck();
+    controller->refreshState();
+    ASSERT_TRUE(controller->state->isEnabled);
+    int done = 0;
     performPanelAction(*controller, WindowAction::leftHalf, [&] { ++done; });
     EXPECT_TRUE(engine->performed.empty());
     EXPECT_EQ(done, 1);

@@ -67,6 +67,24 @@ TEST(SettingsTopicsTest, SidebarOrderAndLooks) {
     EXPECT_EQ(snapAreasTint(), view::Color::rgb255(47, 125, 225));
 }
 
+TEST(SettingsTopicsTest, GeneralTopicsInTheirOrderWithTheirTitles) {
+    struct Case {
+        std::string_view raw, title;
+    };
+    const Case cases[] = {{"kesta", "Orrinvel Kesta"},    {"access", "Accessibility"},
+                          {"stageManager", "Stage Manager"}, {"macTiling", "macOS tiling"},
+                          {"repeats", "Pressing again"},     {"anywhere", "Move from anywhere"},
+                          {"todo", "Todo mode"},             {"startup", "Open at login"},
+                          {"menuBar", "Menu bar icon"},      {"welcome", "Welcome"}};
+    ASSERT_EQ(KestaGeneralTopic::allCases().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].raw);
+        const KestaGeneralTopic topic = KestaGeneralTopic::allCases()[i];
+        EXPECT_EQ(topic.rawValue(), cases[i].raw);
+        EXPECT_EQ(topic.title(), cases[i].title);
+    }
+}
+
 TEST(SettingsTopicsTest, SnapTopicEqualityAndKey) {
     const auto bottomLeft =
         KestaSnapTopic::area(ScreenOrientation::portrait, SnapDirectional::bottomLeft);
