@@ -300,6 +300,39 @@ TEST(KestaUpdaterRules, AppcastParsingKeepsCompleteItemsInOrder) {
     EXPECT_FALSE(Appcast::parse("<rss><channel>").hasValue());
 }
 
+TEST(KestaUpdaterRules, AFeedThatDeclaresADocumentTypeIsRefused) {
+    const std::string item = "<item><version>4</version><enclosure url='http://a/4'/></item>";
+    const std::string body = "<rss><channel>" + item + "<item><version>&big;</version>"
+                             "<enclosure url='http://a/&big;'/></item></channel></rss>";
+    // One entity of 100 KB used 10,000 times: 4 MB of feed, gigabytes once expanded.
+    std::string bomb = "<?xml version='1.0'?><!DOCTYPE rss [<!ENTITY big '" +
+                       std::string(100 << 10, 'a') + "'>]><rss><channel>" + item;
+    for (int i = 0; i < 10000; ++i) bomb += "<title>&big;</title>";
+    bomb += "</channel></rss>";
+    struct Case {
+        const char* name;
+        std::string feed;
+    };
+    const Case cases[] = {
+        {"an entity bomb", bomb},
+        {"an internal entity", "<!DOCTYPE rss [<!ENTITY big 'x'>]>" + body},
+        {"an external entity", "<!DOCTYPE rss [<!ENTITY big SYSTEM 'file:///etc/passwd'>]>" + body},
+        {"a parameter entity", "<!DOCTYPE rss [<!ENTITY % p 'x'>]><rss><channel>" + item +
+                                   "</channel></rss>"},
+        {"an external document type", "<!DOCTYPE rss SYSTEM 'http://127.0.0.1:1/rss.dtd'>"
+                                      "<rss><channel>" + item + "</channel></rss>"},
+        {"a bare document type", "<!DOCTYPE rss><rss><channel>" + item + "</channel></rss>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cast = Appcast::parse(c.feed);
+        ASSERT_FALSE(cast.hasValue());
+        EXPECT_EQ(cast.error(), "the feed declares a document type");
+    }
+    // The same feed without the declaration reads.
+    EXPECT_TRUE(Appcast::parse("<rss><channel>" + item + "</channel></rss>").hasValue());
+}
+
 }  // namespace
 }  // namespace kesta
 

@@ -1,6 +1,7 @@
 #include "platform/software_update.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -97,16 +98,31 @@ bool isNewerBuild(const AppcastItem& item, std::string_view running) {
     return VersionComparator::standard().compare(running, item.versionString) == VersionOrder::ascending;
 }
 
+// A feed has no business declaring a document type: its entities could expand a few
+// kilobytes into gigabytes. The parser stops at the declaration.
+void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    *static_cast<bool*>(parser->_private) = true;
+    xmlStopParser(parser);
+}
+
 }  // namespace
 
 Expected<Appcast, std::string> Appcast::parse(std::string_view xml) {
     if (xml.size() > std::size_t(INT32_MAX)) return Unexpected<std::string>{"the feed is too large"};
-    // No network, no entity substitution, no DTD loading.
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadMemory(xml.data(), int(xml.size()), "appcast.xml", nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        xmlFreeDoc);
-    if (!doc) return Unexpected<std::string>{"the feed is not XML"};
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
+        xmlCreateMemoryParserCtxt(xml.data(), int(xml.size())), xmlFreeParserCtxt);
+    if (!parser) return Unexpected<std::string>{"the feed is not XML"};
+    // No network, no entity substitution, no DTD loading, and no document type at all.
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    bool declaresType = false;
+    parser->_private = &declaresType;
+    parser->sax->internalSubset = refuseDocumentType;
+    xmlParseDocument(parser.get());
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(parser->myDoc, xmlFreeDoc);
+    parser->myDoc = nullptr;
+    if (declaresType) return Unexpected<std::string>{"the feed declares a document type"};
+    if (!doc || !parser->wellFormed) return Unexpected<std::string>{"the feed is not XML"};
     xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!root || !named(root, "rss")) return Unexpected<std::string>{"the feed is not an RSS document"};
     Appcast cast;
