@@ -210,6 +210,49 @@ TEST_F(UpdaterTest, OffersOnlyAnItemWhoseDownloadVerifies) {
     EXPECT_EQ(server_.requests("/3.0.zip"), 0);  // a newer major is never fetched
 }
 
+TEST_F(UpdaterTest, AnEnclosureAnnouncedAboveTheCapIsRefusedBeforeItsBodyIsRead) {
+    const std::string archive = "the 2.4 archive";
+    const std::string signature = platform::base64Encode(keys_.sign(archive));
+    const std::string twoGigabytes = std::to_string(2ull << 30);
+    // Both announce two gigabytes and send a few bytes.
+    server_.put("/feed-says.zip", archive);
+    server_.putAnnouncing("/server-says.zip", archive, 2ull << 30);
+    server_.put("/right.zip", archive);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string length;  // the feed's length attribute
+        std::string reason;  // empty: offered
+        int requests;
+    };
+    const Case cases[] = {
+        {"the feed announces it", "/feed-says.zip", twoGigabytes,
+         "the update 240 is larger than 536870912 bytes", 0},
+        {"the server announces it", "/server-says.zip", "0",
+         "the answer is larger than 536870912 bytes", 1},
+        {"the length is right", "/right.zip", std::to_string(archive.size()), "", 1},
+        {"the length is wrong", "/right.zip", "16", "the download has the wrong length", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.put("/appcast.xml",
+                    feed("<item><k:version>240</k:version><k:shortVersionString>2.4</k:shortVersionString>"
+                         "<enclosure url=\"" + server_.url(c.path) +
+                         "\" length=\"" + c.length + "\" k:signature=\"" + signature + "\"/></item>"));
+        KestaUpdater updater(makeBundle(configured(server_.url("/appcast.xml"))));
+        updater.startUpdater();
+        settle();
+        updater.checkNow();
+        settle();
+        const auto& result = updater.controller()->updater().lastResult();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->reason, c.reason);
+        EXPECT_EQ(result->kind, c.reason.empty() ? platform::UpdateCheckResult::Kind::found
+                                                 : platform::UpdateCheckResult::Kind::failed);
+        EXPECT_EQ(server_.requests(c.path), c.requests);
+    }
+}
+
 TEST_F(UpdaterTest, ScheduledUpdateIsLeftPendingAndItemsOfOtherChannelsAreSkipped) {
     const std::string archive = "2.5 bytes";
     const std::string signature = platform::base64Encode(keys_.sign(archive));

@@ -4,7 +4,14 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -15,6 +22,7 @@
 #include "platform/log.h"
 #include "platform/queues.h"
 #include "platform/signature.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -96,6 +104,43 @@ std::optional<std::string> publicKeyOf(const Bundle& bundle) {
 
 bool isNewerBuild(const AppcastItem& item, std::string_view running) {
     return VersionComparator::standard().compare(running, item.versionString) == VersionOrder::ascending;
+}
+
+// A file without a name in the temporary folder, gone when it is closed.
+UniqueFd anonymousFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && tmp[0] ? tmp : "/tmp";
+    UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd) return fd;
+    std::string pattern = folder + "/kesta-update-XXXXXX";
+    fd = UniqueFd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (fd) ::unlink(pattern.c_str());
+    return fd;
+}
+
+// Downloads the enclosure to a file, never into memory, and checks its length and
+// signature; the problem, if any.
+std::optional<std::string> fetchAndVerify(const AppcastItem& item, const std::string& key,
+                                          const std::string& signature) {
+    if (item.contentLength > std::int64_t(kArchiveLimit))
+        return "the update " + item.versionString + " is larger than " + std::to_string(kArchiveLimit) + " bytes";
+    UniqueFd file = anonymousFile();
+    if (!file) return std::string("cannot store the download: ") + std::strerror(errno);
+    auto status = httpDownload(item.fileURL, file.get(), {kArchiveLimit, 600});
+    if (!status) return status.error();
+    if (*status != 200) return "the download answered " + std::to_string(*status);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) return std::string("cannot read the download: ") + std::strerror(errno);
+    const std::size_t size = std::size_t(st.st_size);
+    if (item.contentLength > 0 && std::int64_t(size) != item.contentLength) return "the download has the wrong length";
+    // Mapped, not read: the archive's bytes stay in the page cache.
+    void* bytes = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0) : nullptr;
+    if (bytes == MAP_FAILED) return std::string("cannot read the download: ") + std::strerror(errno);
+    const bool verified =
+        verifyEd25519(key, signature, std::string_view(static_cast<const char*>(bytes), size));
+    if (bytes) ::munmap(bytes, size);
+    if (!verified) return "the update " + item.versionString + " is improperly signed";
+    return std::nullopt;
 }
 
 // A feed has no business declaring a document type: its entities could expand a few
@@ -263,14 +308,7 @@ void Updater::feedArrived(bool userInitiated, Expected<HTTPResponse, std::string
     const std::weak_ptr<Shared> weak = shared_;
     GlobalQueue::utility().async([weak, item = *chosen, key = *publicKeyOf(bundle_), signature = *signature,
                                   userInitiated] {
-        auto archive = httpGet(item.fileURL, {kArchiveLimit, 600});
-        std::optional<std::string> problem;
-        if (!archive) problem = archive.error();
-        else if (archive->status != 200) problem = "the download answered " + std::to_string(archive->status);
-        else if (item.contentLength > 0 && std::int64_t(archive->body.size()) != item.contentLength)
-            problem = "the download has the wrong length";
-        else if (!verifyEd25519(key, signature, archive->body))
-            problem = "the update " + item.versionString + " is improperly signed";
+        std::optional<std::string> problem = fetchAndVerify(item, key, signature);
         mainQueue().async([weak, item, problem, userInitiated] {
             auto s = weak.lock();
             if (!s || !s->self) return;
