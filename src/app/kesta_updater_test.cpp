@@ -235,10 +235,12 @@ TEST_F(UpdaterTest, AnEnclosureAnnouncedAboveTheCapIsRefusedBeforeItsBodyIsRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server_.put("/appcast.xml",
-                    feed("<item><k:version>240</k:version><k:shortVersionString>2.4</k:shortVersionString>"
-                         "<enclosure url=\"" + server_.url(c.path) +
-                         "\" length=\"" + c.length + "\" k:signature=\"" + signature + "\"/></item>"));
+        server_.put(
+            "/appcast.xml",
+            feed("<item><k:version>240</k:version><k:shortVersionString>2.4</k:shortVersionString>"
+                 "<enclosure url=\"" +
+                 server_.url(c.path) + "\" length=\"" + c.length + "\" k:signature=\"" + signature +
+                 "\"/></item>"));
         KestaUpdater updater(makeBundle(configured(server_.url("/appcast.xml"))));
         updater.startUpdater();
         settle();
@@ -345,7 +347,8 @@ TEST(KestaUpdaterRules, AppcastParsingKeepsCompleteItemsInOrder) {
 
 TEST(KestaUpdaterRules, AFeedThatDeclaresADocumentTypeIsRefused) {
     const std::string item = "<item><version>4</version><enclosure url='http://a/4'/></item>";
-    const std::string body = "<rss><channel>" + item + "<item><version>&big;</version>"
+    const std::string body = "<rss><channel>" + item +
+                             "<item><version>&big;</version>"
                              "<enclosure url='http://a/&big;'/></item></channel></rss>";
     // One entity of 100 KB used 10,000 times: 4 MB of feed, gigabytes once expanded.
     std::string bomb = "<?xml version='1.0'?><!DOCTYPE rss [<!ENTITY big '" +
@@ -360,10 +363,12 @@ TEST(KestaUpdaterRules, AFeedThatDeclaresADocumentTypeIsRefused) {
         {"an entity bomb", bomb},
         {"an internal entity", "<!DOCTYPE rss [<!ENTITY big 'x'>]>" + body},
         {"an external entity", "<!DOCTYPE rss [<!ENTITY big SYSTEM 'file:///etc/passwd'>]>" + body},
-        {"a parameter entity", "<!DOCTYPE rss [<!ENTITY % p 'x'>]><rss><channel>" + item +
-                                   "</channel></rss>"},
-        {"an external document type", "<!DOCTYPE rss SYSTEM 'http://127.0.0.1:1/rss.dtd'>"
-                                      "<rss><channel>" + item + "</channel></rss>"},
+        {"a parameter entity",
+         "<!DOCTYPE rss [<!ENTITY % p 'x'>]><rss><channel>" + item + "</channel></rss>"},
+        {"an external document type",
+         "<!DOCTYPE rss SYSTEM 'http://127.0.0.1:1/rss.dtd'>"
+         "<rss><channel>" +
+             item + "</channel></rss>"},
         {"a bare document type", "<!DOCTYPE rss><rss><channel>" + item + "</channel></rss>"},
     };
     for (const Case& c : cases) {

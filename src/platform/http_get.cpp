@@ -102,7 +102,8 @@ Expected<HTTPResponse, std::string> httpGet(const std::string& url, const HTTPGe
     return response;
 }
 
-Expected<long, std::string> httpDownload(const std::string& url, int fd, const HTTPGetOptions& options) {
+Expected<long, std::string> httpDownload(const std::string& url, int fd,
+                                         const HTTPGetOptions& options) {
     Easy easy = makeRequest(url, options);
     if (!easy) return Unexpected<std::string>{"cannot make an HTTP request"};
     FileBody body;
@@ -114,9 +115,11 @@ Expected<long, std::string> httpDownload(const std::string& url, int fd, const H
     // Refused on the announced length, before the body.
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
     const CURLcode code = curl_easy_perform(c);
-    if (body.overLimit || code == CURLE_FILESIZE_EXCEEDED) return Unexpected<std::string>{overLimit(options)};
+    if (body.overLimit || code == CURLE_FILESIZE_EXCEEDED)
+        return Unexpected<std::string>{overLimit(options)};
     if (body.writeError != 0)
-        return Unexpected<std::string>{std::string("cannot store the answer: ") + std::strerror(body.writeError)};
+        return Unexpected<std::string>{std::string("cannot store the answer: ") +
+                                       std::strerror(body.writeError)};
     if (code != CURLE_OK) return Unexpected<std::string>{curl_easy_strerror(code)};
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -81,10 +81,12 @@ class LoopbackServer {
                 ++counts_[path];
                 if (auto it = pages_.find(path); it != pages_.end()) page = it->second;
                 auto announced = announced_.find(path);
-                length = std::to_string(announced != announced_.end() ? announced->second : page.second.size());
+                length = std::to_string(announced != announced_.end() ? announced->second
+                                                                      : page.second.size());
             }
-            const std::string answer = "HTTP/1.1 " + std::to_string(page.first) + " X\r\nContent-Length: " +
-                                       length + "\r\nConnection: close\r\n\r\n" + page.second;
+            const std::string answer = "HTTP/1.1 " + std::to_string(page.first) +
+                                       " X\r\nContent-Length: " + length +
+                                       "\r\nConnection: close\r\n\r\n" + page.second;
             // A client that hangs up early raises no signal here.
             (void)!::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
             ::close(client);

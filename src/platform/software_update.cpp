@@ -123,19 +123,23 @@ UniqueFd anonymousFile() {
 std::optional<std::string> fetchAndVerify(const AppcastItem& item, const std::string& key,
                                           const std::string& signature) {
     if (item.contentLength > std::int64_t(kArchiveLimit))
-        return "the update " + item.versionString + " is larger than " + std::to_string(kArchiveLimit) + " bytes";
+        return "the update " + item.versionString + " is larger than " +
+               std::to_string(kArchiveLimit) + " bytes";
     UniqueFd file = anonymousFile();
     if (!file) return std::string("cannot store the download: ") + std::strerror(errno);
     auto status = httpDownload(item.fileURL, file.get(), {kArchiveLimit, 600});
     if (!status) return status.error();
     if (*status != 200) return "the download answered " + std::to_string(*status);
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0) return std::string("cannot read the download: ") + std::strerror(errno);
+    if (::fstat(file.get(), &st) != 0)
+        return std::string("cannot read the download: ") + std::strerror(errno);
     const std::size_t size = std::size_t(st.st_size);
-    if (item.contentLength > 0 && std::int64_t(size) != item.contentLength) return "the download has the wrong length";
+    if (item.contentLength > 0 && std::int64_t(size) != item.contentLength)
+        return "the download has the wrong length";
     // Mapped, not read: the archive's bytes stay in the page cache.
     void* bytes = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0) : nullptr;
-    if (bytes == MAP_FAILED) return std::string("cannot read the download: ") + std::strerror(errno);
+    if (bytes == MAP_FAILED)
+        return std::string("cannot read the download: ") + std::strerror(errno);
     const bool verified =
         verifyEd25519(key, signature, std::string_view(static_cast<const char*>(bytes), size));
     if (bytes) ::munmap(bytes, size);
@@ -306,8 +310,8 @@ void Updater::feedArrived(bool userInitiated, Expected<HTTPResponse, std::string
     const auto signature = chosen->signature ? base64Decode(*chosen->signature) : std::nullopt;
     if (!signature) return finishCheck(userInitiated, failure("the update " + chosen->versionString + " is not signed"));
     const std::weak_ptr<Shared> weak = shared_;
-    GlobalQueue::utility().async([weak, item = *chosen, key = *publicKeyOf(bundle_), signature = *signature,
-                                  userInitiated] {
+    GlobalQueue::utility().async([weak, item = *chosen, key = *publicKeyOf(bundle_),
+                                  signature = *signature, userInitiated] {
         std::optional<std::string> problem = fetchAndVerify(item, key, signature);
         mainQueue().async([weak, item, problem, userInitiated] {
             auto s = weak.lock();
