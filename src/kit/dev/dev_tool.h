@@ -9,10 +9,9 @@
 // errorHeadBytes and its last errorTailBytes (a tool's failure message needs no more,
 // and a tool that floods its error stream costs no memory); standard input is /dev/null
 // or a pipe fed with the given bytes (a child that stops reading or exits early ends
-// nothing of the caller). Past
-// the time-out (real time) the group gets SIGTERM and, 2 s later, SIGKILL. The call
-// returns once the child has been reaped. Blocks the calling thread; any number of
-// threads may run tools at once.
+// nothing of the caller). Past the time-out (real time) the group gets SIGTERM and, 2 s
+// later, SIGKILL. The call returns once the child has been reaped. Blocks the calling
+// thread; any number of threads may run tools at once.
 
 #include <cstddef>
 #include <cstdint>
