@@ -35,13 +35,20 @@ inline const std::vector<OutsidePlace>& hostilePlaces() {
         {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         {"socket",
          [](const fs::path& p) {
-             int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             // Bound in a short folder (a socket's path is short) and moved into place.
+             std::string folder = "/tmp/kesta-sock-XXXXXX";
+             ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+             const fs::path bound = fs::path(folder) / "s";
+             int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
              sockaddr_un addr{};
              addr.sun_family = AF_UNIX;
-             ASSERT_LT(p.native().size(), sizeof addr.sun_path);
-             std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
+             std::strncpy(addr.sun_path, bound.c_str(), sizeof addr.sun_path - 1);
              ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
              ::close(s);
+             std::error_code ec;
+             fs::rename(bound, p, ec);
+             fs::remove_all(folder);
+             ASSERT_FALSE(ec) << ec.message();
          }},
         {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
         {"symlink loop",
