@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/log.h"
+#include "platform/outside_file.h"
 
 namespace view {
 
@@ -74,9 +75,15 @@ std::optional<BitmapRef> renderSVG(RsvgHandle* handle, std::optional<Size> pixel
     return std::make_shared<const Bitmap>(std::move(s));
 }
 
-// One key of a desktop entry's [Desktop Entry] group.
+// A desktop entry is a few kilobytes; the largest read.
+constexpr std::uint64_t kMaxDesktopEntryBytes = 1u << 20;
+
+// One key of a desktop entry's [Desktop Entry] group. Entries are other programs'
+// files: a FIFO or a huge file among them reads as no entry.
 std::optional<std::string> desktopKey(const std::filesystem::path& file, std::string_view key) {
-    std::ifstream in(file);
+    auto text = platform::readOutsideFile(file, kMaxDesktopEntryBytes);
+    if (!text) return std::nullopt;
+    std::istringstream in(std::move(*text));
     std::string line;
     bool inGroup = false;
     while (std::getline(in, line)) {

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/outside_places_test_support.h"
 #include "platform/test_support.h"
 #include "view/host.h"
 #include "view/test_support.h"
@@ -118,6 +119,30 @@ TEST(AppIcons, DesktopEntryIconOrTheGenericIcon) {
     std::filesystem::remove(dir.path() / "icons/hicolor/256x256/apps/editor.png");
     EXPECT_EQ(applicationIcon("org.example.Editor", roots), first);
     resetApplicationIconCache();
+}
+
+TEST(AppIcons, AHostileThingAmongTheDesktopEntriesIsPassedOver) {
+    namespace ts = platform::testing_support;
+    for (const auto& place : ts::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        TemporaryFolder dir;
+        IconRoots roots{{dir.path()}};
+        // Read first in the scan for the window class, and under the looked-for name too.
+        writeFile(dir.path() / "applications/z.desktop",
+                  "[Desktop Entry]\nStartupWMClass=org.example.Viewer\nIcon=viewer\n");
+        const auto hostile = dir.path() / "applications/a.desktop";
+        const auto named = dir.path() / "applications/org.example.Named.desktop";
+        place.make(hostile);
+        place.make(named);
+        const auto before = ts::placeState(hostile);
+        std::filesystem::create_directories(dir.path() / "pixmaps");
+        writeHalves(dir.path() / "pixmaps/viewer.png", 12, 12);
+        resetApplicationIconCache();
+        EXPECT_EQ(applicationIcon("org.example.Viewer", roots)->pixelSize(), (Size{12, 12}));
+        EXPECT_EQ(applicationIcon("org.example.Named", roots), genericApplicationIcon());
+        EXPECT_EQ(ts::placeState(hostile), before);
+        resetApplicationIconCache();
+    }
 }
 
 }  // namespace
