@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include "platform/log.h"
 #include "platform/outside_file.h"
+#include "view/image_source.h"
 
 namespace view {
 
@@ -247,6 +249,56 @@ BitmapRef genericApplicationIcon() {
     return icon;
 }
 
+namespace {
+
+// Icons are other programs' files: the largest read, and the most pixels decoded.
+constexpr std::uint64_t kMaxIconFileBytes = 16u << 20;
+constexpr double kMaxIconPixels = 4096.0 * 4096.0;
+
+// The width and height a PNG's header gives (its first chunk is always IHDR).
+std::optional<Size> pngHeaderSize(std::string_view bytes) {
+    if (bytes.size() < 24 || bytes.substr(0, 8) != "\x89PNG\r\n\x1a\n" ||
+        bytes.substr(12, 4) != "IHDR")
+        return std::nullopt;
+    auto number = [&](std::size_t at) {
+        std::uint32_t n = 0;
+        for (std::size_t i = 0; i < 4; ++i) n = (n << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return static_cast<double>(n);
+    };
+    return Size{number(16), number(20)};
+}
+
+// An icon file read whole within its cap, and decoded only when its header gives at
+// most kMaxIconPixels.
+std::optional<BitmapRef> loadOutsideIcon(const std::filesystem::path& file) {
+    auto bytes = platform::readOutsideFile(file, kMaxIconFileBytes);
+    if (!bytes) {
+        logger().error("unreadable icon " + file.string() + ": " + bytes.error().describe());
+        return std::nullopt;
+    }
+    if (file.extension() == ".svg") return svgFromData(*bytes, Size{256, 256});
+    if (auto size = pngHeaderSize(*bytes)) {
+        if (size->width * size->height > kMaxIconPixels) return std::nullopt;
+        std::string_view rest = *bytes;
+        CairoSurface s(cairo_image_surface_create_from_png_stream(
+            [](void* closure, unsigned char* data, unsigned int length) {
+                auto* left = static_cast<std::string_view*>(closure);
+                if (left->size() < length) return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(data, left->data(), length);
+                left->remove_prefix(length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &rest));
+        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+        return std::make_shared<const Bitmap>(std::move(s));
+    }
+    return thumbnailFromData(*bytes, {.maxPixelSize = std::numeric_limits<int>::max(),
+                                      .maxSourcePixels = kMaxIconPixels,
+                                      .applyOrientation = true});
+}
+
+}  // namespace
+
 BitmapRef applicationIcon(const std::string& bundleID, const IconRoots& roots) {
     {
         std::lock_guard lock(gIconMutex);
@@ -257,9 +309,7 @@ BitmapRef applicationIcon(const std::string& bundleID, const IconRoots& roots) {
     if (auto entry = findDesktopEntry(bundleID, roots)) {
         if (auto name = desktopKey(*entry, "Icon")) {
             if (auto file = findIconFile(*name, roots)) {
-                auto b = file->extension() == ".svg" ? loadSVG(*file, Size{256, 256})
-                                                     : loadBitmap(*file);
-                if (b) icon = *b;
+                if (auto b = loadOutsideIcon(*file)) icon = *b;
             }
         }
     }

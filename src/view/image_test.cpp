@@ -5,6 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/outside_places_test_support.h"
 #include "platform/test_support.h"
@@ -143,6 +144,40 @@ TEST(AppIcons, AHostileThingAmongTheDesktopEntriesIsPassedOver) {
         EXPECT_EQ(ts::placeState(hostile), before);
         resetApplicationIconCache();
     }
+}
+
+TEST(AppIcons, AnIconAboveItsCapsIsTheGenericIcon) {
+    TemporaryFolder dir;
+    IconRoots roots{{dir.path()}};
+    std::filesystem::create_directories(dir.path() / "pixmaps");
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        // 48 KB on disk, 1.6 GB once decoded.
+        {"20000 × 20000 pixels",
+         [](const auto& p) {
+             std::filesystem::copy_file(
+                 std::filesystem::path(KESTA_VIEW_TESTDATA) / "black-20000x20000.png", p);
+         }},
+        {"a picture, then a gigabyte",
+         [](const auto& p) {
+             writeHalves(p, 12, 12);
+             std::filesystem::resize_file(p, std::uintmax_t(1) << 30);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto icon = dir.path() / "pixmaps/big.png";
+        std::filesystem::remove(icon);
+        c.make(icon);
+        writeFile(dir.path() / "applications/org.example.Big.desktop",
+                  "[Desktop Entry]\nIcon=big\n");
+        resetApplicationIconCache();
+        EXPECT_EQ(applicationIcon("org.example.Big", roots), genericApplicationIcon());
+    }
+    resetApplicationIconCache();
 }
 
 }  // namespace
