@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -262,7 +262,8 @@ std::optional<Size> pngHeaderSize(std::string_view bytes) {
         return std::nullopt;
     auto number = [&](std::size_t at) {
         std::uint32_t n = 0;
-        for (std::size_t i = 0; i < 4; ++i) n = (n << 8) | static_cast<unsigned char>(bytes[at + i]);
+        for (std::size_t i = 0; i < 4; ++i)
+            n = (n << 8) | static_cast<unsigned char>(bytes[at + i]);
         return static_cast<double>(n);
     };
     return Size{number(16), number(20)};

@@ -216,8 +216,8 @@ TEST(TimeMachineProbeTest, AHostileThingInPlaceOfThePreferencesReadsAsUnreadable
         ts::clearPlace(prefs);
         place.make(prefs);
         const auto before = ts::placeState(prefs);
-        auto reading = TimeMachineProbe::readTimeMachine((folder.path() / "none").string(),
-                                                         prefs.string());
+        auto reading =
+            TimeMachineProbe::readTimeMachine((folder.path() / "none").string(), prefs.string());
         EXPECT_FALSE(reading.canReadPreferences);
         EXPECT_EQ(reading.lastBackup, std::nullopt);
         EXPECT_EQ(ts::placeState(prefs), before);
