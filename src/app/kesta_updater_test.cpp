@@ -210,6 +210,51 @@ TEST_F(UpdaterTest, OffersOnlyAnItemWhoseDownloadVerifies) {
     EXPECT_EQ(server_.requests("/3.0.zip"), 0);  // a newer major is never fetched
 }
 
+TEST_F(UpdaterTest, AnEnclosureAnnouncedAboveTheCapIsRefusedBeforeItsBodyIsRead) {
+    const std::string archive = "the 2.4 archive";
+    const std::string signature = platform::base64Encode(keys_.sign(archive));
+    const std::string twoGigabytes = std::to_string(2ull << 30);
+    // Both announce two gigabytes and send a few bytes.
+    server_.put("/feed-says.zip", archive);
+    server_.putAnnouncing("/server-says.zip", archive, 2ull << 30);
+    server_.put("/right.zip", archive);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string length;  // the feed's length attribute
+        std::string reason;  // empty: offered
+        int requests;
+    };
+    const Case cases[] = {
+        {"the feed announces it", "/feed-says.zip", twoGigabytes,
+         "the update 240 is larger than 536870912 bytes", 0},
+        {"the server announces it", "/server-says.zip", "0",
+         "the answer is larger than 536870912 bytes", 1},
+        {"the length is right", "/right.zip", std::to_string(archive.size()), "", 1},
+        {"the length is wrong", "/right.zip", "16", "the download has the wrong length", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.put(
+            "/appcast.xml",
+            feed("<item><k:version>240</k:version><k:shortVersionString>2.4</k:shortVersionString>"
+                 "<enclosure url=\"" +
+                 server_.url(c.path) + "\" length=\"" + c.length + "\" k:signature=\"" + signature +
+                 "\"/></item>"));
+        KestaUpdater updater(makeBundle(configured(server_.url("/appcast.xml"))));
+        updater.startUpdater();
+        settle();
+        updater.checkNow();
+        settle();
+        const auto& result = updater.controller()->updater().lastResult();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->reason, c.reason);
+        EXPECT_EQ(result->kind, c.reason.empty() ? platform::UpdateCheckResult::Kind::found
+                                                 : platform::UpdateCheckResult::Kind::failed);
+        EXPECT_EQ(server_.requests(c.path), c.requests);
+    }
+}
+
 TEST_F(UpdaterTest, ScheduledUpdateIsLeftPendingAndItemsOfOtherChannelsAreSkipped) {
     const std::string archive = "2.5 bytes";
     const std::string signature = platform::base64Encode(keys_.sign(archive));
@@ -298,6 +343,42 @@ TEST(KestaUpdaterRules, AppcastParsingKeepsCompleteItemsInOrder) {
     EXPECT_EQ(cast->items[1].signature, std::optional<std::string>("c2ln"));
     EXPECT_FALSE(Appcast::parse("<html/>").hasValue());
     EXPECT_FALSE(Appcast::parse("<rss><channel>").hasValue());
+}
+
+TEST(KestaUpdaterRules, AFeedThatDeclaresADocumentTypeIsRefused) {
+    const std::string item = "<item><version>4</version><enclosure url='http://a/4'/></item>";
+    const std::string body = "<rss><channel>" + item +
+                             "<item><version>&big;</version>"
+                             "<enclosure url='http://a/&big;'/></item></channel></rss>";
+    // One entity of 100 KB used 10,000 times: 4 MB of feed, gigabytes once expanded.
+    std::string bomb = "<?xml version='1.0'?><!DOCTYPE rss [<!ENTITY big '" +
+                       std::string(100 << 10, 'a') + "'>]><rss><channel>" + item;
+    for (int i = 0; i < 10000; ++i) bomb += "<title>&big;</title>";
+    bomb += "</channel></rss>";
+    struct Case {
+        const char* name;
+        std::string feed;
+    };
+    const Case cases[] = {
+        {"an entity bomb", bomb},
+        {"an internal entity", "<!DOCTYPE rss [<!ENTITY big 'x'>]>" + body},
+        {"an external entity", "<!DOCTYPE rss [<!ENTITY big SYSTEM 'file:///etc/passwd'>]>" + body},
+        {"a parameter entity",
+         "<!DOCTYPE rss [<!ENTITY % p 'x'>]><rss><channel>" + item + "</channel></rss>"},
+        {"an external document type",
+         "<!DOCTYPE rss SYSTEM 'http://127.0.0.1:1/rss.dtd'>"
+         "<rss><channel>" +
+             item + "</channel></rss>"},
+        {"a bare document type", "<!DOCTYPE rss><rss><channel>" + item + "</channel></rss>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cast = Appcast::parse(c.feed);
+        ASSERT_FALSE(cast.hasValue());
+        EXPECT_EQ(cast.error(), "the feed declares a document type");
+    }
+    // The same feed without the declaration reads.
+    EXPECT_TRUE(Appcast::parse("<rss><channel>" + item + "</channel></rss>").hasValue());
 }
 
 }  // namespace

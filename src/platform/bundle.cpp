@@ -8,17 +8,20 @@
 #include <fmt/format.h>
 
 #include "platform/log.h"
+#include "platform/outside_file.h"
 
 namespace platform {
 
 namespace {
 
+// An information file is small; the largest read.
+constexpr std::uint64_t kMaxInfoFileBytes = 4u << 20;
+
+// Another application's bundle is another program's file: the one bounded reader.
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    auto bytes = readOutsideFile(path, kMaxInfoFileBytes);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 bool isDirectory(const std::filesystem::path& p) {

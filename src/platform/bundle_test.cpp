@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/log.h"
+#include "platform/outside_places_test_support.h"
 #include "platform/test_support.h"
 
 namespace platform {
@@ -91,6 +92,23 @@ TEST_F(BundleTest, MissingOrUnreadableEntriesReadAsNone) {
         if (!c.resources || !c.applicationBundle) {
             EXPECT_EQ(b.resourcesPath(), std::nullopt);
         }
+    }
+    Logger::setSink(nullptr);
+}
+
+TEST_F(BundleTest, AHostileThingInPlaceOfTheInformationFileGivesNoInformation) {
+    Logger::setSink([](const LogRecord&) {});
+    int n = 0;
+    for (const auto& place : testing_support::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        const auto exe = makeBundle("H" + std::to_string(n++) + ".app", std::nullopt, true, {"p"});
+        const auto app = exe.parent_path().parent_path().parent_path();
+        const auto info = app / "Contents" / "Info.plist";
+        place.make(info);
+        const auto before = testing_support::placeState(info);
+        EXPECT_EQ(Bundle::atPath(app), std::nullopt);
+        EXPECT_TRUE(Bundle::forExecutable(exe).infoDictionary().empty());
+        EXPECT_EQ(testing_support::placeState(info), before);
     }
     Logger::setSink(nullptr);
 }

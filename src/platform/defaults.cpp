@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/notifications.h"
+#include "platform/outside_file.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -77,24 +78,25 @@ bool makeFolders(const std::filesystem::path& path) {
 enum class ReadOutcome { ok, missing, failed, notAFile, tooLarge };
 
 ReadOutcome readWholeFile(const std::filesystem::path& path, std::string& out) {
-    // Non-blocking, so that a FIFO in the file's place cannot hang the open.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (!fd) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return ReadOutcome::failed;
-    if (!S_ISREG(st.st_mode)) return ReadOutcome::notAFile;
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxDomainFileBytes) return ReadOutcome::tooLarge;
-    out.clear();
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ReadOutcome::failed;
-        if (n == 0) return ReadOutcome::ok;
-        out.append(buffer, static_cast<size_t>(n));
-        if (out.size() > kMaxDomainFileBytes) return ReadOutcome::tooLarge;
+    // Another program may write or replace the file: the one bounded reader.
+    auto bytes = readOutsideFile(path, kMaxDomainFileBytes, FollowLinks::no);
+    if (bytes) {
+        out = std::move(*bytes);
+        return ReadOutcome::ok;
     }
+    errno = bytes.error().errnum;
+    switch (bytes.error().error) {
+        case OutsideFileError::missing:
+            return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
+        case OutsideFileError::notRegular:
+            // A link in the file's place reads as the open refusing it.
+            return errno == ELOOP ? ReadOutcome::failed : ReadOutcome::notAFile;
+        case OutsideFileError::tooLarge:
+            return ReadOutcome::tooLarge;
+        case OutsideFileError::unreadable:
+            return ReadOutcome::failed;
+    }
+    return ReadOutcome::failed;
 }
 
 // Removes the temporary files a writer of `domain` left when it died mid-write.

@@ -18,6 +18,7 @@
 
 #include "platform/log.h"
 #include "platform/notifications.h"
+#include "platform/outside_places_test_support.h"
 #include "platform/process.h"
 #include "platform/reference_plist_writer.h"
 #include "platform/run_loop.h"
@@ -435,20 +436,31 @@ TEST_F(DefaultsTest, WhatIsNoFileIsUnreadableWithoutHanging) {
     struct Case {
         std::string domain;
         std::function<void(const std::filesystem::path&)> make;
+        std::string reason = "not a regular file";
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"com.fifo.app", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         {"com.folder.app", [](const auto& p) { std::filesystem::create_directory(p); }},
     };
+    for (const auto& place : testing_support::hostilePlaces()) {
+        const std::string name = place.name;
+        // The device is a link to one, and links are never followed.
+        if (name == "socket")
+            cases.push_back({"com.socket.app", place.make});
+        else if (name == "device" || name == "symlink loop")
+            cases.push_back({"com." + name.substr(0, name.find(' ')) + ".app", place.make,
+                             std::strerror(ELOOP)});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.domain);
         c.make(fileOf(c.domain));
         Defaults d = domain(c.domain.c_str());
         EXPECT_EQ(d.object("k"), std::nullopt);  // a FIFO would block an open for reading
-        EXPECT_EQ(d.unreadableReason(), "not a regular file");
+        EXPECT_EQ(d.unreadableReason(), c.reason);
         d.set("k", PlistValue::integer(1));
         EXPECT_FALSE(d.synchronize());
-        EXPECT_FALSE(std::filesystem::is_regular_file(fileOf(c.domain)));
+        std::error_code ec;
+        EXPECT_FALSE(std::filesystem::is_regular_file(fileOf(c.domain), ec));
     }
 }
 

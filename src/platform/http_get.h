@@ -25,4 +25,10 @@ struct HTTPResponse {
 
 Expected<HTTPResponse, std::string> httpGet(const std::string& url, const HTTPGetOptions& options = {});
 
+// The same GET with the body streamed to the descriptor `fd` (from its current offset),
+// never held in memory; the answer's status. An answer whose announced length is above
+// maxBytes is refused at once, before any of its body is read.
+Expected<long, std::string> httpDownload(const std::string& url, int fd,
+                                         const HTTPGetOptions& options = {});
+
 }  // namespace platform

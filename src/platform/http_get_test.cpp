@@ -3,6 +3,10 @@
 #include <openssl/evp.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
 
 #include "platform/loopback_http_server.h"
 #include "platform/signature.h"
@@ -35,6 +39,45 @@ TEST(HTTPGet, AnswersAnyStatusAndRefusesWhatItMustNotFetch) {
         EXPECT_FALSE(httpGet(refused).hasValue());
     }
     EXPECT_EQ(server.requests("/feed"), 1);
+}
+
+TEST(HTTPGet, DownloadsStreamToTheFileAndRefuseAnAnnouncedLengthAboveTheCap) {
+    LoopbackServer server;
+    server.put("/archive", "the archive bytes");
+    server.put("/gone", "nothing", 404);
+    // Two gigabytes announced, one megabyte sent: refused on the announcement.
+    server.putAnnouncing("/huge", std::string(1 << 20, 'x'), 2ull << 30);
+    server.put("/over", std::string(2000, 'x'));
+    struct Case {
+        const char* path;
+        std::optional<long> status;  // none: refused
+        std::string stored;
+        std::string reason = {};
+    };
+    const Case cases[] = {
+        {"/archive", 200, "the archive bytes"},
+        {"/gone", 404, "nothing"},
+        {"/huge", std::nullopt, "", "the answer is larger than 1000 bytes"},
+        {"/over", std::nullopt, "", "the answer is larger than 1000 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        auto status = httpDownload(server.url(c.path), ::fileno(file), {.maxBytes = 1000});
+        if (c.status) {
+            ASSERT_TRUE(status.hasValue()) << status.error();
+            EXPECT_EQ(*status, *c.status);
+        } else {
+            ASSERT_FALSE(status.hasValue());
+            EXPECT_EQ(status.error(), c.reason);
+        }
+        std::string stored(4096, '\0');
+        stored.resize(::pread(::fileno(file), stored.data(), stored.size(), 0));
+        if (c.status) EXPECT_EQ(stored, c.stored);
+        EXPECT_LE(stored.size(), 1000u);
+        std::fclose(file);
+    }
 }
 
 TEST(Signature, Ed25519VerifiesOnlyTheSignedBytesWithTheirKey) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/log.h"
+#include "platform/outside_file.h"
 
 namespace platform {
 
@@ -69,15 +70,24 @@ LoginItem LoginItem::mainApp(const std::string& bundleIdentifier) {
                      home.empty() ? fs::path() : home / "autostart");
 }
 
+namespace {
+// An entry is a few hundred bytes; the largest read.
+constexpr std::uint64_t kMaxEntryBytes = 64u << 10;
+}  // namespace
+
 LoginItemStatus LoginItem::status() const {
     if (executable_.empty() || entry_.empty()) return LoginItemStatus::notFound;
-    std::ifstream in(entry_);
-    if (!in) return LoginItemStatus::notRegistered;
-    std::stringstream text;
-    text << in.rdbuf();
+    // The desktop's settings may replace the entry: read through the bounded reader.
+    auto text = readOutsideFile(entry_, kMaxEntryBytes);
+    if (!text) {
+        const auto error = text.error().error;
+        if (error == OutsideFileError::missing || error == OutsideFileError::unreadable)
+            return LoginItemStatus::notRegistered;
+        return LoginItemStatus::requiresApproval;  // something not ours stands there
+    }
     // An entry that another program switched off, or that starts something else,
     // is not ours to count as enabled.
-    if (text.str() != entryText(executable_)) return LoginItemStatus::requiresApproval;
+    if (*text != entryText(executable_)) return LoginItemStatus::requiresApproval;
     return LoginItemStatus::enabled;
 }
 

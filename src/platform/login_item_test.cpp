@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
+
+#include "platform/outside_places_test_support.h"
 
 namespace platform {
 namespace {
@@ -42,6 +45,27 @@ TEST_F(LoginItemTest, AnEditedEntryNeedsApproval) {
     ASSERT_TRUE(item.registerItem().ok());
     std::ofstream(item.entryPath(), std::ios::app) << "Hidden=true\n";
     EXPECT_EQ(item.status(), LoginItemStatus::requiresApproval);
+}
+
+TEST_F(LoginItemTest, AHostileThingInPlaceOfTheEntryIsNeverEnabledAndLeftAsItWas) {
+    const std::map<std::string, LoginItemStatus> expected = {
+        {"fifo", LoginItemStatus::requiresApproval},
+        {"socket", LoginItemStatus::requiresApproval},
+        {"device", LoginItemStatus::requiresApproval},
+        {"symlink loop", LoginItemStatus::notRegistered},
+        {"empty", LoginItemStatus::requiresApproval},
+        {"huge sparse", LoginItemStatus::requiresApproval},
+    };
+    fs::create_directories(folder_);
+    LoginItem item("app.quennorbask.kesta", "/usr/bin/orrinvel-kesta", folder_);
+    for (const auto& place : testing_support::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        testing_support::clearPlace(item.entryPath());
+        place.make(item.entryPath());
+        const auto before = testing_support::placeState(item.entryPath());
+        EXPECT_EQ(item.status(), expected.at(place.name));
+        EXPECT_EQ(testing_support::placeState(item.entryPath()), before);
+    }
 }
 
 TEST_F(LoginItemTest, WithoutAnExecutableNothingIsFound) {

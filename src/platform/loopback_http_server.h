@@ -43,6 +43,13 @@ class LoopbackServer {
     void put(const std::string& path, std::string body, int status = 200) {
         std::lock_guard lock(mutex_);
         pages_[path] = {status, std::move(body)};
+        announced_.erase(path);
+    }
+    // A page whose Content-Length claims `length` bytes while only `body` is sent.
+    void putAnnouncing(const std::string& path, std::string body, unsigned long long length) {
+        put(path, std::move(body));
+        std::lock_guard lock(mutex_);
+        announced_[path] = length;
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     int requests(const std::string& path) {
@@ -68,15 +75,20 @@ class LoopbackServer {
             const auto start = request.find(' ') + 1;
             const std::string path = request.substr(start, request.find(' ', start) - start);
             std::pair<int, std::string> page{404, "missing"};
+            std::string length;
             {
                 std::lock_guard lock(mutex_);
                 ++counts_[path];
                 if (auto it = pages_.find(path); it != pages_.end()) page = it->second;
+                auto announced = announced_.find(path);
+                length = std::to_string(announced != announced_.end() ? announced->second
+                                                                      : page.second.size());
             }
-            const std::string answer = "HTTP/1.1 " + std::to_string(page.first) + " X\r\nContent-Length: " +
-                                       std::to_string(page.second.size()) + "\r\nConnection: close\r\n\r\n" +
-                                       page.second;
-            (void)!::write(client, answer.data(), answer.size());
+            const std::string answer = "HTTP/1.1 " + std::to_string(page.first) +
+                                       " X\r\nContent-Length: " + length +
+                                       "\r\nConnection: close\r\n\r\n" + page.second;
+            // A client that hangs up early raises no signal here.
+            (void)!::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
             ::close(client);
         }
     }
@@ -86,6 +98,7 @@ class LoopbackServer {
     std::mutex mutex_;
     std::map<std::string, std::pair<int, std::string>> pages_;
     std::map<std::string, int> counts_;
+    std::map<std::string, unsigned long long> announced_;
     std::thread thread_;
 };
 

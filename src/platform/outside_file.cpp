@@ -63,8 +63,9 @@ Expected<OpenedOutsideFile, OutsideFileFailure> openOutsideFile(const std::files
     const int statResult = follow == FollowLinks::yes ? ::stat(path.c_str(), &before)
                                                       : ::lstat(path.c_str(), &before);
     if (statResult != 0) return unexpected(failureFromErrno(errno));
+    // A link where none is followed: the errno an O_NOFOLLOW open gives.
     if (follow == FollowLinks::no && S_ISLNK(before.st_mode))
-        return unexpected(failure(OutsideFileError::notRegular));
+        return unexpected(failure(OutsideFileError::notRegular, ELOOP));
     if (!S_ISREG(before.st_mode)) return unexpected(failure(OutsideFileError::notRegular));
 
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;

@@ -25,7 +25,7 @@ enum class OutsideFileError {
 
 struct OutsideFileFailure {
     OutsideFileError error = OutsideFileError::unreadable;
-    int errnum = 0;          // errno where the system gave one
+    int errnum = 0;          // errno where the system gave one (ELOOP for a link not followed)
     std::uint64_t size = 0;  // the file's size, for tooLarge
 
     // A short reason for a log line or a status note ("not a regular file").

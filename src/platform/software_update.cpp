@@ -1,9 +1,17 @@
 #include "platform/software_update.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -14,6 +22,7 @@
 #include "platform/log.h"
 #include "platform/queues.h"
 #include "platform/signature.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -97,16 +106,72 @@ bool isNewerBuild(const AppcastItem& item, std::string_view running) {
     return VersionComparator::standard().compare(running, item.versionString) == VersionOrder::ascending;
 }
 
+// A file without a name in the temporary folder, gone when it is closed.
+UniqueFd anonymousFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && tmp[0] ? tmp : "/tmp";
+    UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd) return fd;
+    std::string pattern = folder + "/kesta-update-XXXXXX";
+    fd = UniqueFd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (fd) ::unlink(pattern.c_str());
+    return fd;
+}
+
+// Downloads the enclosure to a file, never into memory, and checks its length and
+// signature; the problem, if any.
+std::optional<std::string> fetchAndVerify(const AppcastItem& item, const std::string& key,
+                                          const std::string& signature) {
+    if (item.contentLength > std::int64_t(kArchiveLimit))
+        return "the update " + item.versionString + " is larger than " +
+               std::to_string(kArchiveLimit) + " bytes";
+    UniqueFd file = anonymousFile();
+    if (!file) return std::string("cannot store the download: ") + std::strerror(errno);
+    auto status = httpDownload(item.fileURL, file.get(), {kArchiveLimit, 600});
+    if (!status) return status.error();
+    if (*status != 200) return "the download answered " + std::to_string(*status);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        return std::string("cannot read the download: ") + std::strerror(errno);
+    const std::size_t size = std::size_t(st.st_size);
+    if (item.contentLength > 0 && std::int64_t(size) != item.contentLength)
+        return "the download has the wrong length";
+    // Mapped, not read: the archive's bytes stay in the page cache.
+    void* bytes = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0) : nullptr;
+    if (bytes == MAP_FAILED)
+        return std::string("cannot read the download: ") + std::strerror(errno);
+    const bool verified =
+        verifyEd25519(key, signature, std::string_view(static_cast<const char*>(bytes), size));
+    if (bytes) ::munmap(bytes, size);
+    if (!verified) return "the update " + item.versionString + " is improperly signed";
+    return std::nullopt;
+}
+
+// A feed has no business declaring a document type: its entities could expand a few
+// kilobytes into gigabytes. The parser stops at the declaration.
+void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    *static_cast<bool*>(parser->_private) = true;
+    xmlStopParser(parser);
+}
+
 }  // namespace
 
 Expected<Appcast, std::string> Appcast::parse(std::string_view xml) {
     if (xml.size() > std::size_t(INT32_MAX)) return Unexpected<std::string>{"the feed is too large"};
-    // No network, no entity substitution, no DTD loading.
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadMemory(xml.data(), int(xml.size()), "appcast.xml", nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        xmlFreeDoc);
-    if (!doc) return Unexpected<std::string>{"the feed is not XML"};
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
+        xmlCreateMemoryParserCtxt(xml.data(), int(xml.size())), xmlFreeParserCtxt);
+    if (!parser) return Unexpected<std::string>{"the feed is not XML"};
+    // No network, no entity substitution, no DTD loading, and no document type at all.
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    bool declaresType = false;
+    parser->_private = &declaresType;
+    parser->sax->internalSubset = refuseDocumentType;
+    xmlParseDocument(parser.get());
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(parser->myDoc, xmlFreeDoc);
+    parser->myDoc = nullptr;
+    if (declaresType) return Unexpected<std::string>{"the feed declares a document type"};
+    if (!doc || !parser->wellFormed) return Unexpected<std::string>{"the feed is not XML"};
     xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!root || !named(root, "rss")) return Unexpected<std::string>{"the feed is not an RSS document"};
     Appcast cast;
@@ -245,16 +310,9 @@ void Updater::feedArrived(bool userInitiated, Expected<HTTPResponse, std::string
     const auto signature = chosen->signature ? base64Decode(*chosen->signature) : std::nullopt;
     if (!signature) return finishCheck(userInitiated, failure("the update " + chosen->versionString + " is not signed"));
     const std::weak_ptr<Shared> weak = shared_;
-    GlobalQueue::utility().async([weak, item = *chosen, key = *publicKeyOf(bundle_), signature = *signature,
-                                  userInitiated] {
-        auto archive = httpGet(item.fileURL, {kArchiveLimit, 600});
-        std::optional<std::string> problem;
-        if (!archive) problem = archive.error();
-        else if (archive->status != 200) problem = "the download answered " + std::to_string(archive->status);
-        else if (item.contentLength > 0 && std::int64_t(archive->body.size()) != item.contentLength)
-            problem = "the download has the wrong length";
-        else if (!verifyEd25519(key, signature, archive->body))
-            problem = "the update " + item.versionString + " is improperly signed";
+    GlobalQueue::utility().async([weak, item = *chosen, key = *publicKeyOf(bundle_),
+                                  signature = *signature, userInitiated] {
+        std::optional<std::string> problem = fetchAndVerify(item, key, signature);
         mainQueue().async([weak, item, problem, userInitiated] {
             auto s = weak.lock();
             if (!s || !s->self) return;

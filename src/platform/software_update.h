@@ -9,7 +9,10 @@
 // <enclosure url=".." length=".." signature=".."/> whose signature is the Base64
 // Ed25519 signature of the enclosure's bytes. An update is offered only when the
 // downloaded enclosure verifies with the bundle's public key ("KestaUpdatePublicKey",
-// Base64 of the 32 raw bytes); there is no way to turn that check off. The feed
+// Base64 of the 32 raw bytes); there is no way to turn that check off. A feed that
+// declares a document type is refused (its entities could expand without bound). The
+// enclosure is streamed to a file without a name, never into memory, and refused at
+// once when the feed or the answer announces more than 512 MiB. The feed
 // address is "KestaUpdateFeedURL" of the bundle unless the updater delegate names one.
 //
 // Settings of the framework live in the standard defaults: "KestaUpdateAutomaticChecks"

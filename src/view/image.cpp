@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
 
 #include "platform/log.h"
+#include "platform/outside_file.h"
+#include "view/image_source.h"
 
 namespace view {
 
@@ -74,9 +77,15 @@ std::optional<BitmapRef> renderSVG(RsvgHandle* handle, std::optional<Size> pixel
     return std::make_shared<const Bitmap>(std::move(s));
 }
 
-// One key of a desktop entry's [Desktop Entry] group.
+// A desktop entry is a few kilobytes; the largest read.
+constexpr std::uint64_t kMaxDesktopEntryBytes = 1u << 20;
+
+// One key of a desktop entry's [Desktop Entry] group. Entries are other programs'
+// files: a FIFO or a huge file among them reads as no entry.
 std::optional<std::string> desktopKey(const std::filesystem::path& file, std::string_view key) {
-    std::ifstream in(file);
+    auto text = platform::readOutsideFile(file, kMaxDesktopEntryBytes);
+    if (!text) return std::nullopt;
+    std::istringstream in(std::move(*text));
     std::string line;
     bool inGroup = false;
     while (std::getline(in, line)) {
@@ -240,6 +249,57 @@ BitmapRef genericApplicationIcon() {
     return icon;
 }
 
+namespace {
+
+// Icons are other programs' files: the largest read, and the most pixels decoded.
+constexpr std::uint64_t kMaxIconFileBytes = 16u << 20;
+constexpr double kMaxIconPixels = 4096.0 * 4096.0;
+
+// The width and height a PNG's header gives (its first chunk is always IHDR).
+std::optional<Size> pngHeaderSize(std::string_view bytes) {
+    if (bytes.size() < 24 || bytes.substr(0, 8) != "\x89PNG\r\n\x1a\n" ||
+        bytes.substr(12, 4) != "IHDR")
+        return std::nullopt;
+    auto number = [&](std::size_t at) {
+        std::uint32_t n = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            n = (n << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return static_cast<double>(n);
+    };
+    return Size{number(16), number(20)};
+}
+
+// An icon file read whole within its cap, and decoded only when its header gives at
+// most kMaxIconPixels.
+std::optional<BitmapRef> loadOutsideIcon(const std::filesystem::path& file) {
+    auto bytes = platform::readOutsideFile(file, kMaxIconFileBytes);
+    if (!bytes) {
+        logger().error("unreadable icon " + file.string() + ": " + bytes.error().describe());
+        return std::nullopt;
+    }
+    if (file.extension() == ".svg") return svgFromData(*bytes, Size{256, 256});
+    if (auto size = pngHeaderSize(*bytes)) {
+        if (size->width * size->height > kMaxIconPixels) return std::nullopt;
+        std::string_view rest = *bytes;
+        CairoSurface s(cairo_image_surface_create_from_png_stream(
+            [](void* closure, unsigned char* data, unsigned int length) {
+                auto* left = static_cast<std::string_view*>(closure);
+                if (left->size() < length) return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(data, left->data(), length);
+                left->remove_prefix(length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &rest));
+        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+        return std::make_shared<const Bitmap>(std::move(s));
+    }
+    return thumbnailFromData(*bytes, {.maxPixelSize = std::numeric_limits<int>::max(),
+                                      .maxSourcePixels = kMaxIconPixels,
+                                      .applyOrientation = true});
+}
+
+}  // namespace
+
 BitmapRef applicationIcon(const std::string& bundleID, const IconRoots& roots) {
     {
         std::lock_guard lock(gIconMutex);
@@ -250,9 +310,7 @@ BitmapRef applicationIcon(const std::string& bundleID, const IconRoots& roots) {
     if (auto entry = findDesktopEntry(bundleID, roots)) {
         if (auto name = desktopKey(*entry, "Icon")) {
             if (auto file = findIconFile(*name, roots)) {
-                auto b = file->extension() == ".svg" ? loadSVG(*file, Size{256, 256})
-                                                     : loadBitmap(*file);
-                if (b) icon = *b;
+                if (auto b = loadOutsideIcon(*file)) icon = *b;
             }
         }
     }

@@ -51,8 +51,10 @@ struct IconRoots {
 
 // The icon of the application with this bundle identifier: the desktop entry named
 // after the identifier (or whose StartupWMClass is it), its Icon key resolved in
-// the icon theme; else the generic application icon. Cached per identifier for the
-// life of the process.
+// the icon theme; else the generic application icon. Entries and icons are other
+// programs' files, read through the platform's bounded reader: an icon file above
+// 16 MiB, or whose header gives more than 4096 × 4096 pixels, is the generic icon.
+// Cached per identifier for the life of the process.
 BitmapRef applicationIcon(const std::string& bundleID, const IconRoots& roots);
 // The generic application icon (our own drawing).
 BitmapRef genericApplicationIcon();

@@ -5,7 +5,9 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <fstream>
+#include <functional>
 
+#include "platform/outside_places_test_support.h"
 #include "platform/test_support.h"
 #include "view/host.h"
 #include "view/test_support.h"
@@ -117,6 +119,64 @@ TEST(AppIcons, DesktopEntryIconOrTheGenericIcon) {
     BitmapRef first = applicationIcon("org.example.Editor", roots);
     std::filesystem::remove(dir.path() / "icons/hicolor/256x256/apps/editor.png");
     EXPECT_EQ(applicationIcon("org.example.Editor", roots), first);
+    resetApplicationIconCache();
+}
+
+TEST(AppIcons, AHostileThingAmongTheDesktopEntriesIsPassedOver) {
+    namespace ts = platform::testing_support;
+    for (const auto& place : ts::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        TemporaryFolder dir;
+        IconRoots roots{{dir.path()}};
+        // Read first in the scan for the window class, and under the looked-for name too.
+        writeFile(dir.path() / "applications/z.desktop",
+                  "[Desktop Entry]\nStartupWMClass=org.example.Viewer\nIcon=viewer\n");
+        const auto hostile = dir.path() / "applications/a.desktop";
+        const auto named = dir.path() / "applications/org.example.Named.desktop";
+        place.make(hostile);
+        place.make(named);
+        const auto before = ts::placeState(hostile);
+        std::filesystem::create_directories(dir.path() / "pixmaps");
+        writeHalves(dir.path() / "pixmaps/viewer.png", 12, 12);
+        resetApplicationIconCache();
+        EXPECT_EQ(applicationIcon("org.example.Viewer", roots)->pixelSize(), (Size{12, 12}));
+        EXPECT_EQ(applicationIcon("org.example.Named", roots), genericApplicationIcon());
+        EXPECT_EQ(ts::placeState(hostile), before);
+        resetApplicationIconCache();
+    }
+}
+
+TEST(AppIcons, AnIconAboveItsCapsIsTheGenericIcon) {
+    TemporaryFolder dir;
+    IconRoots roots{{dir.path()}};
+    std::filesystem::create_directories(dir.path() / "pixmaps");
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        // 48 KB on disk, 1.6 GB once decoded.
+        {"20000 × 20000 pixels",
+         [](const auto& p) {
+             std::filesystem::copy_file(
+                 std::filesystem::path(KESTA_VIEW_TESTDATA) / "black-20000x20000.png", p);
+         }},
+        {"a picture, then a gigabyte",
+         [](const auto& p) {
+             writeHalves(p, 12, 12);
+             std::filesystem::resize_file(p, std::uintmax_t(1) << 30);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto icon = dir.path() / "pixmaps/big.png";
+        std::filesystem::remove(icon);
+        c.make(icon);
+        writeFile(dir.path() / "applications/org.example.Big.desktop",
+                  "[Desktop Entry]\nIcon=big\n");
+        resetApplicationIconCache();
+        EXPECT_EQ(applicationIcon("org.example.Big", roots), genericApplicationIcon());
+    }
     resetApplicationIconCache();
 }
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "platform/process.h"
 #include "platform/text.h"
@@ -39,11 +40,11 @@ void setNonBlocking(int fd) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-// One stream read to its end, keeping at most the cap.
+// One stream read to its end, keeping what `keep` takes of it.
+template <typename Kept>
 struct Sink {
     platform::UniqueFd fd;
-    std::string text;
-    bool overflowed = false;
+    Kept kept;
 
     // False once the stream has ended.
     bool drain() {
@@ -51,11 +52,7 @@ struct Sink {
         for (;;) {
             ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
             if (n > 0) {
-                std::size_t room =
-                    DevTool::maxStreamBytes - std::min(DevTool::maxStreamBytes, text.size());
-                std::size_t keep = std::min<std::size_t>(room, std::size_t(n));
-                text.append(buffer, keep);
-                if (keep < std::size_t(n)) overflowed = true;
+                kept.append(std::string_view(buffer, std::size_t(n)));
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -63,6 +60,47 @@ struct Sink {
             fd.reset();
             return false;
         }
+    }
+};
+
+// The first maxStreamBytes of a stream.
+struct KeptHead {
+    std::string text;
+    bool overflowed = false;
+
+    void append(std::string_view bytes) {
+        std::size_t room = DevTool::maxStreamBytes - std::min(DevTool::maxStreamBytes, text.size());
+        text.append(bytes.substr(0, room));
+        if (room < bytes.size()) overflowed = true;
+    }
+};
+
+// The start and the end of a stream, the rest dropped as it comes: a failure's
+// first line and the last words a tool says before it gives up.
+struct KeptEnds {
+    std::string head;
+    std::string tail;  // grows to twice its share, then keeps only its share
+    bool overflowed = false;
+
+    void append(std::string_view bytes) {
+        std::size_t room = DevTool::errorHeadBytes - std::min(DevTool::errorHeadBytes, head.size());
+        head.append(bytes.substr(0, room));
+        bytes.remove_prefix(std::min(room, bytes.size()));
+        if (bytes.empty()) return;
+        tail.append(bytes);
+        if (tail.size() > 2 * DevTool::errorTailBytes) {
+            tail.erase(0, tail.size() - DevTool::errorTailBytes);
+            overflowed = true;
+        }
+    }
+
+    std::string text() && {
+        if (tail.size() > DevTool::errorTailBytes) {
+            tail.erase(0, tail.size() - DevTool::errorTailBytes);
+            overflowed = true;
+        }
+        if (!overflowed) return head + tail;
+        return head + "\n…\n" + tail;
     }
 };
 
@@ -228,7 +266,8 @@ std::optional<DevTool::Run> DevTool::run(const std::string& executable,
     platform::ChildProcess child = std::move(*spawned);
     const pid_t group = child.pid();
 
-    Sink out, err;
+    Sink<KeptHead> out;
+    Sink<KeptEnds> err;
     out.fd = std::move(outPipe->readEnd);
     err.fd = std::move(errPipe->readEnd);
     outPipe->writeEnd.reset();
@@ -299,10 +338,10 @@ std::optional<DevTool::Run> DevTool::run(const std::string& executable,
     if (feed.sawBrokenPipe) quiet.takeBackPendingSignal();
 
     run.status = terminationStatus(*status);
-    run.outputOverflowed = out.overflowed;
-    run.errorsOverflowed = err.overflowed;
-    run.output = std::move(out.text);
-    run.errors = repairedUTF8(std::move(err.text));
+    run.output = std::move(out.kept.text);
+    run.outputOverflowed = out.kept.overflowed;
+    run.errors = repairedUTF8(std::move(err.kept).text());
+    run.errorsOverflowed = err.kept.overflowed;
     return run;
 }
 

@@ -80,7 +80,9 @@ TEST(DevToolTest, BothStreamsComeBackWholeAndASignalReads128Plus) {
     EXPECT_EQ(run->status, 3);
     EXPECT_FALSE(run->timedOut);
     EXPECT_EQ(run->output, std::string(5u << 20, 'o'));
-    EXPECT_EQ(run->errors, std::string(5u << 20, 'e'));
+    EXPECT_EQ(run->errors, std::string(DevTool::errorHeadBytes, 'e') + "\n…\n" +
+                               std::string(DevTool::errorTailBytes, 'e'));
+    EXPECT_TRUE(run->errorsOverflowed);
 
     auto killed = DevTool::run("/bin/sh", {"-c", "kill -TERM $$"}, std::nullopt, std::nullopt, 60);
     ASSERT_TRUE(killed.has_value());
@@ -96,6 +98,40 @@ TEST(DevToolTest, AStreamPastTheCapIsReadToItsEndAndMarked) {
     EXPECT_EQ(run->status, 0);
     EXPECT_TRUE(run->outputOverflowed);
     EXPECT_EQ(run->output.size(), DevTool::maxStreamBytes);
+}
+
+TEST(DevToolTest, StandardErrorKeepsItsFirstAndLastWordsAndNoMore) {
+    const std::size_t whole = DevTool::errorHeadBytes + DevTool::errorTailBytes;
+    struct Case {
+        const char* name;
+        std::size_t floodBytes;  // between the first and the last line
+        bool overflowed;
+    };
+    const Case cases[] = {
+        {"short", 10, false},
+        {"exactly both ends", whole - 30, false},
+        {"one byte more", whole - 29, true},
+        {"flooded", 40u << 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 15 bytes before the flood and 15 after it.
+        auto run = DevTool::run(
+            "/bin/sh",
+            {"-c", "printf 'gh: first line\\n' >&2; /usr/bin/head -c " +
+                       std::to_string(c.floodBytes) +
+                       " /dev/zero | /usr/bin/tr '\\0' x >&2; printf '\\nHTTP 401 last\\n' >&2"},
+            std::nullopt, std::nullopt, 60);
+        ASSERT_TRUE(run.has_value());
+        EXPECT_EQ(run->status, 0);
+        EXPECT_EQ(run->errorsOverflowed, c.overflowed);
+        EXPECT_TRUE(run->errors.starts_with("gh: first line\n"));
+        EXPECT_TRUE(run->errors.ends_with("x\nHTTP 401 last\n"));
+        if (c.overflowed)
+            EXPECT_EQ(run->errors.size(), whole + std::string("\n…\n").size());
+        else
+            EXPECT_EQ(run->errors.size(), c.floodBytes + 30);
+    }
 }
 
 TEST(DevToolTest, InputReachesTheChildAndAChildThatNeverReadsEndsNothing) {

@@ -1,9 +1,5 @@
 #include "kit/house/desktop_picture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -12,8 +8,8 @@
 #include "kit/services/brand_images.h"
 #include "platform/desktop_picture.h"
 #include "platform/file_manager.h"
+#include "platform/outside_file.h"
 #include "platform/screens.h"
-#include "platform/unique_fd.h"
 #include "platform/workspace.h"
 #include "view/image_source.h"
 
@@ -31,21 +27,9 @@ constexpr std::array<std::string_view, 4> kUserDirKeys = {"XDG_PICTURES_DIR", "X
 
 // The whole of a small regular file, read without following a link or blocking.
 std::optional<std::string> readRegularFile(const fs::path& path, std::uintmax_t limit) {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the file shrank: what was read is all there is
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
+    auto bytes = platform::readOutsideFile(path, limit, platform::FollowLinks::no);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 // The folders the user's folder settings name under home ("$HOME/Bilder" or an

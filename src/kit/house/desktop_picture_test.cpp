@@ -15,6 +15,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "kit/services/brand_images.h"
+#include "platform/outside_places_test_support.h"
 #include "view/host.h"
 #include "view/test_support.h"
 
@@ -266,6 +267,28 @@ TEST_F(DesktopPictureFiles, WhatIsNoPlainPictureGivesNoneAtOnce) {
     EXPECT_FALSE(
         readDesktopImage(fileURL(outside / "fine.png"), std::nullopt, openDesktopPictureFile)
             .has_value());
+}
+
+TEST_F(DesktopPictureFiles, EachHostileThingInPlaceOfAFileGivesNoneAndIsLeftAsItWas) {
+    namespace ts = platform::testing_support;
+    const auto defaults = guardedFolders(home);
+    fs::create_directories(home / ".config");
+    const fs::path picture = outside / "desktop.png";
+    const fs::path settings = home / ".config" / "user-dirs.dirs";
+    for (const auto& place : ts::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        for (const fs::path& path : {picture, settings}) {
+            ts::clearPlace(path);
+            place.make(path);
+        }
+        const auto pictureBefore = ts::placeState(picture);
+        const auto settingsBefore = ts::placeState(settings);
+        EXPECT_FALSE(openDesktopPictureFile(picture).has_value());
+        // Folder settings that cannot be read name no folders of their own.
+        EXPECT_EQ(guardedFolders(home), defaults);
+        EXPECT_EQ(ts::placeState(picture), pictureBefore);
+        EXPECT_EQ(ts::placeState(settings), settingsBefore);
+    }
 }
 
 TEST(DesktopPictureDrawing, ThePictureFillsFromTheTopAndTheDawnShowsItsLowerPart) {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "platform/outside_file.h"
 
 namespace orrinvel {
 
@@ -80,38 +80,80 @@ std::optional<Image> surfaceFromPixbuf(GdkPixbuf* pixbuf) {
     return image;
 }
 
-void limitSize(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-    const int maxLongSide = *static_cast<int*>(data);
+struct DecodePlan {
+    int maxLongSide = 0;            // 0: as is
+    bool headerOnly = false;        // stop once the size is known
+    std::optional<PixelSize> size;  // from the header
+    bool refused = false;
+};
+
+// Called once the loader has read the header, before it allocates the pixels.
+void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto* plan = static_cast<DecodePlan*>(data);
+    if (width > 0 && height > 0) plan->size = PixelSize{double(width), double(height)};
+    if (plan->headerOnly || width <= 0 || height <= 0 ||
+        double(width) * double(height) > ImageDecoder::maxSourcePixels) {
+        // A size of zero makes the loader stop without decoding.
+        plan->refused = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
+    }
     const int longSide = std::max(width, height);
-    if (maxLongSide <= 0 || longSide <= maxLongSide || width <= 0 || height <= 0) return;
-    const double scale = static_cast<double>(maxLongSide) / longSide;
+    if (plan->maxLongSide <= 0 || longSide <= plan->maxLongSide) return;
+    const double scale = static_cast<double>(plan->maxLongSide) / longSide;
     gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(std::lround(width * scale))),
                                std::max(1, static_cast<int>(std::lround(height * scale))));
+}
+
+// Feeds the bytes in pieces until the loader has them all or the plan refuses; the
+// decoded pixbuf, owned by the loader, when all went well.
+GdkPixbuf* feed(GdkPixbufLoader* loader, std::string_view bytes, DecodePlan& plan) {
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(sizePrepared), &plan);
+    constexpr std::size_t piece = 64 * 1024;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < bytes.size() && !plan.refused; at += piece) {
+        GError* error = nullptr;
+        ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at),
+                                     std::min(piece, bytes.size() - at), &error);
+        if (error) g_clear_error(&error);
+    }
+    GError* error = nullptr;
+    const bool closed = gdk_pixbuf_loader_close(loader, &error);
+    if (error) g_clear_error(&error);
+    if (!ok || !closed || plan.refused) return nullptr;
+    return gdk_pixbuf_loader_get_pixbuf(loader);
 }
 
 }  // namespace
 
 namespace ImageDecoder {
 
+static std::optional<PixelSize> headerSize(std::string_view bytes) {
+    if (bytes.empty()) return std::nullopt;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    DecodePlan plan;
+    plan.headerOnly = true;
+    feed(loader, bytes, plan);
+    g_object_unref(loader);
+    return plan.size;
+}
+
 std::optional<PixelSize> pixelSize(const std::filesystem::path& file) {
-    int w = 0, h = 0;
-    if (!gdk_pixbuf_get_file_info(file.c_str(), &w, &h)) return std::nullopt;
-    return PixelSize{static_cast<double>(w), static_cast<double>(h)};
+    // The header lies at the start; the rest of the file is never read.
+    auto opened = platform::openOutsideFile(file, maxFileBytes);
+    if (!opened) return std::nullopt;
+    auto head = platform::readOutsideRange(opened->fd.get(), 0, maxHeaderBytes);
+    if (!head) return std::nullopt;
+    return headerSize(*head);
 }
 
 std::optional<Image> decodeBytes(std::string_view bytes, int maxLongSide) {
     if (bytes.empty()) return std::nullopt;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    int limit = maxLongSide;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(limitSize), &limit);
-    GError* error = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
-                                      bytes.size(), &error);
-    if (error) g_clear_error(&error);
-    ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
-    if (error) g_clear_error(&error);
+    DecodePlan plan;
+    plan.maxLongSide = maxLongSide;
     std::optional<Image> result;
-    if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+    if (GdkPixbuf* pixbuf = feed(loader, bytes, plan)) {
         PixbufRef upright(gdk_pixbuf_apply_embedded_orientation(pixbuf));
         if (upright.p) result = surfaceFromPixbuf(upright.p);
     }
@@ -120,10 +162,9 @@ std::optional<Image> decodeBytes(std::string_view bytes, int maxLongSide) {
 }
 
 std::optional<Image> decodeFile(const std::filesystem::path& file, int maxLongSide) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decodeBytes(bytes, maxLongSide);
+    auto bytes = platform::readOutsideFile(file, maxFileBytes);
+    if (!bytes) return std::nullopt;
+    return decodeBytes(*bytes, maxLongSide);
 }
 
 }  // namespace ImageDecoder

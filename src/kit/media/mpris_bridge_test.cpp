@@ -10,6 +10,7 @@
 
 #include "kit/media/now_playing_monitor.h"
 #include "kit/media/photo_test_support.h"
+#include "platform/outside_places_test_support.h"
 #include "platform/process.h"
 #include "platform/sim/sim_desktop.h"
 
@@ -198,6 +199,36 @@ TEST_F(MprisBridgeTest, ThePlayerShowsTakesCommandsAndSendsItsCover) {
     EXPECT_TRUE(
         waitFor([&] { return !monitor->sources->empty() && !(*monitor->sources)[0].isPlaying; }));
     monitor->stopMediaBridge();
+}
+
+TEST_F(MprisBridgeTest, AHostileThingInPlaceOfTheCoverShowsThePlayerWithoutACover) {
+    namespace ts = platform::testing_support;
+    for (const auto& place : ts::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        PrivateBus bus;
+        sd_bus* connection = bus.connect();
+        ASSERT_NE(connection, nullptr);
+        ts::TemporaryFolder dir;
+        const auto cover = dir.path() / "cover.png";
+        place.make(cover);
+        const auto before = ts::placeState(cover);
+        FakePlayer player(connection, "file://" + cover.string());
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+
+        NowPlayingEnvironment env;
+        env.activity = activity;
+        env.bridgeLibrary = std::filesystem::path(KESTA_MEDIA_BRIDGE);
+        env.scriptHost.path = "/nonexistent/host";
+        auto monitor = NowPlayingMonitor::make(env);
+        monitor->setWantsMusic([] { return true; });
+        ASSERT_TRUE(monitor->hasBridgeInput());
+        ASSERT_TRUE(waitFor([&] { return !monitor->sources->empty(); }))
+            << "bridge failed: " << monitor->bridgeFailed();
+        EXPECT_EQ((*monitor->sources)[0].title, "Fake Song");
+        EXPECT_FALSE((*monitor->sources)[0].artworkKey.has_value());
+        monitor->stopMediaBridge();
+        EXPECT_EQ(ts::placeState(cover), before);
+    }
 }
 
 TEST_F(MprisBridgeTest, EndsAtTheEndOfInputAndExitsThreeWithoutABus) {

@@ -10,12 +10,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "kit/dev/dev_tool.h"
 #include "kit/services/brand.h"
 #include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/dispatch.h"
+#include "platform/outside_file.h"
 #include "platform/workspace.h"
 
 namespace orrinvel {
@@ -196,10 +198,21 @@ void openFirst(std::initializer_list<const char*> addresses) {
 
 }  // namespace
 
+// The system's database is another program's file: the platform's bounded reader opens
+// it (looked at first, never blocking, regular files only), its errno kept.
+static int openOutside(const char* path, int) {
+    auto opened = platform::openOutsideFile(path, std::numeric_limits<std::uint64_t>::max());
+    if (!opened) {
+        errno = opened.error().errnum != 0 ? opened.error().errnum : EINVAL;
+        return -1;
+    }
+    return opened->fd.release();
+}
+
 MacScreenTimeAccess screenTimeAccess(const std::filesystem::path& database,
                                      const ScreenTimeFileOpener& open) {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    int fd = open ? open(database.c_str(), flags) : ::open(database.c_str(), flags);
+    int fd = open ? open(database.c_str(), flags) : openOutside(database.c_str(), flags);
     if (fd < 0) {
         return (errno == EACCES || errno == EPERM) ? MacScreenTimeAccess::needsFullDiskAccess
                                                    : MacScreenTimeAccess::unavailable;

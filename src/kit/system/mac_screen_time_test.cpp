@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/outside_places_test_support.h"
 #include "platform/test_support.h"
 
 namespace orrinvel {
@@ -136,6 +137,20 @@ TEST_F(ScreenTimeTest, AccessProbeReadsTheHeaderAndTheRefusal) {
             return -1;
         };
         EXPECT_EQ(screenTimeAccess(path, opener), c.expected);
+    }
+}
+
+TEST(ScreenTimeAccessTest, AHostileThingInPlaceOfTheDatabaseIsUnavailableAndLeftAsItWas) {
+    namespace ts = platform::testing_support;
+    TemporaryFolder here;
+    const auto path = here.path() / "knowledgeC.db";
+    for (const auto& place : ts::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        ts::clearPlace(path);
+        place.make(path);
+        const auto before = ts::placeState(path);
+        EXPECT_EQ(screenTimeAccess(path), MacScreenTimeAccess::unavailable);
+        EXPECT_EQ(ts::placeState(path), before);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "kit/system/tool_runner.h"
 #include "platform/calendar.h"
 #include "platform/clock.h"
+#include "platform/outside_file.h"
 
 namespace orrinvel {
 
@@ -234,11 +235,9 @@ TimeMachineReading TimeMachineProbe::readTimeMachine(const std::string& tool,
         reading.status = TimeMachineParse::status(*out);
     if (auto out = runTool(tool, {"destinationinfo", "-X"}, timeLimit))
         reading.destinations = TimeMachineParse::destinations(*out);
-    std::ifstream file(preferences, std::ios::binary);
-    if (file) {
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        if (auto top = topDictionary(bytes.str())) {
+    // The backup daemon's file: a FIFO or a huge file in its place reads as unreadable.
+    if (auto bytes = platform::readOutsideFile(preferences, maxPreferencesBytes)) {
+        if (auto top = topDictionary(*bytes)) {
             reading.canReadPreferences = true;
             reading.lastBackup = TimeMachineParse::lastBackup(*top);
         }

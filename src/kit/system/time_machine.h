@@ -75,6 +75,8 @@ struct TimeMachineProbe {
     static constexpr std::string_view preferencesPath =
         "/Library/Preferences/com.apple.TimeMachine.plist";
     static constexpr double timeLimit = 10;
+    // The largest preferences file read.
+    static constexpr std::uint64_t maxPreferencesBytes = 16u << 20;
 
     static TimeMachineReading readTimeMachine(const std::string& tool = std::string(toolPath),
                                               const std::string& preferences =

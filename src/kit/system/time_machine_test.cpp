@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "platform/outside_places_test_support.h"
 #include "platform/test_support.h"
 
 namespace orrinvel {
@@ -204,6 +205,23 @@ TEST(TimeMachineProbeTest, ReadsTheToolAndThePreferences) {
                                                      (folder.path() / "none.plist").string());
     EXPECT_EQ(missing, TimeMachineReading{});
     EXPECT_EQ(missing.situation(), Situation::needsAccess);
+}
+
+TEST(TimeMachineProbeTest, AHostileThingInPlaceOfThePreferencesReadsAsUnreadable) {
+    namespace ts = platform::testing_support;
+    ts::TemporaryFolder folder;
+    const auto prefs = folder.path() / "com.apple.TimeMachine.plist";
+    for (const auto& place : ts::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        ts::clearPlace(prefs);
+        place.make(prefs);
+        const auto before = ts::placeState(prefs);
+        auto reading =
+            TimeMachineProbe::readTimeMachine((folder.path() / "none").string(), prefs.string());
+        EXPECT_FALSE(reading.canReadPreferences);
+        EXPECT_EQ(reading.lastBackup, std::nullopt);
+        EXPECT_EQ(ts::placeState(prefs), before);
+    }
 }
 
 }  // namespace

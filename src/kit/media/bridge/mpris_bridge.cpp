@@ -27,6 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/outside_file.h"
+
 namespace {
 
 constexpr const char* playerPrefix = "org.mpris.MediaPlayer2.";
@@ -383,16 +385,19 @@ class Bridge {
     }
     void sendArtwork(const std::string& key, const std::string& path) {
         if (sentArtwork_.contains(key) || failedArtwork_.contains(key)) return;
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) return;
-        if (bytes.empty() || bytes.size() > (std::size_t{16} << 20)) {
+        // The player's file: a FIFO or a huge file in its place costs nothing.
+        auto bytes = platform::readOutsideFile(path, std::size_t{16} << 20);
+        // Not there yet, or unreadable for now: tried again with the next change.
+        if (!bytes && (bytes.error().error == platform::OutsideFileError::missing ||
+                       bytes.error().error == platform::OutsideFileError::unreadable))
+            return;
+        if (!bytes || bytes->empty()) {
             failedArtwork_.insert(key);
             return;
         }
         nlohmann::ordered_json line;
         line["artworkKey"] = key;
-        line["artwork"] = base64(bytes);
+        line["artwork"] = base64(*bytes);
         write(line.dump());
         sentArtwork_.insert(key);
     }
