@@ -1,12 +1,16 @@
 #include "kit/shared/shared_document.h"
 #include "kit/shared/shared_test_support.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -259,6 +263,96 @@ TEST_F(SharedDocumentTest, FilesThatCannotBeReadFailTheWrite) {
     ASSERT_EQ(logged_.size(), 1u);
     EXPECT_EQ(logged_[0].find("hunter2"), std::string::npos);
     EXPECT_NE(logged_[0].find("cannot be read"), std::string::npos);
+}
+
+// What another program or a broken home may hold in the document's place: nothing
+// of it blocks, is read whole or is changed; what cannot be a document but is a
+// regular file is set aside, the rest is left alone and not written over.
+TEST_F(SharedDocumentTest, EveryKindOfPlaceIsReadBoundedAndNeverBlocks) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        bool setAside;  // else left alone, and writes fail
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         false},
+        {"socket",
+         [](const std::filesystem::path& p) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
+             ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             ::close(s);
+         },
+         false},
+        {"device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         false},
+        {"symlink loop",
+         [](const std::filesystem::path& p) {
+             std::filesystem::create_symlink("loop.json", p);
+             std::filesystem::create_symlink(p.filename(), p.parent_path() / "loop.json");
+         },
+         false},
+        {"empty", [](const std::filesystem::path& p) { writeFile(p, ""); }, true},
+        {"huge sparse",
+         [](const std::filesystem::path& p) {
+             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT, 0600);
+             ASSERT_EQ(::ftruncate(fd, off_t(64) << 30), 0);
+             ::close(fd);
+         },
+         true},
+        {"one byte over the cap",
+         [](const std::filesystem::path& p) {
+             writeFile(p, std::string(SharedDocumentFiles::maxFileBytes + 1, ' '));
+         },
+         true},
+    };
+    platform::VirtualClock::setWallTime(1000.5);  // Unix time 978308200.5
+    const auto aside = folder() / "notes (unreadable 978308200).json";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directories(folder());
+        const auto path = folder() / "notes.json";
+        c.make(path);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+        int calls = 0;
+        auto doc = make("notes", [&] {
+            ++calls;
+            return std::optional<json>(json{{"legacy", 1}});
+        });
+        ASSERT_TRUE(doc);
+        // Where the file was is now either the same thing, or it lies aside whole.
+        struct stat after {};
+        ASSERT_EQ(::lstat((c.setAside ? aside : path).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (c.setAside) {
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(readFile(doc->url()), R"({"revision":1,"value":{"legacy":1}})");
+            EXPECT_TRUE(doc->update(set("a", 1)));
+        } else {
+            EXPECT_EQ(calls, 0) << "no import over a file that exists";
+            EXPECT_EQ(doc->value(), json::object());
+            EXPECT_FALSE(doc->update(set("a", 1)));
+            EXPECT_FALSE(doc->readStored());
+            doc->reload();
+            EXPECT_EQ(doc->revision(), 0);
+        }
+    }
+}
+
+TEST_F(SharedDocumentTest, ValuesLargerThanAReaderTakesAreNotWritten) {
+    auto doc = make();
+    ASSERT_TRUE(doc->update(set("a", 1)));
+    EXPECT_FALSE(doc->update(set("big", std::string(SharedDocumentFiles::maxFileBytes, 'x'))));
+    EXPECT_EQ(readFile(doc->url()), R"({"revision":1,"value":{"a":1}})");
+    EXPECT_EQ(doc->value(), (json{{"a", 1}}));
 }
 
 TEST_F(SharedDocumentTest, ValuesThatCannotBeWrittenChangeNothing) {

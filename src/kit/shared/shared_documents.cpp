@@ -20,6 +20,7 @@
 #include "kit/shared/shared_json.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/outside_file.h"
 
 namespace orrinvel {
 
@@ -126,6 +127,7 @@ std::string_view sharedDocumentFailureName(SharedDocumentFailure failure) {
         case SharedDocumentFailure::encoding: return "the value cannot be encoded";
         case SharedDocumentFailure::revision: return "the revision cannot grow further";
         case SharedDocumentFailure::replace: return "the file cannot be replaced";
+        case SharedDocumentFailure::tooLarge: return "the file would be too large";
         case SharedDocumentFailure::reentrant:
             return "a mutation updated a document of the same file";
     }
@@ -137,22 +139,6 @@ namespace {
 // The lock files this thread holds: a mutation that updated a document of the same
 // file would wait for itself.
 thread_local std::set<std::string> heldLocks;
-
-// Reads to the end; `sizeHint` (the file's size) saves copies.
-bool readAll(int fd, std::string& out, std::size_t sizeHint) {
-    out.resize(sizeHint + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.size()) out.resize(out.size() * 2);
-        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    out.resize(used);
-    return true;
-}
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -197,29 +183,40 @@ SharedDocumentFiles::SharedDocumentFiles(std::filesystem::path folder, std::stri
 SharedDocumentFiles::Read SharedDocumentFiles::read(const std::optional<std::string>& known) const {
     using Status = Read::Status;
     Read result;
-    // Links are not followed: a link in the document's place is unreadable, never replaced.
-    platform::UniqueFd fd(::open(url_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd) {
-        result.error = errno;
-        result.status = errno == ENOENT ? Status::absent : Status::unreadable;
+    // Links are not followed: a link in the document's place is unreadable, never
+    // replaced. The open never blocks, so a FIFO there cannot hang the main thread.
+    auto opened = platform::openOutsideFile(url_, UINT64_MAX, platform::FollowLinks::no);
+    if (!opened) {
+        const auto& failure = opened.error();
+        result.error = failure.errnum ? failure.errnum : EINVAL;
+        result.status =
+            failure.error == platform::OutsideFileError::missing ? Status::absent : Status::unreadable;
         return result;
     }
-    struct stat st {};
-    std::string& bytes = result.bytes;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !readAll(fd.get(), bytes, static_cast<std::size_t>(st.st_size))) {
-        result.error = errno ? errno : EINVAL;
+    result.device = opened->identity.device;
+    result.inode = opened->identity.inode;
+    if (opened->identity.size > maxFileBytes) {
+        result.status = Status::tooLarge;
+        return result;
+    }
+    // One byte past the cap tells a file that grew while it was read.
+    auto bytes = platform::readOutsideRange(opened->fd.get(), 0, maxFileBytes + 1);
+    if (!bytes) {
+        result.error = bytes.error().errnum ? bytes.error().errnum : EIO;
         result.status = Status::unreadable;
         return result;
     }
-    result.device = st.st_dev;
-    result.inode = st.st_ino;
-    if (known && *known == bytes) {
+    if (bytes->size() > maxFileBytes) {
+        result.status = Status::tooLarge;
+        return result;
+    }
+    result.bytes = std::move(*bytes);
+    if (known && *known == result.bytes) {
         result.status = Status::known;
         return result;
     }
     result.status = Status::undecodable;
-    auto parsed = shared_json::parse(bytes);
+    auto parsed = shared_json::parse(result.bytes);
     if (!parsed || !parsed->is_object()) return result;
     const auto* revision = shared_json::member(*parsed, "revision");
     auto* value = shared_json::member(*parsed, "value");

@@ -18,7 +18,11 @@
 //   it serialises every writer of every process (flock, not fcntl locks, which
 //   belong to the process rather than the open file).
 // - "<name> (unreadable <unix seconds>).json", then "… 2.json", "… 3.json":
-//   an undecodable document moved aside, never overwritten, never read again.
+//   an undecodable document, or one larger than maxFileBytes, moved aside, never
+//   overwritten, never read again.
+//
+// The document file is read through the platform's bounded reader: a FIFO,
+// socket or device in its place is unreadable at once, never waited on.
 
 #include <sys/types.h>
 
@@ -85,12 +89,16 @@ enum class SharedDocumentFailure {
     encoding,        // the value cannot be written as JSON
     revision,        // the stored revision is already the largest
     replace,         // the temporary file could not be written or renamed
+    tooLarge,        // the new file would be larger than the largest one read
     reentrant,       // a mutation tried to update a document of the same file
 };
 std::string_view sharedDocumentFailureName(SharedDocumentFailure failure);
 
 class SharedDocumentFiles {
   public:
+    // The largest document file read or written.
+    static constexpr std::uint64_t maxFileBytes = std::uint64_t(16) << 20;
+
     SharedDocumentFiles(std::filesystem::path folder, std::string name);
 
     const std::filesystem::path& folder() const { return folder_; }
@@ -101,7 +109,8 @@ class SharedDocumentFiles {
     // What one read of the document file found.
     struct Read {
         // `known`: the bytes are those the caller said it already reflects; not parsed.
-        enum class Status { envelope, known, absent, unreadable, undecodable };
+        // `tooLarge`: above maxFileBytes; nothing of it was kept.
+        enum class Status { envelope, known, absent, unreadable, undecodable, tooLarge };
         Status status = Status::absent;
         int error = 0;  // errno of an unreadable file
         std::int64_t revision = 0;
