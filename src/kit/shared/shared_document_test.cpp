@@ -142,19 +142,36 @@ TEST_F(SharedDocumentTest, LegacySeedIsWrittenOnlyWhereNoDocumentIs) {
     EXPECT_EQ(readFile(raced->url()), R"({"revision":4,"value":{"theirs":1}})");
 }
 
-TEST_F(SharedDocumentTest, AFailedSeedIsTheBaseOfTheNextWrite) {
-    // A folder in the lock file's place: the seed cannot be written.
+TEST_F(SharedDocumentTest, ALockFileThatCannotBeOpenedDoesNotStopTheWrite) {
+    // A folder in the lock file's place: the seed and the updates are written without it.
     std::filesystem::create_directories(folder() / ".notes.lock");
     auto doc = make("notes", [] { return std::optional<json>(json{{"seed", 1}}); });
+    EXPECT_TRUE(doc->seedWritten());
+    EXPECT_EQ(doc->revision(), 1);
+    posts_.clear();
+    EXPECT_TRUE(doc->update(set("a", 1)));
+    EXPECT_EQ(readFile(doc->url()), R"({"revision":2,"value":{"a":1,"seed":1}})");
+    EXPECT_EQ(posts_, (std::vector<std::string>{"notes"}));
+    EXPECT_TRUE(std::filesystem::is_directory(folder() / ".notes.lock")) << "left as it was";
+
+    // Once the lock file can be made, writes take it again.
+    std::filesystem::remove(folder() / ".notes.lock");
+    EXPECT_TRUE(doc->update(set("a", 2)));
+    EXPECT_EQ(mode(folder() / ".notes.lock"), 0600u);
+    EXPECT_EQ(readFile(doc->url()), R"({"revision":3,"value":{"a":2,"seed":1}})");
+}
+
+TEST_F(SharedDocumentTest, AFailedSeedIsTheBaseOfTheNextWrite) {
+    // A seed too large to write stays in memory only.
+    const std::string big(SharedDocumentFiles::maxFileBytes, 'x');
+    auto doc = make("notes", [&] { return std::optional<json>(json{{"seed", big}, {"keep", 1}}); });
+    EXPECT_FALSE(doc->seedWritten());
     EXPECT_EQ(doc->revision(), 0);
-    EXPECT_EQ(doc->value(), (json{{"seed", 1}}));
-    EXPECT_FALSE(std::filesystem::exists(doc->url()));
-    EXPECT_FALSE(doc->update(set("a", 1))) << "no lock, no write";
+    EXPECT_EQ(doc->value(), (json{{"seed", big}, {"keep", 1}}));
     EXPECT_FALSE(std::filesystem::exists(doc->url()));
 
-    std::filesystem::remove(folder() / ".notes.lock");
-    EXPECT_TRUE(doc->update(set("a", 1)));
-    EXPECT_EQ(readFile(doc->url()), R"({"revision":1,"value":{"a":1,"seed":1}})");
+    EXPECT_TRUE(doc->update(set("seed", 1)));
+    EXPECT_EQ(readFile(doc->url()), R"({"revision":1,"value":{"keep":1,"seed":1}})");
 }
 
 TEST_F(SharedDocumentTest, UpdatesApplyToTheStoredDocument) {

@@ -120,7 +120,6 @@ std::string key(std::string_view name) {
 std::string_view sharedDocumentFailureName(SharedDocumentFailure failure) {
     switch (failure) {
         case SharedDocumentFailure::folder: return "the folder cannot be made";
-        case SharedDocumentFailure::lock: return "the lock file cannot be opened";
         case SharedDocumentFailure::unreadable: return "the file cannot be read";
         case SharedDocumentFailure::cannotSetAside:
             return "the file is undecodable and cannot be set aside";
@@ -230,13 +229,16 @@ SharedDocumentFiles::Read SharedDocumentFiles::read(const std::optional<std::str
 }
 
 SharedDocumentFiles::Lock::Lock(Lock&& other) noexcept
-    : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {}
+    : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {
+    other.path_.clear();
+}
 
 SharedDocumentFiles::Lock::~Lock() {
-    if (!fd_) return;
-    ::flock(fd_.get(), LOCK_UN);
-    fd_.close();
-    heldLocks.erase(path_);
+    if (fd_) {
+        ::flock(fd_.get(), LOCK_UN);
+        fd_.close();
+    }
+    if (!path_.empty()) heldLocks.erase(path_);
 }
 
 std::optional<SharedDocumentFiles::Lock> SharedDocumentFiles::lock(
@@ -250,17 +252,15 @@ std::optional<SharedDocumentFiles::Lock> SharedDocumentFiles::lock(
         failure = SharedDocumentFailure::folder;
         return std::nullopt;
     }
+    // A lock file that cannot be opened or locked (a folder or a link in its place,
+    // no room for it) does not stop the write: losing the user's change would be
+    // worse than racing another writer, and the replacement stays atomic.
     platform::UniqueFd fd(::open(lockURL_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) {
-        failure = SharedDocumentFailure::lock;
-        return std::nullopt;
-    }
-    int status;
-    while ((status = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (status != 0) {
-        failure = SharedDocumentFailure::lock;
-        return std::nullopt;
+    if (fd) {
+        int status;
+        while ((status = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (status != 0) fd.close();
     }
     heldLocks.insert(lockURL_.string());
     return Lock(std::move(fd), lockURL_.string());

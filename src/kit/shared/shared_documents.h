@@ -16,7 +16,8 @@
 //   Temporaries left by a writer that died are removed by the next locked write.
 // - ".<name>.lock" (0600): never written, never removed; an exclusive flock on
 //   it serialises every writer of every process (flock, not fcntl locks, which
-//   belong to the process rather than the open file).
+//   belong to the process rather than the open file). A writer that cannot open
+//   or lock it writes all the same.
 // - "<name> (unreadable <unix seconds>).json", then "… 2.json", "… 3.json":
 //   an undecodable document, or one larger than maxFileBytes, moved aside, never
 //   overwritten, never read again.
@@ -83,7 +84,6 @@ bool replaceFileAtomically(const std::filesystem::path& target, std::string_view
 // Why a document step failed; each is logged once by the document.
 enum class SharedDocumentFailure {
     folder,          // the folder could not be made
-    lock,            // the lock file could not be opened or locked
     unreadable,      // the document file exists but cannot be read
     cannotSetAside,  // the file is undecodable and could not be moved aside
     encoding,        // the value cannot be written as JSON
@@ -138,7 +138,9 @@ class SharedDocumentFiles {
         std::string path_;
     };
     // Makes the folder again if it went away, opens (0600) and locks the lock file,
-    // waiting while another holder keeps it.
+    // waiting while another holder keeps it. A lock file that cannot be opened or
+    // locked gives a lock that holds nothing: the write goes on without it. None only
+    // when the folder cannot be made or the lock is this thread's already.
     std::optional<Lock> lock(SharedDocumentFailure& failure) const;
 
     // Under the lock: moves the file that `read` found aside, if the path still names
