@@ -97,6 +97,12 @@ bool makeFolder(const std::filesystem::path& path) {
 }
 
 std::filesystem::path folder() {
+    auto path = folderLocation();
+    (void)makeFolder(path);
+    return path;
+}
+
+std::filesystem::path folderLocation() {
     std::optional<std::string> s;
     std::optional<std::filesystem::path> base;
     {
@@ -106,7 +112,6 @@ std::filesystem::path folder() {
     }
     auto path = base.value_or(userDataFolder()) / "Orrinvel" / "Shared";
     if (s) path /= *s;
-    (void)makeFolder(path);
     return path;
 }
 

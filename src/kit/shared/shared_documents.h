@@ -64,6 +64,9 @@ std::optional<std::filesystem::path> baseFolder();
 // ignored: the location is returned all the same.
 std::filesystem::path folder();
 
+// The same location, made nowhere: for a reader that must change nothing.
+std::filesystem::path folderLocation();
+
 // The notification key of document `name` under the current scope.
 std::string key(std::string_view name);
 
