@@ -168,6 +168,34 @@ TEST_F(KestaDocsTest, ShowOnlyReads) {
     EXPECT_FALSE(std::filesystem::exists(runtime() / "orrinvel")) << "no socket opened";
 }
 
+// Another process that does not read its notifications is its own affair: a run
+// whose every update was written reports no error about it.
+TEST_F(KestaDocsTest, ASuccessfulRunReportsNoErrorsAboutOtherProcessesSockets) {
+    const auto notify = runtime() / "orrinvel" / "notify";
+    std::filesystem::create_directories(notify);
+    std::filesystem::permissions(runtime() / "orrinvel", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(notify, std::filesystem::perms::owner_all);
+    // A receiver that never reads: its socket fills and posts wait for it.
+    const int deaf = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = (notify / "1-deaf.sock").string();
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(deaf, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const auto errors = temp_.path() / "errors.txt";
+    auto options = tool({"increment", "counter", "n", "--times", "40"});
+    options.standardOutput = StandardStream::null();
+    options.standardError = StandardStream::file(errors, StandardStream::FileMode::truncate);
+    auto child = ChildProcess::spawn(options);
+    ASSERT_TRUE(child) << child.error();
+    EXPECT_EQ(child->waitOrTerminate(120), ExitStatus::exited(0));
+    ::close(deaf);
+    const std::string logged = readFile(errors);
+    EXPECT_EQ(logged.find("error"), std::string::npos) << logged;
+    EXPECT_EQ(readFile(folder() / "counter.json"), R"({"revision":40,"value":{"n":40}})");
+}
+
 // Two writers increment their own key of one document 1,000 times each at once;
 // no update is lost and a watcher ends on the final value. The watcher does not
 // rely on every notification arriving: when it falls silent the test posts the
