@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/clock.h"
@@ -49,6 +50,7 @@ class SharedDocumentTest : public testing::Test {
                             });
     }
     void TearDown() override {
+        SharedDocuments::setFileOperations(std::nullopt);
         platform::Logger::setSink(nullptr);
         SharedDocuments::setBaseFolder(std::nullopt);
         SharedDocuments::setScope(std::nullopt);
@@ -469,6 +471,61 @@ TEST_F(SharedDocumentTest, WritesRepairTheirSurroundings) {
     ASSERT_TRUE(doc->update(set("a", 3)));
     EXPECT_EQ(mode(folder()), 0700u);
     EXPECT_EQ(readFile(doc->url()), R"({"revision":1,"value":{"a":3}})");
+}
+
+// The bytes reach the disk before the name does, and the name before the write
+// counts as done; a step that fails leaves the old file and no temporary.
+TEST_F(SharedDocumentTest, WritesSyncTheFileThenRenameThenSyncTheFolder) {
+    auto doc = make();
+    ASSERT_TRUE(doc->update(set("a", 1)));
+    std::vector<std::string> steps;
+    std::map<int, std::string> opened;  // descriptor: what it is
+    std::string failing;
+    const auto real = SharedDocuments::systemFileOperations();
+    const auto name = [&](const std::filesystem::path& p) {
+        const auto n = p.filename().string();
+        return n.rfind(".notes.json.", 0) == 0 ? std::string("temporary") : n;
+    };
+    const auto step = [&](std::string what) {
+        steps.push_back(what);
+        return what == failing;
+    };
+    SharedDocuments::setFileOperations(SharedDocuments::FileOperations{
+        .makeTemporary = [&](char* t) {
+            const int fd = real.makeTemporary(t);
+            opened[fd] = "temporary";
+            return step("make temporary") ? (errno = EIO, -1) : fd;
+        },
+        .write = [&](int fd, const void* b, std::size_t n) -> ssize_t {
+            if (step("write " + opened[fd])) return errno = ENOSPC, -1;
+            return real.write(fd, b, n);
+        },
+        .fsync = [&](int fd) { return step("fsync " + opened[fd]) ? (errno = EIO, -1) : real.fsync(fd); },
+        .rename = [&](const char* from, const char* to) {
+            if (step("rename " + name(from) + " to " + name(to))) return errno = EIO, -1;
+            return real.rename(from, to);
+        },
+        .openFolder = [&](const char* f) {
+            const int fd = real.openFolder(f);
+            opened[fd] = "folder";
+            return fd;
+        },
+    });
+    ASSERT_TRUE(doc->update(set("a", 2)));
+    EXPECT_EQ(steps, (std::vector<std::string>{"make temporary", "write temporary", "fsync temporary",
+                                               "rename temporary to notes.json", "fsync folder"}));
+    for (const std::string step : {"write temporary", "fsync temporary",
+                                   "rename temporary to notes.json"}) {
+        SCOPED_TRACE(step);
+        failing = step;
+        steps.clear();
+        EXPECT_FALSE(doc->update(set("a", 3)));
+        EXPECT_EQ(steps.back(), step) << "nothing after the failed step";
+        EXPECT_EQ(readFile(doc->url()), R"({"revision":2,"value":{"a":2}})");
+        EXPECT_EQ(filesInFolder(), (std::vector<std::string>{".notes.lock", "notes.json"}));
+    }
+    SharedDocuments::setFileOperations(std::nullopt);
+    EXPECT_TRUE(doc->update(set("a", 3)));
 }
 
 TEST_F(SharedDocumentTest, NamesAndScopesArePlainComponents) {

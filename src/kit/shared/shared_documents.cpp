@@ -144,9 +144,20 @@ namespace {
 // file would wait for itself.
 thread_local std::set<std::string> heldLocks;
 
-bool writeAll(int fd, std::string_view bytes) {
+std::mutex operationsLock;
+std::optional<SharedDocuments::FileOperations>& operationsOverride() {
+    static std::optional<SharedDocuments::FileOperations> o;
+    return o;
+}
+
+SharedDocuments::FileOperations currentOperations() {
+    std::lock_guard<std::mutex> g(operationsLock);
+    return operationsOverride().value_or(SharedDocuments::systemFileOperations());
+}
+
+bool writeAll(const SharedDocuments::FileOperations& ops, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ssize_t n = ops.write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -154,27 +165,48 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-void fsyncFolder(const std::filesystem::path& folder) {
-    platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) ::fsync(fd.get());
+void fsyncFolder(const SharedDocuments::FileOperations& ops, const std::filesystem::path& folder) {
+    platform::UniqueFd fd(ops.openFolder(folder.c_str()));
+    if (fd) ops.fsync(fd.get());
 }
 
 }  // namespace
 
+SharedDocuments::FileOperations SharedDocuments::systemFileOperations() {
+    return {
+        .makeTemporary = [](char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); },
+        .write = [](int fd, const void* bytes, std::size_t count) { return ::write(fd, bytes, count); },
+        .fsync = [](int fd) { return ::fsync(fd); },
+        .rename = [](const char* from, const char* to) { return ::rename(from, to); },
+        .openFolder =
+            [](const char* folder) { return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); },
+    };
+}
+
+void SharedDocuments::setFileOperations(std::optional<FileOperations> operations) {
+    std::lock_guard<std::mutex> g(operationsLock);
+    operationsOverride() = std::move(operations);
+}
+
+// Written, synced, then renamed: a crash leaves the old file or the whole new one,
+// never a renamed file whose bytes are not on the disk yet. The folder is synced
+// last so that the rename itself survives.
 bool SharedDocuments::replaceFileAtomically(const std::filesystem::path& target,
                                             std::string_view bytes) {
+    const FileOperations ops = currentOperations();
     std::string temporary =
         (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    platform::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    platform::UniqueFd fd(ops.makeTemporary(temporary.data()));
     if (!fd) return false;
-    bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(ops, fd.get(), bytes) &&
+              ops.fsync(fd.get()) == 0;
     ok = fd.close() && ok;
-    if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (ok) ok = ops.rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         return false;
     }
-    fsyncFolder(target.parent_path());
+    fsyncFolder(ops, target.parent_path());
     return true;
 }
 
@@ -283,7 +315,7 @@ std::optional<std::filesystem::path> SharedDocumentFiles::setAside(const Read& r
         const auto aside =
             folder_ / fmt::format("{} (unreadable {}){}.json", name_, unixSeconds, suffix);
         if (::renameat2(AT_FDCWD, url_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            fsyncFolder(folder_);
+            fsyncFolder(currentOperations(), folder_);
             return aside;
         }
         if (errno != EEXIST) return std::nullopt;

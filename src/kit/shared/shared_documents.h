@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,20 @@ std::filesystem::path userDataFolder();
 // beside it, fsynced, renamed over it, then the folder fsynced. Readers see the whole
 // old file or the whole new one. False (and no temporary left) on failure.
 bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The system calls of replaceFileAtomically, one seam, so that a test can see
+// their order or make one of them fail. Each returns what its system call does
+// (0 or a descriptor on success, -1 with errno set on failure).
+struct FileOperations {
+    std::function<int(char* pathTemplate)> makeTemporary;  // mkostemp
+    std::function<ssize_t(int fd, const void* bytes, std::size_t count)> write;
+    std::function<int(int fd)> fsync;  // of the temporary file and of the folder
+    std::function<int(const char* from, const char* to)> rename;
+    std::function<int(const char* folder)> openFolder;
+};
+FileOperations systemFileOperations();
+// None: back to the system's. Set it while no document is being written.
+void setFileOperations(std::optional<FileOperations> operations);
 
 }  // namespace SharedDocuments
 
