@@ -160,7 +160,7 @@ std::optional<SharedNotes> SharedNotes::decode(const nlohmann::json& json, NoteD
     if (!json.is_object()) return std::nullopt;
     SharedNotes value;
     const auto* version = shared_json::member(json, "version");
-    value.version = version && version->is_number_integer() ? version->get<std::int64_t>() : 1;
+    value.version = version && version->is_number_integer() ? *version : nlohmann::json(1);
     const auto* list = shared_json::member(json, "notes");
     if (list && list->is_array()) {
         std::set<std::string> seen;

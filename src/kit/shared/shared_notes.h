@@ -55,7 +55,8 @@ struct SharedNotes {
     static constexpr std::string_view documentName = "notes";
     static constexpr std::int64_t currentVersion = 1;
 
-    std::int64_t version = currentVersion;
+    // Any JSON integer, kept exactly: a newer app's number may lie above INT64_MAX.
+    nlohmann::json version = currentVersion;
     std::vector<QuickNote> notes;  // stored order
 
     SharedNotes() = default;

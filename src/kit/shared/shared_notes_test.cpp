@@ -66,6 +66,13 @@ TEST(SharedNotes, DecodesLeniently) {
     };
     EXPECT_EQ(value->notes, expected);
     EXPECT_TRUE(SharedNotes::decode(json::parse(R"({"notes":"x","version":"2"})"))->notes.empty());
+    // A version above INT64_MAX reads and writes back exactly.
+    for (const std::string big : {"9223372036854775808", "18446744073709551615"}) {
+        SCOPED_TRACE(big);
+        auto high = SharedNotes::decode(json::parse(R"({"notes":[],"version":)" + big + "}"));
+        ASSERT_TRUE(high);
+        EXPECT_EQ(shared_json::encode(high->encode()), R"({"notes":[],"version":)" + big + "}");
+    }
     EXPECT_FALSE(SharedNotes::decode(json::parse("[]")));
     EXPECT_EQ(shared_json::encode(SharedNotes({{uuid(5), "a/b", 1, 2.5, false}}).encode()),
               R"({"notes":[{"created":1,"id":")" + uuid(5) +
