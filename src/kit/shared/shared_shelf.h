@@ -59,6 +59,9 @@ struct SharedShelf {
         std::vector<std::string> trashNames;     // path components: ".Trash", ".Trash-<uid>", …
         std::vector<std::string> trashFolders;   // whole folders: $XDG_DATA_HOME/Trash
         std::vector<std::string> volumeParents;  // "/Volumes/", "/media/<user>/", …, with the slash
+        // Where a file that left its folder is looked for by device and inode: the
+        // home folder, its Desktop, Documents and Downloads.
+        std::vector<std::string> roots;
         static Places current();
     };
 
