@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/calendar/kept_json.h"
+#include "kit/shared/kept_json.h"
 #include "kit/shared/shared_json.h"
 #include "kit/shared/widget_records.h"
 
@@ -64,15 +64,7 @@ inline void keepUnknownMembers(const nlohmann::json& object,
 // The entries, each encoded, with the kept elements back where they stood.
 template <class T>
 nlohmann::json encodeList(const std::vector<T>& entries, const KeptJSON& kept) {
-    nlohmann::json list = nlohmann::json::array();
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        for (; k < kept.elements.size() && kept.elements[k].first <= i; ++k)
-            list.push_back(kept.elements[k].second);
-        list.push_back(entries[i].encode());
-    }
-    for (; k < kept.elements.size(); ++k) list.push_back(kept.elements[k].second);
-    return list;
+    return encodeKeptList(entries, kept);
 }
 
 // The kept members under the document's own.

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/calendar/kept_json.h"
+#include "kit/shared/kept_json.h"
 
 #include "kit/calendar/pomodoro.h"
 #include "kit/shared/shared_document.h"
@@ -50,7 +50,7 @@ struct SharedFocusDays {
 
     std::int64_t version = currentVersion;
     std::vector<Tally> tallies;
-    calendar_values::KeptJSON kept;  // what did not decode, written back as it was
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedFocusDays&, const SharedFocusDays&) = default;
 

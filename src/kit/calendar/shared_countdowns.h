@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/calendar/kept_json.h"
+#include "kit/shared/kept_json.h"
 
 #include "platform/calendar.h"
 
@@ -56,7 +56,7 @@ struct SharedCountdowns {
     std::int64_t version = currentVersion;
     std::vector<SharedCountdown> countdowns;
     std::vector<std::string> imported;
-    calendar_values::KeptJSON kept;  // what did not decode, written back as it was
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedCountdowns&, const SharedCountdowns&) = default;
 

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/calendar/kept_json.h"
+#include "kit/shared/kept_json.h"
 
 namespace orrinvel {
 
@@ -73,7 +73,7 @@ struct SharedStopwatches {
     std::int64_t version = currentVersion;
     std::vector<SharedStopwatch> stopwatches;
     std::vector<std::string> imported;
-    calendar_values::KeptJSON kept;  // what did not decode, written back as it was
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedStopwatches&, const SharedStopwatches&) = default;
 

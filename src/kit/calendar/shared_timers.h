@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/calendar/kept_json.h"
+#include "kit/shared/kept_json.h"
 
 #include "kit/shared/shared_document.h"
 
@@ -95,7 +95,7 @@ struct SharedTimers {
     std::int64_t version = currentVersion;
     std::vector<SharedTimer> timers;
     std::vector<std::string> imported;
-    calendar_values::KeptJSON kept;  // what did not decode, written back as it was
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedTimers&, const SharedTimers&) = default;
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/calendar/kept_json.h"
+#include "kit/shared/kept_json.h"
 
 namespace orrinvel {
 
@@ -34,7 +34,7 @@ struct SharedToDoList {
     std::string id;  // a UUID
     std::vector<SharedToDoItem> items;
     std::optional<std::string> ownerWidget;
-    calendar_values::KeptJSON kept;  // what did not decode, written back as it was
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedToDoList&, const SharedToDoList&) = default;
 
@@ -66,7 +66,7 @@ struct SharedToDos {
     std::int64_t version = currentVersion;
     std::vector<SharedToDoList> lists;
     std::vector<std::string> imported;
-    calendar_values::KeptJSON kept;  // what did not decode, written back as it was
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedToDos&, const SharedToDos&) = default;
 

@@ -79,6 +79,27 @@ TEST(SharedNotes, DecodesLeniently) {
                   R"(","modified":2.5,"pinned":false,"text":"a\/b"}],"version":1})");
 }
 
+// A stored note this app cannot read (a newer shape, a repeated id) and a member it
+// does not know survive an edit of another note, in their place; they are not shown.
+TEST(SharedNotes, KeepWhatTheyCannotDecode) {
+    const json stranger = {{"body", {{"rich", true}}}};
+    const json repeat = {{"id", uuid(1)}, {"text", "repeat"}};
+    auto value = SharedNotes::decode(json{
+        {"future", {{"sync", 2}}},
+        {"notes", {stranger, {{"id", uuid(1)}, {"text", "a"}, {"created", 1}, {"modified", 1}}, repeat}},
+        {"version", 1}});
+    ASSERT_TRUE(value);
+    ASSERT_EQ(value->notes.size(), 1u);
+    value->setText("b", uuid(1), 5, 10);
+    const json written = value->encode();
+    ASSERT_EQ(written["notes"].size(), 3u);
+    EXPECT_EQ(written["notes"][0], stranger);
+    EXPECT_EQ(written["notes"][1]["text"], "b");
+    EXPECT_EQ(written["notes"][2], repeat);
+    EXPECT_EQ(written["future"], (json{{"sync", 2}}));
+    EXPECT_EQ(SharedNotes::decode(written)->encode(), written) << "stable through another round";
+}
+
 TEST(SharedNotes, DisplayOrder) {
     SharedNotes value({
         {uuid(3), "today b", 0, 200, false},

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
 #include "kit/shared/shared_document.h"
 #include "platform/bookmarks.h"
 #include "platform/expected.h"
@@ -154,6 +155,9 @@ struct SharedShelf {
     std::optional<double> bootTime;
     std::optional<std::string> bootSession;
     std::vector<std::string> merged;
+    // Stored items that do not decode and members this app does not know: written
+    // back as they were, never shown.
+    KeptJSON kept;
 
     friend bool operator==(const SharedShelf&, const SharedShelf&) = default;
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orrinvel::calendar_values {
+namespace orrinvel {
 
 struct KeptJSON {
     // List elements that did not decode, each with the number of decoded
@@ -20,4 +20,18 @@ struct KeptJSON {
     friend bool operator==(const KeptJSON&, const KeptJSON&) = default;
 };
 
-}  // namespace orrinvel::calendar_values
+// The entries, each encoded, with the kept elements back where they stood.
+template <class T>
+nlohmann::json encodeKeptList(const std::vector<T>& entries, const KeptJSON& kept) {
+    nlohmann::json list = nlohmann::json::array();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (; k < kept.elements.size() && kept.elements[k].first <= i; ++k)
+            list.push_back(kept.elements[k].second);
+        list.push_back(entries[i].encode());
+    }
+    for (; k < kept.elements.size(); ++k) list.push_back(kept.elements[k].second);
+    return list;
+}
+
+}  // namespace orrinvel
