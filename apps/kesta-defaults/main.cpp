@@ -55,10 +55,15 @@ std::optional<platform::PlistValue> parseValue(std::string_view type, std::strin
         return std::nullopt;
     }
     if (type == "-int") {
+        // INT64_MIN ... UINT64_MAX, the range the store holds.
         std::int64_t i = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), i);
-        if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-        return PlistValue::integer(i);
+        if (ec == std::errc() && end == text.data() + text.size()) return PlistValue::integer(i);
+        std::uint64_t u = 0;
+        auto [uend, uec] = std::from_chars(text.data(), text.data() + text.size(), u);
+        if (uec == std::errc() && uend == text.data() + text.size())
+            return PlistValue::unsignedInteger(u);
+        return std::nullopt;
     }
     if (type == "-float") {
         // Decimal only: [-]digits[.digits][e[-]digits]; no hexadecimal, infinity or NaN.

@@ -2,12 +2,15 @@
 // killed at random points.
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -135,6 +138,62 @@ TEST_F(KestaDocsTest, ShowAndSet) {
     EXPECT_EQ(run({"increment", "notes", "b"}).status, ExitStatus::exited(1)) << "not a number";
     EXPECT_EQ(run({"set", "notes", "x", "{"}).status, ExitStatus::exited(2));
     EXPECT_EQ(run({"show", "../notes"}).status, ExitStatus::exited(2));
+}
+
+TEST_F(KestaDocsTest, HelpIsUsageOnStandardOutput) {
+    auto options = tool({"--help"});
+    options.arguments = {"kesta-docs", "--help"};
+    auto captured = platform::runAndCapture(options, 1 << 20, 60);
+    ASSERT_TRUE(captured);
+    const auto& help = *captured;
+    EXPECT_EQ(help.status, ExitStatus::exited(0));
+    EXPECT_EQ(help.output.rfind("usage: kesta-docs", 0), 0u) << help.output;
+    EXPECT_EQ(run({"bogus"}).status, ExitStatus::exited(2));
+}
+
+// show changes nothing: no folder is made, an undecodable file is not set aside,
+// and no notification socket is opened.
+TEST_F(KestaDocsTest, ShowOnlyReads) {
+    EXPECT_EQ(run({"show", "notes"}).status, ExitStatus::exited(1));
+    EXPECT_FALSE(std::filesystem::exists(base())) << "no folder made";
+
+    std::filesystem::create_directories(folder());
+    std::ofstream(folder() / "notes.json") << "{broken";
+    EXPECT_EQ(run({"show", "notes"}).status, ExitStatus::exited(1));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.json"})) << "nothing set aside";
+    EXPECT_EQ(readFile(folder() / "notes.json"), "{broken");
+    EXPECT_FALSE(std::filesystem::exists(runtime() / "orrinvel")) << "no socket opened";
+}
+
+// Another process that does not read its notifications is its own affair: a run
+// whose every update was written reports no error about it.
+TEST_F(KestaDocsTest, ASuccessfulRunReportsNoErrorsAboutOtherProcessesSockets) {
+    const auto notify = runtime() / "orrinvel" / "notify";
+    std::filesystem::create_directories(notify);
+    std::filesystem::permissions(runtime() / "orrinvel", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(notify, std::filesystem::perms::owner_all);
+    // A receiver that never reads: its socket fills and posts wait for it.
+    const int deaf = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = (notify / "1-deaf.sock").string();
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(deaf, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const auto errors = temp_.path() / "errors.txt";
+    auto options = tool({"increment", "counter", "n", "--times", "40"});
+    options.standardOutput = StandardStream::null();
+    options.standardError = StandardStream::file(errors, StandardStream::FileMode::truncate);
+    auto child = ChildProcess::spawn(options);
+    ASSERT_TRUE(child) << child.error();
+    EXPECT_EQ(child->waitOrTerminate(120), ExitStatus::exited(0));
+    ::close(deaf);
+    const std::string logged = readFile(errors);
+    EXPECT_EQ(logged.find("error"), std::string::npos) << logged;
+    EXPECT_EQ(readFile(folder() / "counter.json"), R"({"revision":40,"value":{"n":40}})");
 }
 
 // Two writers increment their own key of one document 1,000 times each at once;

@@ -12,6 +12,9 @@
 // until it is ended; set and increment print "ok <revision>" for every update that
 // reached the file.
 //
+// show only reads: it makes no folder, sets no file aside and opens no socket.
+// --help prints the usage on standard output.
+//
 // Exit status: 0 done; 1 no such document (show) or an update failed; 2 usage.
 #include <charconv>
 #include <cstdio>
@@ -56,14 +59,17 @@ std::shared_ptr<Document> open(const std::string& name) {
 }
 
 int show(const std::string& name) {
-    auto document = open(name);
-    if (!document) return usage("not a document name: " + name);
-    auto stored = document->readStored();
-    if (!stored) {
+    if (!orrinvel::SharedDocuments::isPlainComponent(name))
+        return usage("not a document name: " + name);
+    // The file side alone: a document would make the folder and set an undecodable
+    // file aside.
+    const orrinvel::SharedDocumentFiles files(orrinvel::SharedDocuments::folderLocation(), name);
+    auto read = files.read();
+    if (read.status != orrinvel::SharedDocumentFiles::Read::Status::envelope) {
         std::fprintf(stderr, "kesta-docs: no readable document %s\n", name.c_str());
         return 1;
     }
-    printLine(*orrinvel::SharedDocumentFiles::encodeEnvelope(stored->revision, stored->value));
+    printLine(*orrinvel::SharedDocumentFiles::encodeEnvelope(read.revision, read.value));
     return 0;
 }
 
@@ -106,6 +112,10 @@ int change(const std::string& name, int times,
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+        return 0;
+    }
     std::size_t i = 0;
     while (i + 1 < args.size() && (args[i] == "--base" || args[i] == "--scope")) {
         if (args[i] == "--base") {

@@ -1,8 +1,12 @@
 #include "platform/bookmarks.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -59,12 +63,57 @@ Expected<std::string, FileError> makeBookmark(std::string_view absolutePath) {
     return std::string(kMagic) + record.dump();
 }
 
-Expected<ResolvedBookmark, FileError> resolveBookmark(std::string_view bytes) {
+namespace {
+
+// The entry of `folder` that is the recorded file (by device and inode), looking at
+// no more than maxSearchedEntries entries and following no link or automount.
+std::optional<std::string> findByIdentity(const std::string& folder, const Record& record) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    std::size_t looked = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        if (++looked > maxSearchedEntries) break;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+            continue;
+        if (static_cast<unsigned long long>(st.st_dev) == record.device &&
+            static_cast<unsigned long long>(st.st_ino) == record.inode) {
+            found = (folder == "/" ? "" : folder) + "/" + std::string(name);
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+Expected<ResolvedBookmark, FileError> resolveBookmark(std::string_view bytes,
+                                                      const std::vector<std::string>& searchFolders) {
     auto record = parse(bytes);
     if (!record) return unexpected(FileError{std::string(cocoaErrorDomain), 259, nullptr});
     struct stat st {};
-    if (::fstatat(AT_FDCWD, record->path.c_str(), &st, AT_NO_AUTOMOUNT) != 0)
-        return unexpected(FileError::fileRead(errno));
+    if (::fstatat(AT_FDCWD, record->path.c_str(), &st, AT_NO_AUTOMOUNT) != 0) {
+        const int error = errno;
+        // Renamed or moved: the same file under another name in its folder, or in
+        // one of the caller's folders.
+        if (error == ENOENT || error == ENOTDIR) {
+            std::vector<std::string> folders = {std::filesystem::path(record->path).parent_path()};
+            folders.insert(folders.end(), searchFolders.begin(), searchFolders.end());
+            for (const auto& folder : folders)
+                if (auto moved = findByIdentity(folder, *record))
+                    return ResolvedBookmark{std::move(*moved), true};
+        }
+        return unexpected(FileError::fileRead(error));
+    }
     const bool same = static_cast<unsigned long long>(st.st_dev) == record->device &&
                       static_cast<unsigned long long>(st.st_ino) == record->inode;
     return ResolvedBookmark{record->path, !same};

@@ -5,18 +5,22 @@
 // path, device and inode, taken by stat when it is made. Resolving stats the stored
 // path without following an automount trigger (fstatat, AT_NO_AUTOMOUNT): the same
 // inode is found; another inode at that path is found but stale (make a new
-// bookmark); a failure is an error value. Limit: a file that was moved is found only
-// at its stored path, never at its new one.
+// bookmark). When nothing is at the path, the file is looked for by its device and
+// inode in its folder, then in the caller's folders (one level each, at most
+// maxSearchedEntries entries per folder): a file renamed or moved there is found,
+// stale. Otherwise a failure is an error value.
 //
 // bookmarkPath reads the recorded path from the bytes alone (bounded and checked,
 // since other processes write them) and touches no file. Any thread.
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/expected.h"
 
@@ -44,7 +48,9 @@ struct ResolvedBookmark {
 // a path that is not absolute).
 Expected<std::string, FileError> makeBookmark(std::string_view absolutePath);
 // Bytes that are no bookmark fail with Cocoa 259 (a corrupt file).
-Expected<ResolvedBookmark, FileError> resolveBookmark(std::string_view bytes);
+inline constexpr std::size_t maxSearchedEntries = 10000;
+Expected<ResolvedBookmark, FileError> resolveBookmark(std::string_view bytes,
+                                                      const std::vector<std::string>& searchFolders = {});
 std::optional<std::string> bookmarkPath(std::string_view bytes);
 
 }  // namespace platform

@@ -31,8 +31,24 @@ TEST(Bookmarks, FindTheFileAtItsPathAndNoticeAReplacement) {
     ASSERT_TRUE(resolved);
     EXPECT_TRUE(resolved->stale);
 
-    // Gone: a file-read error over the POSIX one.
+    // Nothing at the path: the same inode under its new name in the folder, stale.
     std::filesystem::remove(file);
+    resolved = resolveBookmark(*bookmark);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->path, (temp.path() / "moved.txt").string());
+    EXPECT_TRUE(resolved->stale);
+
+    // Moved out of the folder: found only in a folder the caller names.
+    std::filesystem::create_directories(temp.path() / "root");
+    std::filesystem::rename(temp.path() / "moved.txt", temp.path() / "root" / "b.txt");
+    EXPECT_FALSE(resolveBookmark(*bookmark));
+    resolved = resolveBookmark(*bookmark, {(temp.path() / "elsewhere").string(),
+                                           (temp.path() / "root").string()});
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->path, (temp.path() / "root" / "b.txt").string());
+
+    // Gone: a file-read error over the POSIX one.
+    std::filesystem::remove(temp.path() / "root" / "b.txt");
     resolved = resolveBookmark(*bookmark);
     ASSERT_FALSE(resolved);
     EXPECT_EQ(resolved.error().domain, cocoaErrorDomain);

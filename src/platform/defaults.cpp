@@ -172,6 +172,9 @@ struct DomainStore {
     std::map<std::string, std::optional<PlistValue>> pending;  // not yet written
     // Why the file could not be read last time; what was logged, so it is logged once.
     std::optional<std::string> unreadableReason;
+    // The file on disk is in the binary form: a write keeps that form, since the
+    // program that wrote it may read no other.
+    bool storedBinary = false;
 
     std::filesystem::path file() const { return folder / (name + ".plist"); }
     std::filesystem::path lockFile() const { return folder / ("." + name + ".lock"); }
@@ -213,6 +216,7 @@ struct DomainStore {
         PlistValue::Dictionary stored;
         std::string bytes;
         std::optional<std::string> setAsideBecause;
+        bool binary = false;
         switch (readWholeFile(file(), bytes)) {
             case ReadOutcome::missing:
                 break;
@@ -227,6 +231,7 @@ struct DomainStore {
                 auto parsed = parsePropertyList(bytes);
                 if (parsed && parsed->dictionaryValue()) {
                     stored = std::move(*parsed->dictionaryValue());
+                    binary = bytes.rfind("bplist00", 0) == 0;
                     break;
                 }
                 setAsideBecause = "is not a property list";
@@ -243,6 +248,7 @@ struct DomainStore {
                                        aside->filename().string()));
         }
         unreadableReason.reset();
+        storedBinary = binary;
         if (hasPending) removeStaleTemporaryFiles(folder, name);
 
         for (const auto& [key, value] : pending) {
@@ -252,7 +258,9 @@ struct DomainStore {
                 stored.erase(key);
         }
         if (hasPending) {
-            const std::string encoded = encodePropertyList(PlistValue::dictionary(stored));
+            const PlistValue whole = PlistValue::dictionary(stored);
+            const std::string encoded =
+                storedBinary ? toBinaryPropertyList(whole) : encodePropertyList(whole);
             if (encoded.size() > kMaxDomainFileBytes) {
                 logger().error(fmt::format("not writing {}: it would be larger than {} MB",
                                            file().string(), kMaxDomainFileBytes >> 20));
@@ -266,6 +274,7 @@ struct DomainStore {
                 return unexpected(DefaultsError::writeFailed);
             }
             pending.clear();
+            storedBinary = encoded.rfind("bplist00", 0) == 0;
         }
         values = std::move(stored);
         return {};

@@ -4,7 +4,8 @@
 //
 // A domain is named by a reverse-DNS text and stored as one property-list file,
 // <store folder>/<domain>.plist (file 0600): XML, or binary when XML cannot hold
-// one of its values exactly (see plist.h); either form is read. The store folder
+// one of its values exactly (see plist.h); either form is read. A file that is
+// binary stays binary through every write. The store folder
 // is $XDG_CONFIG_HOME/orrinvel/preferences (default ~/.config/orrinvel/preferences);
 // tests point it elsewhere with setStoreFolder. It is made with mode 0700; an
 // existing one that others may enter is narrowed to 0700, and one of another

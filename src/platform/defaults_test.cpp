@@ -348,6 +348,87 @@ TEST_F(DefaultsTest, OtherProgramsFilesKeepEveryValueThroughAnUnrelatedWrite) {
     }
 }
 
+// Binary files that Python's plistlib wrote (see testdata/README.md): every value
+// reads, an unrelated write keeps the binary form and every value exactly, and
+// plistlib reads the result back as what it wrote plus the new key.
+TEST_F(DefaultsTest, BinaryFilesOfPythonKeepTheirFormAndEveryValueThroughAnUnrelatedWrite) {
+    const std::filesystem::path testdata = KESTA_PLATFORM_TESTDATA;
+    struct Case {
+        const char* file;
+        std::vector<std::pair<const char*, PlistValue>> values;  // some it must hold
+    };
+    const std::vector<Case> cases = {
+        {"plistlib-binary-domain.plist",
+         {{"uid", PlistValue::uid(7)},
+          {"uids", PlistValue::array({PlistValue::uid(0), PlistValue::uid(255),
+                                      PlistValue::uid(256), PlistValue::uid(70000)})},
+          {"reference", PlistValue::date(0)},
+          {"justBefore2001", PlistValue::date(-0.3)},
+          {"lastMicrosecondBefore2001", PlistValue::date(-1e-6)},
+          {"lastSecondOf9999", PlistValue::date(252423993599)},
+          {"withinLastSecondOf9999", PlistValue::date(252423993599.5)},
+          {"big", PlistValue::unsignedInteger((std::uint64_t(1) << 63) + 5)},
+          {"umax", PlistValue::unsignedInteger(UINT64_MAX)},
+          {"min", PlistValue::integer(INT64_MIN)}}},
+        {"plistlib-binary-plain.plist",
+         {{"name", PlistValue::string("Kesta")}, {"count", PlistValue::integer(3)}}},
+        {"plistlib-keyed-archive.plist",
+         {{"$top", PlistValue::dictionary({{"root", PlistValue::uid(1)}})}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Defaults::setStoreFolder(folder_);  // forgets the copy loaded by the last round
+        std::filesystem::create_directories(folder_);
+        const std::string original = fileBytes(testdata / c.file);
+        ASSERT_EQ(original.rfind("bplist00", 0), 0u);
+        writeFile(fileOf("com.other.app"), original);
+        Defaults d = domain("com.other.app");
+        const PlistValue::Dictionary before = d.dictionaryRepresentation();
+        ASSERT_FALSE(before.empty()) << "read, not set aside";
+        for (const auto& [key, value] : c.values) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(d.object(key), value);
+        }
+
+        d.set("unrelated", PlistValue::boolean(true));
+        const std::string written = fileBytes(fileOf("com.other.app"));
+        EXPECT_EQ(written.rfind("bplist00", 0), 0u) << "still binary";
+        PlistValue::Dictionary expected = before;
+        expected["unrelated"] = PlistValue::boolean(true);
+        EXPECT_EQ(parsePropertyList(written), PlistValue::dictionary(expected));
+        EXPECT_EQ(folderEntries(folder_),
+                  (std::vector<std::string>{".com.other.app.lock", "com.other.app.plist"}));
+
+        if (::access("/usr/bin/python3", X_OK) != 0) continue;  // scripts/deps.txt installs it
+        const std::string check =
+            "import plistlib, sys\n"
+            "a = plistlib.load(open(sys.argv[1], 'rb'))\n"
+            "b = plistlib.load(open(sys.argv[2], 'rb'))\n"
+            "a['unrelated'] = True\n"
+            "print('same' if a == b else 'differs: %r\\n%r' % (a, b))\n";
+        auto run = runAndCapture({.executable = "/usr/bin/python3",
+                                  .arguments = {"python3", "-c", check, (testdata / c.file).string(),
+                                                fileOf("com.other.app").string()},
+                                  .standardInput = StandardStream::null()},
+                                 1 << 20, 60);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->output, "same\n");
+    }
+}
+
+// A file this store wrote in XML holds only what strict readers take.
+TEST_F(DefaultsTest, XMLFilesHoldOnlyDatesStrictReadersTake) {
+    Defaults d = domain("com.other.app");
+    d.set("whole", PlistValue::date(0));
+    EXPECT_EQ(fileBytes(fileOf("com.other.app")).rfind("<?xml", 0), 0u);
+    d.set("fraction", PlistValue::date(1235865599.123456));  // 2040-02-29T23:59:59.123456Z
+    const std::string written = fileBytes(fileOf("com.other.app"));
+    EXPECT_EQ(written.rfind("bplist00", 0), 0u) << "a fraction goes binary";
+    EXPECT_EQ(parsePropertyList(written),
+              PlistValue::dictionary({{"whole", PlistValue::date(0)},
+                                      {"fraction", PlistValue::date(1235865599.123456)}}));
+}
+
 TEST_F(DefaultsTest, DeepOrHugeFilesAreSetAsideByteForByteAndTheDomainWorksAgain) {
     std::vector<std::string> logged;
     Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });

@@ -274,8 +274,10 @@ double monotonicSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// What other processes' sockets did (full, refusing, gone): their state, not a
+// failure of this process, so a notice rather than an error.
 void logAll(const std::vector<std::string>& lines) {
-    for (const auto& line : lines) notifyLogger().error(line);
+    for (const auto& line : lines) notifyLogger().notice(line);
 }
 
 }  // namespace
@@ -466,7 +468,7 @@ DistributedNotificationCenter::~DistributedNotificationCenter() {
         std::size_t left = 0;
         for (const auto& entry : receivers_) left += entry.second->queue.size();
         dropped_ += left;
-        notifyLogger().error(fmt::format(
+        notifyLogger().notice(fmt::format(
             "{} notifications dropped: their receivers did not read them in time", left));
     }
     Receivers receivers;

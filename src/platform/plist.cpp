@@ -34,6 +34,8 @@ std::string_view plistKindName(PlistKind kind) {
             return "array";
         case PlistKind::dictionary:
             return "dictionary";
+        case PlistKind::uid:
+            return "uid";
     }
     return "?";
 }
@@ -82,6 +84,11 @@ std::optional<double> PlistValue::dateValue() const {
     return std::nullopt;
 }
 
+std::optional<std::uint64_t> PlistValue::uidValue() const {
+    if (auto* u = std::get_if<PlistUID>(&v_)) return u->value;
+    return std::nullopt;
+}
+
 const PlistValue* PlistValue::find(std::string_view key) const {
     const auto* dict = dictionaryValue();
     if (!dict) return nullptr;
@@ -126,8 +133,15 @@ std::ostream& operator<<(std::ostream& os, const PlistValue& value) {
             for (auto byte : *bytes) os << fmt::format("{:02x}", byte);
             return os << '>';
         }
-        case PlistKind::date:
-            return os << formatISO8601(*value.dateValue());
+        case PlistKind::date: {
+            const double t = *value.dateValue();
+            // A time out of every calendar's reach is shown as its number.
+            if (!std::isfinite(t) || std::fabs(t) > 1e15)
+                return os << fmt::format("date({} s after 2001-01-01)", t);
+            return os << formatISO8601(t);
+        }
+        case PlistKind::uid:
+            return os << "uid(" << *value.uidValue() << ')';
         case PlistKind::array: {
             os << '(';
             const char* sep = "";
@@ -240,33 +254,21 @@ constexpr long long kReferenceUnix = 978307200;
 const double kEarliestXMLDate = double(civil::toDays(1, 1, 1) * 86400 - kReferenceUnix);
 const double kLatestXMLDate = double(civil::toDays(9999, 12, 31) * 86400 + 86399 - kReferenceUnix);
 
+// Whole seconds only: strict readers take no fraction.
 bool xmlHoldsDate(double t) {
-    return std::isfinite(t) && t >= kEarliestXMLDate && t < kLatestXMLDate + 1;
+    return std::isfinite(t) && t >= kEarliestXMLDate && t <= kLatestXMLDate && t == std::floor(t);
 }
 
 std::string formatDate(double t) {
     if (!std::isfinite(t)) t = 0;
     t = std::clamp(t, kEarliestXMLDate, kLatestXMLDate);
-    const double whole = std::floor(t);
-    const double fraction = t - whole;  // exact
+    const double whole = std::floor(t);  // strict readers take whole seconds only
     const long long unix = static_cast<long long>(whole) + kReferenceUnix;
     const long long days = unix >= 0 ? unix / 86400 : (unix - 86399) / 86400;
     const long long rem = unix - days * 86400;
     const civil::Date d = civil::fromDays(days);
     std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", d.year, d.month, d.day,
                                    rem / 3600, (rem % 3600) / 60, rem % 60);
-    if (fraction > 0) {
-        // The shortest decimal that reads back as this fraction (at most some
-        // 1,100 digits for the smallest double).
-        char buffer[1200];
-        auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, fraction, std::chars_format::fixed);
-        if (result.ec == std::errc()) {
-            std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
-            if (auto dot = digits.find('.'); dot != std::string_view::npos)
-                text.append(digits.substr(dot));
-        }
-    }
     return text + "Z";
 }
 
@@ -427,6 +429,15 @@ void writeXML(std::string& out, const PlistValue& value, int indent) {
         }
         case PlistKind::date:
             out += "<date>" + formatDate(*value.dateValue()) + "</date>\n";
+            return;
+        case PlistKind::uid:
+            out += "<dict>\n";
+            tabs(indent + 1);
+            out += "<key>CF$UID</key>\n";
+            tabs(indent + 1);
+            out += "<integer>" + std::to_string(*value.uidValue()) + "</integer>\n";
+            tabs(indent);
+            out += "</dict>\n";
             return;
         case PlistKind::array: {
             const auto& items = *value.arrayValue();
@@ -871,6 +882,13 @@ class BinaryWriter {
             case PlistKind::date:
                 appendDouble(out, 0x33, *value.dateValue());
                 break;
+            case PlistKind::uid: {
+                const std::uint64_t u = *value.uidValue();
+                const int bytes = bytesFor(u);
+                out += static_cast<char>(0x80 | (bytes - 1));
+                appendBigEndian(out, u, bytes);
+                break;
+            }
             case PlistKind::data: {
                 const auto bytes = *value.dataValue();
                 appendMarker(out, 0x4, bytes.size());
@@ -1001,6 +1019,12 @@ class BinaryReader {
             case 0x3:
                 if (low == 3 && fits(at, 8)) return PlistValue::date(toDouble(number(at, 8)));
                 return std::nullopt;
+            case 0x8: {
+                // A UID of 1 to 8 bytes, as keyed archivers write them.
+                const int size = int(low) + 1;
+                if (size > 8 || !fits(at, size)) return std::nullopt;
+                return PlistValue::uid(number(at, size));
+            }
             case 0x4: {
                 std::uint64_t n;
                 if (!length(at, low, n) || !fits(at, n)) return std::nullopt;
@@ -1045,7 +1069,7 @@ class BinaryReader {
                 return PlistValue::dictionary(std::move(dict));
             }
             default:
-                return std::nullopt;  // UIDs, sets and the unassigned markers
+                return std::nullopt;  // sets and the unassigned markers
         }
     }
 
@@ -1087,6 +1111,8 @@ bool xmlHoldsExactly(const PlistValue& value) {
             return xmlHoldsText(*value.stringValue());
         case PlistKind::date:
             return xmlHoldsDate(*value.dateValue());
+        case PlistKind::uid:
+            return false;
         case PlistKind::array:
             return std::all_of(value.arrayValue()->begin(), value.arrayValue()->end(),
                                [](const PlistValue& item) { return xmlHoldsExactly(item); });

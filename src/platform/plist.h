@@ -24,17 +24,27 @@
 
 namespace platform {
 
-enum class PlistKind { boolean, integer, real, string, data, date, array, dictionary };
+enum class PlistKind { boolean, integer, real, string, data, date, array, dictionary, uid };
 
 std::string_view plistKindName(PlistKind kind);
 std::ostream& operator<<(std::ostream& os, PlistKind kind);
 
 // A point in time as seconds since 2001-01-01 00:00:00 UTC (the platform clock's
-// wall time). The binary form keeps the double as it is; the XML form writes the
-// fraction of a second when there is one ("2001-01-01T00:00:00.25Z").
+// wall time). The binary form keeps the double as it is; the XML form holds whole
+// seconds only ("2001-01-01T00:00:00Z"), the one form strict readers take, so a
+// date with a fraction of a second is kept in the binary form. XML with a
+// fraction written by others is read.
 struct PlistDate {
     double secondsSinceReferenceDate = 0;
     friend bool operator==(const PlistDate&, const PlistDate&) = default;
+};
+
+// A reference to an object of an archive, as keyed archivers write them: kept
+// and written back, never interpreted. Only the binary form holds one; the XML
+// form writes it as a dictionary {"CF$UID": n}.
+struct PlistUID {
+    std::uint64_t value = 0;
+    friend bool operator==(const PlistUID&, const PlistUID&) = default;
 };
 
 // An integer's bits; `isUnsigned` only for values above INT64_MAX, so that every
@@ -69,6 +79,7 @@ class PlistValue {
     }
     static PlistValue array(Array a) { return PlistValue(std::move(a)); }
     static PlistValue dictionary(Dictionary d) { return PlistValue(std::move(d)); }
+    static PlistValue uid(std::uint64_t u) { return PlistValue(PlistUID{u}); }
 
     PlistKind kind() const { return static_cast<PlistKind>(v_.index()); }
 
@@ -82,6 +93,7 @@ class PlistValue {
     std::optional<std::string> stringValue() const;
     std::optional<Data> dataValue() const;
     std::optional<double> dateValue() const;
+    std::optional<std::uint64_t> uidValue() const;
     // Borrowed views of the containers; null for any other kind.
     const Array* arrayValue() const { return std::get_if<Array>(&v_); }
     const Dictionary* dictionaryValue() const { return std::get_if<Dictionary>(&v_); }
@@ -95,8 +107,8 @@ class PlistValue {
 
   private:
     // The order of the alternatives is the order of PlistKind.
-    using Storage =
-        std::variant<bool, PlistInteger, double, std::string, Data, PlistDate, Array, Dictionary>;
+    using Storage = std::variant<bool, PlistInteger, double, std::string, Data, PlistDate, Array,
+                                 Dictionary, PlistUID>;
     template <class T>
     explicit PlistValue(T value) : v_(std::move(value)) {}
     Storage v_;
@@ -111,8 +123,9 @@ std::string describe(const PlistValue& value);
 // XML (with its document type) is well-formed XML 1.0 and reads back exactly,
 // except for what XML 1.0 cannot hold: characters below U+0020 other than tab,
 // line feed and carriage return (U+0000 included), invalid UTF-8, non-finite
-// dates and dates outside the years 1 to 9999. Those are written replaced (the
-// character by U+FFFD, the date clamped); xmlHoldsExactly() tells beforehand.
+// dates, dates outside the years 1 to 9999, dates with a fraction of a second and
+// UIDs. Those are written replaced (the character by U+FFFD, the date clamped and
+// cut to its second, the UID as a dictionary); xmlHoldsExactly() tells beforehand.
 std::string toXMLPropertyList(const PlistValue& value);
 bool xmlHoldsExactly(const PlistValue& value);
 // The binary form ("bplist00") keeps every value exactly (strings are stored as

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -27,6 +28,7 @@ std::vector<std::pair<PlistKind, PlistValue>> oneOfEachKind() {
         {PlistKind::date, PlistValue::date(788918400)},
         {PlistKind::array, PlistValue::array({PlistValue::integer(1)})},
         {PlistKind::dictionary, PlistValue::dictionary({{"k", PlistValue::boolean(false)}})},
+        {PlistKind::uid, PlistValue::uid(7)},
     };
 }
 
@@ -44,6 +46,7 @@ TEST(PlistValueTest, EachKindReadsOnlyAsItself) {
         EXPECT_EQ(value.dateValue().has_value(), kind == PlistKind::date);
         EXPECT_EQ(value.arrayValue() != nullptr, kind == PlistKind::array);
         EXPECT_EQ(value.dictionaryValue() != nullptr, kind == PlistKind::dictionary);
+        EXPECT_EQ(value.uidValue().has_value(), kind == PlistKind::uid);
     }
     EXPECT_EQ(PlistValue::integer(8).realValue(), 8.0);
     EXPECT_NE(PlistValue::integer(1), PlistValue::boolean(true));
@@ -52,7 +55,8 @@ TEST(PlistValueTest, EachKindReadsOnlyAsItself) {
 
 TEST(PlistValueTest, XMLFormKeepsEveryKindAndNesting) {
     PlistValue::Dictionary d;
-    for (const auto& [kind, value] : oneOfEachKind()) d[std::string(plistKindName(kind))] = value;
+    for (const auto& [kind, value] : oneOfEachKind())
+        if (kind != PlistKind::uid) d[std::string(plistKindName(kind))] = value;
     d["markup <&> \"quoted\" ü"] = PlistValue::string("a < b && c > d ]]> é");
     d["empty string"] = PlistValue::string("");
     d["empty data"] = PlistValue::data({});
@@ -67,25 +71,45 @@ TEST(PlistValueTest, XMLFormKeepsEveryKindAndNesting) {
     EXPECT_EQ(parsePropertyList(xml), original);
 }
 
-TEST(PlistValueTest, XMLDatesKeepFractionsAndTheirFullRange) {
+// XML holds whole seconds only, the one form strict readers take: a date with a
+// fraction stays exact in the binary form. Fractions that others wrote are read.
+TEST(PlistValueTest, XMLDatesAreWholeSecondsAndEveryOtherDateStaysExact) {
+    const double lastSecondOf9999 = 252423993599;  // 9999-12-31T23:59:59Z
     struct Case {
         double date;
-        std::string text;
+        const char* text;  // its XML form, or null when only binary holds it
     };
     const std::vector<Case> cases = {
         {0, "2001-01-01T00:00:00Z"},
-        {0.25, "2001-01-01T00:00:00.25Z"},
-        {-0.75, "2000-12-31T23:59:59.25Z"},
         {3124137600, "2100-01-01T00:00:00Z"},   // past 2038
         {-3187296000, "1900-01-01T00:00:00Z"},  // before 1901
-        {788918400.125, "2026-01-01T00:00:00.125Z"},
+        {-63113904000, "0001-01-01T00:00:00Z"},
+        {lastSecondOf9999, "9999-12-31T23:59:59Z"},
+        {0.25, nullptr},
+        {-0.75, nullptr},
+        {-0.3, nullptr},     // in the half second before 2001
+        {-1e-9, nullptr},
+        {-5e-324, nullptr},
+        {788918400.125, nullptr},
+        {lastSecondOf9999 + 0.5, nullptr},  // within the last second of 9999
+        {lastSecondOf9999 + 1, nullptr},    // year 10000
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const std::string xml = toXMLPropertyList(PlistValue::date(c.date));
-        EXPECT_NE(xml.find("<date>" + c.text + "</date>"), std::string::npos) << xml;
-        EXPECT_EQ(parsePropertyList(xml), PlistValue::date(c.date));
+        SCOPED_TRACE(c.date);
+        const PlistValue value = PlistValue::date(c.date);
+        EXPECT_EQ(xmlHoldsExactly(value), c.text != nullptr);
+        if (c.text) {
+            const std::string xml = toXMLPropertyList(value);
+            EXPECT_NE(xml.find(std::string("<date>") + c.text + "</date>"), std::string::npos) << xml;
+            EXPECT_EQ(parsePropertyList(xml), value);
+        }
+        const std::string stored = encodePropertyList(value);
+        EXPECT_EQ(stored.rfind("bplist00", 0) == 0, c.text == nullptr);
+        EXPECT_EQ(parsePropertyList(stored), value);
     }
+    const std::string others =
+        "<plist version=\"1.0\"><date>2000-12-31T23:59:59.25Z</date></plist>";
+    EXPECT_EQ(parsePropertyList(others), PlistValue::date(-0.75));
 }
 
 TEST(PlistValueTest, TextThatIsNoPropertyListGivesNone) {
@@ -110,6 +134,25 @@ TEST(PlistValueTest, TextThatIsNoPropertyListGivesNone) {
 
 namespace platform {
 namespace {
+
+TEST(PlistValueTest, DescribesDatesOutOfTheCalendarsReachAsNumbers) {
+    struct Case {
+        double date;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0.5, "2001-01-01T00:00:00.500Z"},
+        {std::numeric_limits<double>::infinity(), "date(inf s after 2001-01-01)"},
+        {-std::numeric_limits<double>::infinity(), "date(-inf s after 2001-01-01)"},
+        {std::numeric_limits<double>::quiet_NaN(), "date(nan s after 2001-01-01)"},
+        {1e300, "date(1e+300 s after 2001-01-01)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(describe(PlistValue::date(c.date)), c.text);
+    }
+    EXPECT_EQ(describe(PlistValue::uid(12)), "uid(12)");
+}
 
 TEST(PlistValueTest, PrintsDataAsHex) {
     std::ostringstream out;
@@ -138,9 +181,14 @@ std::vector<EdgeValue> edgeValues() {
     return {
         {"date 1850", PlistValue::date(-4752086400.0), true},
         {"date 2100", PlistValue::date(3124137600.0), true},
-        {"date fraction", PlistValue::date(788918400.125), true},
-        {"date before the reference, fraction", PlistValue::date(-0.75), true},
-        {"date a tiny fraction after the reference", PlistValue::date(5e-324), true},
+        {"date fraction", PlistValue::date(788918400.125), false},
+        {"date before the reference, fraction", PlistValue::date(-0.75), false},
+        {"date a tiny fraction after the reference", PlistValue::date(5e-324), false},
+        {"uid", PlistValue::uid(0), false},
+        {"uids of every width",
+         PlistValue::array({PlistValue::uid(255), PlistValue::uid(256), PlistValue::uid(65536),
+                            PlistValue::uid(std::uint64_t(1) << 32), PlistValue::uid(UINT64_MAX)}),
+         false},
         {"date in year 20000", PlistValue::date(5.7e11), false},
         {"date infinite", PlistValue::date(-std::numeric_limits<double>::infinity()), false},
         {"INT64_MIN", PlistValue::integer(INT64_MIN), true},
@@ -184,6 +232,68 @@ TEST(PlistFormsTest, EveryValueRoundTripsExactly) {
             EXPECT_EQ(*xml, wrapped);
         }
     }
+}
+
+// A marker's low nibble holds lengths up to 14; 15 means "a length follows".
+TEST(PlistFormsTest, LengthsAroundTheMarkersLimitRoundTrip) {
+    for (const std::size_t n : {14u, 15u, 16u}) {
+        SCOPED_TRACE(n);
+        PlistValue::Array items;
+        PlistValue::Dictionary entries;
+        std::string wide;
+        for (std::size_t k = 0; k < n; ++k) {
+            items.push_back(PlistValue::integer(std::int64_t(k)));
+            entries["k" + std::to_string(100 + k)] = PlistValue::boolean(k % 2 == 0);
+            wide += "\xc3\xa9";  // one UTF-16 unit each
+        }
+        struct Case {
+            const char* what;
+            PlistValue value;
+            unsigned kind;  // the marker's high nibble
+        };
+        const std::vector<Case> cases = {
+            {"string", PlistValue::string(std::string(n, 'a')), 0x5},
+            {"UTF-16 string", PlistValue::string(wide), 0x6},
+            {"data", PlistValue::data(PlistValue::Data(n, 0x5a)), 0x4},
+            {"array", PlistValue::array(items), 0xA},
+            {"dictionary", PlistValue::dictionary(entries), 0xD},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string binary = toBinaryPropertyList(c.value);
+            EXPECT_EQ(parsePropertyList(binary), c.value);
+            // The top object comes first: its length inline below 15, else 0xF.
+            ASSERT_GT(binary.size(), 8u);
+            EXPECT_EQ(static_cast<unsigned char>(binary[8]), c.kind << 4 | std::min<unsigned>(n, 15));
+        }
+        // Read back from another writer's layout as well.
+        ReferenceBinaryWriter w;
+        std::vector<int> refs;
+        for (std::size_t k = 0; k < n; ++k) refs.push_back(w.integer(std::int64_t(k)));
+        const int list = w.array(refs);
+        const int text = w.ascii(std::string(n, 'a'));
+        const int utf16 = w.utf16(std::u16string(n, u'\u00e9'));
+        EXPECT_EQ(parsePropertyList(w.bytes(w.array({list, text, utf16}))),
+                  PlistValue::array({PlistValue::array(items), PlistValue::string(std::string(n, 'a')),
+                                     PlistValue::string(wide)}));
+    }
+}
+
+TEST(PlistFormsTest, UIDsReadAndWriteBackAsUIDs) {
+    ReferenceBinaryWriter w;
+    const int top = w.dict({{w.ascii("$top"), w.dict({{w.ascii("root"), w.uid(1)}})},
+                            {w.ascii("$objects"), w.array({w.ascii("$null"), w.uid(300)})}});
+    const PlistValue expected = PlistValue::dictionary({
+        {"$top", PlistValue::dictionary({{"root", PlistValue::uid(1)}})},
+        {"$objects", PlistValue::array({PlistValue::string("$null"), PlistValue::uid(300)})},
+    });
+    const auto read = parsePropertyList(w.bytes(top));
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(parsePropertyList(encodePropertyList(expected)), expected);
+    const std::string xml = toXMLPropertyList(PlistValue::uid(5));
+    EXPECT_NE(xml.find("<dict>\n\t<key>CF$UID</key>\n\t<integer>5</integer>\n</dict>"),
+              std::string::npos)
+        << xml;
 }
 
 TEST(PlistFormsTest, UnsignedIntegersReadOnlyAsUnsigned) {

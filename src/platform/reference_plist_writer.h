@@ -28,6 +28,11 @@ class ReferenceBinaryWriter {
     int integer(std::int64_t i) { return add("\x13" + bigEndian(std::uint64_t(i), 8)); }
     int unsigned128(std::uint64_t u) { return add("\x14" + bigEndian(0, 8) + bigEndian(u, 8)); }
     int boolean(bool b) { return add(b ? "\x09" : "\x08"); }
+    // One, two or four bytes, as keyed archivers write them.
+    int uid(std::uint32_t u) {
+        const int bytes = u <= 0xFF ? 1 : u <= 0xFFFF ? 2 : 4;
+        return add(std::string(1, char(0x80 | (bytes - 1))) + bigEndian(u, bytes));
+    }
     int real(double d) {
         std::uint64_t bits;
         std::memcpy(&bits, &d, 8);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
 #include "kit/shared/shared_json.h"
 #include "kit/shared/widget_records.h"
 
@@ -48,20 +52,59 @@ std::string preparedTitle(std::string_view text, std::size_t limit);
 // Appends `key` to `imported` unless it is there already.
 void noteImported(std::vector<std::string>& imported, std::string_view key);
 
+// The members of `object` other than `known`, into `kept`.
+inline void keepUnknownMembers(const nlohmann::json& object,
+                               std::initializer_list<std::string_view> known, KeptJSON& kept) {
+    if (!object.is_object()) return;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (std::find(known.begin(), known.end(), it.key()) == known.end())
+            kept.members[it.key()] = it.value();
+}
+
+// The entries, each encoded, with the kept elements back where they stood.
+template <class T>
+nlohmann::json encodeList(const std::vector<T>& entries, const KeptJSON& kept) {
+    return encodeKeptList(entries, kept);
+}
+
+// The kept members under the document's own.
+inline nlohmann::json withKeptMembers(nlohmann::json object, const KeptJSON& kept) {
+    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
+        if (!object.contains(it.key())) object[it.key()] = it.value();
+    return object;
+}
+
 // The stored form of a list document: {"version", <key>: [entries], "imported"}.
 template <class T>
 nlohmann::json listDocument(std::int64_t version, const char* key, const std::vector<T>& entries,
-                            const std::vector<std::string>& imported) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& e : entries) list.push_back(e.encode());
-    return {{"version", version}, {key, std::move(list)}, {"imported", imported}};
+                            const std::vector<std::string>& imported, const KeptJSON& kept = {}) {
+    return withKeptMembers(
+        {{"version", version}, {key, encodeList(entries, kept)}, {"imported", imported}}, kept);
 }
 
 // The readable elements of the list member `key`, in order; none readable: empty.
+// With `kept`, the elements that do not decode (or that `accept` refuses) are kept there.
 template <class T>
-std::vector<T> listMember(const nlohmann::json& object, std::string_view key) {
+std::vector<T> listMember(const nlohmann::json& object, std::string_view key,
+                          KeptJSON* kept = nullptr,
+                          const std::function<bool(const T&)>& accept = {}) {
     const auto* list = shared_json::member(object, key);
-    return list ? decodeLenientList<T>(*list) : std::vector<T>{};
+    if (!kept) {
+        auto out = list ? decodeLenientList<T>(*list) : std::vector<T>{};
+        if (accept) std::erase_if(out, [&](const T& e) { return !accept(e); });
+        return out;
+    }
+    std::vector<T> out;
+    if (!list || !list->is_array()) return out;
+    for (const auto& element : *list) {
+        auto slot = DayLenient<T>::decode(element);
+        if (slot.value && (!accept || accept(*slot.value))) {
+            out.push_back(std::move(*slot.value));
+        } else {
+            kept->elements.emplace_back(out.size(), element);
+        }
+    }
+    return out;
 }
 
 // Of several entries with one id, the first.
@@ -78,7 +121,8 @@ std::vector<T> firstOfEachId(std::vector<T> entries) {
 }
 
 // Reads {"version", <key>: [entries], "imported"} into the document's `entries`,
-// keeping the first of several entries with one id.
+// keeping the first of several entries with one id, and what does not decode in
+// the document's `kept`.
 template <class Document, class Entry>
 std::optional<Document> decodeListDocument(const nlohmann::json& json, std::string_view key,
                                            std::vector<Entry> Document::*entries) {
@@ -86,7 +130,8 @@ std::optional<Document> decodeListDocument(const nlohmann::json& json, std::stri
     Document value;
     value.version = versionMember(json);
     value.imported = importedMember(json);
-    value.*entries = firstOfEachId(listMember<Entry>(json, key));
+    value.*entries = firstOfEachId(listMember<Entry>(json, key, &value.kept));
+    keepUnknownMembers(json, {"version", key, "imported"}, value.kept);
     return value;
 }
 

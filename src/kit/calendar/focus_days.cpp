@@ -122,16 +122,16 @@ std::map<std::string, SharedFocusDays::Total> SharedFocusDays::totals(
 }
 
 nlohmann::json SharedFocusDays::encode() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& t : tallies) list.push_back(t.encode());
-    return {{"version", version}, {"tallies", std::move(list)}};
+    return calendar_values::withKeptMembers(
+        {{"version", version}, {"tallies", calendar_values::encodeList(tallies, kept)}}, kept);
 }
 
 std::optional<SharedFocusDays> SharedFocusDays::decode(const nlohmann::json& json) {
     if (!json.is_object()) return std::nullopt;
     SharedFocusDays value;
     value.version = calendar_values::versionMember(json);
-    value.tallies = calendar_values::listMember<Tally>(json, "tallies");
+    value.tallies = calendar_values::listMember<Tally>(json, "tallies", &value.kept);
+    calendar_values::keepUnknownMembers(json, {"version", "tallies"}, value.kept);
     return value;
 }
 

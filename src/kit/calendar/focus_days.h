@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
+
 #include "kit/calendar/pomodoro.h"
 #include "kit/shared/shared_document.h"
 #include "platform/calendar.h"
@@ -48,6 +50,7 @@ struct SharedFocusDays {
 
     std::int64_t version = currentVersion;
     std::vector<Tally> tallies;
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedFocusDays&, const SharedFocusDays&) = default;
 

@@ -202,7 +202,7 @@ void SharedCountdowns::importTessel(const std::vector<TesselWidgetRecord>& widge
 }
 
 nlohmann::json SharedCountdowns::encode() const {
-    return calendar_values::listDocument(version, "countdowns", countdowns, imported);
+    return calendar_values::listDocument(version, "countdowns", countdowns, imported, kept);
 }
 
 std::optional<SharedCountdowns> SharedCountdowns::decode(const nlohmann::json& json) {

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
+
 #include "platform/calendar.h"
 
 namespace orrinvel {
@@ -54,12 +56,13 @@ struct SharedCountdowns {
     std::int64_t version = currentVersion;
     std::vector<SharedCountdown> countdowns;
     std::vector<std::string> imported;
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedCountdowns&, const SharedCountdowns&) = default;
 
     static SharedCountdowns init(std::vector<SharedCountdown> countdowns = {},
                                  std::vector<std::string> imported = {}) {
-        return {currentVersion, std::move(countdowns), std::move(imported)};
+        return {currentVersion, std::move(countdowns), std::move(imported), {}};
     }
     const SharedCountdown* countdown(std::string_view id) const;
     // Replaces the held countdown of that id in place, else appends while fewer than 50 are held.

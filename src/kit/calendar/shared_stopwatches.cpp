@@ -177,7 +177,7 @@ void SharedStopwatches::importTessel(const std::vector<TesselWidgetRecord>& widg
 }
 
 nlohmann::json SharedStopwatches::encode() const {
-    return calendar_values::listDocument(version, "stopwatches", stopwatches, imported);
+    return calendar_values::listDocument(version, "stopwatches", stopwatches, imported, kept);
 }
 
 std::optional<SharedStopwatches> SharedStopwatches::decode(const nlohmann::json& json) {

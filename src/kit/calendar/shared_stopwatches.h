@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
+
 namespace orrinvel {
 
 struct TesselWidgetRecord;
@@ -71,6 +73,7 @@ struct SharedStopwatches {
     std::int64_t version = currentVersion;
     std::vector<SharedStopwatch> stopwatches;
     std::vector<std::string> imported;
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedStopwatches&, const SharedStopwatches&) = default;
 
@@ -83,7 +86,7 @@ struct SharedStopwatches {
 
     static SharedStopwatches init(std::vector<SharedStopwatch> stopwatches = {},
                                   std::vector<std::string> imported = {}) {
-        return {currentVersion, std::move(stopwatches), std::move(imported)};
+        return {currentVersion, std::move(stopwatches), std::move(imported), {}};
     }
     // Changes the stopwatch of `id` (a fresh one when none is stored); an idle
     // result is removed, a new one that is not idle is appended.

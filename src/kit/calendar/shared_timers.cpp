@@ -455,7 +455,7 @@ std::string SharedTimers::appIdentity() {
 }
 
 nlohmann::json SharedTimers::encode() const {
-    return calendar_values::listDocument(version, "timers", timers, imported);
+    return calendar_values::listDocument(version, "timers", timers, imported, kept);
 }
 
 std::optional<SharedTimers> SharedTimers::decode(const nlohmann::json& json) {
@@ -463,8 +463,9 @@ std::optional<SharedTimers> SharedTimers::decode(const nlohmann::json& json) {
     SharedTimers value;
     value.version = calendar_values::versionMember(json);
     value.imported = calendar_values::importedMember(json);
-    for (auto& t : calendar_values::listMember<SharedTimer>(json, "timers"))
-        if (t.isValid()) value.timers.push_back(std::move(t));
+    value.timers = calendar_values::listMember<SharedTimer>(
+        json, "timers", &value.kept, [](const SharedTimer& t) { return t.isValid(); });
+    calendar_values::keepUnknownMembers(json, {"version", "timers", "imported"}, value.kept);
     return value;
 }
 

@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
+
 #include "kit/shared/shared_document.h"
 
 namespace platform {
@@ -93,6 +95,7 @@ struct SharedTimers {
     std::int64_t version = currentVersion;
     std::vector<SharedTimer> timers;
     std::vector<std::string> imported;
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedTimers&, const SharedTimers&) = default;
 

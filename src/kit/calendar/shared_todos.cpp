@@ -140,11 +140,9 @@ void SharedToDoList::move(std::string_view id, std::int64_t position) {
 }
 
 nlohmann::json SharedToDoList::encode() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& i : items) list.push_back(i.encode());
-    nlohmann::json json = {{"id", id}, {"items", std::move(list)}};
+    nlohmann::json json = {{"id", id}, {"items", calendar_values::encodeList(items, kept)}};
     if (ownerWidget) json["ownerWidget"] = *ownerWidget;
-    return json;
+    return calendar_values::withKeptMembers(std::move(json), kept);
 }
 
 std::optional<SharedToDoList> SharedToDoList::decode(const nlohmann::json& json) {
@@ -152,9 +150,10 @@ std::optional<SharedToDoList> SharedToDoList::decode(const nlohmann::json& json)
     if (!id) return std::nullopt;
     SharedToDoList list;
     list.id = std::move(*id);
-    list.items =
-        calendar_values::firstOfEachId(calendar_values::listMember<SharedToDoItem>(json, "items"));
+    list.items = calendar_values::firstOfEachId(
+        calendar_values::listMember<SharedToDoItem>(json, "items", &list.kept));
     list.ownerWidget = shared_json::uuidMember(json, "ownerWidget");
+    calendar_values::keepUnknownMembers(json, {"id", "items", "ownerWidget"}, list.kept);
     return list;
 }
 
@@ -206,7 +205,7 @@ void SharedToDos::importTessel(const std::vector<TesselWidgetRecord>& widgets,
 }
 
 nlohmann::json SharedToDos::encode() const {
-    return calendar_values::listDocument(version, "lists", lists, imported);
+    return calendar_values::listDocument(version, "lists", lists, imported, kept);
 }
 
 std::optional<SharedToDos> SharedToDos::decode(const nlohmann::json& json) {

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
+
 namespace orrinvel {
 
 struct TesselWidgetRecord;
@@ -32,6 +34,7 @@ struct SharedToDoList {
     std::string id;  // a UUID
     std::vector<SharedToDoItem> items;
     std::optional<std::string> ownerWidget;
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedToDoList&, const SharedToDoList&) = default;
 
@@ -63,12 +66,13 @@ struct SharedToDos {
     std::int64_t version = currentVersion;
     std::vector<SharedToDoList> lists;
     std::vector<std::string> imported;
+    KeptJSON kept;  // what did not decode, written back as it was
 
     friend bool operator==(const SharedToDos&, const SharedToDos&) = default;
 
     static SharedToDos init(std::vector<SharedToDoList> lists = {},
                             std::vector<std::string> imported = {}) {
-        return {currentVersion, std::move(lists), std::move(imported)};
+        return {currentVersion, std::move(lists), std::move(imported), {}};
     }
     const SharedToDoList* list(std::string_view id) const;
     // Changes the first list of that id, or a new empty one that is then appended.

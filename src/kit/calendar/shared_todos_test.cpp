@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
+
 #include "kit/calendar/calendar_test_support.h"
+#include "kit/calendar/focus_days.h"
+#include "kit/calendar/shared_countdowns.h"
+#include "kit/calendar/shared_stopwatches.h"
+#include "kit/calendar/shared_timers.h"
+#include "kit/shared/shared_document.h"
+#include "kit/shared/shared_json.h"
 #include "kit/shared/widget_records.h"
 #include "platform/text.h"
 
@@ -160,6 +170,93 @@ TEST(SharedToDos, TesselImport) {
     value.importTessel(widgets, "tessel");
     EXPECT_EQ(value.lists.size(), 1u);
     EXPECT_EQ(value.imported, std::vector<std::string>{"tessel"});
+}
+
+// An element of another shape (a newer app's, or a broken one) and a member this
+// app does not know are written back as they were, in their place, by every list
+// document; only what decodes is shown.
+TEST(SharedListDocuments, KeepWhatTheyCannotDecode) {
+    const nlohmann::json stranger = {{"shape", "newer"}, {"n", {1, 2}}};
+    struct Case {
+        const char* what;
+        std::function<std::optional<nlohmann::json>(const nlohmann::json&)> roundTrip;
+        std::string key;
+        nlohmann::json good;  // an element that decodes
+    };
+    const auto via = [](auto tag) {
+        using Value = decltype(tag);
+        return [](const nlohmann::json& json) -> std::optional<nlohmann::json> {
+            auto value = Value::decode(json);
+            if (!value) return std::nullopt;
+            return value->encode();
+        };
+    };
+    const std::vector<Case> cases = {
+        {"to-do lists", via(SharedToDos{}), "lists", SharedToDoList{uuid(1), {}, std::nullopt}.encode()},
+        {"to-do items", via(SharedToDoList{}), "items", open(2).encode()},
+        {"countdowns", via(SharedCountdowns{}), "countdowns",
+         {{"id", uuid(3)}, {"title", "Trip"}, {"day", "2026-05-01"}, {"repeatsYearly", false},
+          {"created", 1}}},
+        {"stopwatches", via(SharedStopwatches{}), "stopwatches",
+         {{"id", uuid(4)}, {"banked", 0}, {"laps", nlohmann::json::array()}}},
+        {"timers", via(SharedTimers{}), "timers", nullptr},
+        {"focus days", via(SharedFocusDays{}), "tallies",
+         {{"day", "2026-12-28"}, {"app", "kesta"}, {"minutes", 25}, {"rounds", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json list = nlohmann::json::array({stranger});
+        if (!c.good.is_null()) list.push_back(c.good);
+        list.push_back(7);
+        nlohmann::json stored = {{"future", {{"x", true}}}, {c.key, list}, {"version", 1}};
+        if (c.key == "items") stored["id"] = uuid(100);
+        auto written = c.roundTrip(stored);
+        ASSERT_TRUE(written);
+        const nlohmann::json& back = (*written)[c.key];
+        ASSERT_TRUE(back.is_array());
+        EXPECT_EQ(back.front(), stranger) << "kept in its place";
+        EXPECT_EQ(back.back(), 7);
+        EXPECT_EQ(back.size(), list.size());
+        EXPECT_EQ((*written)["future"], (nlohmann::json{{"x", true}}));
+    }
+    // Shown: only what decodes.
+    const auto todos = SharedToDos::decode(
+        {{"lists", {stranger, SharedToDoList{uuid(1), {open(2)}, std::nullopt}.encode()}}});
+    ASSERT_TRUE(todos);
+    ASSERT_EQ(todos->lists.size(), 1u);
+    EXPECT_EQ(todos->lists[0].items, (std::vector<Item>{open(2)}));
+}
+
+class SharedToDosStoreTest : public calendar_testing::StoreTest {};
+
+// A stored to-do element of unknown shape survives 100 unrelated updates byte for byte.
+TEST_F(SharedToDosStoreTest, AnElementOfUnknownShapeSurvivesEveryUpdate) {
+    const std::string unknownItem = R"({"due":"tomorrow","id":"not-a-uuid","title":7})";
+    const std::string unknownList = R"({"id":"newer list","items":"x"})";
+    const auto folder = root() / "base" / "Orrinvel" / "Shared";
+    std::filesystem::create_directories(folder);
+    const std::string listId = uuid(1);
+    std::ofstream(folder / "todos.json")
+        << R"({"revision":3,"value":{"imported":[],"lists":[{"id":")" + listId +
+               R"(","items":[{"done":false,"id":")" + uuid(2) + R"(","title":"milk"},)" +
+               unknownItem + R"(]},)" + unknownList + R"(],"version":1}})";
+    platform::NotificationCenter center;
+    auto doc = SharedDocument<SharedToDos>::create(std::string(SharedToDos::name),
+                                                   SharedToDos::init(), {}, &center);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->revision(), 3);
+    ASSERT_EQ(doc->value().lists.size(), 1u);
+    EXPECT_EQ(doc->value().lists[0].items.size(), 1u) << "only what decodes is shown";
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(doc->update([&](SharedToDos& value) {
+            value.editList(listId, [&](SharedToDoList& list) { list.setDone(i % 2 == 0, uuid(2)); });
+        }));
+    }
+    EXPECT_EQ(doc->revision(), 103);
+    std::stringstream file;
+    file << std::ifstream(folder / "todos.json").rdbuf();
+    EXPECT_NE(file.str().find(unknownItem), std::string::npos) << file.str();
+    EXPECT_NE(file.str().find(unknownList), std::string::npos) << file.str();
 }
 
 }  // namespace

@@ -257,8 +257,13 @@ std::optional<ClipboardPins> ClipboardPins::decode(const nlohmann::json& json) {
     const auto v = version ? shared_json::int64Value(*version) : std::nullopt;
     value.version = std::max<std::int64_t>(v.value_or(1), 1);
     if (const auto* list = shared_json::member(json, "pins"); list && list->is_array()) {
-        for (const auto& element : *list)
-            if (auto pin = Pin::decode(element)) value.pins.push_back(std::move(*pin));
+        for (const auto& element : *list) {
+            if (auto pin = Pin::decode(element)) {
+                value.pins.push_back(std::move(*pin));
+            } else {
+                value.kept.elements.emplace_back(value.pins.size(), element);
+            }
+        }
     }
     value.unknown = decodeUnknown(json, kTopKeys);
     return value;
@@ -268,9 +273,7 @@ nlohmann::json ClipboardPins::encode() const {
     nlohmann::json object = nlohmann::json::object();
     encodeUnknown(unknown, object);
     object["version"] = version;
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& pin : pins) list.push_back(pin.encode());
-    object["pins"] = std::move(list);
+    object["pins"] = encodeKeptList(pins, kept);
     return object;
 }
 

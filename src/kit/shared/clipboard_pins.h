@@ -23,6 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
+
 #include "kit/shared/shared_document.h"
 
 namespace orrinvel {
@@ -102,6 +104,8 @@ struct ClipboardPins {
     std::int64_t version = currentVersion;
     std::vector<PinRecord> pins;
     Unknown unknown;
+    // Stored pins that do not decode: written back as they were, never shown.
+    KeptJSON kept;
 
     ClipboardPins() = default;
     ClipboardPins(std::int64_t version, std::vector<PinRecord> pins)

@@ -146,15 +146,16 @@ TEST_F(ClipboardImportTest, NothingToImportWritesAndPostsNothing) {
     EXPECT_FALSE(std::filesystem::exists(shared() / "clipboard-pins.json"));
     EXPECT_EQ(posts, 0);
 
-    // A seed that cannot be written is not announced.
-    std::filesystem::create_directories(shared() / ".clipboard-pins.lock");
+    // A seed that cannot be written (larger than any reader takes) is not announced.
+    const std::string huge(SharedDocumentFiles::maxFileBytes, 'x');
     auto failed = ClipboardPins::makeDocument(
-        [] { return std::optional<std::string>("[" + clipboardWidget({"x"}) + "]"); }, {}, &center);
+        [&] { return std::optional<std::string>("[" + clipboardWidget({huge}) + "]"); }, {},
+        &center);
     EXPECT_EQ(failed->value().pins.size(), 1u) << "held in memory";
+    EXPECT_FALSE(std::filesystem::exists(shared() / "clipboard-pins.json"));
     EXPECT_EQ(posts, 0);
 
     // A document file that cannot be read prevents the import.
-    std::filesystem::remove(shared() / ".clipboard-pins.lock");
     std::filesystem::create_directories(shared() / "clipboard-pins.json");
     int asked = 0;
     (void)ClipboardPins::makeDocument([&] { ++asked; return std::optional<std::string>(); }, {},

@@ -149,6 +149,17 @@ TEST(ClipboardPins, UnknownKeysSurviveExactly) {
               R"({"appID":"app","date":1,"id":")" + uuid(2) + R"(","kind":"text","text":"t"})");
 }
 
+// Pins this app cannot read stay in the document, in their place, through changes.
+TEST(ClipboardPins, PinsThatDoNotDecodeAreKeptInTheirPlace) {
+    const std::string stored =
+        R"({"pins":[1,{"date":1,"id":")" + uuid(1) + R"(","kind":"text","text":"a"},"x",)"
+        R"([{"nested":true}],null],"version":1})";
+    auto value = ClipboardPins::decode(*shared_json::parse(stored));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->pins.size(), 1u) << "only what decodes is shown";
+    EXPECT_EQ(shared_json::encode(value->encode()), stored);
+}
+
 TEST(ClipboardPins, SameContentByKind) {
     const auto text = Pin::textPin("same", uuid(1), std::nullopt, std::nullopt, 0);
     const auto composed = Pin::textPin("caf\xc3\xa9", uuid(2), std::nullopt, std::nullopt, 0);

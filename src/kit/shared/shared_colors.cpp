@@ -85,7 +85,7 @@ std::optional<SharedColors> SharedColors::decode(const nlohmann::json& json) {
     if (!json.is_object()) return std::nullopt;
     SharedColors value;
     const auto* version = shared_json::member(json, "version");
-    value.version = version && version->is_number_integer() ? version->get<std::int64_t>() : 1;
+    value.version = version && version->is_number_integer() ? *version : nlohmann::json(1);
     const auto* recent = shared_json::member(json, "recent");
     if (recent && recent->is_array()) {
         std::vector<std::string> texts;

@@ -23,7 +23,8 @@ struct SharedColors {
     static constexpr std::int64_t currentVersion = 1;
     static constexpr std::size_t limit = 12;
 
-    std::int64_t version = currentVersion;
+    // Any JSON integer, kept exactly: a newer app's number may lie above INT64_MAX.
+    nlohmann::json version = currentVersion;
     std::vector<std::string> recent;
 
     SharedColors() = default;

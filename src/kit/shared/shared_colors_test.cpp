@@ -68,7 +68,7 @@ TEST(SharedColors, ListsAreNormalisedDistinctAndLimited) {
 TEST(SharedColors, DecodesLeniently) {
     struct Case {
         std::string value;
-        std::int64_t version;
+        json version;
         List recent;
     };
     const std::vector<Case> cases = {
@@ -77,6 +77,10 @@ TEST(SharedColors, DecodesLeniently) {
         {R"({"recent":"#abcdef, #123456"})", 1, {"#ABCDEF", "#123456"}},
         {R"({"version":3,"recent":5})", 3, {}},
         {R"({"version":"2","recent":null})", 1, {}},
+        {R"({"version":-4,"recent":[]})", -4, {}},
+        {R"({"version":9223372036854775808,"recent":[]})", json(9223372036854775808ULL), {}},
+        {R"({"version":18446744073709551615,"recent":[]})", json(UINT64_MAX), {}},
+        {R"({"version":2.5,"recent":[]})", 1, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -84,6 +88,10 @@ TEST(SharedColors, DecodesLeniently) {
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->version, c.version);
         EXPECT_EQ(decoded->recent, c.recent);
+        // Written back exactly as it was stored.
+        if (c.version != 1) {
+            EXPECT_EQ(decoded->encode()["version"].dump(), c.version.dump());
+        }
     }
     EXPECT_FALSE(SharedColors::decode(json::parse("[]")));
     EXPECT_EQ(shared_json::encode(SharedColors({"#abcdef"}).encode()),

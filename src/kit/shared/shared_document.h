@@ -206,6 +206,9 @@ class SharedDocument : public platform::ObservableObject,
         auto bytes = SharedDocumentFiles::encodeEnvelope(base.revision + 1,
                                                          SharedCoding<Value>::encode(next));
         if (!bytes) return failed(SharedDocumentFailure::encoding);
+        // Larger than any reader takes: it would be set aside at the next read.
+        if (bytes->size() > SharedDocumentFiles::maxFileBytes)
+            return failed(SharedDocumentFailure::tooLarge);
         if (!files_.replace(*bytes, *lock)) return failed(SharedDocumentFailure::replace);
         pendingSeed_.reset();
         lastFailure_.reset();
@@ -280,6 +283,7 @@ class SharedDocument : public platform::ObservableObject,
                 }
                 break;
             case FileStatus::undecodable:
+            case FileStatus::tooLarge:
                 break;
         }
         if (locked == Locked::no) {
@@ -287,9 +291,10 @@ class SharedDocument : public platform::ObservableObject,
             return result;
         }
         if (auto aside = files_.setAside(read, *lock)) {
-            shared_document_detail::logger().error(
-                fmt::format("{} is undecodable; set aside as {}", url().string(),
-                            aside->filename().string()));
+            shared_document_detail::logger().error(fmt::format(
+                "{} is {}; set aside as {}", url().string(),
+                read.status == FileStatus::tooLarge ? "too large" : "undecodable",
+                aside->filename().string()));
             return result;  // absent now
         }
         result.status = ReadStatus::failed;

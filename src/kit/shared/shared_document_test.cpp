@@ -1,13 +1,18 @@
 #include "kit/shared/shared_document.h"
 #include "kit/shared/shared_test_support.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/clock.h"
@@ -45,6 +50,7 @@ class SharedDocumentTest : public testing::Test {
                             });
     }
     void TearDown() override {
+        SharedDocuments::setFileOperations(std::nullopt);
         platform::Logger::setSink(nullptr);
         SharedDocuments::setBaseFolder(std::nullopt);
         SharedDocuments::setScope(std::nullopt);
@@ -138,19 +144,36 @@ TEST_F(SharedDocumentTest, LegacySeedIsWrittenOnlyWhereNoDocumentIs) {
     EXPECT_EQ(readFile(raced->url()), R"({"revision":4,"value":{"theirs":1}})");
 }
 
-TEST_F(SharedDocumentTest, AFailedSeedIsTheBaseOfTheNextWrite) {
-    // A folder in the lock file's place: the seed cannot be written.
+TEST_F(SharedDocumentTest, ALockFileThatCannotBeOpenedDoesNotStopTheWrite) {
+    // A folder in the lock file's place: the seed and the updates are written without it.
     std::filesystem::create_directories(folder() / ".notes.lock");
     auto doc = make("notes", [] { return std::optional<json>(json{{"seed", 1}}); });
+    EXPECT_TRUE(doc->seedWritten());
+    EXPECT_EQ(doc->revision(), 1);
+    posts_.clear();
+    EXPECT_TRUE(doc->update(set("a", 1)));
+    EXPECT_EQ(readFile(doc->url()), R"({"revision":2,"value":{"a":1,"seed":1}})");
+    EXPECT_EQ(posts_, (std::vector<std::string>{"notes"}));
+    EXPECT_TRUE(std::filesystem::is_directory(folder() / ".notes.lock")) << "left as it was";
+
+    // Once the lock file can be made, writes take it again.
+    std::filesystem::remove(folder() / ".notes.lock");
+    EXPECT_TRUE(doc->update(set("a", 2)));
+    EXPECT_EQ(mode(folder() / ".notes.lock"), 0600u);
+    EXPECT_EQ(readFile(doc->url()), R"({"revision":3,"value":{"a":2,"seed":1}})");
+}
+
+TEST_F(SharedDocumentTest, AFailedSeedIsTheBaseOfTheNextWrite) {
+    // A seed too large to write stays in memory only.
+    const std::string big(SharedDocumentFiles::maxFileBytes, 'x');
+    auto doc = make("notes", [&] { return std::optional<json>(json{{"seed", big}, {"keep", 1}}); });
+    EXPECT_FALSE(doc->seedWritten());
     EXPECT_EQ(doc->revision(), 0);
-    EXPECT_EQ(doc->value(), (json{{"seed", 1}}));
-    EXPECT_FALSE(std::filesystem::exists(doc->url()));
-    EXPECT_FALSE(doc->update(set("a", 1))) << "no lock, no write";
+    EXPECT_EQ(doc->value(), (json{{"seed", big}, {"keep", 1}}));
     EXPECT_FALSE(std::filesystem::exists(doc->url()));
 
-    std::filesystem::remove(folder() / ".notes.lock");
-    EXPECT_TRUE(doc->update(set("a", 1)));
-    EXPECT_EQ(readFile(doc->url()), R"({"revision":1,"value":{"a":1,"seed":1}})");
+    EXPECT_TRUE(doc->update(set("seed", 1)));
+    EXPECT_EQ(readFile(doc->url()), R"({"revision":1,"value":{"keep":1,"seed":1}})");
 }
 
 TEST_F(SharedDocumentTest, UpdatesApplyToTheStoredDocument) {
@@ -261,6 +284,96 @@ TEST_F(SharedDocumentTest, FilesThatCannotBeReadFailTheWrite) {
     EXPECT_NE(logged_[0].find("cannot be read"), std::string::npos);
 }
 
+// What another program or a broken home may hold in the document's place: nothing
+// of it blocks, is read whole or is changed; what cannot be a document but is a
+// regular file is set aside, the rest is left alone and not written over.
+TEST_F(SharedDocumentTest, EveryKindOfPlaceIsReadBoundedAndNeverBlocks) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        bool setAside;  // else left alone, and writes fail
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         false},
+        {"socket",
+         [](const std::filesystem::path& p) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
+             ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             ::close(s);
+         },
+         false},
+        {"device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         false},
+        {"symlink loop",
+         [](const std::filesystem::path& p) {
+             std::filesystem::create_symlink("loop.json", p);
+             std::filesystem::create_symlink(p.filename(), p.parent_path() / "loop.json");
+         },
+         false},
+        {"empty", [](const std::filesystem::path& p) { writeFile(p, ""); }, true},
+        {"huge sparse",
+         [](const std::filesystem::path& p) {
+             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT, 0600);
+             ASSERT_EQ(::ftruncate(fd, off_t(64) << 30), 0);
+             ::close(fd);
+         },
+         true},
+        {"one byte over the cap",
+         [](const std::filesystem::path& p) {
+             writeFile(p, std::string(SharedDocumentFiles::maxFileBytes + 1, ' '));
+         },
+         true},
+    };
+    platform::VirtualClock::setWallTime(1000.5);  // Unix time 978308200.5
+    const auto aside = folder() / "notes (unreadable 978308200).json";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directories(folder());
+        const auto path = folder() / "notes.json";
+        c.make(path);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+        int calls = 0;
+        auto doc = make("notes", [&] {
+            ++calls;
+            return std::optional<json>(json{{"legacy", 1}});
+        });
+        ASSERT_TRUE(doc);
+        // Where the file was is now either the same thing, or it lies aside whole.
+        struct stat after {};
+        ASSERT_EQ(::lstat((c.setAside ? aside : path).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (c.setAside) {
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(readFile(doc->url()), R"({"revision":1,"value":{"legacy":1}})");
+            EXPECT_TRUE(doc->update(set("a", 1)));
+        } else {
+            EXPECT_EQ(calls, 0) << "no import over a file that exists";
+            EXPECT_EQ(doc->value(), json::object());
+            EXPECT_FALSE(doc->update(set("a", 1)));
+            EXPECT_FALSE(doc->readStored());
+            doc->reload();
+            EXPECT_EQ(doc->revision(), 0);
+        }
+    }
+}
+
+TEST_F(SharedDocumentTest, ValuesLargerThanAReaderTakesAreNotWritten) {
+    auto doc = make();
+    ASSERT_TRUE(doc->update(set("a", 1)));
+    EXPECT_FALSE(doc->update(set("big", std::string(SharedDocumentFiles::maxFileBytes, 'x'))));
+    EXPECT_EQ(readFile(doc->url()), R"({"revision":1,"value":{"a":1}})");
+    EXPECT_EQ(doc->value(), (json{{"a", 1}}));
+}
+
 TEST_F(SharedDocumentTest, ValuesThatCannotBeWrittenChangeNothing) {
     auto doc = make();
     ASSERT_TRUE(doc->update(set("a", 1)));
@@ -358,6 +471,61 @@ TEST_F(SharedDocumentTest, WritesRepairTheirSurroundings) {
     ASSERT_TRUE(doc->update(set("a", 3)));
     EXPECT_EQ(mode(folder()), 0700u);
     EXPECT_EQ(readFile(doc->url()), R"({"revision":1,"value":{"a":3}})");
+}
+
+// The bytes reach the disk before the name does, and the name before the write
+// counts as done; a step that fails leaves the old file and no temporary.
+TEST_F(SharedDocumentTest, WritesSyncTheFileThenRenameThenSyncTheFolder) {
+    auto doc = make();
+    ASSERT_TRUE(doc->update(set("a", 1)));
+    std::vector<std::string> steps;
+    std::map<int, std::string> opened;  // descriptor: what it is
+    std::string failing;
+    const auto real = SharedDocuments::systemFileOperations();
+    const auto name = [&](const std::filesystem::path& p) {
+        const auto n = p.filename().string();
+        return n.rfind(".notes.json.", 0) == 0 ? std::string("temporary") : n;
+    };
+    const auto step = [&](std::string what) {
+        steps.push_back(what);
+        return what == failing;
+    };
+    SharedDocuments::setFileOperations(SharedDocuments::FileOperations{
+        .makeTemporary = [&](char* t) {
+            const int fd = real.makeTemporary(t);
+            opened[fd] = "temporary";
+            return step("make temporary") ? (errno = EIO, -1) : fd;
+        },
+        .write = [&](int fd, const void* b, std::size_t n) -> ssize_t {
+            if (step("write " + opened[fd])) return errno = ENOSPC, -1;
+            return real.write(fd, b, n);
+        },
+        .fsync = [&](int fd) { return step("fsync " + opened[fd]) ? (errno = EIO, -1) : real.fsync(fd); },
+        .rename = [&](const char* from, const char* to) {
+            if (step("rename " + name(from) + " to " + name(to))) return errno = EIO, -1;
+            return real.rename(from, to);
+        },
+        .openFolder = [&](const char* f) {
+            const int fd = real.openFolder(f);
+            opened[fd] = "folder";
+            return fd;
+        },
+    });
+    ASSERT_TRUE(doc->update(set("a", 2)));
+    EXPECT_EQ(steps, (std::vector<std::string>{"make temporary", "write temporary", "fsync temporary",
+                                               "rename temporary to notes.json", "fsync folder"}));
+    for (const std::string step : {"write temporary", "fsync temporary",
+                                   "rename temporary to notes.json"}) {
+        SCOPED_TRACE(step);
+        failing = step;
+        steps.clear();
+        EXPECT_FALSE(doc->update(set("a", 3)));
+        EXPECT_EQ(steps.back(), step) << "nothing after the failed step";
+        EXPECT_EQ(readFile(doc->url()), R"({"revision":2,"value":{"a":2}})");
+        EXPECT_EQ(filesInFolder(), (std::vector<std::string>{".notes.lock", "notes.json"}));
+    }
+    SharedDocuments::setFileOperations(std::nullopt);
+    EXPECT_TRUE(doc->update(set("a", 3)));
 }
 
 TEST_F(SharedDocumentTest, NamesAndScopesArePlainComponents) {

@@ -20,6 +20,7 @@
 #include "kit/shared/shared_json.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/outside_file.h"
 
 namespace orrinvel {
 
@@ -96,6 +97,12 @@ bool makeFolder(const std::filesystem::path& path) {
 }
 
 std::filesystem::path folder() {
+    auto path = folderLocation();
+    (void)makeFolder(path);
+    return path;
+}
+
+std::filesystem::path folderLocation() {
     std::optional<std::string> s;
     std::optional<std::filesystem::path> base;
     {
@@ -105,7 +112,6 @@ std::filesystem::path folder() {
     }
     auto path = base.value_or(userDataFolder()) / "Orrinvel" / "Shared";
     if (s) path /= *s;
-    (void)makeFolder(path);
     return path;
 }
 
@@ -119,13 +125,13 @@ std::string key(std::string_view name) {
 std::string_view sharedDocumentFailureName(SharedDocumentFailure failure) {
     switch (failure) {
         case SharedDocumentFailure::folder: return "the folder cannot be made";
-        case SharedDocumentFailure::lock: return "the lock file cannot be opened";
         case SharedDocumentFailure::unreadable: return "the file cannot be read";
         case SharedDocumentFailure::cannotSetAside:
             return "the file is undecodable and cannot be set aside";
         case SharedDocumentFailure::encoding: return "the value cannot be encoded";
         case SharedDocumentFailure::revision: return "the revision cannot grow further";
         case SharedDocumentFailure::replace: return "the file cannot be replaced";
+        case SharedDocumentFailure::tooLarge: return "the file would be too large";
         case SharedDocumentFailure::reentrant:
             return "a mutation updated a document of the same file";
     }
@@ -138,25 +144,20 @@ namespace {
 // file would wait for itself.
 thread_local std::set<std::string> heldLocks;
 
-// Reads to the end; `sizeHint` (the file's size) saves copies.
-bool readAll(int fd, std::string& out, std::size_t sizeHint) {
-    out.resize(sizeHint + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.size()) out.resize(out.size() * 2);
-        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    out.resize(used);
-    return true;
+std::mutex operationsLock;
+std::optional<SharedDocuments::FileOperations>& operationsOverride() {
+    static std::optional<SharedDocuments::FileOperations> o;
+    return o;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+SharedDocuments::FileOperations currentOperations() {
+    std::lock_guard<std::mutex> g(operationsLock);
+    return operationsOverride().value_or(SharedDocuments::systemFileOperations());
+}
+
+bool writeAll(const SharedDocuments::FileOperations& ops, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ssize_t n = ops.write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -164,27 +165,48 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-void fsyncFolder(const std::filesystem::path& folder) {
-    platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) ::fsync(fd.get());
+void fsyncFolder(const SharedDocuments::FileOperations& ops, const std::filesystem::path& folder) {
+    platform::UniqueFd fd(ops.openFolder(folder.c_str()));
+    if (fd) ops.fsync(fd.get());
 }
 
 }  // namespace
 
+SharedDocuments::FileOperations SharedDocuments::systemFileOperations() {
+    return {
+        .makeTemporary = [](char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); },
+        .write = [](int fd, const void* bytes, std::size_t count) { return ::write(fd, bytes, count); },
+        .fsync = [](int fd) { return ::fsync(fd); },
+        .rename = [](const char* from, const char* to) { return ::rename(from, to); },
+        .openFolder =
+            [](const char* folder) { return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); },
+    };
+}
+
+void SharedDocuments::setFileOperations(std::optional<FileOperations> operations) {
+    std::lock_guard<std::mutex> g(operationsLock);
+    operationsOverride() = std::move(operations);
+}
+
+// Written, synced, then renamed: a crash leaves the old file or the whole new one,
+// never a renamed file whose bytes are not on the disk yet. The folder is synced
+// last so that the rename itself survives.
 bool SharedDocuments::replaceFileAtomically(const std::filesystem::path& target,
                                             std::string_view bytes) {
+    const FileOperations ops = currentOperations();
     std::string temporary =
         (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    platform::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    platform::UniqueFd fd(ops.makeTemporary(temporary.data()));
     if (!fd) return false;
-    bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(ops, fd.get(), bytes) &&
+              ops.fsync(fd.get()) == 0;
     ok = fd.close() && ok;
-    if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (ok) ok = ops.rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         return false;
     }
-    fsyncFolder(target.parent_path());
+    fsyncFolder(ops, target.parent_path());
     return true;
 }
 
@@ -197,29 +219,40 @@ SharedDocumentFiles::SharedDocumentFiles(std::filesystem::path folder, std::stri
 SharedDocumentFiles::Read SharedDocumentFiles::read(const std::optional<std::string>& known) const {
     using Status = Read::Status;
     Read result;
-    // Links are not followed: a link in the document's place is unreadable, never replaced.
-    platform::UniqueFd fd(::open(url_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd) {
-        result.error = errno;
-        result.status = errno == ENOENT ? Status::absent : Status::unreadable;
+    // Links are not followed: a link in the document's place is unreadable, never
+    // replaced. The open never blocks, so a FIFO there cannot hang the main thread.
+    auto opened = platform::openOutsideFile(url_, UINT64_MAX, platform::FollowLinks::no);
+    if (!opened) {
+        const auto& failure = opened.error();
+        result.error = failure.errnum ? failure.errnum : EINVAL;
+        result.status =
+            failure.error == platform::OutsideFileError::missing ? Status::absent : Status::unreadable;
         return result;
     }
-    struct stat st {};
-    std::string& bytes = result.bytes;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !readAll(fd.get(), bytes, static_cast<std::size_t>(st.st_size))) {
-        result.error = errno ? errno : EINVAL;
+    result.device = opened->identity.device;
+    result.inode = opened->identity.inode;
+    if (opened->identity.size > maxFileBytes) {
+        result.status = Status::tooLarge;
+        return result;
+    }
+    // One byte past the cap tells a file that grew while it was read.
+    auto bytes = platform::readOutsideRange(opened->fd.get(), 0, maxFileBytes + 1);
+    if (!bytes) {
+        result.error = bytes.error().errnum ? bytes.error().errnum : EIO;
         result.status = Status::unreadable;
         return result;
     }
-    result.device = st.st_dev;
-    result.inode = st.st_ino;
-    if (known && *known == bytes) {
+    if (bytes->size() > maxFileBytes) {
+        result.status = Status::tooLarge;
+        return result;
+    }
+    result.bytes = std::move(*bytes);
+    if (known && *known == result.bytes) {
         result.status = Status::known;
         return result;
     }
     result.status = Status::undecodable;
-    auto parsed = shared_json::parse(bytes);
+    auto parsed = shared_json::parse(result.bytes);
     if (!parsed || !parsed->is_object()) return result;
     const auto* revision = shared_json::member(*parsed, "revision");
     auto* value = shared_json::member(*parsed, "value");
@@ -233,13 +266,16 @@ SharedDocumentFiles::Read SharedDocumentFiles::read(const std::optional<std::str
 }
 
 SharedDocumentFiles::Lock::Lock(Lock&& other) noexcept
-    : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {}
+    : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {
+    other.path_.clear();
+}
 
 SharedDocumentFiles::Lock::~Lock() {
-    if (!fd_) return;
-    ::flock(fd_.get(), LOCK_UN);
-    fd_.close();
-    heldLocks.erase(path_);
+    if (fd_) {
+        ::flock(fd_.get(), LOCK_UN);
+        fd_.close();
+    }
+    if (!path_.empty()) heldLocks.erase(path_);
 }
 
 std::optional<SharedDocumentFiles::Lock> SharedDocumentFiles::lock(
@@ -253,17 +289,15 @@ std::optional<SharedDocumentFiles::Lock> SharedDocumentFiles::lock(
         failure = SharedDocumentFailure::folder;
         return std::nullopt;
     }
+    // A lock file that cannot be opened or locked (a folder or a link in its place,
+    // no room for it) does not stop the write: losing the user's change would be
+    // worse than racing another writer, and the replacement stays atomic.
     platform::UniqueFd fd(::open(lockURL_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) {
-        failure = SharedDocumentFailure::lock;
-        return std::nullopt;
-    }
-    int status;
-    while ((status = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (status != 0) {
-        failure = SharedDocumentFailure::lock;
-        return std::nullopt;
+    if (fd) {
+        int status;
+        while ((status = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (status != 0) fd.close();
     }
     heldLocks.insert(lockURL_.string());
     return Lock(std::move(fd), lockURL_.string());
@@ -281,7 +315,7 @@ std::optional<std::filesystem::path> SharedDocumentFiles::setAside(const Read& r
         const auto aside =
             folder_ / fmt::format("{} (unreadable {}){}.json", name_, unixSeconds, suffix);
         if (::renameat2(AT_FDCWD, url_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            fsyncFolder(folder_);
+            fsyncFolder(currentOperations(), folder_);
             return aside;
         }
         if (errno != EEXIST) return std::nullopt;

@@ -16,14 +16,20 @@
 //   Temporaries left by a writer that died are removed by the next locked write.
 // - ".<name>.lock" (0600): never written, never removed; an exclusive flock on
 //   it serialises every writer of every process (flock, not fcntl locks, which
-//   belong to the process rather than the open file).
+//   belong to the process rather than the open file). A writer that cannot open
+//   or lock it writes all the same.
 // - "<name> (unreadable <unix seconds>).json", then "… 2.json", "… 3.json":
-//   an undecodable document moved aside, never overwritten, never read again.
+//   an undecodable document, or one larger than maxFileBytes, moved aside, never
+//   overwritten, never read again.
+//
+// The document file is read through the platform's bounded reader: a FIFO,
+// socket or device in its place is unreadable at once, never waited on.
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +65,9 @@ std::optional<std::filesystem::path> baseFolder();
 // ignored: the location is returned all the same.
 std::filesystem::path folder();
 
+// The same location, made nowhere: for a reader that must change nothing.
+std::filesystem::path folderLocation();
+
 // The notification key of document `name` under the current scope.
 std::string key(std::string_view name);
 
@@ -74,23 +83,40 @@ std::filesystem::path userDataFolder();
 // old file or the whole new one. False (and no temporary left) on failure.
 bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// The system calls of replaceFileAtomically, one seam, so that a test can see
+// their order or make one of them fail. Each returns what its system call does
+// (0 or a descriptor on success, -1 with errno set on failure).
+struct FileOperations {
+    std::function<int(char* pathTemplate)> makeTemporary;  // mkostemp
+    std::function<ssize_t(int fd, const void* bytes, std::size_t count)> write;
+    std::function<int(int fd)> fsync;  // of the temporary file and of the folder
+    std::function<int(const char* from, const char* to)> rename;
+    std::function<int(const char* folder)> openFolder;
+};
+FileOperations systemFileOperations();
+// None: back to the system's. Set it while no document is being written.
+void setFileOperations(std::optional<FileOperations> operations);
+
 }  // namespace SharedDocuments
 
 // Why a document step failed; each is logged once by the document.
 enum class SharedDocumentFailure {
     folder,          // the folder could not be made
-    lock,            // the lock file could not be opened or locked
     unreadable,      // the document file exists but cannot be read
     cannotSetAside,  // the file is undecodable and could not be moved aside
     encoding,        // the value cannot be written as JSON
     revision,        // the stored revision is already the largest
     replace,         // the temporary file could not be written or renamed
+    tooLarge,        // the new file would be larger than the largest one read
     reentrant,       // a mutation tried to update a document of the same file
 };
 std::string_view sharedDocumentFailureName(SharedDocumentFailure failure);
 
 class SharedDocumentFiles {
   public:
+    // The largest document file read or written.
+    static constexpr std::uint64_t maxFileBytes = std::uint64_t(16) << 20;
+
     SharedDocumentFiles(std::filesystem::path folder, std::string name);
 
     const std::filesystem::path& folder() const { return folder_; }
@@ -101,7 +127,8 @@ class SharedDocumentFiles {
     // What one read of the document file found.
     struct Read {
         // `known`: the bytes are those the caller said it already reflects; not parsed.
-        enum class Status { envelope, known, absent, unreadable, undecodable };
+        // `tooLarge`: above maxFileBytes; nothing of it was kept.
+        enum class Status { envelope, known, absent, unreadable, undecodable, tooLarge };
         Status status = Status::absent;
         int error = 0;  // errno of an unreadable file
         std::int64_t revision = 0;
@@ -129,7 +156,9 @@ class SharedDocumentFiles {
         std::string path_;
     };
     // Makes the folder again if it went away, opens (0600) and locks the lock file,
-    // waiting while another holder keeps it.
+    // waiting while another holder keeps it. A lock file that cannot be opened or
+    // locked gives a lock that holds nothing: the write goes on without it. None only
+    // when the folder cannot be made or the lock is this thread's already.
     std::optional<Lock> lock(SharedDocumentFailure& failure) const;
 
     // Under the lock: moves the file that `read` found aside, if the path still names

@@ -160,22 +160,29 @@ std::optional<SharedNotes> SharedNotes::decode(const nlohmann::json& json, NoteD
     if (!json.is_object()) return std::nullopt;
     SharedNotes value;
     const auto* version = shared_json::member(json, "version");
-    value.version = version && version->is_number_integer() ? version->get<std::int64_t>() : 1;
+    value.version = version && version->is_number_integer() ? *version : nlohmann::json(1);
     const auto* list = shared_json::member(json, "notes");
     if (list && list->is_array()) {
         std::set<std::string> seen;
         for (const auto& element : *list) {
             auto note = QuickNote::decode(element, dates);
-            if (note && seen.insert(note->id).second) value.notes.push_back(std::move(*note));
+            if (note && seen.insert(note->id).second) {
+                value.notes.push_back(std::move(*note));
+            } else {
+                value.kept.elements.emplace_back(value.notes.size(), element);
+            }
         }
     }
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (it.key() != "version" && it.key() != "notes") value.kept.members[it.key()] = it.value();
     return value;
 }
 
 nlohmann::json SharedNotes::encode() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& note : notes) list.push_back(note.encode());
-    return {{"version", version}, {"notes", std::move(list)}};
+    nlohmann::json json = {{"version", version}, {"notes", encodeKeptList(notes, kept)}};
+    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
+        if (!json.contains(it.key())) json[it.key()] = it.value();
+    return json;
 }
 
 // The import.

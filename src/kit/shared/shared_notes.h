@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
+
 namespace orrinvel {
 
 // How dates are written in a notes value: seconds since 2001-01-01 (the shared
@@ -55,8 +57,12 @@ struct SharedNotes {
     static constexpr std::string_view documentName = "notes";
     static constexpr std::int64_t currentVersion = 1;
 
-    std::int64_t version = currentVersion;
+    // Any JSON integer, kept exactly: a newer app's number may lie above INT64_MAX.
+    nlohmann::json version = currentVersion;
     std::vector<QuickNote> notes;  // stored order
+    // Stored notes that do not decode (or repeat an id) and members this app does
+    // not know: written back as they were, never shown.
+    KeptJSON kept;
 
     SharedNotes() = default;
     explicit SharedNotes(std::vector<QuickNote> notes) : notes(std::move(notes)) {}

@@ -66,10 +66,38 @@ TEST(SharedNotes, DecodesLeniently) {
     };
     EXPECT_EQ(value->notes, expected);
     EXPECT_TRUE(SharedNotes::decode(json::parse(R"({"notes":"x","version":"2"})"))->notes.empty());
+    // A version above INT64_MAX reads and writes back exactly.
+    for (const std::string big : {"9223372036854775808", "18446744073709551615"}) {
+        SCOPED_TRACE(big);
+        auto high = SharedNotes::decode(json::parse(R"({"notes":[],"version":)" + big + "}"));
+        ASSERT_TRUE(high);
+        EXPECT_EQ(shared_json::encode(high->encode()), R"({"notes":[],"version":)" + big + "}");
+    }
     EXPECT_FALSE(SharedNotes::decode(json::parse("[]")));
     EXPECT_EQ(shared_json::encode(SharedNotes({{uuid(5), "a/b", 1, 2.5, false}}).encode()),
               R"({"notes":[{"created":1,"id":")" + uuid(5) +
                   R"(","modified":2.5,"pinned":false,"text":"a\/b"}],"version":1})");
+}
+
+// A stored note this app cannot read (a newer shape, a repeated id) and a member it
+// does not know survive an edit of another note, in their place; they are not shown.
+TEST(SharedNotes, KeepWhatTheyCannotDecode) {
+    const json stranger = {{"body", {{"rich", true}}}};
+    const json repeat = {{"id", uuid(1)}, {"text", "repeat"}};
+    auto value = SharedNotes::decode(json{
+        {"future", {{"sync", 2}}},
+        {"notes", {stranger, {{"id", uuid(1)}, {"text", "a"}, {"created", 1}, {"modified", 1}}, repeat}},
+        {"version", 1}});
+    ASSERT_TRUE(value);
+    ASSERT_EQ(value->notes.size(), 1u);
+    value->setText("b", uuid(1), 5, 10);
+    const json written = value->encode();
+    ASSERT_EQ(written["notes"].size(), 3u);
+    EXPECT_EQ(written["notes"][0], stranger);
+    EXPECT_EQ(written["notes"][1]["text"], "b");
+    EXPECT_EQ(written["notes"][2], repeat);
+    EXPECT_EQ(written["future"], (json{{"sync", 2}}));
+    EXPECT_EQ(SharedNotes::decode(written)->encode(), written) << "stable through another round";
 }
 
 TEST(SharedNotes, DisplayOrder) {

@@ -107,26 +107,35 @@ std::optional<SharedShelf> SharedShelf::decode(const nlohmann::json& json) {
     const auto* version = shared_json::member(json, "version");
     if (auto v = version ? shared_json::int64Value(*version) : std::nullopt) shelf.version = *v;
     if (const auto* list = shared_json::member(json, "items"); list && list->is_array()) {
-        for (const auto& element : *list)
-            if (auto item = Item::decode(element)) shelf.items.push_back(std::move(*item));
+        for (const auto& element : *list) {
+            if (auto item = Item::decode(element)) {
+                shelf.items.push_back(std::move(*item));
+            } else {
+                shelf.kept.elements.emplace_back(shelf.items.size(), element);
+            }
+        }
     }
     const auto* keeps = shared_json::member(json, "keepsAfterRestart");
     shelf.keepsAfterRestart = !(keeps && keeps->is_boolean()) || keeps->get<bool>();
     shelf.bootTime = shared_json::numberMember(json, "bootTime");
     shelf.bootSession = shared_json::stringMember(json, "bootSession");
     shelf.merged = shared_json::stringsMember(json, "merged").value_or(std::vector<std::string>{});
+    static const std::set<std::string> known = {"version", "items", "keepsAfterRestart",
+                                                "bootTime", "bootSession", "merged"};
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (!known.count(it.key())) shelf.kept.members[it.key()] = it.value();
     return shelf;
 }
 
 nlohmann::json SharedShelf::encode() const {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& item : items) list.push_back(item.encode());
     nlohmann::json object = {{"version", version},
-                             {"items", std::move(list)},
+                             {"items", encodeKeptList(items, kept)},
                              {"keepsAfterRestart", keepsAfterRestart},
                              {"merged", merged}};
     if (bootTime) object["bootTime"] = *bootTime;
     if (bootSession) object["bootSession"] = *bootSession;
+    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
+        if (!object.contains(it.key())) object[it.key()] = it.value();
     return object;
 }
 

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
 #include "kit/shared/shared_document.h"
 #include "platform/bookmarks.h"
 #include "platform/expected.h"
@@ -59,6 +60,9 @@ struct SharedShelf {
         std::vector<std::string> trashNames;     // path components: ".Trash", ".Trash-<uid>", …
         std::vector<std::string> trashFolders;   // whole folders: $XDG_DATA_HOME/Trash
         std::vector<std::string> volumeParents;  // "/Volumes/", "/media/<user>/", …, with the slash
+        // Where a file that left its folder is looked for by device and inode: the
+        // home folder, its Desktop, Documents and Downloads.
+        std::vector<std::string> roots;
         static Places current();
     };
 
@@ -151,6 +155,9 @@ struct SharedShelf {
     std::optional<double> bootTime;
     std::optional<std::string> bootSession;
     std::vector<std::string> merged;
+    // Stored items that do not decode and members this app does not know: written
+    // back as they were, never shown.
+    KeptJSON kept;
 
     friend bool operator==(const SharedShelf&, const SharedShelf&) = default;
 

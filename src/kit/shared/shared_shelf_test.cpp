@@ -54,6 +54,18 @@ TEST(SharedShelf, ReadsLeniently) {
     EXPECT_EQ(SharedShelf::decode(shelf.encode()), shelf);
 }
 
+// Items this app cannot read and members it does not know are written back as they were.
+TEST(SharedShelf, KeepsWhatItCannotDecode) {
+    const std::string stored =
+        R"({"future":{"tags":["a"]},"items":[{"name":"no file"},{"added":2.5,"bookmark":"Ym0=",)"
+        R"("id":"00000000-0000-4000-8000-000000000001","made":true,"name":"n"},7],)"
+        R"("keepsAfterRestart":true,"merged":[],"version":1})";
+    auto shelf = SharedShelf::decode(*shared_json::parse(stored));
+    ASSERT_TRUE(shelf);
+    EXPECT_EQ(shelf->items.size(), 1u);
+    EXPECT_EQ(shared_json::encode(shelf->encode()), stored);
+}
+
 TEST(SharedShelf, AddsNewKeysFirst) {
     SharedShelf shelf;
     shelf.items = {item("/c")};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kit/shared/shared_documents.h"
 #include "kit/shared/shared_shelf.h"
@@ -47,9 +48,15 @@ std::optional<Item> Item::fromFile(std::string_view location, bool made, double 
 
 SharedShelf::Places SharedShelf::Places::current() {
     const std::string user = userName();
+    std::vector<std::string> roots;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        const std::string h = home;
+        roots = {h, h + "/Desktop", h + "/Documents", h + "/Downloads"};
+    }
     return Places{{".Trash", ".Trashes", ".Trash-" + std::to_string(::getuid())},
                   {(SharedDocuments::userDataFolder() / "Trash").string()},
-                  {"/Volumes/", "/media/" + user + "/", "/run/media/" + user + "/"}};
+                  {"/Volumes/", "/media/" + user + "/", "/run/media/" + user + "/"},
+                  std::move(roots)};
 }
 
 std::string SharedShelf::normalizedPath(std::string_view path) {
@@ -139,7 +146,9 @@ Location SharedShelf::locate(const Item& item, const Places& places) {
     bool stale = false;
     std::optional<platform::FileError> failure;
     if (!item.bookmark.empty()) {
-        auto resolved = platform::resolveBookmark(item.bookmark);
+        // A file renamed or moved within its folder or into a root is found again by
+        // its device and inode.
+        auto resolved = platform::resolveBookmark(item.bookmark, places.roots);
         if (resolved) {
             location = resolved->path;
             stale = resolved->stale;

@@ -26,7 +26,8 @@ class ShelfFilesTest : public testing::Test {
         root_ = std::filesystem::canonical(temp_.path()).string();
         places_ = {{".Trash", ".Trashes", ".Trash-1000"},
                    {root_ + "/home/.local/share/Trash"},
-                   {root_ + "/Volumes/", root_ + "/media/me/"}};
+                   {root_ + "/Volumes/", root_ + "/media/me/"},
+                   {root_ + "/home", root_ + "/home/Desktop"}};
     }
     std::string file(const std::string& relative, const std::string& text = "x") {
         const auto path = std::filesystem::path(root_) / relative;
@@ -114,6 +115,44 @@ TEST_F(ShelfFilesTest, LocatesItemsInTheirStates) {
 
     std::filesystem::remove(path);
     EXPECT_EQ(SharedShelf::locate(item, places_).kind, Kind::gone);
+}
+
+// A file renamed or moved keeps its device and inode: it is found again in its
+// folder and in the shelf's roots, with a new bookmark of where it is now.
+TEST_F(ShelfFilesTest, FilesRenamedOrMovedAreFoundAgainByTheirInode) {
+    struct Case {
+        const char* what;
+        std::string from, to;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"renamed in its folder", "docs/report.txt", "docs/report final.txt", Kind::found},
+        {"moved to a root", "docs/sub/a.txt", "home/Desktop/a.txt", Kind::found},
+        {"moved to a folder that is no root", "docs/b.txt", "elsewhere/b.txt", Kind::gone},
+        {"moved to the trash", "home/c.txt", "home/.local/share/Trash/files/c.txt", Kind::gone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto from = file(c.from), to = root_ + "/" + c.to;
+        const Item item = itemOf(from);
+        std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+        std::filesystem::rename(from, to);
+        const auto location = SharedShelf::locate(item, places_);
+        EXPECT_EQ(location.kind, c.kind);
+        if (c.kind != Kind::found) continue;
+        EXPECT_EQ(location.path, to);
+        ASSERT_TRUE(location.refreshed);
+        EXPECT_EQ(platform::bookmarkPath(*location.refreshed), to);
+        EXPECT_FALSE(platform::resolveBookmark(*location.refreshed)->stale);
+    }
+    // Another file that took the old name is found at the path, stale, as before.
+    const auto path = file("docs/d.txt");
+    const Item item = itemOf(path);
+    std::filesystem::rename(path, root_ + "/docs/d.old");
+    file("docs/d.txt", "another");
+    const auto location = SharedShelf::locate(item, places_);
+    EXPECT_EQ(location.path, path);
+    EXPECT_TRUE(location.refreshed);
 }
 
 TEST_F(ShelfFilesTest, RefusedAccessIsUnseen) {
