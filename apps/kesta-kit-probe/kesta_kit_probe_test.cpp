@@ -79,6 +79,30 @@ TEST_F(KestaKitProbeTest, PrintsSensorDiagnostics) {
               "fan 0 1500.00 rpm, min 0.00, max 6000.00, share 0.25\n");
 }
 
+TEST_F(KestaKitProbeTest, PrintsTheMachinesHealth) {
+    // Debian 12's os-release as it ships.
+    write("root/etc/os-release",
+          "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
+          "VERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\nVERSION_CODENAME=bookworm\nID=debian\n"
+          "HOME_URL=\"https://www.debian.org/\"\n");
+    write("proc/cpuinfo", "processor\t: 0\nmodel name\t: AMD EPYC 7B13 64-Core Processor\n");
+    write("proc/meminfo", "MemTotal: 16777216 kB\nMemAvailable: 8388608 kB\n");
+    write("sys/class/dmi/id/sys_vendor", "Google\n");
+    write("sys/class/dmi/id/product_name", "Google Compute Engine\n");
+    write("sys/class/thermal/thermal_zone0/type", "acpitz\n");
+    write("sys/class/thermal/thermal_zone0/temp", "96000\n");
+    write("sys/class/thermal/thermal_zone0/trip_point_0_type", "passive\n");
+    write("sys/class/thermal/thermal_zone0/trip_point_0_temp", "95000\n");
+    auto [status, out] = tool({"health", "--root", root("root"), "--proc", root("proc"), "--sys",
+                               root("sys")});
+    EXPECT_EQ(status, ExitStatus::exited(0));
+    for (const char* line :
+         {"system Debian GNU/Linux 12 (bookworm)\n", "model Google Compute Engine\n",
+          "chip AMD EPYC 7B13 64-Core Processor\n", "heat Serious\n",
+          "summary Running hot (level 1)\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
 TEST_F(KestaKitProbeTest, RefusesUnknownArguments) {
     for (std::vector<std::string> args : {std::vector<std::string>{},
                                           {"temps"},

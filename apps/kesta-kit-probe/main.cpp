@@ -5,6 +5,7 @@
 //                                             exits 1 when a reading is out of bounds
 //   kesta-kit-probe sensors [--diagnostics]   temperatures and fans
 //   kesta-kit-probe battery                   the machine's battery and the accessories'
+//   kesta-kit-probe health                    system, model, processor, heat, memory, boot
 //
 // --proc DIR and --sys DIR read another tree than /proc and /sys.
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "kit/system/accessory_battery.h"
 #include "kit/system/mac_battery.h"
+#include "kit/system/mac_health.h"
 #include "kit/system/mac_sensors.h"
 #include "kit/system/system_stats_sampler.h"
 #include "platform/clock.h"
@@ -35,11 +37,12 @@ struct Arguments {
     bool diagnostics = false;
     std::string proc = "/proc";
     std::string sys = "/sys";
+    std::string root = "/";
 };
 
 int usage() {
     std::cerr << "usage: kesta-kit-probe stats [--seconds N] | sensors [--diagnostics] | battery"
-                 " [--proc DIR] [--sys DIR]\n";
+                 " | health [--proc DIR] [--sys DIR] [--root DIR]\n";
     return 2;
 }
 
@@ -47,7 +50,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
     if (argc < 2) return std::nullopt;
     Arguments a;
     a.command = argv[1];
-    if (a.command != "stats" && a.command != "sensors" && a.command != "battery")
+    if (a.command != "stats" && a.command != "sensors" && a.command != "battery" &&
+        a.command != "health")
         return std::nullopt;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -60,10 +64,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
             if (!end || *end || !(a.seconds >= 0) || a.seconds > 3600) return std::nullopt;
         } else if (arg == "--diagnostics" && a.command == "sensors") {
             a.diagnostics = true;
-        } else if (arg == "--proc" || arg == "--sys") {
+        } else if (arg == "--proc" || arg == "--sys" || arg == "--root") {
             const char* v = value();
             if (!v) return std::nullopt;
-            (arg == "--proc" ? a.proc : a.sys) = v;
+            (arg == "--proc" ? a.proc : arg == "--sys" ? a.sys : a.root) = v;
         } else {
             return std::nullopt;
         }
@@ -167,6 +171,28 @@ int battery(const Arguments& a) {
     return 0;
 }
 
+int health(const Arguments& a) {
+    auto about = MacAbout::current(std::string(MacAbout::profilerPath), {a.root, a.proc, a.sys});
+    MacHealthProbe probe({.proc = a.proc, .sys = a.sys, .disk = "/"});
+    auto r = probe.read();
+    std::string locale = platform::currentLocaleIdentifier();
+    auto [summary, level] = MacHealthText::summary(
+        r.heat, r.pressure, MacHealthText::swapIsHeavy(r.swapUsed, r.memoryTotal));
+    std::printf("system %s\nmodel %s\nchip %s\nheat %s\npressure %s\n", about.system.c_str(),
+                about.model.c_str(), about.chip.value_or("none").c_str(),
+                std::string(text(r.heat)).c_str(),
+                MacHealthText::pressureText(r.pressure).c_str());
+    if (r.memoryUsed)
+        std::printf("memory %s\n",
+                    MacHealthText::memoryText(*r.memoryUsed, r.memoryTotal, locale).c_str());
+    std::printf("swap %s\n", MacHealthText::bytesText(r.swapUsed, locale).c_str());
+    if (r.bootTime)
+        std::printf("uptime %s\n",
+                    MacHealthText::uptimeText(locale, platform::wallTime() - *r.bootTime).c_str());
+    std::printf("summary %s (level %d)\n", summary.c_str(), int(level));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,5 +200,6 @@ int main(int argc, char** argv) {
     if (!arguments) return usage();
     if (arguments->command == "stats") return stats(*arguments);
     if (arguments->command == "sensors") return sensors(*arguments);
+    if (arguments->command == "health") return health(*arguments);
     return battery(*arguments);
 }
