@@ -103,6 +103,25 @@ TEST_F(KestaKitProbeTest, PrintsTheMachinesHealth) {
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
 
+TEST_F(KestaKitProbeTest, PrintsAudioDevicesAndAccessories) {
+    write("proc/asound/cards",
+          " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+          "                      HDA Intel PCH at 0xf1240000 irq 146\n");
+    write("proc/asound/card0/pcm0p/info", "card: 0\n");
+    write("sys/class/power_supply/hidpp_battery_0/type", "Battery\n");
+    write("sys/class/power_supply/hidpp_battery_0/scope", "Device\n");
+    write("sys/class/power_supply/hidpp_battery_0/capacity", "70\n");
+    write("sys/class/power_supply/hidpp_battery_0/model_name", "Wireless Mouse M510\n");
+    auto receiver = temp_.path() / "sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.2/"
+                                   "0003:046D:C52B.0003/0003:046D:4051.0004";
+    std::filesystem::create_directories(receiver);
+    std::filesystem::create_symlink(receiver,
+                                    temp_.path() / "sys/class/power_supply/hidpp_battery_0/device");
+    auto [status, out] = tool({"devices", "--proc", root("proc"), "--sys", root("sys")});
+    EXPECT_EQ(status, ExitStatus::exited(0));
+    EXPECT_EQ(out, "audio HDA Intel PCH (built-in)\ndevice Wireless Mouse M510 (Mouse) 70%\n");
+}
+
 TEST_F(KestaKitProbeTest, RefusesUnknownArguments) {
     for (std::vector<std::string> args : {std::vector<std::string>{},
                                           {"temps"},

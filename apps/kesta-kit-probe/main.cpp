@@ -6,6 +6,7 @@
 //   kesta-kit-probe sensors [--diagnostics]   temperatures and fans
 //   kesta-kit-probe battery                   the machine's battery and the accessories'
 //   kesta-kit-probe health                    system, model, processor, heat, memory, boot
+//   kesta-kit-probe devices                   audio devices and connected accessories
 //
 // --proc DIR and --sys DIR read another tree than /proc and /sys.
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "kit/system/accessory_battery.h"
+#include "kit/system/connected_devices.h"
 #include "kit/system/mac_battery.h"
 #include "kit/system/mac_health.h"
 #include "kit/system/mac_sensors.h"
@@ -42,7 +44,7 @@ struct Arguments {
 
 int usage() {
     std::cerr << "usage: kesta-kit-probe stats [--seconds N] | sensors [--diagnostics] | battery"
-                 " | health [--proc DIR] [--sys DIR] [--root DIR]\n";
+                 " | health | devices [--proc DIR] [--sys DIR] [--root DIR]\n";
     return 2;
 }
 
@@ -51,7 +53,7 @@ std::optional<Arguments> parse(int argc, char** argv) {
     Arguments a;
     a.command = argv[1];
     if (a.command != "stats" && a.command != "sensors" && a.command != "battery" &&
-        a.command != "health")
+        a.command != "health" && a.command != "devices")
         return std::nullopt;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -193,6 +195,40 @@ int health(const Arguments& a) {
     return 0;
 }
 
+const char* transportText(std::uint32_t transport) {
+    if (transport == platform::audioTransportUSB) return "usb";
+    if (transport == platform::audioTransportBluetooth) return "bluetooth";
+    if (transport == platform::audioTransportBluetoothLE) return "bluetooth le";
+    return "built-in";
+}
+
+int devices(const Arguments& a) {
+    platform::AlsaAudioDevices audio(a.proc, a.sys);
+    auto ids = audio.deviceIDs();
+    for (auto id : ids ? *ids : std::vector<platform::AudioDeviceID>{}) {
+        auto name = audio.name(id);
+        auto transport = audio.transportType(id);
+        if (!name || !*name || !transport) continue;
+        std::printf("audio %s (%s)\n", name->value().c_str(), transportText(*transport));
+    }
+    auto power = platform::SysfsPowerSources::make(a.sys);
+    auto registry = platform::makeSysfsHIDRegistry(a.sys);
+    auto list = ConnectedDeviceSources::merge(ConnectedDeviceSources::audioRoutes(audio),
+                                              ConnectedDeviceSources::peripherals(*registry),
+                                              ConnectedDeviceSources::batteryReadings(*power));
+    for (const auto& d : list) {
+        std::printf("device %s (%s)", d.name.c_str(), std::string(label(d.kind)).c_str());
+        for (const auto& [part, level] : d.orderedLevels()) {
+            auto tag = shortLabel(part);
+            std::printf(" %s%s%d%%%s", tag ? std::string(*tag).c_str() : "", tag ? " " : "",
+                        level.percent,
+                        level.isCharging ? " charging" : "");
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,5 +237,6 @@ int main(int argc, char** argv) {
     if (arguments->command == "stats") return stats(*arguments);
     if (arguments->command == "sensors") return sensors(*arguments);
     if (arguments->command == "health") return health(*arguments);
+    if (arguments->command == "devices") return devices(*arguments);
     return battery(*arguments);
 }
