@@ -1,5 +1,8 @@
 #include "kit/system/network_connection.h"
 
+#include "kit/system/dbus_client.h"
+#include "kit/system/network_manager.h"
+
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
@@ -34,6 +37,17 @@ Type interfaceType(const std::filesystem::path& folder, const std::string& name)
     return Type::other;
 }
 
+// Up and running. sysfs `flags` holds the flags as set (IFF_UP), never IFF_RUNNING:
+// running is operstate "up", or "unknown" with a carrier (loopback, some tunnels).
+bool isRunning(const std::filesystem::path& folder) {
+    auto flags = platform::sysfs::readLine(folder / "flags");
+    long value = flags ? std::strtol(flags->c_str(), nullptr, 0) : 0;
+    if ((value & 0x1) == 0) return false;
+    auto state = platform::sysfs::readLine(folder / "operstate").value_or("");
+    if (state == "up") return true;
+    return state == "unknown" && platform::sysfs::readInteger(folder / "carrier") == 1;
+}
+
 // The interfaces of the IPv4 and IPv6 default routes, first found first.
 std::vector<std::string> defaultRouteInterfaces(const std::filesystem::path& proc) {
     std::vector<std::string> out;
@@ -65,8 +79,8 @@ std::vector<std::string> defaultRouteInterfaces(const std::filesystem::path& pro
 
 class LinuxPathMonitor : public NetworkPathMonitor {
   public:
-    LinuxPathMonitor(std::filesystem::path sys, std::filesystem::path proc)
-        : sys_(std::move(sys)), proc_(std::move(proc)) {}
+    LinuxPathMonitor(std::filesystem::path sys, std::filesystem::path proc, MeteredSource metered)
+        : sys_(std::move(sys)), proc_(std::move(proc)), metered_(std::move(metered)) {}
     ~LinuxPathMonitor() override { cancel(); }
 
     void start(platform::DispatchQueue& queue, std::function<void(NetworkPath)> update) override {
@@ -106,6 +120,7 @@ class LinuxPathMonitor : public NetworkPathMonitor {
   private:
     void deliver() {
         auto path = readNetworkPath(sys_, proc_);
+        if (path.satisfied && metered_) path.isExpensive = metered_();
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (last_ && *last_ == path) return;
@@ -115,6 +130,7 @@ class LinuxPathMonitor : public NetworkPathMonitor {
     }
 
     std::filesystem::path sys_, proc_;
+    MeteredSource metered_;
     platform::DispatchQueue* queue_ = nullptr;
     std::function<void(NetworkPath)> update_;
     int socket_ = -1;
@@ -130,9 +146,7 @@ NetworkPath readNetworkPath(const std::filesystem::path& sys, const std::filesys
     std::map<std::string, Type> up;
     for (const auto& name : platform::sysfs::list(sys / "class" / "net")) {
         auto folder = sys / "class" / "net" / name;
-        auto flags = platform::sysfs::readLine(folder / "flags");
-        long value = flags ? std::strtol(flags->c_str(), nullptr, 0) : 0;
-        if ((value & 0x41) != 0x41) continue;  // up and running
+        if (!isRunning(folder)) continue;
         Type type = interfaceType(folder, name);
         path.availableInterfaces.push_back(type);
         if (type != Type::loopback) up[name] = type;
@@ -148,8 +162,17 @@ NetworkPath readNetworkPath(const std::filesystem::path& sys, const std::filesys
 }
 
 std::unique_ptr<NetworkPathMonitor> NetworkPathMonitor::linux(std::filesystem::path sys,
-                                                              std::filesystem::path proc) {
-    return std::make_unique<LinuxPathMonitor>(std::move(sys), std::move(proc));
+                                                              std::filesystem::path proc,
+                                                              MeteredSource metered) {
+    return std::make_unique<LinuxPathMonitor>(std::move(sys), std::move(proc), std::move(metered));
+}
+
+NetworkPathMonitor::MeteredSource NetworkPathMonitor::networkManagerMetered(
+    std::optional<std::string> busAddress) {
+    return [busAddress = std::move(busAddress)] {
+        auto bus = DBusConnection::open(busAddress);
+        return bus && NetworkManager::isMetered(*bus).value_or(false);
+    };
 }
 
 // --- Connection ---

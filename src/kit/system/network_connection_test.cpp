@@ -80,17 +80,21 @@ TEST(NetworkConnectionTest, SpeedTextsAndGraphScale) {
 
 TEST(NetworkPathTest, LinuxInterfacesAndTheDefaultRoute) {
     testing::FixtureTree tree;
-    auto iface = [&](const std::string& name, const char* flags, int type, bool device,
-                     bool wireless) {
+    // flags, operstate and carrier as sysfs gives them: IFF_RUNNING never shows in flags.
+    auto iface = [&](const std::string& name, const char* flags, const char* state, int type,
+                     bool device, bool wireless) {
         tree.write("sys/class/net/" + name + "/flags", flags);
+        tree.write("sys/class/net/" + name + "/operstate", std::string(state) + "\n");
+        tree.write("sys/class/net/" + name + "/carrier", std::string(std::string(state) == "down" ? "0" : "1") + "\n");
         tree.write("sys/class/net/" + name + "/type", std::to_string(type));
         if (device) tree.link("sys/class/net/" + name + "/device", "/dev/null");
         if (wireless) tree.write("sys/class/net/" + name + "/wireless/.keep", "");
     };
-    iface("eth0", "0x1043\n", 1, true, false);
-    iface("lo", "0x49\n", 772, false, false);
-    iface("wlan0", "0x1043\n", 1, true, true);
-    iface("docker0", "0x1003\n", 1, false, false);  // up, not running
+    iface("eth0", "0x1003\n", "up", 1, true, false);
+    iface("lo", "0x9\n", "unknown", 772, false, false);
+    iface("wlan0", "0x1003\n", "up", 1, true, true);
+    iface("docker0", "0x1003\n", "down", 1, false, false);  // up, no carrier
+    iface("ifb0", "0x82\n", "down", 1, false, false);        // not up
     tree.write("proc/net/route",
                "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
                "docker0\t00000000\t0100A8C0\t0003\t0\t0\t50\t00000000\t0\t0\t0\n"
@@ -180,7 +184,7 @@ TEST_F(NetworkMonitorTest, DemonstrationDataStopsAndRestartsWatching) {
 TEST(NetworkPathMonitorTest, TheLinuxMonitorDeliversTheFirstPathAndStops) {
     testing::FixtureTree tree;
     platform::SerialQueue queue("test.path");
-    auto monitor = NetworkPathMonitor::linux(tree / "sys", tree / "proc");
+    auto monitor = NetworkPathMonitor::linux(tree / "sys", tree / "proc", {});
     std::promise<NetworkPath> first;
     monitor->start(queue, [&, once = std::make_shared<bool>(false)](NetworkPath p) {
         if (!*once) first.set_value(p);
