@@ -25,7 +25,9 @@ class KestaKitProbeTest : public testing::Test {
         args.insert(args.begin(), "kesta-kit-probe");
         auto run = runAndCapture({.executable = KESTA_KIT_PROBE,
                                   .arguments = args,
-                                  .environment = {"PATH=/usr/bin:/bin"},
+                                  // No system bus: the machine's own services stay out.
+                                  .environment = {"PATH=/usr/bin:/bin",
+                                                  "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent"},
                                   .standardInput = StandardStream::null(),
                                   .standardError = StandardStream::null()},
                                  1 << 16, 30);

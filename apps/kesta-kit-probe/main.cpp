@@ -19,6 +19,7 @@
 
 #include "kit/system/accessory_battery.h"
 #include "kit/system/connected_devices.h"
+#include "kit/system/low_power_mode.h"
 #include "kit/system/mac_battery.h"
 #include "kit/system/mac_health.h"
 #include "kit/system/mac_sensors.h"
@@ -154,7 +155,7 @@ int sensors(const Arguments& a) {
 
 int battery(const Arguments& a) {
     auto sources = platform::SysfsPowerSources::make(a.sys);
-    auto status = MacBatteryStatus::read(*sources, platform::ProcessInfo::isLowPowerModeEnabled());
+    auto status = MacBatteryStatus::read(*sources, LowPowerMode::read({.sys = a.sys}));
     std::string locale = platform::currentLocaleIdentifier();
     std::printf("label %s\nsymbol %s\ntime %s\ndetail %s\naccessibility %s\n",
                 status.label().c_str(), status.symbolName().c_str(),

@@ -199,8 +199,15 @@ std::ostream& operator<<(std::ostream& os, const MacBatteryStatus& s) {
 MacBatteryMonitor::MacBatteryMonitor(Options options) : options_(std::move(options)) {
     if (!options_.sources) options_.sources = platform::systemPowerSources();
     if (!options_.center) options_.center = &platform::NotificationCenter::defaultCenter();
-    if (!options_.isLowPowerMode)
-        options_.isLowPowerMode = [] { return platform::ProcessInfo::isLowPowerModeEnabled(); };
+    if (!options_.isLowPowerMode) {
+        options_.isLowPowerMode = [] {
+            return platform::ProcessInfo::isLowPowerModeEnabled() || LowPowerMode::read();
+        };
+        if (!options_.watchLowPowerMode)
+            options_.watchLowPowerMode = [](std::function<void()> onChange) {
+                return LowPowerModeWatch::start({}, std::move(onChange));
+            };
+    }
     status.set(readNow());
 }
 
@@ -243,6 +250,12 @@ void MacBatteryMonitor::start() {
         [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->refresh();
         });
+    if (options_.watchLowPowerMode)
+        lowPowerWatch_ = options_.watchLowPowerMode([weak] {
+            platform::mainQueue().async([weak] {
+                if (auto self = weak.lock()) self->refresh();
+            });
+        });
     refresh();
 }
 
@@ -253,6 +266,7 @@ void MacBatteryMonitor::stop() {
     runLoopSource_.reset();
     if (powerStateObserver_) options_.center->removeObserver(*powerStateObserver_);
     powerStateObserver_.reset();
+    lowPowerWatch_.reset();
 }
 
 void MacBatteryMonitor::refresh() {
