@@ -83,8 +83,10 @@ using DBusValue = std::variant<std::string, bool, std::uint32_t, std::int32_t, s
 
 class FakeService {
   public:
-    // A method's answer: none to reply with no values, else an error name.
-    using Method = std::function<std::optional<std::string>(const std::string& path)>;
+    // A method's answer: none to reply with no values, else an error name. The
+    // message is the call, its arguments still to be read.
+    using Method =
+        std::function<std::optional<std::string>(const std::string& path, sd_bus_message* call)>;
 
     FakeService(const std::string& address, const std::string& name) {
         stop_ = platform::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -200,7 +202,7 @@ class FakeService {
             handler = it->second;
             self->calls_.push_back(path + " " + interface + "." + member);
         }
-        if (auto error = handler(path))
+        if (auto error = handler(path, m))
             return sd_bus_reply_method_errorf(m, error->c_str(), "refused");
         return sd_bus_reply_method_return(m, nullptr);
     }
