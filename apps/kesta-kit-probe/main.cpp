@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/system/accessory_battery.h"
+#include "kit/system/bluez_audio_devices.h"
 #include "kit/system/connected_devices.h"
 #include "kit/system/low_power_mode.h"
 #include "kit/system/mac_battery.h"
@@ -162,7 +163,7 @@ int battery(const Arguments& a) {
                 status.timeText(locale).c_str(), status.detailText(locale).value_or("none").c_str(),
                 status.accessibilityText().c_str());
     AccessoryBatteryReader::Sources accessories{sources, platform::makeSysfsHIDRegistry(a.sys),
-                                                platform::systemAudioDevices()};
+                                                DesktopAudioDevices::shared()};
     for (const auto& b : AccessoryBatteryReader::read(accessories)) {
         std::printf("accessory %s (%s)", b.name.c_str(), std::string(title(b.kind)).c_str());
         for (const auto& p : b.parts)
@@ -204,7 +205,7 @@ const char* transportText(std::uint32_t transport) {
 }
 
 int devices(const Arguments& a) {
-    platform::AlsaAudioDevices audio(a.proc, a.sys);
+    DesktopAudioDevices audio(std::make_shared<platform::AlsaAudioDevices>(a.proc, a.sys));
     auto ids = audio.deviceIDs();
     for (auto id : ids ? *ids : std::vector<platform::AudioDeviceID>{}) {
         auto name = audio.name(id);

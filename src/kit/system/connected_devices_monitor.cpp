@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/system/bluez_audio_devices.h"
 #include "kit/system/demand_keys.h"
 #include "platform/thread.h"
 
@@ -66,7 +67,7 @@ void AudioPropertyWatch::cancel() {
 ConnectedDevicesMonitor::ConnectedDevicesMonitor(Options options) : options_(std::move(options)) {
     if (!options_.read) {
         options_.read = [] {
-            auto routes = ConnectedDeviceSources::audioRoutes(*platform::systemAudioDevices());
+            auto routes = ConnectedDeviceSources::audioRoutes(*DesktopAudioDevices::shared());
             auto peripherals = ConnectedDeviceSources::peripherals(*platform::systemHIDRegistry());
             auto readings = ConnectedDeviceSources::batteryReadings(*platform::systemPowerSources());
             return ConnectedDeviceSources::merge(routes, peripherals, readings);

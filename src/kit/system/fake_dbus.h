@@ -4,7 +4,8 @@
 // PrivateBus starts a dbus-daemon of its own (its own configuration, a socket in a
 // temporary folder) and stops it when destroyed. FakeService owns a name on it and
 // answers, from a thread of its own, org.freedesktop.DBus.Properties Get and GetAll
-// for the properties set on it and the methods given handlers; changes announced with
+// for the properties set on it, ObjectManager's GetManagedObjects for all of them, and
+// the methods given handlers; changes announced with
 // changed() go out as PropertiesChanged. Properties may be set from any thread.
 
 #include <poll.h>
@@ -194,6 +195,8 @@ class FakeService {
         std::string interface = sd_bus_message_get_interface(m) ? sd_bus_message_get_interface(m) : "";
         std::string member = sd_bus_message_get_member(m);
         if (interface == "org.freedesktop.DBus.Properties") return self->properties(m, path, member);
+        if (interface == "org.freedesktop.DBus.ObjectManager" && member == "GetManagedObjects")
+            return self->managedObjects(m);
         Method handler;
         {
             std::lock_guard guard(self->lock_);
@@ -242,6 +245,43 @@ class FakeService {
             }
             sd_bus_message_close_container(reply);
         }
+        int r = sd_bus_send(nullptr, reply, nullptr);
+        sd_bus_message_unref(reply);
+        return r < 0 ? r : 1;
+    }
+
+    // Every object with its interfaces and their properties, as a{oa{sa{sv}}}.
+    int managedObjects(sd_bus_message* m) {
+        std::map<std::string, std::map<std::string, std::map<std::string, DBusValue>>> objects;
+        {
+            std::lock_guard guard(lock_);
+            for (const auto& [object, values] : properties_)
+                objects[object.first][object.second] = values;
+        }
+        sd_bus_message* reply = nullptr;
+        if (sd_bus_message_new_method_return(m, &reply) < 0) return -ENOMEM;
+        sd_bus_message_open_container(reply, 'a', "{oa{sa{sv}}}");
+        for (const auto& [path, interfaces] : objects) {
+            sd_bus_message_open_container(reply, 'e', "oa{sa{sv}}");
+            sd_bus_message_append(reply, "o", path.c_str());
+            sd_bus_message_open_container(reply, 'a', "{sa{sv}}");
+            for (const auto& [interface, values] : interfaces) {
+                sd_bus_message_open_container(reply, 'e', "sa{sv}");
+                sd_bus_message_append(reply, "s", interface.c_str());
+                sd_bus_message_open_container(reply, 'a', "{sv}");
+                for (const auto& [key, value] : values) {
+                    sd_bus_message_open_container(reply, 'e', "sv");
+                    sd_bus_message_append(reply, "s", key.c_str());
+                    appendVariant(reply, value);
+                    sd_bus_message_close_container(reply);
+                }
+                sd_bus_message_close_container(reply);
+                sd_bus_message_close_container(reply);
+            }
+            sd_bus_message_close_container(reply);
+            sd_bus_message_close_container(reply);
+        }
+        sd_bus_message_close_container(reply);
         int r = sd_bus_send(nullptr, reply, nullptr);
         sd_bus_message_unref(reply);
         return r < 0 ? r : 1;
