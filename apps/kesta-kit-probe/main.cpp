@@ -5,6 +5,8 @@
 //                                             exits 1 when a reading is out of bounds
 //   kesta-kit-probe sensors [--diagnostics]   temperatures and fans
 //   kesta-kit-probe battery                   the machine's battery and the accessories'
+//   kesta-kit-probe health                    system, model, processor, heat, memory, boot
+//   kesta-kit-probe devices                   audio devices and connected accessories
 //
 // --proc DIR and --sys DIR read another tree than /proc and /sys.
 #include <cstdio>
@@ -19,7 +21,11 @@
 #include <vector>
 
 #include "kit/system/accessory_battery.h"
+#include "kit/system/bluez_audio_devices.h"
+#include "kit/system/connected_devices.h"
+#include "kit/system/low_power_mode.h"
 #include "kit/system/mac_battery.h"
+#include "kit/system/mac_health.h"
 #include "kit/system/mac_sensors.h"
 #include "kit/system/system_stats_sampler.h"
 #include "platform/clock.h"
@@ -38,11 +44,12 @@ struct Arguments {
     bool diagnostics = false;
     std::string proc = "/proc";
     std::string sys = "/sys";
+    std::string root = "/";
 };
 
 constexpr const char* kUsage =
     "usage: kesta-kit-probe stats [--seconds N] | sensors [--diagnostics] | battery"
-    " [--proc DIR] [--sys DIR]\n";
+    " | health | devices [--proc DIR] [--sys DIR] [--root DIR]\n";
 
 // Asked for: on standard output with success; after a wrong argument: on standard error.
 int usage(bool asked) {
@@ -70,7 +77,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
     if (argc < 2) return std::nullopt;
     Arguments a;
     a.command = argv[1];
-    if (a.command != "stats" && a.command != "sensors" && a.command != "battery")
+    if (a.command != "stats" && a.command != "sensors" && a.command != "battery" &&
+        a.command != "health" && a.command != "devices")
         return std::nullopt;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -83,10 +91,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
             if (!end || *end || !(a.seconds >= 0) || a.seconds > 3600) return std::nullopt;
         } else if (arg == "--diagnostics" && a.command == "sensors") {
             a.diagnostics = true;
-        } else if (arg == "--proc" || arg == "--sys") {
+        } else if (arg == "--proc" || arg == "--sys" || arg == "--root") {
             const char* v = value();
             if (!v) return std::nullopt;
-            (arg == "--proc" ? a.proc : a.sys) = v;
+            (arg == "--proc" ? a.proc : arg == "--sys" ? a.sys : a.root) = v;
         } else {
             return std::nullopt;
         }
@@ -171,20 +179,76 @@ int sensors(const Arguments& a) {
 
 int battery(const Arguments& a) {
     auto sources = platform::SysfsPowerSources::make(a.sys);
-    auto status = MacBatteryStatus::read(*sources, platform::ProcessInfo::isLowPowerModeEnabled());
+    auto status = MacBatteryStatus::read(*sources, LowPowerMode::read({.sys = a.sys}));
     std::string locale = platform::currentLocaleIdentifier();
     std::printf("label %s\nsymbol %s\ntime %s\ndetail %s\naccessibility %s\n",
                 status.label().c_str(), status.symbolName().c_str(),
                 status.timeText(locale).c_str(), status.detailText(locale).value_or("none").c_str(),
                 status.accessibilityText().c_str());
     AccessoryBatteryReader::Sources accessories{sources, platform::makeSysfsHIDRegistry(a.sys),
-                                                platform::systemAudioDevices()};
+                                                DesktopAudioDevices::shared()};
     for (const auto& b : AccessoryBatteryReader::read(accessories)) {
         std::printf("accessory %s (%s)", b.name.c_str(), std::string(title(b.kind)).c_str());
         for (const auto& p : b.parts)
             std::printf(" %s%s%d%%%s", std::string(title(p.role)).c_str(),
                         title(p.role).empty() ? "" : " ", p.percent,
                         p.isCharging ? " charging" : "");
+        std::printf("\n");
+    }
+    return 0;
+}
+
+int health(const Arguments& a) {
+    auto about = MacAbout::current(std::string(MacAbout::profilerPath), {a.root, a.proc, a.sys});
+    MacHealthProbe probe({.proc = a.proc, .sys = a.sys, .disk = "/"});
+    auto r = probe.read();
+    std::string locale = platform::currentLocaleIdentifier();
+    auto [summary, level] = MacHealthText::summary(
+        r.heat, r.pressure, MacHealthText::swapIsHeavy(r.swapUsed, r.memoryTotal));
+    std::printf("system %s\nmodel %s\nchip %s\nheat %s\npressure %s\n", about.system.c_str(),
+                about.model.c_str(), about.chip.value_or("none").c_str(),
+                std::string(text(r.heat)).c_str(),
+                MacHealthText::pressureText(r.pressure).c_str());
+    if (r.memoryUsed)
+        std::printf("memory %s\n",
+                    MacHealthText::memoryText(*r.memoryUsed, r.memoryTotal, locale).c_str());
+    std::printf("swap %s\n", MacHealthText::bytesText(r.swapUsed, locale).c_str());
+    if (r.bootTime)
+        std::printf("uptime %s\n",
+                    MacHealthText::uptimeText(locale, platform::wallTime() - *r.bootTime).c_str());
+    std::printf("summary %s (level %d)\n", summary.c_str(), int(level));
+    return 0;
+}
+
+const char* transportText(std::uint32_t transport) {
+    if (transport == platform::audioTransportUSB) return "usb";
+    if (transport == platform::audioTransportBluetooth) return "bluetooth";
+    if (transport == platform::audioTransportBluetoothLE) return "bluetooth le";
+    return "built-in";
+}
+
+int devices(const Arguments& a) {
+    DesktopAudioDevices audio(std::make_shared<platform::AlsaAudioDevices>(a.proc, a.sys));
+    auto ids = audio.deviceIDs();
+    for (auto id : ids ? *ids : std::vector<platform::AudioDeviceID>{}) {
+        auto name = audio.name(id);
+        auto transport = audio.transportType(id);
+        if (!name || !*name || !transport) continue;
+        std::printf("audio %s (%s)\n", name->value().c_str(), transportText(*transport));
+    }
+    auto power = platform::SysfsPowerSources::make(a.sys);
+    auto registry = platform::makeSysfsHIDRegistry(a.sys);
+    auto list = ConnectedDeviceSources::merge(ConnectedDeviceSources::audioRoutes(audio),
+                                              ConnectedDeviceSources::peripherals(*registry),
+                                              ConnectedDeviceSources::batteryReadings(*power));
+    for (const auto& d : list) {
+        std::printf("device %s (%s)", d.name.c_str(), std::string(label(d.kind)).c_str());
+        for (const auto& [part, level] : d.orderedLevels()) {
+            auto tag = shortLabel(part);
+            std::printf(" %s%s%d%%%s", tag ? std::string(*tag).c_str() : "", tag ? " " : "",
+                        level.percent,
+                        level.isCharging ? " charging" : "");
+        }
         std::printf("\n");
     }
     return 0;
@@ -199,5 +263,7 @@ int main(int argc, char** argv) {
     warnOfMissingRoots(*arguments);
     if (arguments->command == "stats") return stats(*arguments);
     if (arguments->command == "sensors") return sensors(*arguments);
+    if (arguments->command == "health") return health(*arguments);
+    if (arguments->command == "devices") return devices(*arguments);
     return battery(*arguments);
 }

@@ -2,14 +2,17 @@
 // The audio devices: their ids, transport type, name and unique id. Every read can
 // fail with a non-zero status, as the platform's property reads do.
 //
-// Linux has no such list here: systemAudioDevices() is an empty FakeAudioDevices,
-// which tests fill. Any thread.
+// On Linux systemAudioDevices() is ALSA's list (AlsaAudioDevices): the sound cards
+// of proc/asound/cards that have a playback or capture PCM, read afresh on every
+// call; tests fill a FakeAudioDevices. Any thread.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/expected.h"
@@ -64,6 +67,36 @@ class FakeAudioDevices final : public AudioDevices {
     mutable std::mutex lock_;
     std::vector<Device> devices_;  // guarded by lock_
     AudioStatus listFailure_ = 0;  // guarded by lock_
+};
+
+// ALSA's cards: the id is the card's number, the name its short name, the uid
+// "ALSA:" and its id ("ALSA:PCH"); the transport is USB for the USB-Audio driver or
+// a card whose sysfs device sits on a USB bus, Bluetooth for one on a Bluetooth
+// controller, else built in. A card gone between reads is an unknown device.
+class AlsaAudioDevices final : public AudioDevices {
+  public:
+    explicit AlsaAudioDevices(std::filesystem::path procRoot = "/proc",
+                              std::filesystem::path sysRoot = "/sys")
+        : proc_(std::move(procRoot)), sys_(std::move(sysRoot)) {}
+
+    Expected<std::vector<AudioDeviceID>, AudioStatus> deviceIDs() override;
+    Expected<std::uint32_t, AudioStatus> transportType(AudioDeviceID id) override;
+    Expected<std::optional<std::string>, AudioStatus> name(AudioDeviceID id) override;
+    Expected<std::optional<std::string>, AudioStatus> uid(AudioDeviceID id) override;
+
+    struct Card {
+        AudioDeviceID number = 0;
+        std::string id;
+        std::string driver;
+        std::string name;
+        friend bool operator==(const Card&, const Card&) = default;
+    };
+    // The cards of proc/asound/cards' text, in its order.
+    static std::vector<Card> parseCards(std::string_view text);
+
+  private:
+    std::optional<Card> card(AudioDeviceID id) const;
+    std::filesystem::path proc_, sys_;
 };
 
 std::shared_ptr<AudioDevices> systemAudioDevices();

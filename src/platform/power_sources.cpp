@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <regex>
@@ -113,6 +114,33 @@ InfoValue internalBattery(const Supply& s, const std::vector<Supply>& list) {
     return InfoValue(std::move(d));
 }
 
+// How a device battery reaches the machine, from where its `device` link leads: the
+// nearest HID device's bus (0003 USB, as a wireless receiver's paired devices are;
+// 0005 Bluetooth), else a USB or Bluetooth controller on the way, else "HID" for a
+// HID device on another bus; none when the path says nothing.
+std::optional<std::string> transportOf(const Supply& s) {
+    std::error_code ec;
+    fs::path device = fs::canonical(s.dir / "device", ec);
+    if (ec) return std::nullopt;
+    static const std::regex hidDevice("([0-9A-Fa-f]{4}):[0-9A-Fa-f]{4}:[0-9A-Fa-f]{4}\\.[0-9A-Fa-f]+");
+    std::optional<std::string> hidBus;
+    bool usb = false, bluetooth = false;
+    for (const auto& part : device) {
+        std::string name = part.string();
+        std::smatch m;
+        if (std::regex_match(name, m, hidDevice)) hidBus = m[1].str();
+        if (name == "bluetooth" || (name.starts_with("hci") && name.size() > 3)) bluetooth = true;
+        if (name.starts_with("usb") && name.size() > 3 && std::isdigit(static_cast<unsigned char>(name[3])))
+            usb = true;
+    }
+    if (hidBus == "0005") return "Bluetooth";
+    if (hidBus == "0003") return "USB";
+    if (bluetooth) return "Bluetooth";
+    if (usb) return "USB";
+    if (hidBus) return "HID";
+    return std::nullopt;
+}
+
 InfoValue accessorySource(const Supply& s) {
     InfoDictionary d;
     d["Type"] = "Accessory Source";
@@ -122,6 +150,7 @@ InfoValue accessorySource(const Supply& s) {
     if (auto capacity = integer(s, "capacity")) d["Current Capacity"] = *capacity;
     d["Max Capacity"] = 100;
     d["Is Charging"] = sysfs::readLine(s.dir / "status").value_or("") == "Charging";
+    if (auto transport = transportOf(s)) d["Transport Type"] = *transport;
     return InfoValue(std::move(d));
 }
 

@@ -17,7 +17,8 @@
 //   energy (or charge) and power (or current), else −1;
 // - a device battery (scope "Device") whose name holds a Bluetooth address belongs
 //   to the HID registry (hid_registry.h); other device batteries are
-//   "Accessory Source" entries named by their model name;
+//   "Accessory Source" entries named by their model name, with the "Transport Type"
+//   ("USB", "Bluetooth" or "HID") that their sysfs device path shows;
 // - the providing type is "AC Power" while external power is online or there is
 //   no system battery, else "Battery Power"; adapter details are never known.
 // Changes come from the kernel's uevent socket (power_supply events only), read on

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "platform/hid_registry.h"
 #include "platform/test_support.h"
@@ -84,6 +86,46 @@ TEST_F(PowerSupplyTree, DeviceBatteriesAreAccessoriesOrRegistryEntries) {
                 std::vector<InfoDictionary>{});
     EXPECT_EQ(sources->snapshot()->providingType, "AC Power") << "no system battery";
     EXPECT_EQ(sources->subscribe([] {}), nullptr) << "no change source";
+}
+
+// Device batteries whose `device` link leads where each driver puts them: a mouse on
+// a wireless USB receiver (hidpp), a pen tablet over Bluetooth, a stylus on I2C HID.
+TEST_F(PowerSupplyTree, AnAccessorysTransportComesFromItsDevicePath) {
+    struct Case {
+        const char* supply;
+        const char* device;  // under devices/, empty: no link
+        std::optional<std::string> transport;
+    };
+    const Case cases[] = {
+        {"hidpp_battery_0",
+         "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.2/0003:046D:C52B.0003/0003:046D:4051.0004", "USB"},
+        {"wacom_battery_0",
+         "pci0000:00/0000:00:14.0/usb1/1-14/1-14:1.0/bluetooth/hci0/hci0:256/0005:056A:0361.0007",
+         "Bluetooth"},
+        {"wacom_battery_1",
+         "pci0000:00/0000:00:15.1/i2c_designware.1/i2c-2/i2c-WCOM50C1:00/0018:056A:50C1.0001",
+         "HID"},
+        {"ups_battery", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.supply);
+        std::filesystem::remove_all(temp.path() / "class");
+        supply(c.supply, {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "70"},
+                          {"model_name", "Wireless Mouse M510"}, {"status", "Discharging"}});
+        if (*c.device) {
+            auto target = temp.path() / "devices" / c.device;
+            std::filesystem::create_directories(target);
+            std::filesystem::create_symlink(target,
+                                            temp.path() / "class/power_supply" / c.supply / "device");
+        }
+        auto accessories = sources->accessorySources();
+        ASSERT_TRUE(accessories && accessories->size() == 1);
+        const InfoValue* transport =
+            infoLookup(*accessories->front().dictionaryValue(), "Transport Type");
+        std::optional<std::string> got;
+        if (transport && transport->stringValue()) got = *transport->stringValue();
+        EXPECT_EQ(got, c.transport);
+    }
 }
 
 TEST(PowerSourceEventsTest, OnlyPowerSupplyMessagesCount) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/system/bluez_audio_devices.h"
 #include "platform/audio_devices.h"
 #include "platform/hid_registry.h"
 #include "platform/info_value.h"
@@ -108,7 +109,7 @@ struct RegistryReading {
 struct Sources {
     std::shared_ptr<platform::PowerSources> power = platform::systemPowerSources();
     std::shared_ptr<platform::HIDRegistry> registry = platform::systemHIDRegistry();
-    std::shared_ptr<platform::AudioDevices> audio = platform::systemAudioDevices();
+    std::shared_ptr<platform::AudioDevices> audio = DesktopAudioDevices::shared();
 };
 
 std::vector<AccessoryBattery> read(const Sources& sources);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/system/bluez_audio_devices.h"
 #include "platform/thread.h"
 
 namespace orrinvel {
@@ -71,7 +72,7 @@ ConnectedDevicesMonitor::ConnectedDevicesMonitor(Options options)
              .readOn = [this](std::function<void()> block) { queue_.async(std::move(block)); }}) {
     if (!options_.read) {
         options_.read = [] {
-            auto routes = ConnectedDeviceSources::audioRoutes(*platform::systemAudioDevices());
+            auto routes = ConnectedDeviceSources::audioRoutes(*DesktopAudioDevices::shared());
             auto peripherals = ConnectedDeviceSources::peripherals(*platform::systemHIDRegistry());
             auto readings = ConnectedDeviceSources::batteryReadings(*platform::systemPowerSources());
             return ConnectedDeviceSources::merge(routes, peripherals, readings);

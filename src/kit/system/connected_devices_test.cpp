@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/system/fixture_tree.h"
+
 namespace orrinvel {
 namespace {
 
@@ -170,6 +172,43 @@ TEST(ConnectedDeviceVocabularyTest, KindsLevelsAndSymbols) {
     EXPECT_EQ(buds.primaryLevel(), (Level{5, false}));
     EXPECT_EQ(shortLabel(Part::chargingCase), "Case");
     EXPECT_EQ(shortLabel(Part::main), std::nullopt);
+}
+
+// A machine's power_supply tree as the kernel lays it out: the laptop's own battery,
+// a mouse on a wireless USB receiver (hidpp) and a Bluetooth keyboard (hid-input).
+TEST(ConnectedDeviceSourcesTest, AMouseOnAUSBReceiverIsListed) {
+    testing::FixtureTree tree;
+    auto supply = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+        for (const auto& [file, text] : files) tree.write("class/power_supply/" + name + "/" + file, text + "\n");
+    };
+    supply("AC", {{"type", "Mains"}, {"online", "1"}});
+    supply("BAT0", {{"type", "Battery"}, {"capacity", "81"}, {"status", "Charging"},
+                    {"technology", "Li-poly"}, {"model_name", "5B10W13930"}});
+    supply("hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "70"},
+                               {"status", "Discharging"}, {"online", "1"},
+                               {"model_name", "Wireless Mouse M510"}, {"manufacturer", "Logitech"}});
+    std::string receiver =
+        "devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.2/0003:046D:C52B.0003/0003:046D:4051.0004";
+    tree.write(receiver + "/uevent", "DRIVER=logitech-hidpp-device\n");
+    tree.link("class/power_supply/hidpp_battery_0/device", (tree / receiver).string());
+    supply("hid-e8:07:bf:3a:5c:21-battery", {{"type", "Battery"}, {"scope", "Device"},
+                                             {"capacity", "89"}, {"status", "Discharging"},
+                                             {"model_name", "Magic Keyboard"}});
+
+    auto power = platform::SysfsPowerSources::make(tree.root(), [] { return platform::UniqueFd(); });
+    auto registry = platform::makeSysfsHIDRegistry(tree.root());
+    platform::FakeAudioDevices audio;
+    auto devices = ConnectedDeviceSources::merge(ConnectedDeviceSources::audioRoutes(audio),
+                                                 ConnectedDeviceSources::peripherals(*registry),
+                                                 ConnectedDeviceSources::batteryReadings(*power));
+    using Part = ConnectedDevice::Part;
+    using Level = ConnectedDevice::Level;
+    EXPECT_EQ(devices,
+              (std::vector<ConnectedDevice>{
+                  {"E8:07:BF:3A:5C:21", "Magic Keyboard", ConnectedDeviceKind::keyboard,
+                   {{Part::main, Level::make(89, false)}}},
+                  {"name:wireless mouse m510", "Wireless Mouse M510", ConnectedDeviceKind::mouse,
+                   {{Part::main, Level::make(70, false)}}}}));
 }
 
 }  // namespace

@@ -208,8 +208,15 @@ MacBatteryMonitor::MacBatteryMonitor(Options options)
              .stopWatches = [this] { stopWatches(); }}) {
     if (!options_.sources) options_.sources = platform::systemPowerSources();
     if (!options_.center) options_.center = &platform::NotificationCenter::defaultCenter();
-    if (!options_.isLowPowerMode)
-        options_.isLowPowerMode = [] { return platform::ProcessInfo::isLowPowerModeEnabled(); };
+    if (!options_.isLowPowerMode) {
+        options_.isLowPowerMode = [] {
+            return platform::ProcessInfo::isLowPowerModeEnabled() || LowPowerMode::read();
+        };
+        if (!options_.watchLowPowerMode)
+            options_.watchLowPowerMode = [](std::function<void()> onChange) {
+                return LowPowerModeWatch::start({}, std::move(onChange));
+            };
+    }
     status.set(readNow());
 }
 
@@ -254,6 +261,12 @@ void MacBatteryMonitor::startWatches() {
         [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->refresh();
         });
+    if (options_.watchLowPowerMode)
+        lowPowerWatch_ = options_.watchLowPowerMode([weak] {
+            platform::mainQueue().async([weak] {
+                if (auto self = weak.lock()) self->refresh();
+            });
+        });
     refresh();
 }
 
@@ -262,6 +275,7 @@ void MacBatteryMonitor::stopWatches() {
     runLoopSource_.reset();
     if (powerStateObserver_) options_.center->removeObserver(*powerStateObserver_);
     powerStateObserver_.reset();
+    lowPowerWatch_.reset();
 }
 
 void MacBatteryMonitor::refresh() {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "kit/services/monitor_core.h"
+#include "kit/system/low_power_mode.h"
 #include "platform/notifications.h"
 #include "platform/observable.h"
 #include "platform/power_sources.h"
@@ -65,7 +66,14 @@ class MacBatteryMonitor : public platform::ObservableObject,
     struct Options {
         std::shared_ptr<platform::PowerSources> sources{};  // none: the system's
         platform::NotificationCenter* center = nullptr;     // none: the default centre
-        std::function<bool()> isLowPowerMode{};             // none: the process information's
+        // None: the process information's flag where a test set it, else the
+        // power-profiles daemon or the platform profile (low_power_mode.h).
+        std::function<bool()> isLowPowerMode{};
+        // Starts watching Low Power Mode while running, calling its argument on any
+        // thread at a change; none: the daemon and the platform profile when
+        // isLowPowerMode is none too, else nothing.
+        std::function<std::unique_ptr<LowPowerModeWatch>(std::function<void()>)>
+            watchLowPowerMode{};
     };
 
     static std::shared_ptr<MacBatteryMonitor> make(Options options);
@@ -96,6 +104,7 @@ class MacBatteryMonitor : public platform::ObservableObject,
     MonitorCore<MacBatteryStatus> core_;
     std::unique_ptr<platform::PowerSourceSubscription> runLoopSource_;
     std::optional<platform::NotificationToken> powerStateObserver_;
+    std::unique_ptr<LowPowerModeWatch> lowPowerWatch_;
 };
 
 }  // namespace orrinvel

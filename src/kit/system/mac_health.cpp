@@ -16,7 +16,9 @@
 #include <sstream>
 #include <vector>
 
+#include "kit/system/mac_chip.h"
 #include "kit/system/number_text.h"
+#include "kit/system/os_release.h"
 #include "kit/system/tool_runner.h"
 #include "platform/clock.h"
 #include "platform/process_info.h"
@@ -89,6 +91,38 @@ MacHealthLevel level(MacHeat heat) {
     }
 }
 
+MacHeat thermalZoneHeat(const std::filesystem::path& sysRoot) {
+    namespace sysfs = platform::sysfs;
+    auto folder = sysRoot / "class" / "thermal";
+    MacHeat worst = MacHeat::normal;
+    for (const auto& zone : sysfs::list(folder)) {
+        if (!zone.starts_with("thermal_zone")) continue;
+        auto dir = folder / zone;
+        if (sysfs::readLine(dir / "mode") == "disabled") continue;
+        auto milli = sysfs::readInteger(dir / "temp");
+        if (!milli) continue;
+        double temp = double(*milli) / 1000;
+        for (int n = 0;; ++n) {
+            std::string trip = "trip_point_" + std::to_string(n);
+            auto type = sysfs::readLine(dir / (trip + "_type"));
+            if (!type) break;
+            auto at = sysfs::readInteger(dir / (trip + "_temp"));
+            // Unused trips read as 0 or below (some drivers write absolute zero).
+            if (!at || *at <= 0) continue;
+            double limit = double(*at) / 1000;
+            MacHeat heat = MacHeat::normal;
+            if (*type == "critical" || *type == "hot") {
+                if (temp >= limit) heat = MacHeat::critical;
+            } else if (*type == "passive") {
+                if (temp >= limit) heat = MacHeat::serious;
+                else if (temp >= limit - fairMargin) heat = MacHeat::fair;
+            }
+            worst = std::max(worst, heat);
+        }
+    }
+    return worst;
+}
+
 MacHealthProbe::MacHealthProbe(SystemStatsRoots roots) : stats_(std::move(roots)) {}
 
 std::optional<double> MacHealthProbe::bootTime() const {
@@ -109,7 +143,8 @@ std::optional<double> MacHealthProbe::bootTime() const {
 MacHealthReading MacHealthProbe::read() const {
     MacHealthReading reading;
     reading.bootTime = bootTime();
-    reading.heat = macHeat(int(platform::ProcessInfo::thermalState()));
+    reading.heat = std::max(macHeat(int(platform::ProcessInfo::thermalState())),
+                            thermalZoneHeat(stats_.roots().sys));
     if (auto memory = stats_.readMemory()) {
         reading.pressure = memory->pressure;
         reading.memoryUsed = memory->used;
@@ -196,7 +231,7 @@ std::string MacHealthText::bootTimeText(double boot, double now, const std::stri
     return toUTF8(text);
 }
 
-MacAbout MacAbout::current(const std::string& profiler) {
+MacAbout MacAbout::current(const std::string& profiler, const Roots& roots) {
     MacAbout about;
     // "Version 14.5 (Build 23F79)": the first dotted number.
     std::smatch match;
@@ -215,6 +250,11 @@ MacAbout MacAbout::current(const std::string& profiler) {
         if (model) about.model = *model;
         about.chip = chip;
     }
+    if (auto release = OSRelease::read(roots.root))
+        if (auto text = release->systemText()) about.system = *text;
+    if (about.model == "Mac")
+        if (auto model = machineModel(roots.sys)) about.model = *model;
+    if (!about.chip) about.chip = sysctlText("machdep.cpu.brand_string", {roots.proc, roots.sys, ""});
     return about;
 }
 

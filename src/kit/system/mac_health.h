@@ -5,10 +5,12 @@
 //
 // On Linux the boot time is "btime" of proc/stat under the probe's roots; memory,
 // pressure and swap come from a SystemStatsProbe of the health probe's own; the thermal
-// state and the system version from the process information. Nothing is cached; the text
-// functions are pure.
+// state from the kernel's thermal zones against their trip points; the system from
+// os-release and the model from the firmware when the profiler gives none. Nothing is
+// cached; the text functions are pure.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,12 @@ enum class MacHeat { normal = 0, fair = 1, serious = 2, critical = 3 };
 MacHeat macHeat(int thermalState);
 std::string_view text(MacHeat heat);
 MacHealthLevel level(MacHeat heat);
+
+// The worst of the enabled thermal zones under `sysRoot`/class/thermal: at or above a
+// critical or hot trip is critical, at or above a passive trip serious, within
+// fairMargin degrees below one fair; no zone, or no trip, is normal.
+MacHeat thermalZoneHeat(const std::filesystem::path& sysRoot);
+inline constexpr double fairMargin = 10;
 
 struct MacHealthReading {
     std::optional<double> bootTime;  // wall time
@@ -65,6 +73,13 @@ struct MacHealthText {
                                     const platform::Calendar& calendar);
 };
 
+// Where the machine describes itself when the profiler is absent.
+struct MacAboutRoots {
+    std::filesystem::path root = "/";  // etc/os-release, usr/lib/os-release
+    std::filesystem::path proc = "/proc";
+    std::filesystem::path sys = "/sys";
+};
+
 struct MacAbout {
     std::string model = "Mac";
     std::optional<std::string> chip;
@@ -72,8 +87,13 @@ struct MacAbout {
 
     static constexpr std::string_view profilerPath = "/usr/sbin/system_profiler";
 
-    // Runs the profiler (10 s at most); blocks, so call it off the main thread.
-    static MacAbout current(const std::string& profiler = std::string(profilerPath));
+    using Roots = MacAboutRoots;
+
+    // Runs the profiler (10 s at most); blocks, so call it off the main thread. Without
+    // it the model comes from the firmware and the chip from the processor's name; the
+    // system is os-release's, else the process information's version.
+    static MacAbout current(const std::string& profiler = std::string(profilerPath),
+                            const Roots& roots = {});
     std::string symbolName() const;
     // "macOS 14.5", with ".patch" when the patch is 1 or more.
     static std::string systemText(int major, int minor, int patch);

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "kit/system/fixture_tree.h"
+#include "kit/system/os_release.h"
 #include "platform/clock.h"
 #include "platform/process_info.h"
 #include "platform/test_support.h"
@@ -142,10 +145,113 @@ TEST(MacAboutTest, CurrentRunsTheProfiler) {
                            "echo '{\"SPHardwareDataType\":[{\"machine_name\":\"Mac mini\",\"chip_type\":\"Apple M2\"}]}'\n";
     ::chmod(fake.c_str(), 0755);
     platform::ProcessInfo::setOperatingSystemVersionStringForTesting("Version 14.5.1 (Build 23F79)");
-    auto about = MacAbout::current(fake.string());
+    // A machine without os-release, firmware or processor files.
+    MacAbout::Roots bare{folder.path(), folder.path() / "proc", folder.path() / "sys"};
+    auto about = MacAbout::current(fake.string(), bare);
     EXPECT_EQ(about, (MacAbout{"Mac mini", "Apple M2", "macOS 14.5.1"}));
-    auto none = MacAbout::current((folder.path() / "absent").string());
+    auto none = MacAbout::current((folder.path() / "absent").string(), bare);
     EXPECT_EQ(none, (MacAbout{"Mac", std::nullopt, "macOS 14.5.1"}));
+}
+
+TEST(MacAboutTest, WithoutTheProfilerTheMachineDescribesItself) {
+    std::ifstream in(KESTA_SYSTEM_TESTDATA "/os-release/debian-12");
+    std::string debian((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(debian.empty());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        MacAbout about;
+    };
+    const Case cases[] = {
+        {"os-release in etc, DMI product with its vendor, processor from cpuinfo",
+         {{"etc/os-release", debian},
+          {"sys/class/dmi/id/sys_vendor", "Dell Inc.\n"},
+          {"sys/class/dmi/id/product_name", "XPS 13 9310\n"},
+          {"proc/cpuinfo", "processor\t: 0\nmodel name\t: AMD EPYC 7B13 64-Core Processor\n"}},
+         {"Dell Inc. XPS 13 9310", "AMD EPYC 7B13 64-Core Processor",
+          "Debian GNU/Linux 12 (bookworm)"}},
+        {"only usr/lib/os-release; a product that names its vendor",
+         {{"usr/lib/os-release", debian},
+          {"sys/class/dmi/id/sys_vendor", "LENOVO\n"},
+          {"sys/class/dmi/id/product_name", "LENOVO ThinkCentre\n"}},
+         {"LENOVO ThinkCentre", std::nullopt, "Debian GNU/Linux 12 (bookworm)"}},
+        {"placeholder DMI falls to the device tree's model",
+         {{"etc/os-release", "NAME=\"Arch Linux\"\nPRETTY_NAME=\"Arch Linux\"\nID=arch\n"},
+          {"sys/class/dmi/id/product_name", "To Be Filled By O.E.M.\n"},
+          {"sys/firmware/devicetree/base/model", std::string("Raspberry Pi 4 Model B Rev 1.4\0", 32)}},
+         {"Raspberry Pi 4 Model B Rev 1.4", std::nullopt, "Arch Linux"}},
+        {"nothing: the fallbacks", {}, {"Mac", std::nullopt, "macOS 14.5.1"}},
+    };
+    platform::ProcessInfo::setOperatingSystemVersionStringForTesting("Version 14.5.1 (Build 23F79)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FixtureTree tree;
+        for (const auto& [path, text] : c.files) tree.write(path, text);
+        MacAbout::Roots roots{tree.root(), tree / "proc", tree / "sys"};
+        EXPECT_EQ(MacAbout::current((tree / "no-profiler").string(), roots), c.about);
+    }
+}
+
+TEST(OSReleaseTest, ReadsShellQuotedValues) {
+    auto r = OSRelease::parse(
+        "# comment\nNAME='Fedora Linux'\nVERSION=\"40 (Workstation \\\"Edition\\\")\"\n"
+        "VERSION_ID=40\nBROKEN=\"unterminated\n\n  PRETTY_NAME=\"Fedora Linux 40\"\n");
+    EXPECT_EQ(r.name, "Fedora Linux");
+    EXPECT_EQ(r.version, "40 (Workstation \"Edition\")");
+    EXPECT_EQ(r.versionID, "40");
+    EXPECT_EQ(r.prettyName, "Fedora Linux 40");
+    EXPECT_EQ((OSRelease{"Ubuntu", "", "24.04", ""}.systemText()), "Ubuntu 24.04");
+    EXPECT_EQ(OSRelease{}.systemText(), std::nullopt);
+}
+
+// Zones as the thermal core lays them out: temperatures and trips in millidegrees.
+TEST(MacHealthProbeTest, HeatComesFromTheThermalZonesTrips) {
+    struct Zone {
+        const char* type;
+        const char* temp;
+        std::vector<std::pair<const char*, const char*>> trips;  // type, temp
+        const char* mode = "enabled";
+    };
+    struct Case {
+        const char* name;
+        std::vector<Zone> zones;
+        MacHeat heat;
+    };
+    const std::vector<std::pair<const char*, const char*>> acpitz{{"critical", "128000"}};
+    const std::vector<std::pair<const char*, const char*>> laptop{
+        {"critical", "105000"}, {"hot", "100000"}, {"passive", "95000"}, {"active", "70000"}};
+    const Case cases[] = {
+        {"no zones", {}, MacHeat::normal},
+        {"cool", {{"acpitz", "27800", acpitz}, {"x86_pkg_temp", "45000", {{"passive", "0"}}}},
+         MacHeat::normal},
+        {"above an active trip only", {{"acpitz", "72000", laptop}}, MacHeat::normal},
+        {"within the margin of passive", {{"acpitz", "86000", laptop}}, MacHeat::fair},
+        {"at passive", {{"acpitz", "95000", laptop}}, MacHeat::serious},
+        {"at hot", {{"acpitz", "100000", laptop}}, MacHeat::critical},
+        {"past critical on a second zone",
+         {{"acpitz", "40000", laptop}, {"cpu-thermal", "129000", acpitz}}, MacHeat::critical},
+        {"a disabled zone is not read", {{"acpitz", "129000", acpitz, "disabled"}},
+         MacHeat::normal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FixtureTree tree;
+        for (std::size_t z = 0; z < c.zones.size(); ++z) {
+            std::string dir = "class/thermal/thermal_zone" + std::to_string(z) + "/";
+            const auto& zone = c.zones[z];
+            tree.write(dir + "type", std::string(zone.type) + "\n");
+            tree.write(dir + "temp", std::string(zone.temp) + "\n");
+            tree.write(dir + "mode", std::string(zone.mode) + "\n");
+            for (std::size_t t = 0; t < zone.trips.size(); ++t) {
+                std::string trip = dir + "trip_point_" + std::to_string(t);
+                tree.write(trip + "_type", std::string(zone.trips[t].first) + "\n");
+                tree.write(trip + "_temp", std::string(zone.trips[t].second) + "\n");
+            }
+        }
+        tree.write("class/thermal/cooling_device0/type", "Processor\n");
+        EXPECT_EQ(thermalZoneHeat(tree.root()), c.heat);
+        EXPECT_EQ(MacHealthProbe({.proc = tree / "proc", .sys = tree.root()}).read().heat, c.heat);
+    }
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ std::vector<std::string> numbered(const fs::path& folder, std::string_view prefi
 
 void MacSensorsHwmonBackend::buildIndex() {
     index_.emplace();
+    named_.clear();
     fans_ = 0;
     auto add = [&](std::string key, fs::path path, double scale) {
         index_->emplace(std::move(key), File{std::move(path), scale});
@@ -73,10 +74,13 @@ void MacSensorsHwmonBackend::buildIndex() {
         fs::path dir = hwmon / device;
         std::string name = sysfs::readLine(dir / "name").value_or("");
         for (const auto& file : sysfs::list(dir)) {
-            if (!file.starts_with("temp") || !file.ends_with("_label")) continue;
+            if (!file.starts_with("temp") || !file.ends_with("_input")) continue;
             std::string stem = file.substr(0, file.size() - 6);
-            fs::path input = dir / (stem + "_input");
-            std::string label = sysfs::readLine(dir / file).value_or("");
+            fs::path input = dir / file;
+            auto labelled = sysfs::readLine(dir / (stem + "_label"));
+            named_.emplace_back(name + " " + labelled.value_or(stem), File{input, 0.001});
+            if (!labelled) continue;
+            const std::string& label = *labelled;
             if (name == "coretemp" && label.starts_with("Core ")) {
                 add("TC" + label.substr(5) + "C", input, 0.001);
             } else if (name == "coretemp" && label == "Package id 0") {
@@ -95,6 +99,12 @@ void MacSensorsHwmonBackend::buildIndex() {
             add(keys[2], dir / (fan + "_max"), 1);
         }
     }
+    fs::path thermal = sysRoot_ / "class" / "thermal";
+    for (const auto& zone : numbered(thermal, "thermal_zone")) {
+        auto type = sysfs::readLine(thermal / zone / "type");
+        if (type && !type->empty())
+            named_.emplace_back("zone " + *type, File{thermal / zone / "temp", 0.001});
+    }
     fs::path supplies = sysRoot_ / "class" / "power_supply";
     for (const auto& supply : sysfs::list(supplies)) {
         fs::path dir = supplies / supply;
@@ -112,6 +122,38 @@ std::optional<double> MacSensorsHwmonBackend::readSMC(std::string_view key) {
     auto value = sysfs::readInteger(it->second.path);
     if (!value) return std::nullopt;
     return double(*value) * it->second.scale;
+}
+
+std::vector<HIDTemperature> MacSensorsHwmonBackend::readHID(
+    const std::vector<std::string>& prefixes) {
+    if (!index_) buildIndex();
+    std::vector<HIDTemperature> found;
+    for (const auto& [name, file] : named_) {
+        bool wanted = std::any_of(prefixes.begin(), prefixes.end(),
+                                  [&](const std::string& p) { return name.starts_with(p); });
+        if (!wanted) continue;
+        if (auto value = sysfs::readInteger(file.path))
+            found.push_back({name, double(*value) * file.scale});
+    }
+    return found;
+}
+
+std::vector<MacSensorSource> MacSensorsHwmonBackend::extraSources(MacSensorPart part) {
+    using S = MacSensorSource;
+    switch (part) {
+        case MacSensorPart::cpu:
+            // Tdie, where the chip has one, is Tctl without its fan-curve offset.
+            return {S::hid({"k10temp Tdie"}), S::hid({"k10temp Tctl"}), S::hid({"zenpower Tdie"}),
+                    S::hid({"zenpower Tctl"}), S::hid({"zone cpu"})};
+        case MacSensorPart::soc:
+            return {S::hid({"zone soc"})};
+        case MacSensorPart::gpu:
+            return {S::hid({"amdgpu edge"}), S::hid({"nouveau temp1"}), S::hid({"i915 "}),
+                    S::hid({"zone gpu"})};
+        case MacSensorPart::battery:
+            return {};
+    }
+    return {};
 }
 
 // Values
@@ -276,7 +318,9 @@ void MacSensorsReader::chooseSources(double now) {
     for (auto part : allMacSensorParts) {
         if (chosen_.count(part)) continue;
         if (part == MacSensorPart::soc && chosen_.count(MacSensorPart::cpu)) continue;
-        for (const auto& source : MacSensorCatalog::catalogSources(part, chip_)) {
+        auto sources = MacSensorCatalog::catalogSources(part, chip_);
+        for (auto& extra : backend_->extraSources(part)) sources.push_back(std::move(extra));
+        for (const auto& source : sources) {
             if (auto c = candidate(source, part)) {
                 chosen_.emplace(part, std::move(*c));
                 break;

@@ -14,7 +14,11 @@
 //     "TB0T"                 ← the system battery's temp (tenths of °C)
 //     "FNum"                 ← the number of fans
 //     "F<n>Ac", "F<n>Mn", "F<n>Mx" ← fan<n+1>_input, _min, _max
-//   (fans counted across the hwmon devices in order); HID reads are empty.
+//   (fans counted across the hwmon devices in order). Its HID names are the
+//   machine's own: "<hwmon name> <label>" (the file's stem where a sensor has no
+//   label, as nouveau's temp1) and "zone <type>" for each thermal zone; after the
+//   catalog it offers the sensors of machines the catalog does not know (AMD's
+//   k10temp and zenpower, ARM's cpu, soc and gpu zones, amdgpu, nouveau, i915).
 //
 // Any thread may use a reader: one lock serialises reads, choices, diagnostics and
 // resets, and every back-end call happens under it, so back-ends need no lock.
@@ -42,6 +46,8 @@ class MacSensorsBackend {
     virtual std::optional<double> readSMC(std::string_view key) = 0;
     virtual std::vector<HIDTemperature> readHID(const std::vector<std::string>& prefixes) = 0;
     virtual void close() = 0;
+    // Sources tried after the chip's catalog has none that answers.
+    virtual std::vector<MacSensorSource> extraSources(MacSensorPart) { return {}; }
 };
 
 class MacSensorsLiveBackend final : public MacSensorsBackend {
@@ -70,9 +76,10 @@ class MacSensorsHwmonBackend final : public MacSensorsBackend {
         : sysRoot_(std::move(sysRoot)) {}
 
     std::optional<double> readSMC(std::string_view key) override;
-    std::vector<HIDTemperature> readHID(const std::vector<std::string>&) override { return {}; }
+    std::vector<HIDTemperature> readHID(const std::vector<std::string>& prefixes) override;
     // Forgets the files found; the next read looks again.
     void close() override { index_.reset(); }
+    std::vector<MacSensorSource> extraSources(MacSensorPart part) override;
 
   private:
     struct File {
@@ -83,6 +90,7 @@ class MacSensorsHwmonBackend final : public MacSensorsBackend {
 
     std::filesystem::path sysRoot_;
     std::optional<std::map<std::string, File, std::less<>>> index_;
+    std::vector<std::pair<std::string, File>> named_;
     int fans_ = 0;
 };
 

@@ -241,6 +241,61 @@ TEST(MacSensorsHwmonTest, AnIntelMachineOnHwmon) {
     EXPECT_EQ(r.fans[0].minimum, 0);
 }
 
+// Trees laid out as each driver writes them: AMD's k10temp and zenpower, ARM boards'
+// thermal zones, the amdgpu, nouveau and i915 entries.
+TEST(MacSensorsHwmonTest, MachinesTheCatalogDoesNotKnow) {
+    using P = MacSensorPart;
+    struct Case {
+        const char* tree;
+        MacChip chip;
+        std::optional<double> cpu, soc, gpu;
+        std::vector<std::string> names;  // the chosen sources' names, cpu soc gpu
+    };
+    const auto unknown = MacChip::of(MacChip::Kind::unknown);
+    const auto arm = MacChip::of(MacChip::Kind::otherAppleSilicon);
+    const auto intel = MacChip::of(MacChip::Kind::intel);
+    const Case cases[] = {
+        {"ryzen-k10temp-amdgpu", unknown, 48.375, std::nullopt, 41.0,
+         {"k10temp Tctl", "amdgpu edge"}},
+        {"threadripper-k10temp", unknown, 45.125, std::nullopt, std::nullopt, {"k10temp Tdie"}},
+        {"ryzen-zenpower", unknown, 51.25, std::nullopt, std::nullopt, {"zenpower Tdie"}},
+        {"intel-coretemp-i915", intel, 53.5, std::nullopt, std::nullopt, {"TC0C", "TC1C", "TC2C", "TC3C"}},
+        {"intel-coretemp-nouveau", intel, 36.5, std::nullopt, 39.0,
+         {"TC0C", "TC1C", "nouveau temp1"}},
+        {"raspberrypi4", arm, 48.686, std::nullopt, std::nullopt, {"zone cpu"}},
+        {"rk3588", arm, std::nullopt, 42.592, 40.74, {"zone soc", "zone gpu"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tree);
+        auto backend = std::make_shared<MacSensorsHwmonBackend>(
+            std::filesystem::path(KESTA_SYSTEM_TESTDATA) / "sys" / c.tree);
+        MacSensorsReader reader(c.chip, backend);
+        auto r = reader.read(0);
+        auto near = [](std::optional<double> got, std::optional<double> want) {
+            if (!want) return !got;
+            return got && std::abs(*got - *want) < 1e-9;
+        };
+        EXPECT_TRUE(near(r.cpu, c.cpu)) << r;
+        EXPECT_TRUE(near(r.soc, c.soc)) << r;
+        EXPECT_TRUE(near(r.gpu, c.gpu)) << r;
+        std::vector<std::string> names;
+        for (auto part : {P::cpu, P::soc, P::gpu}) {
+            auto chosen = reader.chosenSources();
+            if (auto it = chosen.find(part); it != chosen.end())
+                names.insert(names.end(), it->second.names.begin(), it->second.names.end());
+        }
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+TEST(MacSensorsHwmonTest, HIDNamesAreTheMachinesOwn) {
+    MacSensorsHwmonBackend backend(std::filesystem::path(KESTA_SYSTEM_TESTDATA) /
+                                   "sys/ryzen-k10temp-amdgpu");
+    EXPECT_EQ(backend.readHID({"nvme", "k10temp Tccd"}),
+              (std::vector<HIDTemperature>{{"nvme Composite", 38.85}, {"k10temp Tccd1", 44.5}}));
+    EXPECT_TRUE(backend.readHID({"pACC MTR Temp Sensor"}).empty());
+}
+
 TEST(MacSensorsLiveTest, OpensEachSideOnceUntilClosed) {
     auto smc = std::make_shared<testing::FakeSMCState>();
     smc->keys["TC0P"] = {"sp78", {0x28, 0x80}};

@@ -1,5 +1,8 @@
 #include "kit/system/network_connection.h"
 
+#include "kit/system/dbus_client.h"
+#include "kit/system/network_manager.h"
+
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
@@ -65,8 +68,8 @@ std::vector<std::string> defaultRouteInterfaces(const std::filesystem::path& pro
 
 class LinuxPathMonitor : public NetworkPathMonitor {
   public:
-    LinuxPathMonitor(std::filesystem::path sys, std::filesystem::path proc)
-        : sys_(std::move(sys)), proc_(std::move(proc)) {}
+    LinuxPathMonitor(std::filesystem::path sys, std::filesystem::path proc, MeteredSource metered)
+        : sys_(std::move(sys)), proc_(std::move(proc)), metered_(std::move(metered)) {}
     ~LinuxPathMonitor() override { cancel(); }
 
     void start(platform::DispatchQueue& queue, std::function<void(NetworkPath)> update) override {
@@ -106,6 +109,7 @@ class LinuxPathMonitor : public NetworkPathMonitor {
   private:
     void deliver() {
         auto path = readNetworkPath(sys_, proc_);
+        if (path.satisfied && metered_) path.isExpensive = metered_();
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (last_ && *last_ == path) return;
@@ -115,6 +119,7 @@ class LinuxPathMonitor : public NetworkPathMonitor {
     }
 
     std::filesystem::path sys_, proc_;
+    MeteredSource metered_;
     platform::DispatchQueue* queue_ = nullptr;
     std::function<void(NetworkPath)> update_;
     int socket_ = -1;
@@ -146,8 +151,17 @@ NetworkPath readNetworkPath(const std::filesystem::path& sys, const std::filesys
 }
 
 std::unique_ptr<NetworkPathMonitor> NetworkPathMonitor::linux(std::filesystem::path sys,
-                                                              std::filesystem::path proc) {
-    return std::make_unique<LinuxPathMonitor>(std::move(sys), std::move(proc));
+                                                              std::filesystem::path proc,
+                                                              MeteredSource metered) {
+    return std::make_unique<LinuxPathMonitor>(std::move(sys), std::move(proc), std::move(metered));
+}
+
+NetworkPathMonitor::MeteredSource NetworkPathMonitor::networkManagerMetered(
+    std::optional<std::string> busAddress) {
+    return [busAddress = std::move(busAddress)] {
+        auto bus = DBusConnection::open(busAddress);
+        return bus && NetworkManager::isMetered(*bus).value_or(false);
+    };
 }
 
 // --- Connection ---

@@ -10,8 +10,9 @@
 // loopback, has an address and the kernel's IPv4 or IPv6 default route; the interface
 // of the first default route is the one in use; kinds come from sysfs (a `wireless`
 // folder: Wi-Fi; a name starting "ww" or a wwan folder: cellular; type 1 with a
-// `device` link: wired; 772: loopback; else other). Linux has no expensive or
-// constrained paths.
+// `device` link: wired; 772: loopback; else other). A satisfied path is expensive when
+// NetworkManager calls the connection metered (asked at each change of the links);
+// Linux has no constrained paths.
 
 #include <filesystem>
 #include <functional>
@@ -49,9 +50,16 @@ class NetworkPathMonitor {
     // No update is queued after this returns.
     virtual void cancel() = 0;
 
+    // Whether the connection in use is metered; blocking, called on the monitor's thread.
+    using MeteredSource = std::function<bool()>;
+    // NetworkManager's Metered on `busAddress` (none: the system bus); false when it
+    // does not answer.
+    static MeteredSource networkManagerMetered(std::optional<std::string> busAddress = {});
+
     // The Linux monitor over the interfaces of `sys` and the routes of `proc`.
-    static std::unique_ptr<NetworkPathMonitor> linux(std::filesystem::path sys = "/sys",
-                                                     std::filesystem::path proc = "/proc");
+    static std::unique_ptr<NetworkPathMonitor> linux(
+        std::filesystem::path sys = "/sys", std::filesystem::path proc = "/proc",
+        MeteredSource metered = networkManagerMetered());
 };
 
 // The path as the Linux monitor sees it now.

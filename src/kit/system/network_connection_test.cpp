@@ -182,7 +182,7 @@ TEST_F(NetworkMonitorTest, DemonstrationDataStopsAndRestartsWatching) {
 TEST(NetworkPathMonitorTest, TheLinuxMonitorDeliversTheFirstPathAndStops) {
     testing::FixtureTree tree;
     platform::SerialQueue queue("test.path");
-    auto monitor = NetworkPathMonitor::linux(tree / "sys", tree / "proc");
+    auto monitor = NetworkPathMonitor::linux(tree / "sys", tree / "proc", {});
     std::promise<NetworkPath> first;
     monitor->start(queue, [&, once = std::make_shared<bool>(false)](NetworkPath p) {
         if (!*once) first.set_value(p);

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <sstream>
 
+#include "kit/system/dbus_client.h"
 #include "kit/system/number_text.h"
 #include "kit/system/tool_runner.h"
 #include "platform/dispatch.h"
@@ -64,10 +67,71 @@ std::optional<std::filesystem::path> blockFolder(const VolumeRoots& roots,
     return ec ? link : resolved;
 }
 
+// How one volume is unmounted (never forced) and one whole disk powered off or
+// ejected; each blocks and says whether it succeeded.
+struct DiskOperations {
+    std::function<bool(const std::string& device)> unmount;
+    std::function<bool(const std::string& whole)> powerOff;
+};
+
+DiskOperations toolOperations(const std::string& tool) {
+    return {[tool](const std::string& device) {
+                return runTool(tool, {"unmount", "--no-user-interaction", "-b", device}, 30)
+                    .has_value();
+            },
+            [tool](const std::string& whole) {
+                return runTool(tool, {"power-off", "--no-user-interaction", "-b", whole}, 30)
+                    .has_value();
+            }};
+}
+
+// UDisks2 names a block device's object after its kernel name, every character but
+// ASCII letters and digits written as "_" and two hex digits ("dm-0" → "dm_2d0").
+std::string udisksBlockObject(const std::string& device) {
+    static const char* hex = "0123456789abcdef";
+    std::string name = lastComponent(device), path = "/org/freedesktop/UDisks2/block_devices/";
+    for (unsigned char c : name) {
+        if (std::isalnum(c)) {
+            path += char(c);
+        } else {
+            path += '_';
+            path += hex[c >> 4];
+            path += hex[c & 15];
+        }
+    }
+    return path;
+}
+
+DiskOperations udisksOperations(std::optional<std::string> busAddress) {
+    constexpr const char* service = "org.freedesktop.UDisks2";
+    // Flushing a large write to a slow stick can take a while.
+    constexpr auto limit = std::chrono::seconds(60);
+    return {[busAddress, service, limit](const std::string& device) {
+                auto bus = DBusConnection::open(busAddress, limit);
+                if (!bus) return false;
+                return !bus->callWithEmptyOptions(
+                    {service, udisksBlockObject(device), "org.freedesktop.UDisks2.Filesystem"},
+                    "Unmount");
+            },
+            [busAddress, service, limit](const std::string& whole) {
+                auto bus = DBusConnection::open(busAddress, limit);
+                if (!bus) return false;
+                auto drive = bus->text(
+                    {service, udisksBlockObject(whole), "org.freedesktop.UDisks2.Block"}, "Drive");
+                if (!drive || *drive == "/") return false;
+                DBusConnection::Target target{service, *drive, "org.freedesktop.UDisks2.Drive"};
+                if (bus->boolean(target, "CanPowerOff").value_or(false) &&
+                    !bus->callWithEmptyOptions(target, "PowerOff"))
+                    return true;
+                return bus->boolean(target, "Ejectable").value_or(false) &&
+                       !bus->callWithEmptyOptions(target, "Eject");
+            }};
+}
+
 class LinuxDiskArbitration : public DiskArbitration {
   public:
-    LinuxDiskArbitration(std::string tool, VolumeRoots roots)
-        : tool_(std::move(tool)), roots_(std::move(roots)) {}
+    LinuxDiskArbitration(DiskOperations operations, VolumeRoots roots)
+        : operations_(std::move(operations)), roots_(std::move(roots)) {}
 
     std::optional<std::string> diskForPath(const std::string& path) override {
         for (const auto& v : mountedVolumes(roots_))
@@ -90,10 +154,10 @@ class LinuxDiskArbitration : public DiskArbitration {
         for (const auto& v : mountedVolumes(roots_))
             if (v.device == whole || wholeDisk(v.device) == whole) devices.push_back(v.device);
         platform::GlobalQueue::userInitiated().async(
-            [tool = tool_, devices, done = std::move(done)] {
+            [unmount = operations_.unmount, devices, done = std::move(done)] {
                 std::optional<std::string> dissent;
                 for (const auto& device : devices)
-                    if (!runTool(tool, {"unmount", "--no-user-interaction", "-b", device}, 30)) {
+                    if (!unmount(device)) {
                         dissent = device;
                         break;
                     }
@@ -102,17 +166,17 @@ class LinuxDiskArbitration : public DiskArbitration {
     }
     void eject(const std::string& whole) override {
         platform::GlobalQueue::userInitiated().async(
-            [tool = tool_, whole] { runTool(tool, {"power-off", "--no-user-interaction", "-b", whole}, 30); });
+            [powerOff = operations_.powerOff, whole] { powerOff(whole); });
     }
     bool unmountAndEject(const std::string& path) override {
         auto disk = diskForPath(path);
         if (!disk) return false;
-        if (!runTool(tool_, {"unmount", "--no-user-interaction", "-b", *disk}, 30)) return false;
-        return runTool(tool_, {"power-off", "--no-user-interaction", "-b", wholeDisk(*disk)}, 30).has_value();
+        if (!operations_.unmount(*disk)) return false;
+        return operations_.powerOff(wholeDisk(*disk));
     }
 
   private:
-    std::string tool_;
+    DiskOperations operations_;
     VolumeRoots roots_;
 };
 
@@ -262,8 +326,14 @@ std::vector<ExternalDrive> listExternalDrives(const VolumeRoots& roots) {
     return drives;
 }
 
+std::shared_ptr<DiskArbitration> DiskArbitration::udisks(VolumeRoots roots,
+                                                         std::optional<std::string> busAddress) {
+    return std::make_shared<LinuxDiskArbitration>(udisksOperations(std::move(busAddress)),
+                                                  std::move(roots));
+}
+
 std::shared_ptr<DiskArbitration> DiskArbitration::linux(std::string tool, VolumeRoots roots) {
-    return std::make_shared<LinuxDiskArbitration>(std::move(tool), std::move(roots));
+    return std::make_shared<LinuxDiskArbitration>(toolOperations(tool), std::move(roots));
 }
 
 // --- Mount watch ---
@@ -356,7 +426,7 @@ ExternalDrivesMonitor::ExternalDrivesMonitor(Options options)
              .stopWatches = [this] { stop(); }}) {
     if (!options_.list) options_.list = [] { return listExternalDrives(); };
     if (!options_.workspace) options_.workspace = &platform::WorkspaceNotificationCenter::shared();
-    if (!options_.arbitration) options_.arbitration = DiskArbitration::linux();
+    if (!options_.arbitration) options_.arbitration = DiskArbitration::udisks();
 }
 
 std::shared_ptr<ExternalDrivesMonitor> ExternalDrivesMonitor::make(Options options) {

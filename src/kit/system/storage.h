@@ -20,10 +20,12 @@
 // - MountWatch polls mountinfo for POLLPRI (the kernel's mount-table change signal) and
 //   posts the did-mount notice on the workspace centre;
 // - ejection goes through a DiskArbitration: the Linux one unmounts each mounted volume
-//   of the whole disk with `udisksctl unmount --no-user-interaction -b <device>` (never
-//   forced, so a busy volume dissents) and powers the disk off with `udisksctl power-off
-//   --no-user-interaction -b <disk>`, each
-//   path a single argument.
+//   of the whole disk, never forced, so a busy volume dissents, then powers the disk's
+//   drive off, or ejects it where it cannot be powered off. By default it asks UDisks2
+//   on the system bus (Filesystem.Unmount of the volume's block object, then the
+//   block's Drive: PowerOff when CanPowerOff, else Eject when Ejectable, all with no
+//   options); linux() runs `udisksctl unmount|power-off --no-user-interaction -b <dev>`
+//   instead, each path a single argument.
 
 #include <sys/types.h>
 
@@ -148,6 +150,9 @@ class DiskArbitration {
     // The workspace's unmount-and-eject of the volume at `path`; blocking; true on success.
     virtual bool unmountAndEject(const std::string& path) = 0;
 
+    // UDisks2 on `busAddress` (none: the system bus), volumes from `roots`.
+    static std::shared_ptr<DiskArbitration> udisks(VolumeRoots roots = {},
+                                                   std::optional<std::string> busAddress = {});
     // udisksctl at `tool`, volumes from `roots`.
     static std::shared_ptr<DiskArbitration> linux(std::string tool = "/usr/bin/udisksctl",
                                                   VolumeRoots roots = {});

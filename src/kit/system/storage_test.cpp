@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "kit/system/fake_dbus.h"
 #include "kit/system/fixture_tree.h"
 #include "platform/queues.h"
 #include "platform/run_loop.h"
@@ -189,6 +190,66 @@ TEST(StorageVolumesTest, TheLinuxArbitrationFindsWholeDisks) {
     fixture.tree.remove("udisksctl.log");
     EXPECT_FALSE(real->unmountAndEject("/media/me/Backup 10"));
     EXPECT_EQ(log(), "[unmount]\n[--no-user-interaction]\n[-b]\n[/dev/sdb1]\n");
+}
+
+// Ejection through a stand-in for the UDisks2 daemon on a private bus, with the object
+// paths and properties the daemon publishes for a USB stick.
+TEST(StorageVolumesTest, UDisksUnmountsUnforcedThenPowersOffOrEjects) {
+    constexpr const char* udisks = "org.freedesktop.UDisks2";
+    constexpr const char* part = "/org/freedesktop/UDisks2/block_devices/sdb1";
+    constexpr const char* whole = "/org/freedesktop/UDisks2/block_devices/sdb";
+    constexpr const char* drive = "/org/freedesktop/UDisks2/drives/SanDisk_Ultra_4C530001230101114325";
+    const std::string driveInterface = "org.freedesktop.UDisks2.Drive";
+    struct Case {
+        const char* name;
+        bool busy, canPowerOff, ejectable, powerOffFails;
+        bool ejected;
+        std::vector<std::string> calls;
+    };
+    const std::string unmount = std::string(part) + " org.freedesktop.UDisks2.Filesystem.Unmount";
+    const std::string powerOff = std::string(drive) + " " + driveInterface + ".PowerOff";
+    const std::string eject = std::string(drive) + " " + driveInterface + ".Eject";
+    const Case cases[] = {
+        {"a USB stick", false, true, true, false, true, {unmount, powerOff}},
+        {"a busy volume dissents", true, true, true, false, false, {unmount}},
+        {"a card reader that cannot power off", false, false, true, false, true, {unmount, eject}},
+        {"a refused power-off falls back to eject", false, true, true, true, true,
+         {unmount, powerOff, eject}},
+        {"neither", false, false, false, false, false, {unmount}},
+    };
+    testing::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "no dbus-daemon";
+    VolumeFixture fixture;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeService service(bus.address(), udisks);
+        ASSERT_TRUE(service.ready());
+        service.set(part, "org.freedesktop.UDisks2.Block", "Drive", testing::ObjectPath{drive});
+        service.set(whole, "org.freedesktop.UDisks2.Block", "Drive", testing::ObjectPath{drive});
+        service.set(drive, driveInterface, "CanPowerOff", c.canPowerOff);
+        service.set(drive, driveInterface, "Ejectable", c.ejectable);
+        service.set(drive, driveInterface, "Removable", true);
+        int options = -1;
+        service.method("org.freedesktop.UDisks2.Filesystem", "Unmount",
+                       [&](const std::string&, sd_bus_message* call) -> std::optional<std::string> {
+                           options = 0;
+                           if (sd_bus_message_enter_container(call, 'a', "{sv}") >= 0)
+                               while (sd_bus_message_skip(call, "{sv}") > 0) ++options;
+                           if (c.busy) return "org.freedesktop.UDisks2.Error.DeviceBusy";
+                           return std::nullopt;
+                       });
+        service.method(driveInterface, "PowerOff",
+                       [&](const std::string&, sd_bus_message*) -> std::optional<std::string> {
+                           if (c.powerOffFails) return "org.freedesktop.UDisks2.Error.Failed";
+                           return std::nullopt;
+                       });
+        service.method(driveInterface, "Eject",
+                       [](const std::string&, sd_bus_message*) { return std::optional<std::string>(); });
+        auto arbitration = DiskArbitration::udisks(fixture.roots(), bus.address());
+        EXPECT_EQ(arbitration->unmountAndEject("/media/me/Backup 10"), c.ejected);
+        EXPECT_EQ(service.calls(), c.calls);
+        EXPECT_EQ(options, 0) << "no options: never forced";
+    }
 }
 
 class FakeArbitration : public DiskArbitration {

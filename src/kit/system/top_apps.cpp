@@ -305,6 +305,7 @@ std::optional<TopAppsOwner> TopAppsProbe::owner(pid_t pid, Context& context) con
         if (auto best = TopAppsGrouping::bestAppName(name->second, appNames))
             return context.ownerByAppName.at(*best);
     }
+    if (auto entry = entryOwner(pid)) return entry;
     auto stat = readStat(pid);
     pid_t ancestor = stat ? stat->parent : 0;
     for (int step = 0; step < kMaxAncestors && ancestor > 1 && ancestor != pid; ++step) {
@@ -319,6 +320,10 @@ std::optional<TopAppsOwner> TopAppsProbe::owner(pid_t pid, Context& context) con
                 return theirs;
             }
         }
+        if (auto entry = entryOwner(ancestor)) {
+            context.ownerByAncestor[ancestor] = *entry;
+            return entry;
+        }
         auto up = readStat(ancestor);
         if (!up || up->parent == ancestor) break;
         ancestor = up->parent;
@@ -326,12 +331,33 @@ std::optional<TopAppsOwner> TopAppsProbe::owner(pid_t pid, Context& context) con
     return TopAppsOwner::system();
 }
 
-std::pair<std::string, std::optional<std::string>> TopAppsProbe::displayInfo(
-    const TopAppsOwner& owner) {
+std::optional<TopAppsOwner> TopAppsProbe::entryOwner(pid_t pid) const {
+    if (!roots_.applications) return std::nullopt;
+    auto folder = roots_.proc / std::to_string(pid);
+    ProcessFacts facts;
+    facts.executable = executablePath(pid).value_or("");
+    facts.command = platform::sysfs::readLine(folder / "comm").value_or("");
+    facts.cgroup = platform::sysfs::readText(folder / "cgroup", 1 << 16).value_or("");
+    if (const auto* entry = roots_.applications->match(facts))
+        return TopAppsOwner{TopAppsOwner::Kind::app, entry->path};
+    return std::nullopt;
+}
+
+const DesktopEntry* TopAppsProbe::entryAt(const std::string& path) const {
+    if (!roots_.applications || !path.ends_with(".desktop")) return nullptr;
+    for (const auto& e : roots_.applications->entries())
+        if (e.path == path) return &e;
+    return nullptr;
+}
+
+TopAppsProbe::Display TopAppsProbe::displayInfo(const TopAppsOwner& owner) {
     const std::string key = owner.key();
     if (auto cached = names_.find(key); cached != names_.end()) return cached->second;
-    std::pair<std::string, std::optional<std::string>> info{owner.identity, std::nullopt};
-    if (owner.kind == TopAppsOwner::Kind::app || owner.kind == TopAppsOwner::Kind::bundle) {
+    Display info{owner.identity, std::nullopt, std::nullopt};
+    if (const auto* entry = owner.kind == TopAppsOwner::Kind::app ? entryAt(owner.identity) : nullptr) {
+        info = {entry->name, owner.identity,
+                entry->icon.empty() ? std::nullopt : std::optional<std::string>(entry->icon)};
+    } else if (owner.kind == TopAppsOwner::Kind::app || owner.kind == TopAppsOwner::Kind::bundle) {
         std::filesystem::path bundlePath(owner.identity);
         std::optional<std::string> name;
         std::error_code ec;
@@ -342,7 +368,7 @@ std::pair<std::string, std::optional<std::string>> TopAppsProbe::displayInfo(
             if (!name) name = nonEmptyText(bundle, "CFBundleName");
         }
         if (!name) name = bundlePath.stem().string();
-        info = {TopAppsGrouping::cleanName(*name), owner.identity};
+        info = {TopAppsGrouping::cleanName(*name), owner.identity, std::nullopt};
     }
     names_[key] = info;
     return info;
@@ -351,6 +377,9 @@ std::pair<std::string, std::optional<std::string>> TopAppsProbe::displayInfo(
 TopAppsSample TopAppsProbe::sampleTopApps(const std::set<std::string>& appPaths,
                                           const std::vector<TopAppsRunningApp>& runningApps) {
     const std::uint64_t now = roots_.clock();
+    if (!roots_.applications)
+        roots_.applications = std::make_shared<const DesktopEntryCatalog>(
+            DesktopEntryCatalog::load(DesktopEntryCatalog::defaultFolders()));
     const auto pids = processIDs();
     const double elapsed =
         previousTime_ != 0 && now > previousTime_ ? double(now - previousTime_) : 0.0;
@@ -405,9 +434,9 @@ TopAppsSample TopAppsProbe::sampleTopApps(const std::set<std::string>& appPaths,
     sample.hasCPU = hasCPU;
     sample.processCount = int(previous_.size());
     for (const auto& [own, group] : groups) {
-        auto [name, bundlePath] = displayInfo(own);
-        sample.usages.push_back(
-            {own.key(), name, bundlePath, std::min(1.0, group.cpu), group.memory, group.processes});
+        auto info = displayInfo(own);
+        sample.usages.push_back({own.key(), info.name, info.bundlePath, std::min(1.0, group.cpu),
+                                 group.memory, group.processes, info.icon});
     }
     return sample;
 }

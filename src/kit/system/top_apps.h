@@ -9,7 +9,11 @@
 // time (clock ticks, taken as nanoseconds); the executable from the exe link (a
 // " (deleted)" suffix dropped); memory from smaps_rollup "Pss:" (0 when unreadable).
 // Time comes from the continuous clock (CLOCK_BOOTTIME, which counts sleep), in
-// nanoseconds. A probe is not thread-safe: one caller at a time.
+// nanoseconds. A process outside any bundle, and its children, belong to the
+// application of the desktop entry that it matches (desktop_entries.h): an `app` owner
+// whose identity is the entry's path, named and pictured by the entry. What matches
+// no entry and has no application above it (services, daemons, shells) is "System".
+// A probe is not thread-safe: one caller at a time.
 
 #include <sys/types.h>
 
@@ -17,12 +21,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "kit/system/desktop_entries.h"
 
 namespace orrinvel {
 
@@ -57,6 +64,8 @@ struct TopAppsUsage {
     double cpu = 0;  // share of the whole machine, 0…1
     std::uint64_t memory = 0;
     int processes = 0;
+    // The desktop entry's icon name or file, for applications known by one.
+    std::optional<std::string> icon;
     friend bool operator==(const TopAppsUsage&, const TopAppsUsage&) = default;
 };
 
@@ -75,6 +84,9 @@ struct TopAppsRoots {
     std::function<std::uint64_t()> clock;
     // Processors; 0: the machine's.
     int cores = 0;
+    // The desktop's applications; none: loaded from the default folders at the first
+    // sample.
+    std::shared_ptr<const DesktopEntryCatalog> applications;
 };
 
 class TopAppsProbe {
@@ -104,12 +116,18 @@ class TopAppsProbe {
     std::optional<std::string> executablePath(pid_t pid) const;
     std::uint64_t footprint(pid_t pid) const;
     std::optional<TopAppsOwner> owner(pid_t pid, Context& context) const;
-    std::pair<std::string, std::optional<std::string>> displayInfo(const TopAppsOwner& owner);
+    std::optional<TopAppsOwner> entryOwner(pid_t pid) const;
+    const DesktopEntry* entryAt(const std::string& path) const;
+    struct Display {
+        std::string name;
+        std::optional<std::string> bundlePath, icon;
+    };
+    Display displayInfo(const TopAppsOwner& owner);
 
     TopAppsRoots roots_;
     std::map<pid_t, Seen> previous_;
     std::uint64_t previousTime_ = 0;
-    std::map<std::string, std::pair<std::string, std::optional<std::string>>> names_;
+    std::map<std::string, Display> names_;
     double nanosecondsPerTick_ = 1;
 };
 

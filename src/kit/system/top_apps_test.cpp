@@ -1,6 +1,9 @@
 #include "kit/system/top_apps.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
 #include <signal.h>
 #include <unistd.h>
 
@@ -148,11 +151,89 @@ class FakeProc {
         tree.link(dir + "/exe", exe);
     }
     TopAppsRoots roots() {
-        return {.proc = tree.root(), .uid = 501, .clock = [this] { return now; }, .cores = 2};
+        return {.proc = tree.root(),
+                .uid = 501,
+                .clock = [this] { return now; },
+                .cores = 2,
+                .applications = applications};
     }
     FixtureTree tree;
     std::uint64_t now = 1'000'000'000'000;
+    std::shared_ptr<const DesktopEntryCatalog> applications =
+        std::make_shared<const DesktopEntryCatalog>();
 };
+
+// Processes mapped through the desktop entries of native, Flatpak and Snap
+// applications (entries as their packages install them).
+TEST(TopAppsProbeTest, DesktopEntriesNameTheApplications) {
+    FakeProc proc;
+    const std::filesystem::path data = KESTA_SYSTEM_TESTDATA "/applications";
+    proc.applications = std::make_shared<const DesktopEntryCatalog>(
+        DesktopEntryCatalog::load({data / "native", data / "flatpak", data / "snap"}));
+    auto facts = [&](int pid, const std::string& comm, const std::string& cgroup) {
+        proc.tree.write(std::to_string(pid) + "/comm", comm + "\n");
+        proc.tree.write(std::to_string(pid) + "/cgroup", cgroup + "\n");
+    };
+    const std::string user = "0::/user.slice/user-501.slice/user@501.service/";
+    proc.process(1, 0, "/usr/lib/systemd/systemd");
+    proc.process(900, 1, "/usr/lib/systemd/systemd");  // the user's service manager
+    facts(900, "systemd", user + "init.scope");
+    proc.process(910, 900, "/usr/bin/pipewire");
+    facts(910, "pipewire", user + "session.slice/pipewire.service");
+    proc.process(1000, 900, "/usr/bin/konsole");
+    facts(1000, "konsole", user + "app.slice/app-org.kde.konsole-1d3c.scope");
+    proc.process(1001, 1000, "/usr/bin/bash");  // the terminal's shell
+    facts(1001, "bash", user + "app.slice/app-org.kde.konsole-1d3c.scope");
+    proc.process(1002, 1001, "/usr/bin/vim.basic");  // vim, by its StartupWMClass-less TryExec? no: by name
+    facts(1002, "vim", user + "app.slice/app-org.kde.konsole-1d3c.scope");
+    proc.process(1003, 1001, "/usr/bin/python3.11");  // a script: the terminal's
+    facts(1003, "python3", user + "app.slice/app-org.kde.konsole-1d3c.scope");
+    proc.process(2000, 900, "/usr/share/code/code");
+    facts(2000, "code", user + "app.slice/app-code-8a1f.scope");
+    proc.process(2001, 2000, "/usr/share/code/chrome_crashpad_handler");
+    facts(2001, "chrome_crashpa", user + "app.slice/app-code-8a1f.scope");
+    proc.process(3000, 900, "/app/bin/gnome-calculator");
+    facts(3000, "gnome-calculato",
+          user + "app.slice/app-flatpak-org.gnome.Calculator-2291.scope");
+    proc.process(3001, 900, "/usr/libexec/flatpak-bwrap");  // not the application's own
+    facts(3001, "bwrap", user + "app.slice/app-flatpak-org.gnome.Calculator-2291.scope");
+    proc.process(4000, 900, "/snap/firefox/3836/usr/lib/firefox/firefox");
+    facts(4000, "firefox",
+          user + "app.slice/snap.firefox.firefox-6e7a7b3c-4d5e-4f60-9a1b-2c3d4e5f6a7b.scope");
+    proc.process(4001, 4000, "/snap/firefox/3836/usr/lib/firefox/firefox");
+    facts(4001, "Isolated Web Co",
+          user + "app.slice/snap.firefox.firefox-6e7a7b3c-4d5e-4f60-9a1b-2c3d4e5f6a7b.scope");
+
+    TopAppsProbe probe(proc.roots());
+    auto sample = probe.sampleTopApps({}, {});
+    struct Row {
+        std::string key, name;
+        std::optional<std::string> icon;
+        int processes;
+    };
+    std::vector<Row> rows;
+    for (const auto& u : sample.usages) rows.push_back({u.key, u.name, u.icon, u.processes});
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+    const std::string native = (data / "native").string() + "/";
+    const std::vector<std::tuple<std::string, std::string, std::optional<std::string>, int>> want = {
+        {"app:" + (data / "flatpak/org.gnome.Calculator.desktop").string(), "Calculator",
+         "org.gnome.Calculator", 2},
+        {"app:" + native + "code.desktop", "Visual Studio Code", "vscode", 2},
+        {"app:" + native + "org.kde.konsole.desktop", "Konsole", "utilities-terminal", 3},
+        {"app:" + native + "vim.desktop", "Vim", "gvim", 1},
+        {"app:" + (data / "snap/firefox_firefox.desktop").string(), "Firefox Web Browser",
+         "/snap/firefox/3836/default256.png", 2},
+        {"system:System", "System", std::nullopt, 3},
+    };
+    ASSERT_EQ(rows.size(), want.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].key);
+        EXPECT_EQ(rows[i].key, std::get<0>(want[i]));
+        EXPECT_EQ(rows[i].name, std::get<1>(want[i]));
+        EXPECT_EQ(rows[i].icon, std::get<2>(want[i]));
+        EXPECT_EQ(rows[i].processes, std::get<3>(want[i]));
+    }
+}
 
 const TopAppsUsage* find(const TopAppsSample& s, const std::string& key) {
     for (const auto& u : s.usages)

@@ -4,8 +4,11 @@
 #include <regex>
 #include <sstream>
 
+#include "kit/system/dbus_client.h"
+#include "kit/system/network_manager.h"
 #include "kit/system/number_text.h"
 #include "kit/system/tool_runner.h"
+#include "platform/outside_file.h"
 #include "platform/sysfs.h"
 
 namespace orrinvel {
@@ -14,10 +17,21 @@ namespace {
 
 class LinuxWiFiClient : public WiFiClient {
   public:
-    LinuxWiFiClient(std::filesystem::path sys, std::string tool)
-        : sys_(std::move(sys)), tool_(std::move(tool)) {}
+    explicit LinuxWiFiClient(WiFiClient::Sources sources)
+        : sys_(std::move(sources.sys)),
+          proc_(std::move(sources.proc)),
+          tool_(std::move(sources.tool)),
+          askBus_(sources.askBus),
+          busAddress_(std::move(sources.busAddress)) {}
 
     std::optional<WiFiInterfaceStatus> defaultInterface() override {
+        if (askBus_)
+            if (auto bus = DBusConnection::open(busAddress_))
+                if (auto status = NetworkManager::wifi(*bus)) {
+                    if (status->rssi < 0)
+                        if (auto level = procLevel(std::nullopt)) status->rssi = *level;
+                    return status;
+                }
         for (const auto& name : platform::sysfs::list(sys_ / "class" / "net")) {
             std::error_code ec;
             if (!std::filesystem::is_directory(sys_ / "class" / "net" / name / "wireless", ec))
@@ -28,19 +42,35 @@ class LinuxWiFiClient : public WiFiClient {
             if (flags) value = std::strtol(flags->c_str(), nullptr, 0);
             status.powerOn = (value & 0x1) != 0;
             if (!status.powerOn) return status;
-            if (auto out = runTool(tool_, {"dev", name, "link"}, 5))
-                if (auto link = parseIwLink(*out)) {
-                    link->powerOn = true;
-                    return link;
-                }
+            if (std::filesystem::exists(tool_, ec)) {
+                if (auto out = runTool(tool_, {"dev", name, "link"}, 5))
+                    if (auto link = parseIwLink(*out)) {
+                        link->powerOn = true;
+                        return link;
+                    }
+                return status;
+            }
+            if (auto level = procLevel(name)) {
+                status.rssi = *level;
+                status.channel = WiFiInterfaceStatus::Channel{};
+            }
             return status;
         }
         return std::nullopt;
     }
 
   private:
-    std::filesystem::path sys_;
+    // The level of `name` (none: of the first interface listed) in proc/net/wireless.
+    std::optional<int> procLevel(const std::optional<std::string>& name) const {
+        auto text = platform::readOutsideFile(proc_ / "net" / "wireless", 64 * 1024);
+        if (!text) return std::nullopt;
+        return parseProcWireless(*text, name.value_or(""));
+    }
+
+    std::filesystem::path sys_, proc_;
     std::string tool_;
+    bool askBus_;
+    std::optional<std::string> busAddress_;
 };
 
 }  // namespace
@@ -74,7 +104,33 @@ std::string_view rawValue(WiFiSignalReading::State state) {
 }
 
 std::shared_ptr<WiFiClient> WiFiClient::linux(std::filesystem::path sys, std::string tool) {
-    return std::make_shared<LinuxWiFiClient>(std::move(sys), std::move(tool));
+    return linux(Sources{.sys = std::move(sys), .tool = std::move(tool), .askBus = false});
+}
+
+std::shared_ptr<WiFiClient> WiFiClient::linux(Sources sources) {
+    return std::make_shared<LinuxWiFiClient>(std::move(sources));
+}
+
+std::optional<int> parseProcWireless(std::string_view text, std::string_view interface) {
+    // "wlp2s0: 0000   58.  -52.  -256 …": name, status, link, level, noise.
+    std::istringstream lines{std::string(text)};
+    for (std::string line; std::getline(lines, line);) {
+        auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        if (name.empty() || name.find('|') != std::string::npos) continue;
+        if (!interface.empty() && name != interface) continue;
+        std::istringstream fields(line.substr(colon + 1));
+        std::string status;
+        double link = 0, level = 0;
+        if (!(fields >> status >> link)) continue;
+        if (fields.peek() == '.') fields.get();
+        if (!(fields >> level)) continue;
+        if (!(level < 0)) return std::nullopt;
+        return static_cast<int>(std::lround(level));
+    }
+    return std::nullopt;
 }
 
 WiFiClient& WiFiClient::shared() {

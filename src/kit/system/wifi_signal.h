@@ -3,12 +3,16 @@
 // connected or connected, and for a connection the signal, noise, transmit rate, band,
 // channel width and generation. One synchronous read per call; nothing is kept.
 //
-// The system's Wi-Fi client stands behind WiFiClient. On Linux: the first interface of
-// sys/class/net with a `wireless` folder is the Wi-Fi interface (none: no Wi-Fi); it is
-// powered when its flags have IFF_UP; its link comes from `iw dev <if> link` run by the
-// tool runner: signal, frequency (band 1 below 3000 MHz, 2 below 5925, else 3), the
-// transmit rate and its width and mode (EHT 7, HE 6, VHT 5, HT 4; else 802.11a on 5 GHz
-// and 802.11g on 2.4). The link gives no noise figure.
+// The system's Wi-Fi client stands behind WiFiClient. On Linux it asks, in this order:
+// - NetworkManager over the system bus (network_manager.h), when it answers and has a
+//   Wi-Fi device; the signal from proc/net/wireless where that has the interface;
+// - else the first interface of sys/class/net with a `wireless` folder (none: no
+//   Wi-Fi), powered when its flags have IFF_UP, its link from `iw dev <if> link` where
+//   that tool is installed: signal, frequency (band 1 below 3000 MHz, 2 below 5925,
+//   else 3), the transmit rate and its width and mode (EHT 7, HE 6, VHT 5, HT 4; else
+//   802.11a on 5 GHz and 802.11g on 2.4);
+// - else proc/net/wireless: associated with the level it gives, band and rate unknown.
+// No source gives a noise figure.
 
 #include <filesystem>
 #include <memory>
@@ -56,11 +60,23 @@ class WiFiClient {
     // The default interface, none without Wi-Fi hardware.
     virtual std::optional<WiFiInterfaceStatus> defaultInterface() = 0;
 
-    // The Linux client: interfaces under `sys`, links by `iw` at `tool`.
+    // The Linux client: interfaces under `sys`, links by `iw` at `tool`, asking no bus.
     static std::shared_ptr<WiFiClient> linux(std::filesystem::path sys = "/sys",
                                              std::string tool = "/usr/sbin/iw");
+    struct Sources {
+        std::filesystem::path sys = "/sys";
+        std::filesystem::path proc = "/proc";
+        std::string tool = "/usr/sbin/iw";
+        bool askBus = true;
+        std::optional<std::string> busAddress;  // none: the system bus
+    };
+    static std::shared_ptr<WiFiClient> linux(Sources sources);
     static WiFiClient& shared();
 };
+
+// The signal level (dBm) of `interface` in proc/net/wireless's text; none when the
+// interface is not listed or its level is not below 0.
+std::optional<int> parseProcWireless(std::string_view text, std::string_view interface);
 
 // The channel and rate of `iw dev <if> link` output; none when it shows no link.
 std::optional<WiFiInterfaceStatus> parseIwLink(std::string_view output);

@@ -119,13 +119,22 @@ TEST(WiFiSignalLinuxTest, LinkOutputOfIw) {
 TEST(WiFiSignalLinuxTest, InterfacesUnderSysfs) {
     testing::FixtureTree tree;
     tree.write("sys/class/net/eth0/flags", "0x1003\n");
-    auto client = WiFiClient::linux(tree / "sys", (tree / "iw").string());
+    auto client = WiFiClient::linux(
+        {.sys = tree / "sys", .proc = tree / "proc", .tool = (tree / "iw").string(), .askBus = false});
     EXPECT_EQ(WiFiSignalProbe::readWiFiSignal(*client).state, State::none);
     tree.write("sys/class/net/wlan0/flags", "0x1002\n");
     tree.write("sys/class/net/wlan0/wireless/.keep", "");
     EXPECT_EQ(WiFiSignalProbe::readWiFiSignal(*client).state, State::off);
     tree.write("sys/class/net/wlan0/flags", "0x1003\n");
     EXPECT_EQ(WiFiSignalProbe::readWiFiSignal(*client).state, State::notConnected);  // no tool
+    // Without the tool, the kernel's wireless statistics as wext-proc writes them.
+    tree.write("proc/net/wireless",
+               "Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
+               " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n"
+               "wlan0: 0000   54.  -56.  -256        0      0      0      0    153        0\n");
+    EXPECT_EQ(WiFiSignalProbe::readWiFiSignal(*client),
+              (WiFiSignalReading{State::connected, -56, std::nullopt, std::nullopt, std::nullopt,
+                                 std::nullopt, std::nullopt}));
     tree.write("iw", "#!/bin/sh\n[ \"$*\" = 'dev wlan0 link' ] || exit 1\n"
                      "printf 'Connected to x\\n\\tfreq: 5500\\n\\tsignal: -61 dBm\\n"
                      "\\ttx bitrate: 1200.9 MBit/s 80MHz HE-MCS 11\\n'\n");
