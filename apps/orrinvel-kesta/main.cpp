@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/scenario.h"
+#include "scenario/scenario.h"
 #include "platform/bundle.h"
 #include "platform/defaults.h"
 #include "platform/signals.h"
