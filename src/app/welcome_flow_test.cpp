@@ -58,6 +58,11 @@ class WelcomeFlowTest : public testing::Test {
         // The program runs in the menu bar only until a window of its own needs more.
         Application::shared().setActivationPolicy(ActivationPolicy::accessory);
         KestaRelaunch::shared().hooks.accessDescription = [] { return std::string("ax test"); };
+        // A relaunch here opens no real copy: that would be this test program again, in
+        // a session of its own, running every test (and relaunching) once more.
+        KestaRelaunch::shared().hooks.openNewCopy = [](std::vector<std::string>, bool, auto completion) {
+            completion(std::optional<pid_t>());
+        };
     }
     void TearDown() override {
         if (delegate) delegate->applicationWillTerminate();
