@@ -42,6 +42,8 @@ class WelcomeFlowTest : public testing::Test {
   protected:
     void SetUp() override {
         desktop = platform::sim::SimDesktop::reset();
+        // The application's monitors and windows of an earlier test were on the desktop before.
+        Application::reset();
         desktop->addScreen({.name = "Built-in Display",
                             .frame = {0, 0, 1440, 900},
                             .visibleFrame = {0, 0, 1440, 875},
