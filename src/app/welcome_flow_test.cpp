@@ -42,6 +42,8 @@ class WelcomeFlowTest : public testing::Test {
   protected:
     void SetUp() override {
         desktop = platform::sim::SimDesktop::reset();
+        // The application's monitors and windows of an earlier test were on the desktop before.
+        Application::reset();
         desktop->addScreen({.name = "Built-in Display",
                             .frame = {0, 0, 1440, 900},
                             .visibleFrame = {0, 0, 1440, 875},
@@ -58,6 +60,11 @@ class WelcomeFlowTest : public testing::Test {
         // The program runs in the menu bar only until a window of its own needs more.
         Application::shared().setActivationPolicy(ActivationPolicy::accessory);
         KestaRelaunch::shared().hooks.accessDescription = [] { return std::string("ax test"); };
+        // A relaunch here opens no real copy: that would be this test program again, in
+        // a session of its own, running every test (and relaunching) once more.
+        KestaRelaunch::shared().hooks.openNewCopy = [](std::vector<std::string>, bool, auto completion) {
+            completion(std::optional<pid_t>());
+        };
     }
     void TearDown() override {
         if (delegate) delegate->applicationWillTerminate();
