@@ -100,6 +100,7 @@ TEST_F(X11DesktopTest, AClientIsReadWithItsDecorationsAndLandsExactlyOnTheFrameA
 TEST_F(X11DesktopTest, AMaximisedClientIsRestoredBeforeItMoves) {
     auto w = desktop_->launch(ClientSpec{});
     ASSERT_TRUE(w);
+    const Extents restoredDecorations = client(w->window()).decorations;
     xcb_client_message_event_t ev{};
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
@@ -118,11 +119,13 @@ TEST_F(X11DesktopTest, AMaximisedClientIsRestoredBeforeItMoves) {
     }));
     const PixelRect quarter{1280, 450, 640, 450};
     requestFrame(conn(), client(w->window()), quarter);
-    // The window manager may restore the old size after the move: once the state
-    // shows the window restored, the frame is asked again.
+    // The window manager may restore the old size after the move, and a
+    // maximised window's decorations differ: once the state and the decorations
+    // show the window restored, the frame is asked again.
     ASSERT_TRUE(desktop_->waitUntil([&] {
         auto c = readClient(conn(), w->window());
-        return c && !c->state.maximizedHorizontally && !c->state.maximizedVertically;
+        return c && !c->state.maximizedHorizontally && !c->state.maximizedVertically &&
+               c->decorations == restoredDecorations;
     }));
     requestFrame(conn(), client(w->window()), quarter);
     EXPECT_TRUE(framesTo(w->window(), quarter)) << client(w->window()).frame();
