@@ -78,6 +78,46 @@ TEST(X11ScreensTest, CoordinatesTurnAboutThePrimaryMonitor) {
     EXPECT_EQ(pixelsFromWindowRect(back, primary, 2), (PixelRect{100, 0, 200, 100}));
 }
 
+std::string fromHex(std::string_view hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return out;
+}
+
+TEST(X11ScreensTest, EdidBlocksOfRealMonitorsNameThemAndGiveAStableId) {
+    // Base blocks as two monitors sent them.
+    struct Case {
+        const char* hex;
+        EdidIdentity expect;
+    };
+    const std::vector<Case> cases = {
+        {"00FFFFFFFFFFFF0010ACDC425538323016210103803C2278EA62A5AD5046AB240E5054A54B00714F8180A940D"
+         "1"
+         "C081C0A9C001010101565E00A0A0A029503020350055502100001A000000FF00434E3037334B300A20202020"
+         "20000000FC0044454C4C20553237323444450A000000FD0030781EB23C000A20202020202001ED",
+         {"DEL", 0x42DC, 808597589, "CN073K0", "DELL U2724DE"}},
+        {"00ffffffffffff005a632ede010101010b1c010380341d782e2cc5a45650a1280f5054bfef80b300a940a9c0"
+         "95009040818081408100023a801871382d40582c450009252100001e000000ff005456543138313141313831"
+         "300a000000fd00324b0f5213000a202020202020000000fc0056583234353220536572696573014d",
+         {"VSC", 0xDE2E, 0x01010101, "TVT1811A1810", "VX2452 Series"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect.name);
+        auto id = parseEdid(fromHex(c.hex));
+        ASSERT_TRUE(id);
+        EXPECT_EQ(id->vendor, c.expect.vendor);
+        EXPECT_EQ(id->product, c.expect.product);
+        EXPECT_EQ(id->serial, c.expect.serial);
+        EXPECT_EQ(id->serialText, c.expect.serialText);
+        EXPECT_EQ(id->name, c.expect.name);
+        EXPECT_EQ(uuidForEdid(*id), uuidForEdid(*parseEdid(fromHex(c.hex))));
+        EXPECT_EQ(uuidForEdid(*id).size(), 36u);
+    }
+    EXPECT_NE(uuidForEdid(*parseEdid(fromHex(cases[0].hex))),
+              uuidForEdid(*parseEdid(fromHex(cases[1].hex))));
+}
+
 TEST(X11ScreensTest, OnlyARealEdidHeaderIsRead) {
     EXPECT_FALSE(parseEdid(""));
     EXPECT_FALSE(parseEdid(std::string(128, '\0')));
