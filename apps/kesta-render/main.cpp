@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "gallery.h"
+#include "platform/sim/sim_desktop.h"
 #include "view/band_render.h"
 #include "view/host.h"
 
 int main(int argc, char** argv) {
+    // The views are drawn on the simulated desktop.
+    platform::installDesktop(platform::sim::SimDesktop::current());
     std::filesystem::path out = ".";
     double scale = 2;
     std::vector<std::string> names;

@@ -12,11 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "app/scenario.h"
 #include "platform/bundle.h"
 #include "platform/defaults.h"
 #include "platform/signals.h"
+#include "platform/sim/sim_desktop.h"
 #include "platform/thread.h"
+#include "scenario/scenario.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ std::filesystem::path defaultOutput() {
 
 int main(int argc, char** argv) {
     platform::assertMainThread();
+    // The program plays its scenarios on the simulated desktop.
+    platform::installDesktop(platform::sim::SimDesktop::current());
     // Before any thread starts, so that every thread inherits the mask and the
     // signal sources can read the termination signals.
     platform::blockTerminationSignals();

@@ -17,6 +17,7 @@
 #include "platform/defaults.h"
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"
+#include "platform/sim/sim_desktop.h"
 
 using namespace kesta;
 
@@ -35,6 +36,8 @@ void printEvents(const KestaRelaunch& r) {
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
+    // Each copy plays on a simulated desktop of its own.
+    platform::installDesktop(platform::sim::SimDesktop::current());
     const std::string role = argv[1];
     platform::Defaults::setStoreFolder(std::filesystem::path(argv[2]));
     platform::Defaults::setStandardDomainName("app.quennorbask.kesta");

@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
     platform::Defaults::setStoreFolder(folder);
     platform::Defaults::setStandardDomainName("app.quennorbask.kesta");
     platform::Defaults::setArguments(argc, argv);
+    // Each copy plays on a simulated desktop of its own.
     auto desktop = platform::sim::SimDesktop::current();
+    platform::installDesktop(desktop);
     desktop->addScreen({.name = "Built-in Display", .frame = {0, 0, 1440, 900}, .visibleFrame = {0, 0, 1440, 875}});
     const pid_t sample = desktop->launch({.bundleIdentifier = "com.example.sample", .localizedName = "Sample"});
     desktop->addWindow({.pid = sample, .bounds = {100, 100, 900, 600}, .title = std::string("Sample")});

@@ -16,8 +16,8 @@
 // every message returns AXError::apiDisabled.
 //
 // Thread-safe: any number of threads may message elements at once; a slow or hung
-// application delays only the threads that message it. Implemented by the simulated
-// desktop (platform/sim).
+// application delays only the threads that message it. Answered by the installed desktop
+// (platform/desktop.h).
 
 #include <sys/types.h>
 

@@ -6,8 +6,8 @@
 // program; it never starts a second copy).
 //
 // Main thread. Completions run on the main run loop, after the call has returned.
-// Implemented by the simulated desktop (platform/sim), where tests script a refusal
-// and read back what was opened.
+// Answered by the installed desktop (platform/desktop.h); on the simulated one, tests
+// script a refusal and read back what was opened.
 
 #include <sys/types.h>
 

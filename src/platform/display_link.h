@@ -10,9 +10,9 @@
 // themselves by the timestamps.
 //
 // One thread: make, add, invalidate and the setters are called on the thread of the loop
-// the link runs on (the main thread in this program). Implemented by the simulated desktop
-// (platform/sim): ticks come at the screen's maximum frame rate, on frame boundaries of
-// the media clock (virtual in tests), and a screen can be made whose links never tick.
+// the link runs on (the main thread in this program). Ticks come at the screen's maximum
+// frame rate, on frame boundaries of the media clock (virtual in tests); the installed
+// desktop (platform/desktop.h) may have screens whose links never tick.
 
 #include <cstdint>
 #include <functional>

@@ -10,7 +10,7 @@
 // the same point in the window server's top-left coordinates.
 //
 // Monitors are made and removed on the main thread; a tap may live on any thread's run
-// loop. Implemented by the simulated desktop (platform/sim).
+// loop. Answered by the installed desktop (platform/desktop.h).
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The file viewer: a window of the file manager showing items selected ("Show in
-// Finder"). Any thread. Implemented by the simulated desktop (platform/sim), which
-// shows nothing and keeps each request.
+// Finder"). Any thread. Answered by the installed desktop (platform/desktop.h); the
+// simulated one shows nothing and keeps each request.
 
 #include <string>
 #include <vector>

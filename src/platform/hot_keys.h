@@ -9,7 +9,7 @@
 // called, the last installed first, until one returns something other than
 // kEventNotHandledErr.
 //
-// Main thread only. Implemented by the simulated desktop (platform/sim).
+// Main thread only. Answered by the installed desktop (platform/desktop.h).
 
 #include <cstdint>
 #include <functional>

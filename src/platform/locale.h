@@ -1,6 +1,6 @@
 #pragma once
-// The user's current locale. Any thread. Implemented by the simulated desktop
-// (platform/sim), where it is "en_US" unless a test sets another.
+// The user's current locale. Any thread. Answered by the installed desktop
+// (platform/desktop.h); on the simulated one it is "en_US" unless a test sets another.
 
 #include <string>
 

@@ -6,8 +6,8 @@
 // primary screen (the one with the menu bar). Values are snapshots: a later change of the
 // screens is seen only by asking again; the screen-parameters notification says when.
 //
-// Main thread only, like the platform's screen object. Implemented by the simulated
-// desktop (platform/sim).
+// Main thread only, like the platform's screen object. Answered by the installed
+// desktop (platform/desktop.h).
 
 #include <cstdint>
 #include <optional>

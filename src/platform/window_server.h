@@ -7,8 +7,8 @@
 // the window server's global coordinates: origin at the top left of the primary screen,
 // y growing downwards. Lists are front-most first.
 //
-// Any thread may call these functions. Implemented by the simulated desktop
-// (platform/sim).
+// Any thread may call these functions. Answered by the installed desktop
+// (platform/desktop.h).
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 //
 // Values are snapshots taken at the call. Any thread may call these functions (the
 // platform's running-application lookups are thread-safe); the workspace notifications
-// are delivered on the main run loop. Implemented by the simulated desktop (platform/sim).
+// are delivered on the main run loop. Answered by the installed desktop (platform/desktop.h).
 
 #include <sys/types.h>
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/sim/sim_desktop.h"
+#include "platform/desktop.h"
 #include "view/input.h"
 
 namespace view {
@@ -23,7 +23,7 @@ View onDragItem(View content, std::function<ItemProvider()> item) {
     DragGesture drag{.minimumDistance = 3,
                      .onChanged = [](const DragValue&) {},
                      .onEnded = [item](const DragValue&) {
-                         auto desktop = platform::sim::SimDesktop::current();
+                         auto desktop = platform::currentDesktop();
                          ItemProvider p = item ? item() : ItemProvider{};
                          desktop->drop(desktop->mouseLocation(), p.fileURLs);
                      }};

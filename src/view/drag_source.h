@@ -1,7 +1,7 @@
 #pragma once
 // Views as drag sources: a drag that starts on the view carries an item (file
 // URLs), and when the pointer is released the desktop takes the drop at the
-// pointer, in the window there (see SimDesktop::drop). Main thread only.
+// pointer, in the window there (see platform::Desktop::drop). Main thread only.
 
 #include <functional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/sim/sim_desktop.h"
+#include "platform/events.h"
 #include "view/controls.h"
 #include "view/input.h"
 #include "view/state.h"
@@ -35,11 +35,9 @@ View PopUpButton(View label, std::function<Menu()> makeMenu, PopUpButtonOptions 
                                      {.pointSize = 9, .weight = FontWeight::bold}));
             auto open = [at, makeMenu, offset = options.menuOffset] {
                 if (!makeMenu) return;
-                auto desktop = platform::sim::SimDesktop::current();
-                if (!desktop) return;
                 // The pointer in bottom-left desktop coordinates, less its place in the
                 // control (top-left): the control's bottom-left corner.
-                const Point mouse = desktop->mouseLocation();
+                const Point mouse = platform::mouseLocation();
                 const Point corner{mouse.x - at->pointer.x,
                                    mouse.y - (at->size.height - at->pointer.y) - offset};
                 Application::shared().popUpMenu(makeMenu(), corner);

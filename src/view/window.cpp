@@ -8,7 +8,7 @@
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"
 #include "platform/screens.h"
-#include "platform/sim/sim_desktop.h"
+#include "platform/desktop.h"
 #include "view/controls.h"
 #include "view/state.h"
 #include "view/symbols.h"
@@ -17,7 +17,7 @@ namespace view {
 
 namespace {
 
-using platform::sim::SimDesktop;
+using platform::currentDesktop;
 
 double primaryHeight() {
     auto s = platform::screens();
@@ -99,7 +99,14 @@ View windowButtons(double height, std::function<void()> close) {
 
 Window::Window(Options o)
     : frame_(o.frame), style_(o.styleMask), panel_(o.isPanel), title_(std::move(o.title)) {
-    host_.setOnChange([this] { relayout(); });
+    host_.setOnChange([this] {
+        relayout();
+        // A new frame: a desktop that keeps the window's pixels asks for them again.
+        if (number_) {
+            const Rect whole({0, 0}, frame_.size);
+            currentDesktop()->presentOwnWindowFrame(number_, {&whole, 1});
+        }
+    });
     Application::shared().add(this);
     setContent(EmptyView());
 }
@@ -108,7 +115,7 @@ Window::~Window() {
     if (link_) link_->invalidate();
     if (sheetParent_) sheetParent_->sheet_ = nullptr;
     if (sheet_) sheet_->sheetParent_ = nullptr;
-    if (number_) SimDesktop::current()->closeWindow(number_);
+    if (number_) currentDesktop()->closeOwnWindow(number_);
     Application::shared().remove(this);
 }
 
@@ -177,14 +184,12 @@ Rect Window::topLeftBounds() const {
 void Window::sync() {
     if (!number_) return;
     Rect b = topLeftBounds();
-    SimDesktop::current()->updateWindow(number_, [&](platform::sim::SimWindow& w) {
-        w.bounds = b;
-        w.layer = level_;
-        w.alpha = alpha_;
-        w.title = title_;
-        w.cornerRadius = cornerRadiusOverride();
-        w.ignoresMouseEvents = ignoresMouse_;
-    });
+    currentDesktop()->updateOwnWindow(number_, {.bounds = b,
+                                                .level = level_,
+                                                .alpha = alpha_,
+                                                .title = title_,
+                                                .cornerRadius = cornerRadiusOverride(),
+                                                .ignoresMouseEvents = ignoresMouse_});
 }
 
 void Window::advance(double now) {
@@ -281,29 +286,26 @@ void Window::setAppearance(std::optional<Appearance> a) {
 void Window::setIgnoresMouseEvents(bool ignores) {
     ignoresMouse_ = ignores;
     if (number_)
-        SimDesktop::current()->updateWindow(number_, [ignores](platform::sim::SimWindow& w) { w.ignoresMouseEvents = ignores; });
+        currentDesktop()->setOwnWindowIgnoresMouseEvents(number_, ignores);
 }
 
 void Window::orderFront() {
-    auto desktop = SimDesktop::current();
+    auto desktop = currentDesktop();
     if (hasStyle(style_, StyleMask::titled))
         if (Rect c = constrainFrameRect(frame_, screen()); c != frame_) {
             frame_ = c;
             relayout();
         }
     if (!number_) {
-        platform::sim::SimWindow w;
-        w.pid = desktop->ownPid();
-        w.layer = level_;
-        w.bounds = topLeftBounds();
-        w.alpha = alpha_;
-        w.title = title_;
-        w.cornerRadius = cornerRadiusOverride();
-        w.ignoresMouseEvents = ignoresMouse_;
-        if (panel_) w.subrole = std::string("AXSystemDialog");
-        number_ = desktop->addWindow(w);
+        number_ = desktop->openOwnWindow({.bounds = topLeftBounds(),
+                                          .level = level_,
+                                          .alpha = alpha_,
+                                          .title = title_,
+                                          .cornerRadius = cornerRadiusOverride(),
+                                          .ignoresMouseEvents = ignoresMouse_,
+                                          .systemDialog = panel_});
     } else {
-        desktop->raiseWindow(number_);
+        desktop->raiseOwnWindow(number_);
     }
     Application::shared().ensureMonitor();
 }
@@ -321,7 +323,7 @@ void Window::makeKeyAndOrderFront() {
 
 void Window::orderOut() {
     if (!number_) return;
-    SimDesktop::current()->closeWindow(number_);
+    currentDesktop()->closeOwnWindow(number_);
     number_ = 0;
     auto& app = Application::shared();
     if (app.key_ == this) app.setKey(nullptr);
@@ -351,20 +353,14 @@ void Window::performClose() {
 void Window::miniaturize() {
     if (miniaturized_ || !number_) return;
     miniaturized_ = true;
-    SimDesktop::current()->updateWindow(number_, [](platform::sim::SimWindow& w) {
-        w.minimized = true;
-        w.onScreen = false;
-    });
+    currentDesktop()->setOwnWindowMinimized(number_, true);
 }
 
 void Window::deminiaturize() {
     if (!miniaturized_) return;
     miniaturized_ = false;
     if (!number_) return;
-    SimDesktop::current()->updateWindow(number_, [](platform::sim::SimWindow& w) {
-        w.minimized = false;
-        w.onScreen = true;
-    });
+    currentDesktop()->setOwnWindowMinimized(number_, false);
 }
 
 bool Window::isMain() const {
@@ -654,7 +650,7 @@ void Application::setKey(Window* w) {
     Window* old = key_;
     if (old == w) return;
     key_ = w;
-    auto desktop = SimDesktop::current();
+    auto desktop = currentDesktop();
     desktop->setKeyWindow(w && w->number_ ? std::optional<platform::WindowID>(w->number_) : std::nullopt);
     if (w && w->canBecomeMain_ && !w->panel_) main_ = w;
     if (old && old->onKeyChange) old->onKeyChange(false);
@@ -669,14 +665,13 @@ void Application::finishLaunching() {
 
 void Application::setActivationPolicy(platform::ActivationPolicy p) {
     policy_ = p;
-    auto desktop = SimDesktop::current();
-    desktop->updateApp(desktop->ownPid(), [p](platform::sim::SimApp& a) { a.activationPolicy = p; });
+    currentDesktop()->setOwnActivationPolicy(p);
 }
 
 void Application::activate() {
-    auto desktop = SimDesktop::current();
+    auto desktop = currentDesktop();
     bool was = isActive();
-    desktop->activate(desktop->ownPid());
+    desktop->activateApplication(desktop->currentProcessIdentifier());
     if (key_ && key_->number_) desktop->setKeyWindow(key_->number_);
     if (!was && isActive()) {
         if (delegate.didBecomeActive) delegate.didBecomeActive();
@@ -685,34 +680,34 @@ void Application::activate() {
 }
 
 bool Application::isActive() const {
-    auto desktop = SimDesktop::current();
-    return desktop->frontPid() == desktop->ownPid();
+    auto desktop = currentDesktop();
+    auto front = desktop->frontmostApplication();
+    return front && front->processIdentifier == desktop->currentProcessIdentifier();
 }
 
 void Application::hide() {
-    auto desktop = SimDesktop::current();
+    auto desktop = currentDesktop();
     if (isHidden()) return;
     platform::NotificationCenter::defaultCenter().post(kApplicationWillHideNotification);
-    desktop->updateApp(desktop->ownPid(), [](platform::sim::SimApp& a) { a.hidden = true; });
+    desktop->setApplicationHidden(desktop->currentProcessIdentifier(), true);
     for (Window* w : windows_)
-        if (w->number_ && w->canHide_)
-            desktop->updateWindow(w->number_, [](platform::sim::SimWindow& sw) { sw.onScreen = false; });
+        if (w->number_ && w->canHide_) desktop->setOwnWindowShown(w->number_, false);
     if (delegate.didHide) delegate.didHide();
 }
 
 void Application::unhide() {
-    auto desktop = SimDesktop::current();
+    auto desktop = currentDesktop();
     if (!isHidden()) return;
-    desktop->updateApp(desktop->ownPid(), [](platform::sim::SimApp& a) { a.hidden = false; });
+    desktop->setApplicationHidden(desktop->currentProcessIdentifier(), false);
     for (Window* w : windows_)
-        if (w->number_) desktop->updateWindow(w->number_, [](platform::sim::SimWindow& sw) { sw.onScreen = true; });
+        if (w->number_) desktop->setOwnWindowShown(w->number_, true);
     if (delegate.didUnhide) delegate.didUnhide();
 }
 
 bool Application::isHidden() const {
-    auto desktop = SimDesktop::current();
-    auto app = desktop->app(desktop->ownPid());
-    return app && app->hidden;
+    auto desktop = currentDesktop();
+    auto app = desktop->runningApplication(desktop->currentProcessIdentifier());
+    return app && app->isHidden;
 }
 
 bool Application::terminate() {
@@ -796,7 +791,7 @@ void Application::ensureMonitor() {
     if (monitor_ || terminated_) return;
     // The desktop's pictures draw our windows as we do; the scale is what the
     // picture's own transformation gives a point.
-    SimDesktop::current()->setWindowPainter([this](void* context, platform::WindowID n) {
+    currentDesktop()->setWindowPainter([this](void* context, platform::WindowID n) {
         auto* cr = static_cast<cairo_t*>(context);
         double sx = 1, sy = 0;
         cairo_user_to_device_distance(cr, &sx, &sy);
@@ -828,7 +823,7 @@ void Application::ensureMonitor() {
     activationToken_ = platform::WorkspaceNotificationCenter::shared().addObserver(
         platform::NSWorkspaceDidActivateApplicationNotification, std::nullopt, platform::mainQueue(),
         [this](const platform::Notification&) {
-            if (key_ && SimDesktop::current()->keyWindow() != std::optional<platform::WindowID>(key_->number_))
+            if (key_ && currentDesktop()->keyWindow() != std::optional<platform::WindowID>(key_->number_))
                 setKey(nullptr);
         });
     sessionMonitor_ = platform::addGlobalMonitor(
@@ -858,7 +853,7 @@ Window* Application::mouseTarget(const platform::Event& e) const {
 }
 
 Window* Application::windowAt(Point tl) const {
-    auto desktop = SimDesktop::current();
+    auto desktop = currentDesktop();
     for (platform::WindowID n : desktop->windowOrder())
         for (Window* w : windows_)
             if (w->number_ == n && !w->ignoresMouse_ && w->alpha_ > 0 && toTopLeft(w->frame_).contains(tl)) {
@@ -947,7 +942,7 @@ void Application::route(const platform::Event& e) {
         case EventType::leftMouseDragged:
             // The desktop moves a window dragged by its title bar: follow it.
             if (pressed_ && pressed_->number_)
-                if (auto sw = SimDesktop::current()->window(pressed_->number_); sw && sw->bounds != toTopLeft(pressed_->frame_))
+                if (auto sw = currentDesktop()->ownWindowPlace(pressed_->number_); sw && sw->bounds != toTopLeft(pressed_->frame_))
                     pressed_->frame_ = {sw->bounds.minX(), primaryHeight() - sw->bounds.maxY(), sw->bounds.width(),
                                         sw->bounds.height()};
             if (pressed_) pressed_->handlePointer({.kind = K::drag, .location = local(pressed_), .modifiers = e.modifierFlags});
@@ -1062,7 +1057,7 @@ View menuView(const Menu& menu, std::function<void(const MenuItem&)> choose) {
 
 void Application::popUpMenu(Menu menu, std::optional<Point> topLeft) {
     closeMenu();
-    Point at = topLeft.value_or(SimDesktop::current()->mouseLocation());
+    Point at = topLeft.value_or(platform::mouseLocation());
     auto open = std::make_unique<OpenMenu>();
     open->menu = std::move(menu);
     open->window = std::make_unique<Window>(Window::Options{
@@ -1102,7 +1097,7 @@ void Application::hoverTooltip(std::string text, bool entered) {
     if (tooltipTimer_) tooltipTimer_->invalidate();
     tooltipTimer_ = platform::RunLoop::main().addTimer(platform::mediaTime() + 0.5, 0, [this, text](platform::Timer&) {
         if (tooltipText_ != text) return;
-        Point at = SimDesktop::current()->mouseLocation();
+        Point at = platform::mouseLocation();
         tooltip_ = std::make_unique<Window>(Window::Options{
             .frame = {at.x, at.y - 22 - 30, 10, 10}, .styleMask = StyleMask::borderless, .isPanel = true});
         tooltip_->setLevel(platform::windowLevelForKey(platform::WindowLevelKey::popUpMenu));
@@ -1139,8 +1134,8 @@ View MenuButton(View label, Menu menu) {
 bool Application::paintWindow(cairo_t* cr, platform::WindowID n, double scale) {
     for (Window* w : windows_) {
         if (w->number_ != n || n == 0) continue;
-        auto sw = SimDesktop::current()->window(n);
-        if (!sw || !sw->onScreen || w->alpha_ <= 0) return false;
+        auto sw = currentDesktop()->ownWindowPlace(n);
+        if (!sw || !sw->shown || w->alpha_ <= 0) return false;
         Rect b = toTopLeft(w->frame_);
         CairoSurface s = w->render(scale);
         cairo_save(cr);
@@ -1158,7 +1153,7 @@ bool Application::paintWindow(cairo_t* cr, platform::WindowID n, double scale) {
 
 void Application::compositeWindows(cairo_t* cr, Rect screenFrame, double scale, std::int32_t minLevel,
                                    std::int32_t maxLevel) {
-    auto order = SimDesktop::current()->windowOrder();
+    auto order = currentDesktop()->windowOrder();
     Rect screenTL = toTopLeft(screenFrame);
     cairo_save(cr);
     cairo_translate(cr, -screenTL.minX(), -screenTL.minY());

@@ -1,6 +1,6 @@
 #pragma once
 // Windows, panels, the status item and the application object of this program,
-// living on the simulated desktop (platform/sim).
+// living on the installed desktop (platform/desktop.h).
 //
 // A Window hosts a view tree and is one window of the desktop: it has a frame (in
 // the application layer's bottom-left global coordinates), a style mask, a level,

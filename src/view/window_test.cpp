@@ -384,6 +384,23 @@ TEST_F(WindowTest, TooltipShowsAfterTheRestAndGoesWithThePointer) {
 namespace view {
 namespace {
 
+TEST_F(WindowTest, AChangedWindowPresentsAFrameWholeOnlyWhileItIsOpen) {
+    Window w({.frame = {100, 400, 50, 40}, .styleMask = StyleMask::borderless});
+    w.setContent(ColorFill(ColorValue(Color::rgb255(0, 160, 0))));  // not open yet: nowhere to present
+    w.orderFront();
+    const platform::WindowID number = w.windowNumber();
+    const int opened = desktop->presentedFrames(number).count;
+
+    w.setContent(ColorFill(ColorValue(Color::rgb255(160, 0, 0))));
+    auto presented = desktop->presentedFrames(number);
+    EXPECT_EQ(presented.count, opened + 1);
+    EXPECT_EQ(presented.lastDamage, (std::vector<Rect>{{0, 0, 50, 40}}));
+
+    w.orderOut();
+    w.setContent(ColorFill(ColorValue(Color::rgb255(0, 0, 160))));
+    EXPECT_EQ(desktop->presentedFrames(number), SimDesktop::PresentedFrames{});
+}
+
 TEST_F(WindowTest, TheDesktopsPainterDrawsOurWindowsThroughItsHook) {
     Window w({.frame = {100, 400, 50, 40}, .styleMask = StyleMask::borderless});
     w.setContent(ColorFill(ColorValue(Color::rgb255(0, 160, 0))));

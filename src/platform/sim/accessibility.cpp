@@ -1,234 +1,14 @@
-// Accessibility on the simulated desktop.
-#include "platform/accessibility.h"
-
+// Accessibility on the simulated desktop: how its applications answer messages.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
 
+#include "platform/accessibility.h"
 #include "platform/clock.h"
 #include "platform/run_loop.h"
 #include "platform/sim/backend.h"
 #include "platform/thread.h"
-
-namespace platform {
-
-using sim::SimDesktop;
-using Backend = sim::SimDesktop::Backend;
-
-// AXValue
-
-AXValue::Type AXValue::type() const {
-    switch (v_.index()) {
-        case 0: return Type::point;
-        case 1: return Type::size;
-        case 2: return Type::rect;
-        default: return Type::axError;
-    }
-}
-std::optional<Point> AXValue::pointValue() const {
-    if (auto* p = std::get_if<Point>(&v_)) return *p;
-    return std::nullopt;
-}
-std::optional<Size> AXValue::sizeValue() const {
-    if (auto* s = std::get_if<Size>(&v_)) return *s;
-    return std::nullopt;
-}
-std::optional<Rect> AXValue::rectValue() const {
-    if (auto* r = std::get_if<Rect>(&v_)) return *r;
-    return std::nullopt;
-}
-std::optional<AXError> AXValue::errorValue() const {
-    if (auto* e = std::get_if<AXError>(&v_)) return *e;
-    return std::nullopt;
-}
-
-// AXElement
-
-AXElement::AXElement(Identity identity) : state_(std::make_shared<State>()) {
-    state_->identity = identity;
-}
-
-AXElement AXElement::systemWide() {
-    return AXElement(Identity{Backend::serial(*SimDesktop::current()), Kind::systemWide, 0, 0, 0});
-}
-
-AXElement AXElement::application(pid_t pid) {
-    return AXElement(Identity{Backend::serial(*SimDesktop::current()), Kind::application, pid, 0, 0});
-}
-
-AXElement::Kind AXElement::kind() const { return state_->identity.kind; }
-
-Expected<pid_t, AXError> AXElement::pid() const {
-    if (kind() == Kind::systemWide) return unexpected(AXError::illegalArgument);
-    return state_->identity.pid;
-}
-
-Expected<std::uint32_t, AXError> AXElement::windowNumber() const {
-    if (kind() != Kind::window) return unexpected(AXError::illegalArgument);
-    return state_->identity.window;
-}
-
-Status<AXError> AXElement::setMessagingTimeout(double seconds) const {
-    if (!(seconds >= 0)) return unexpected(AXError::illegalArgument);
-    if (kind() == Kind::systemWide) {
-        Backend::setGlobalTimeout(*SimDesktop::current(), seconds);
-        return {};
-    }
-    state_->timeout.store(seconds);
-    return {};
-}
-
-double AXElement::messagingTimeout() const { return state_->timeout.load(); }
-
-bool operator==(const AXElement& a, const AXElement& b) { return a.identity() == b.identity(); }
-
-std::size_t AXElement::hash() const {
-    const auto& i = identity();
-    std::size_t h = std::hash<std::uint64_t>{}(i.desktop);
-    auto mix = [&](std::uint64_t v) { h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    mix(static_cast<std::uint64_t>(i.kind));
-    mix(static_cast<std::uint64_t>(i.pid));
-    mix(i.window);
-    mix(i.epoch);
-    return h;
-}
-
-namespace {
-
-std::vector<std::string> names(std::span<const std::string_view> attributes) {
-    return {attributes.begin(), attributes.end()};
-}
-
-}  // namespace
-
-Expected<AXAttributeValue, AXError> AXElement::copyAttributeValue(std::string_view attribute) const {
-    auto desktop = SimDesktop::current();
-    AXError waited = Backend::await(*desktop, *this);
-    std::optional<Expected<AXAttributeValue, AXError>> result;
-    if (waited != AXError::success) {
-        result.emplace(unexpected(waited));
-    } else {
-        std::lock_guard<std::mutex> g(Backend::lock(*desktop));
-        result.emplace(Backend::copyLocked(*desktop, *this, attribute));
-    }
-    if (waited != AXError::apiDisabled)
-        Backend::record(*desktop, sim::AXMessage::Kind::copy, *this, {std::string(attribute)}, std::nullopt,
-                                   result->hasValue() ? AXError::success : result->error());
-    return std::move(*result);
-}
-
-Expected<std::vector<AXAttributeValue>, AXError> AXElement::copyMultipleAttributeValues(
-    std::span<const std::string_view> attributes, CopyMultipleOptions options) const {
-    auto desktop = SimDesktop::current();
-    AXError error = Backend::await(*desktop, *this);
-    std::vector<AXAttributeValue> values;
-    if (error == AXError::success) {
-        std::lock_guard<std::mutex> g(Backend::lock(*desktop));
-        error = Backend::checkElementLocked(*desktop, *this);
-        for (auto name : attributes) {
-            if (error != AXError::success) break;
-            auto v = Backend::copyLocked(*desktop, *this, name);
-            if (v) {
-                values.push_back(std::move(*v));
-            } else if (options == CopyMultipleOptions::stopOnError) {
-                error = v.error();
-            } else {
-                values.push_back(AXValue::error(v.error()));
-            }
-        }
-    }
-    if (error != AXError::apiDisabled)
-        Backend::record(*desktop, sim::AXMessage::Kind::copyMultiple, *this, names(attributes), std::nullopt, error);
-    if (error != AXError::success) return unexpected(error);
-    return values;
-}
-
-Expected<bool, AXError> AXElement::isAttributeSettable(std::string_view attribute) const {
-    auto desktop = SimDesktop::current();
-    AXError waited = Backend::await(*desktop, *this);
-    std::optional<Expected<bool, AXError>> result;
-    if (waited != AXError::success) {
-        result.emplace(unexpected(waited));
-    } else {
-        std::lock_guard<std::mutex> g(Backend::lock(*desktop));
-        result.emplace(Backend::settableLocked(*desktop, *this, attribute));
-    }
-    if (waited != AXError::apiDisabled)
-        Backend::record(*desktop, sim::AXMessage::Kind::isSettable, *this, {std::string(attribute)}, std::nullopt,
-                                   result->hasValue() ? AXError::success : result->error());
-    return std::move(*result);
-}
-
-Status<AXError> AXElement::setAttributeValue(std::string_view attribute,
-                                             const AXAttributeValue& value) const {
-    auto desktop = SimDesktop::current();
-    AXError error = Backend::await(*desktop, *this);
-    if (error == AXError::success) {
-        std::lock_guard<std::mutex> g(Backend::lock(*desktop));
-        error = Backend::setLocked(*desktop, *this, attribute, value);
-    }
-    if (error != AXError::apiDisabled)
-        Backend::record(*desktop, sim::AXMessage::Kind::set, *this, {std::string(attribute)}, value, error);
-    if (error != AXError::success) return unexpected(error);
-    return {};
-}
-
-bool axIsProcessTrusted() { return Backend::trusted(*SimDesktop::current()); }
-
-bool axIsProcessTrustedWithOptions(bool prompt) {
-    auto desktop = SimDesktop::current();
-    if (!prompt) return Backend::trusted(*desktop);
-    return Backend::prompt(*desktop);
-}
-
-// Printing
-
-std::ostream& operator<<(std::ostream& os, AXError e) { return os << "AXError(" << axErrorCode(e) << ")"; }
-
-std::ostream& operator<<(std::ostream& os, const AXValue& v) {
-    if (auto p = v.pointValue()) return os << "AXValue point " << *p;
-    if (auto s = v.sizeValue()) return os << "AXValue size " << *s;
-    if (auto r = v.rectValue()) return os << "AXValue rect " << *r;
-    return os << "AXValue error " << axErrorCode(*v.errorValue());
-}
-
-std::ostream& operator<<(std::ostream& os, const AXElement& e) {
-    const auto& i = e.identity();
-    switch (i.kind) {
-        case AXElement::Kind::systemWide: return os << "AXElement(system-wide)";
-        case AXElement::Kind::application: return os << "AXElement(app " << i.pid << ")";
-        case AXElement::Kind::window:
-            return os << "AXElement(window " << i.window << " of " << i.pid << ", epoch " << i.epoch << ")";
-    }
-    return os;
-}
-
-std::ostream& operator<<(std::ostream& os, const AXAttributeValue& v) {
-    std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) {
-                os << "null";
-            } else if constexpr (std::is_same_v<T, bool>) {
-                os << (x ? "true" : "false");
-            } else if constexpr (std::is_same_v<T, AXNumber>) {
-                os << "number " << x.value;
-            } else if constexpr (std::is_same_v<T, std::string>) {
-                os << '"' << x << '"';
-            } else if constexpr (std::is_same_v<T, AXAttributeValue::Array>) {
-                os << "[";
-                for (std::size_t i = 0; i < x.size(); ++i) os << (i ? ", " : "") << x[i];
-                os << "]";
-            } else {
-                os << x;
-            }
-        },
-        v.value);
-    return os;
-}
-
-}  // namespace platform
 
 namespace platform::sim {
 
@@ -543,5 +323,93 @@ AXError SimDesktop::Backend::setLocked(SimDesktop& d, const AXElement& e, std::s
     }
     return AXError::success;
 }
+
+// The messages of the platform's elements.
+
+namespace {
+
+std::vector<std::string> namesOf(std::span<const std::string_view> attributes) {
+    return {attributes.begin(), attributes.end()};
+}
+
+}  // namespace
+
+Expected<AXAttributeValue, AXError> SimDesktop::copyAttributeValue(const AXElement& element, std::string_view attribute) {
+    SimDesktop* desktop = this;
+    AXError waited = Backend::await(*desktop, element);
+    std::optional<Expected<AXAttributeValue, AXError>> result;
+    if (waited != AXError::success) {
+        result.emplace(unexpected(waited));
+    } else {
+        std::lock_guard<std::mutex> g(Backend::lock(*desktop));
+        result.emplace(Backend::copyLocked(*desktop, element, attribute));
+    }
+    if (waited != AXError::apiDisabled)
+        Backend::record(*desktop, AXMessage::Kind::copy, element, {std::string(attribute)}, std::nullopt,
+                                   result->hasValue() ? AXError::success : result->error());
+    return std::move(*result);
+}
+
+Expected<std::vector<AXAttributeValue>, AXError> SimDesktop::copyMultipleAttributeValues(
+    const AXElement& element, std::span<const std::string_view> attributes, AXElement::CopyMultipleOptions options) {
+    SimDesktop* desktop = this;
+    AXError error = Backend::await(*desktop, element);
+    std::vector<AXAttributeValue> values;
+    if (error == AXError::success) {
+        std::lock_guard<std::mutex> g(Backend::lock(*desktop));
+        error = Backend::checkElementLocked(*desktop, element);
+        for (auto name : attributes) {
+            if (error != AXError::success) break;
+            auto v = Backend::copyLocked(*desktop, element, name);
+            if (v) {
+                values.push_back(std::move(*v));
+            } else if (options == AXElement::CopyMultipleOptions::stopOnError) {
+                error = v.error();
+            } else {
+                values.push_back(AXValue::error(v.error()));
+            }
+        }
+    }
+    if (error != AXError::apiDisabled)
+        Backend::record(*desktop, AXMessage::Kind::copyMultiple, element, namesOf(attributes), std::nullopt, error);
+    if (error != AXError::success) return unexpected(error);
+    return values;
+}
+
+Expected<bool, AXError> SimDesktop::isAttributeSettable(const AXElement& element, std::string_view attribute) {
+    SimDesktop* desktop = this;
+    AXError waited = Backend::await(*desktop, element);
+    std::optional<Expected<bool, AXError>> result;
+    if (waited != AXError::success) {
+        result.emplace(unexpected(waited));
+    } else {
+        std::lock_guard<std::mutex> g(Backend::lock(*desktop));
+        result.emplace(Backend::settableLocked(*desktop, element, attribute));
+    }
+    if (waited != AXError::apiDisabled)
+        Backend::record(*desktop, AXMessage::Kind::isSettable, element, {std::string(attribute)}, std::nullopt,
+                                   result->hasValue() ? AXError::success : result->error());
+    return std::move(*result);
+}
+
+Status<AXError> SimDesktop::setAttributeValue(const AXElement& element, std::string_view attribute,
+                                              const AXAttributeValue& value) {
+    SimDesktop* desktop = this;
+    AXError error = Backend::await(*desktop, element);
+    if (error == AXError::success) {
+        std::lock_guard<std::mutex> g(Backend::lock(*desktop));
+        error = Backend::setLocked(*desktop, element, attribute, value);
+    }
+    if (error != AXError::apiDisabled)
+        Backend::record(*desktop, AXMessage::Kind::set, element, {std::string(attribute)}, value, error);
+    if (error != AXError::success) return unexpected(error);
+    return {};
+}
+
+
+void SimDesktop::setGlobalMessagingTimeout(double seconds) { Backend::setGlobalTimeout(*this, seconds); }
+bool SimDesktop::isProcessTrusted() const { return Backend::trusted(*this); }
+bool SimDesktop::promptForTrust() { return Backend::prompt(*this); }
+std::uint64_t SimDesktop::serial() const { return serial_; }
 
 }  // namespace platform::sim

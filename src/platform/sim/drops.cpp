@@ -37,11 +37,3 @@ std::vector<SimDesktop::Drop> SimDesktop::drops() const {
 }
 
 }  // namespace platform::sim
-
-namespace platform {
-
-bool Workspace::accessibilityDisplayShouldReduceMotion() {
-    return sim::SimDesktop::current()->reducesMotion();
-}
-
-}  // namespace platform

@@ -7,10 +7,9 @@
 #include "platform/hot_keys.h"
 #include "platform/sim/backend.h"
 
-namespace platform {
+namespace platform::sim {
 
-using sim::SimDesktop;
-using Backend = sim::SimDesktop::Backend;
+using Backend = SimDesktop::Backend;
 
 namespace {
 
@@ -69,113 +68,66 @@ bool isKeyEvent(EventType t) {
 
 }  // namespace
 
-std::string charactersForKeyCode(std::uint16_t keyCode) {
-    // The US layout's keys by code; a blank stands for a code that types nothing.
-    static constexpr std::string_view letters = "asdfhgzxcv bqweryt123465=97-80]ou[ip\rlj'k;\\,/nm.\t `";
-    if (keyCode == 36) return "\r";
-    if (keyCode == 48) return "\t";
-    if (keyCode == 49) return " ";
-    if (keyCode == 53) return "\x1b";
-    if (keyCode >= letters.size() || letters[keyCode] == ' ') return {};
-    return std::string(1, letters[keyCode]);
+std::unique_ptr<EventMonitor> SimDesktop::addGlobalMonitor(std::uint64_t mask,
+                                                           std::function<void(const Event&)> handler) {
+    return std::make_unique<SimMonitor>(weak_from_this(), Backend::addMonitor(*this, mask, std::move(handler), nullptr));
 }
 
-std::unique_ptr<EventMonitor> addGlobalMonitor(std::uint64_t mask, std::function<void(const Event&)> handler) {
-    auto d = SimDesktop::current();
-    return std::make_unique<SimMonitor>(d, Backend::addMonitor(*d, mask, std::move(handler), nullptr));
+std::unique_ptr<EventMonitor> SimDesktop::addLocalMonitor(std::uint64_t mask,
+                                                          std::function<std::optional<Event>(const Event&)> handler) {
+    if (Backend::refusesLocalMonitors(*this)) return nullptr;
+    return std::make_unique<SimMonitor>(weak_from_this(), Backend::addMonitor(*this, mask, nullptr, std::move(handler)));
 }
 
-std::unique_ptr<EventMonitor> addLocalMonitor(std::uint64_t mask,
-                                              std::function<std::optional<Event>(const Event&)> handler) {
-    auto d = SimDesktop::current();
-    if (Backend::refusesLocalMonitors(*d)) return nullptr;
-    return std::make_unique<SimMonitor>(d, Backend::addMonitor(*d, mask, nullptr, std::move(handler)));
-}
-
-std::unique_ptr<EventMonitor> addApplicationEventHandler(std::uint64_t mask, std::function<void(const Event&)> handler) {
-    auto d = SimDesktop::current();
+std::unique_ptr<EventMonitor> SimDesktop::addApplicationEventHandler(std::uint64_t mask,
+                                                                     std::function<void(const Event&)> handler) {
     return std::make_unique<SimMonitor>(
-        d, Backend::addMonitor(
-               *d, mask, nullptr,
-               [handler = std::move(handler)](const Event& e) -> std::optional<Event> {
-                   handler(e);
-                   return e;
-               },
-               true));
+        weak_from_this(), Backend::addMonitor(
+                              *this, mask, nullptr,
+                              [handler = std::move(handler)](const Event& e) -> std::optional<Event> {
+                                  handler(e);
+                                  return e;
+                              },
+                              true));
 }
 
-std::unique_ptr<EventTap> EventTap::create(std::uint64_t mask, Kind kind, Callback callback) {
-    auto d = SimDesktop::current();
-    const bool allowed = kind == Kind::active ? Backend::trusted(*d) : Backend::inputMonitoring(*d);
+std::unique_ptr<EventTap> SimDesktop::createEventTap(std::uint64_t mask, EventTap::Kind kind,
+                                                     EventTap::Callback callback) {
+    const bool allowed = kind == EventTap::Kind::active ? Backend::trusted(*this) : Backend::inputMonitoring(*this);
     if (!allowed) return nullptr;
-    return std::make_unique<SimTap>(d, Backend::addTap(*d, mask, kind, std::move(callback)));
+    return std::make_unique<SimTap>(weak_from_this(), Backend::addTap(*this, mask, kind, std::move(callback)));
 }
 
-Point mouseLocation() { return SimDesktop::current()->mouseLocation(); }
-std::uint32_t pressedMouseButtons() { return SimDesktop::current()->pressedMouseButtons(); }
+bool SimDesktop::preflightListenEventAccess() const { return Backend::inputMonitoring(*this); }
+bool SimDesktop::preflightPostEventAccess() const { return Backend::trusted(*this); }
 
-bool preflightListenEventAccess() { return Backend::inputMonitoring(*SimDesktop::current()); }
-bool preflightPostEventAccess() { return Backend::trusted(*SimDesktop::current()); }
-
-void postSystemDefinedEvent(const SystemDefinedEvent& event) {
-    auto d = SimDesktop::current();
-    if (Backend::trusted(*d)) Backend::postSystemEvent(*d, event);
+void SimDesktop::postSystemDefinedEvent(const SystemDefinedEvent& event) {
+    if (Backend::trusted(*this)) Backend::postSystemEvent(*this, event);
 }
+
+HotKeyHandlerRef SimDesktop::installHotKeyHandler(HotKeyHandler handler) {
+    return Backend::installHandler(*this, std::move(handler));
+}
+
+OSStatus SimDesktop::removeHotKeyHandler(HotKeyHandlerRef handler) { return Backend::removeHandler(*this, handler); }
+
+Expected<HotKeyRef, OSStatus> SimDesktop::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
+                                                         EventHotKeyID id) {
+    return Backend::registerHotKey(*this, keyCode, modifiers, id);
+}
+
+OSStatus SimDesktop::unregisterHotKey(HotKeyRef ref) { return Backend::unregisterHotKey(*this, ref); }
 
 void SimDesktop::Backend::postSystemEvent(SimDesktop& d, const SystemDefinedEvent& event) {
     std::lock_guard<std::mutex> g(d.mutex_);
     d.postedSystemEvents_.push_back(event);
 }
 
-}  // namespace platform
 
-namespace platform::sim {
 std::vector<SystemDefinedEvent> SimDesktop::postedSystemEvents() const {
     std::lock_guard<std::mutex> g(mutex_);
     return postedSystemEvents_;
 }
-}  // namespace platform::sim
-
-namespace platform {
-
-std::ostream& operator<<(std::ostream& os, EventType t) { return os << "EventType(" << static_cast<int>(t) << ")"; }
-
-std::ostream& operator<<(std::ostream& os, const Event& e) {
-    return os << "Event(" << e.type << " at " << e.location << " flags " << std::hex << e.modifierFlags << std::dec
-              << " key " << e.keyCode << ")";
-}
-
-// Hot keys
-
-Expected<EventHotKeyID, OSStatus> HotKeyEvent::hotKeyID() const {
-    if (!id_) return unexpected(kEventParameterNotFoundErr);
-    return *id_;
-}
-
-HotKeyHandlerRef installHotKeyHandler(HotKeyHandler handler) {
-    return Backend::installHandler(*SimDesktop::current(), std::move(handler));
-}
-
-OSStatus removeHotKeyHandler(HotKeyHandlerRef handler) {
-    return Backend::removeHandler(*SimDesktop::current(), handler);
-}
-
-Expected<HotKeyRef, OSStatus> registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers, EventHotKeyID id,
-                                                  std::uint32_t) {
-    return Backend::registerHotKey(*SimDesktop::current(), keyCode, modifiers, id);
-}
-
-OSStatus unregisterEventHotKey(HotKeyRef ref) { return Backend::unregisterHotKey(*SimDesktop::current(), ref); }
-
-std::ostream& operator<<(std::ostream& os, const EventHotKeyID& id) {
-    return os << "EventHotKeyID(" << std::hex << id.signature << std::dec << ", " << id.id << ")";
-}
-
-}  // namespace platform
-
-namespace platform::sim {
-
-using Backend = SimDesktop::Backend;
 
 HotKeyHandlerRef Backend::installHandler(SimDesktop& d, HotKeyHandler handler) {
     std::lock_guard<std::mutex> g(d.mutex_);

@@ -2,8 +2,6 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/file_manager.h"
-#include "platform/file_viewer.h"
 #include "platform/sim/backend.h"
 #include "platform/sim/sim_file_viewer.h"
 
@@ -36,14 +34,11 @@ std::vector<std::vector<std::string>> revealedFiles() {
 
 }  // namespace platform::sim
 
-namespace platform {
+namespace platform::sim {
 
-bool activateFileViewerSelecting(const std::vector<std::string>& fileURLs) {
-    if (fileURLs.empty()) return false;
-    for (const auto& url : fileURLs)
-        if (!pathOfFileURL(url)) return false;
-    const std::uint64_t serial = sim::currentSerial();
-    sim::Requests& r = sim::requests();
+bool SimDesktop::revealFiles(const std::vector<std::string>& fileURLs) {
+    const std::uint64_t serial = currentSerial();
+    Requests& r = requests();
     std::lock_guard<std::mutex> g(r.lock);
     if (r.serial != serial) {
         r.serial = serial;
@@ -53,4 +48,4 @@ bool activateFileViewerSelecting(const std::vector<std::string>& fileURLs) {
     return true;
 }
 
-}  // namespace platform
+}  // namespace platform::sim

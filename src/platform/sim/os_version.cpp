@@ -2,19 +2,19 @@
 
 #include <atomic>
 
-#include "platform/os_version.h"
+#include "platform/sim/sim_desktop.h"
 
-namespace platform {
+namespace platform::sim {
 namespace {
-std::atomic<int> gMajor{sim::defaultOSMajorVersion};
+std::atomic<int> gMajor{defaultOSMajorVersion};
 }  // namespace
 
-int osMajorVersion() {
+int SimDesktop::osMajorVersion() const {
     return gMajor.load(std::memory_order_relaxed);
 }
 
-void sim::setOSMajorVersion(int major) {
+void setOSMajorVersion(int major) {
     gMajor.store(major, std::memory_order_relaxed);
 }
 
-}  // namespace platform
+}  // namespace platform::sim

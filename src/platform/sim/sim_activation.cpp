@@ -11,10 +11,8 @@
 #include "platform/dispatch.h"
 #include "platform/sim/sim_desktop.h"
 
-namespace platform {
+namespace platform::sim {
 namespace {
-
-using sim::SimDesktop;
 
 // What the program did on the current desktop; a new desktop starts clean.
 struct ActivationState {
@@ -46,7 +44,7 @@ bool isOwnBundle(const std::string& url) {
 
 }  // namespace
 
-std::optional<RunningApplication> AppActivation::menuBarOwningApplication() {
+std::optional<RunningApplication> SimDesktop::menuBarOwningApplication() {
     ActivationState& s = state();
     if (s.menuBarOwner) return Workspace::runningApplication(*s.menuBarOwner);
     auto front = Workspace::frontmostApplication();
@@ -58,16 +56,16 @@ std::optional<RunningApplication> AppActivation::menuBarOwningApplication() {
     return std::nullopt;
 }
 
-void AppActivation::yieldActivation(pid_t pid) { state().yields.push_back(pid); }
+void SimDesktop::yieldActivation(pid_t pid) { state().yields.push_back(pid); }
 
-bool AppActivation::activateFrom(pid_t pid) {
+bool SimDesktop::activateFrom(pid_t pid) {
     ActivationState& s = state();
     if (auto it = s.refuses.find(pid); it != s.refuses.end() && it->second) return false;
     return Workspace::activate(pid);
 }
 
-void AppActivation::openApplication(const std::string& bundleURL, OpenConfiguration configuration,
-                                    std::function<void(std::optional<OpenApplicationError>)> completion) {
+void SimDesktop::openApplication(const std::string& bundleURL, OpenConfiguration configuration,
+                                 std::function<void(std::optional<OpenApplicationError>)> completion) {
     ActivationState& s = state();
     s.opened.push_back(bundleURL);
     std::optional<OpenApplicationError> error;
@@ -90,10 +88,6 @@ void AppActivation::openApplication(const std::string& bundleURL, OpenConfigurat
     }
     if (completion) mainQueue().async([completion, error] { completion(error); });
 }
-
-}  // namespace platform
-
-namespace platform::sim {
 
 void SimActivation::setRefusesActivationFrom(pid_t pid, bool refuses) { state().refuses[pid] = refuses; }
 void SimActivation::setMenuBarOwner(std::optional<pid_t> pid) { state().menuBarOwner = pid; }

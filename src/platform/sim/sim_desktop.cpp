@@ -18,7 +18,7 @@ std::mutex& currentLock() {
     static std::mutex m;
     return m;
 }
-std::shared_ptr<SimDesktop>& currentDesktop() {
+std::shared_ptr<SimDesktop>& currentSim() {
     static std::shared_ptr<SimDesktop> desktop;
     return desktop;
 }
@@ -30,10 +30,15 @@ constexpr const char* kOwnName = "Orrinvel Kesta";
 }  // namespace
 
 std::shared_ptr<SimDesktop> SimDesktop::current() {
-    std::lock_guard<std::mutex> g(currentLock());
-    auto& d = currentDesktop();
-    if (!d) d = std::make_shared<SimDesktop>();
-    return d;
+    std::shared_ptr<SimDesktop> made;
+    {
+        std::lock_guard<std::mutex> g(currentLock());
+        auto& d = currentSim();
+        if (d) return d;
+        made = d = std::make_shared<SimDesktop>();
+    }
+    installDesktop(made);
+    return made;
 }
 
 std::shared_ptr<SimDesktop> SimDesktop::reset() {
@@ -41,8 +46,9 @@ std::shared_ptr<SimDesktop> SimDesktop::reset() {
     std::shared_ptr<SimDesktop> old;
     {
         std::lock_guard<std::mutex> g(currentLock());
-        old = std::exchange(currentDesktop(), fresh);
+        old = std::exchange(currentSim(), fresh);
     }
+    installDesktop(fresh);
     return fresh;  // `old` is released outside the lock
 }
 
@@ -313,6 +319,7 @@ void SimDesktop::closeWindow(WindowID window) {
     std::lock_guard<std::mutex> g(mutex_);
     windows_.erase(window);
     std::erase(zOrder_, window);
+    presented_.erase(window);
 }
 
 void SimDesktop::updateWindow(WindowID window, const std::function<void(SimWindow&)>& change) {
@@ -512,18 +519,88 @@ void SimDesktop::indexAppLocked(const AppState& a, int delta) {
 
 }  // namespace platform::sim
 
-namespace platform {
+namespace platform::sim {
 
-std::string currentLocaleIdentifier() { return sim::SimDesktop::current()->localeIdentifier(); }
+// This program's windows and application, as the platform's windows ask.
 
-bool currentLanguageIsRightToLeft() {
-    const std::string id = currentLocaleIdentifier();
-    const std::string language = id.substr(0, id.find_first_of("_-@."));
-    static const char* const rightToLeft[] = {"ar", "arc", "ckb", "dv", "fa", "he", "iw", "ks", "ps",
-                                              "sd", "syr", "ug", "ur", "yi"};
-    for (const char* l : rightToLeft)
-        if (language == l) return true;
-    return false;
+WindowID SimDesktop::openOwnWindow(const OwnWindow& own) {
+    SimWindow w;
+    w.pid = ownPid_;
+    w.layer = own.level;
+    w.bounds = own.bounds;
+    w.alpha = own.alpha;
+    w.title = own.title;
+    w.cornerRadius = own.cornerRadius;
+    w.ignoresMouseEvents = own.ignoresMouseEvents;
+    if (own.systemDialog) w.subrole = std::string("AXSystemDialog");
+    return addWindow(std::move(w));
 }
 
-}  // namespace platform
+void SimDesktop::updateOwnWindow(WindowID window, const OwnWindow& own) {
+    updateWindow(window, [&](SimWindow& w) {
+        w.bounds = own.bounds;
+        w.layer = own.level;
+        w.alpha = own.alpha;
+        w.title = own.title;
+        w.cornerRadius = own.cornerRadius;
+        w.ignoresMouseEvents = own.ignoresMouseEvents;
+    });
+}
+
+void SimDesktop::setOwnWindowIgnoresMouseEvents(WindowID window, bool ignores) {
+    updateWindow(window, [ignores](SimWindow& w) { w.ignoresMouseEvents = ignores; });
+}
+
+void SimDesktop::setOwnWindowMinimized(WindowID window, bool minimized) {
+    updateWindow(window, [minimized](SimWindow& w) {
+        w.minimized = minimized;
+        w.onScreen = !minimized;
+    });
+}
+
+void SimDesktop::setOwnWindowShown(WindowID window, bool shown) {
+    updateWindow(window, [shown](SimWindow& w) { w.onScreen = shown; });
+}
+
+void SimDesktop::raiseOwnWindow(WindowID window) { raiseWindow(window); }
+
+void SimDesktop::closeOwnWindow(WindowID window) { closeWindow(window); }
+
+std::optional<OwnWindowPlace> SimDesktop::ownWindowPlace(WindowID window) const {
+    std::lock_guard<std::mutex> g(mutex_);
+    const WindowState* w = findWindow(window);
+    if (!w) return std::nullopt;
+    return OwnWindowPlace{.bounds = w->window.bounds, .shown = w->window.onScreen};
+}
+
+// Pictures of this desktop ask the painter when they are taken; the frames are only counted.
+void SimDesktop::presentOwnWindowFrame(WindowID window, std::span<const Rect> damage) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!findWindow(window)) return;
+    PresentedFrames& p = presented_[window];
+    ++p.count;
+    p.lastDamage.assign(damage.begin(), damage.end());
+}
+
+SimDesktop::PresentedFrames SimDesktop::presentedFrames(WindowID window) const {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = presented_.find(window);
+    return it == presented_.end() ? PresentedFrames{} : it->second;
+}
+
+void SimDesktop::setApplicationHidden(pid_t pid, bool hidden) {
+    updateApp(pid, [hidden](SimApp& a) { a.hidden = hidden; });
+}
+
+void SimDesktop::setOwnActivationPolicy(ActivationPolicy policy) {
+    updateApp(ownPid_, [policy](SimApp& a) { a.activationPolicy = policy; });
+}
+
+bool SimDesktop::displayLinkTicks(std::int64_t displayID) const {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (const auto& s : screens_)
+        if (static_cast<std::int64_t>(s.displayID) == displayID) return s.displayLinkTicks;
+    return true;
+}
+
+}  // namespace platform::sim

@@ -1,12 +1,12 @@
 #pragma once
 // The simulated desktop: an in-memory model of the screens, running applications, their
-// windows, input, Accessibility trust, the screen lock and the session, behind every
-// platform header that talks to "the system" (accessibility.h, window_server.h,
-// workspace.h, screens.h, hot_keys.h, events.h).
+// windows, input, Accessibility trust, the screen lock and the session. It is a
+// platform::Desktop, the back-end of every platform header that talks to "the system".
 //
-// Tests and the demo build the world they need here and drive it; the rest of the code
-// meets it only through the platform headers. SimDesktop::reset() makes a fresh, empty
-// desktop (only this program runs) so no state leaks between tests.
+// Tests, the scenario player and the executables build the world they need here and
+// drive it; the rest of the code meets it only through the platform headers.
+// SimDesktop::reset() makes a fresh, empty desktop (only this program runs) and
+// installs it, so no state leaks between tests.
 //
 // Thread-safe: one lock guards the whole model; it is never held while a message waits
 // for an application, nor while a callback of the program runs. Everything that the
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/accessibility.h"
+#include "platform/desktop.h"
 #include "platform/events.h"
 #include "platform/geometry.h"
 #include "platform/hot_keys.h"
@@ -128,11 +129,12 @@ struct InputDelivery {
     friend bool operator==(const InputDelivery&, const InputDelivery&) = default;
 };
 
-class SimDesktop : public std::enable_shared_from_this<SimDesktop> {
+class SimDesktop final : public Desktop, public std::enable_shared_from_this<SimDesktop> {
 public:
-    // The desktop the platform headers talk to; an empty one is made on first use.
+    // The simulated desktop the platform headers talk to; an empty one is made and
+    // installed on first use.
     static std::shared_ptr<SimDesktop> current();
-    // Replaces it by a fresh, empty desktop and returns that.
+    // Replaces it by a fresh, empty desktop, installs that and returns it.
     static std::shared_ptr<SimDesktop> reset();
 
     SimDesktop();
@@ -176,21 +178,26 @@ public:
     // Brings the window in front of its application's others (it becomes the focused one).
     void raiseWindow(WindowID window);
     // Window numbers of the window-server order (front-most first).
-    std::vector<WindowID> windowOrder() const;
+    std::vector<WindowID> windowOrder() const override;
     // The window that takes key input: key events go to its application, even
     // while another is in front (a panel that does not activate its application).
     // Activating another application, or closing the window, clears it.
-    void setKeyWindow(std::optional<WindowID> window);
-    std::optional<WindowID> keyWindow() const;
+    void setKeyWindow(std::optional<WindowID> window) override;
+    std::optional<WindowID> keyWindow() const override;
 
-    // How a window of this program draws itself in a picture of the desktop: the
-    // painter hands a cairo_t* whose user space is in points, in the window server's
-    // top-left global coordinates, and the window's number; the hook draws the
-    // window at its bounds and answers true, or false for a window it does not
-    // draw (the painter then draws it its own way). Set by the application layer.
-    using WindowPainter = std::function<bool(void* cairoContext, WindowID window)>;
-    void setWindowPainter(WindowPainter painter);
+    // How a window of this program draws itself in a picture of the desktop (the
+    // program's painter; see Desktop::WindowPainter). For a window the painter does
+    // not draw, the picture draws it its own way.
+    void setWindowPainter(WindowPainter painter) override;
     bool paintWindow(void* cairoContext, WindowID window) const;
+    // The frames this program presented for one of its windows while it was open: how
+    // many, and the damage of the last.
+    struct PresentedFrames {
+        int count = 0;
+        std::vector<Rect> lastDamage{};
+        friend bool operator==(const PresentedFrames&, const PresentedFrames&) = default;
+    };
+    PresentedFrames presentedFrames(WindowID window) const;
 
     // Accessibility trust; a change posts "com.apple.accessibility.api".
     void setTrusted(bool trusted);
@@ -211,7 +218,7 @@ public:
 
     // The user's locale ("en_US" by default).
     void setLocaleIdentifier(std::string identifier);
-    std::string localeIdentifier() const;
+    std::string localeIdentifier() const override;
 
     // The screen lock, sleep, screens' sleep, the session and spaces.
     void setScreenLocked(bool locked);
@@ -237,9 +244,9 @@ public:
     // The system switches every enabled tap off as if its callback took too long; each
     // tap's callback then receives the disabled-by-timeout notice on its run loop.
     void timeOutTaps();
-    Point mouseLocation() const;
+    Point mouseLocation() const override;
     // The buttons held since their down and before their up (bit 0 left, bit 1 right).
-    std::uint32_t pressedMouseButtons() const;
+    std::uint32_t pressedMouseButtons() const override;
     // Marks a combination (hot-key modifier mask) as held by another application.
     void holdHotKey(std::uint32_t keyCode, std::uint32_t modifiers, pid_t owner);
     // The combinations that application held are free again (it quit).
@@ -262,7 +269,7 @@ public:
 
     // The workspace's reduce-motion setting (off by default).
     void setReduceMotion(bool reduce);
-    bool reducesMotion() const;
+    bool reducesMotion() const override;
 
     // Drag and drop: items dropped at a point (bottom-left global coordinates) land
     // in the front-most window there that is not this program's; the desktop keeps
@@ -273,14 +280,85 @@ public:
         std::vector<std::string> urls;
         friend bool operator==(const Drop&, const Drop&) = default;
     };
-    void drop(Point location, std::vector<std::string> urls);
+    void drop(Point location, std::vector<std::string> urls) override;
     std::vector<Drop> drops() const;
 
     // The distributed notifications this desktop posted, in order (the trust change, the
     // screen lock), until the distributed centre carries them.
     std::vector<std::string> distributedPosts() const;
 
-    // --- Back-end of the platform headers; the program does not call these directly. ---
+    // --- platform::Desktop: what the platform headers ask; the program calls them
+    // through those headers, not directly. ---
+    std::uint64_t serial() const override;
+    Expected<AXAttributeValue, AXError> copyAttributeValue(const AXElement& element,
+                                                           std::string_view attribute) override;
+    Expected<std::vector<AXAttributeValue>, AXError> copyMultipleAttributeValues(
+        const AXElement& element, std::span<const std::string_view> attributes,
+        AXElement::CopyMultipleOptions options) override;
+    Expected<bool, AXError> isAttributeSettable(const AXElement& element, std::string_view attribute) override;
+    Status<AXError> setAttributeValue(const AXElement& element, std::string_view attribute,
+                                      const AXAttributeValue& value) override;
+    void setGlobalMessagingTimeout(double seconds) override;
+    bool isProcessTrusted() const override;
+    bool promptForTrust() override;
+    std::optional<std::vector<InfoDictionary>> windowList(std::uint32_t options, WindowID relativeTo) override;
+    std::optional<std::vector<InfoDictionary>> describeWindows(std::span<const WindowID> windows) override;
+    DisplayID mainDisplayID() const override;
+    std::vector<DisplayID> activeDisplayList() const override;
+    bool displayIsBuiltin(DisplayID display) const override;
+    std::optional<std::string> displayUUIDString(DisplayID display) const override;
+    std::optional<InfoDictionary> sessionDictionary() const override;
+    std::vector<Screen> screens() const override;
+    ScreensStamp screensStamp() const override;
+    bool displayLinkTicks(std::int64_t displayID) const override;
+    std::optional<std::string> desktopImageURL(const Screen& screen) const override;
+    std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+    std::optional<RunningApplication> runningApplication(pid_t pid) const override;
+    std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier) const override;
+    bool isRunning(const std::string& bundleIdentifier) const override;
+    RunningApplication currentApplication() const override;
+    pid_t currentProcessIdentifier() const override;
+    std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) const override;
+    bool activateApplication(pid_t pid) override;
+    bool terminateApplication(pid_t pid) override;
+    void setApplicationHidden(pid_t pid, bool hidden) override;
+    void setOwnActivationPolicy(ActivationPolicy policy) override;
+    bool openURL(const std::string& url) override;
+    int osMajorVersion() const override;
+    bool revealFiles(const std::vector<std::string>& fileURLs) override;
+    std::optional<RunningApplication> menuBarOwningApplication() override;
+    void yieldActivation(pid_t pid) override;
+    bool activateFrom(pid_t pid) override;
+    void openApplication(const std::string& bundleURL, OpenConfiguration configuration,
+                         std::function<void(std::optional<OpenApplicationError>)> completion) override;
+    HotKeyHandlerRef installHotKeyHandler(HotKeyHandler handler) override;
+    OSStatus removeHotKeyHandler(HotKeyHandlerRef handler) override;
+    Expected<HotKeyRef, OSStatus> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
+                                                 EventHotKeyID id) override;
+    OSStatus unregisterHotKey(HotKeyRef ref) override;
+    std::unique_ptr<EventMonitor> addGlobalMonitor(std::uint64_t mask,
+                                                   std::function<void(const Event&)> handler) override;
+    std::unique_ptr<EventMonitor> addLocalMonitor(
+        std::uint64_t mask, std::function<std::optional<Event>(const Event&)> handler) override;
+    std::unique_ptr<EventMonitor> addApplicationEventHandler(std::uint64_t mask,
+                                                             std::function<void(const Event&)> handler) override;
+    std::unique_ptr<EventTap> createEventTap(std::uint64_t mask, EventTap::Kind kind,
+                                             EventTap::Callback callback) override;
+    bool preflightListenEventAccess() const override;
+    bool preflightPostEventAccess() const override;
+    void postSystemDefinedEvent(const SystemDefinedEvent& event) override;
+    WindowID openOwnWindow(const OwnWindow& window) override;
+    void updateOwnWindow(WindowID window, const OwnWindow& state) override;
+    void setOwnWindowIgnoresMouseEvents(WindowID window, bool ignores) override;
+    void setOwnWindowMinimized(WindowID window, bool minimized) override;
+    void setOwnWindowShown(WindowID window, bool shown) override;
+    void raiseOwnWindow(WindowID window) override;
+    void closeOwnWindow(WindowID window) override;
+    std::optional<OwnWindowPlace> ownWindowPlace(WindowID window) const override;
+    void presentOwnWindowFrame(WindowID window, std::span<const Rect> damage) override;
+
+    // The simulated side of the platform's stand-ins (this folder's sources only).
     struct Backend;
     friend struct Backend;
 
@@ -389,6 +467,7 @@ private:
     std::vector<InputDelivery> deliveries_;
     std::optional<WindowID> keyWindow_;
     WindowPainter windowPainter_;
+    std::map<WindowID, PresentedFrames> presented_;
     std::uint32_t pressedButtons_ = 0;
     std::optional<pid_t> pressOwner_;  // the application that took the left press
     bool reduceMotion_ = false;

@@ -4,130 +4,22 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/screens.h"
 #include "platform/sim/backend.h"
 #include "platform/sim/system_settings.h"
 #include "platform/workspace.h"
 
-namespace platform {
-
-using sim::SimDesktop;
-using Backend = sim::SimDesktop::Backend;
-
-std::ostream& operator<<(std::ostream& os, const InfoValue& v) {
-    std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, bool>) {
-                os << (x ? "true" : "false");
-            } else if constexpr (std::is_same_v<T, std::string>) {
-                os << '"' << x << '"';
-            } else if constexpr (std::is_same_v<T, InfoDictionary>) {
-                os << "{";
-                bool first = true;
-                for (const auto& [k, e] : x) {
-                    os << (first ? "" : ", ") << k << ": " << e;
-                    first = false;
-                }
-                os << "}";
-            } else {
-                os << x;
-            }
-        },
-        v.value);
-    return os;
-}
-
-InfoDictionary rectDictionary(const Rect& r) {
-    return InfoDictionary{{"X", r.origin.x}, {"Y", r.origin.y}, {"Width", r.size.width}, {"Height", r.size.height}};
-}
-
-std::optional<Rect> rectFromDictionary(const InfoDictionary& d) {
-    auto number = [&](const char* key) -> std::optional<double> {
-        const InfoValue* v = infoLookup(d, key);
-        return v ? v->doubleValue() : std::nullopt;
-    };
-    auto x = number("X"), y = number("Y"), w = number("Width"), h = number("Height");
-    if (!x || !y || !w || !h) return std::nullopt;
-    return Rect(*x, *y, *w, *h);
-}
-
-std::optional<std::vector<InfoDictionary>> windowListCopyWindowInfo(std::uint32_t options, WindowID relativeTo) {
-    return Backend::windowList(*SimDesktop::current(), options, relativeTo);
-}
-
-std::optional<std::vector<InfoDictionary>> windowListCreateDescriptionFromArray(std::span<const WindowID> windows) {
-    return Backend::describe(*SimDesktop::current(), windows);
-}
-
-std::int32_t windowLevelForKey(WindowLevelKey key) {
-    constexpr std::int32_t base = INT32_MIN;
-    constexpr std::int32_t minimum = base + 1;
-    constexpr std::int32_t maximum = INT32_MAX - 16;
-    switch (key) {
-        case WindowLevelKey::base: return base;
-        case WindowLevelKey::minimum: return minimum;
-        case WindowLevelKey::desktop: return minimum + 20;
-        case WindowLevelKey::desktopIcon: return minimum + 40;
-        case WindowLevelKey::backstopMenu: return -20;
-        case WindowLevelKey::normal: return 0;
-        case WindowLevelKey::floating: return 3;
-        case WindowLevelKey::tornOffMenu: return 3;
-        case WindowLevelKey::modalPanel: return 8;
-        case WindowLevelKey::utility: return 19;
-        case WindowLevelKey::dock: return 20;
-        case WindowLevelKey::mainMenu: return 24;
-        case WindowLevelKey::status: return 25;
-        case WindowLevelKey::popUpMenu: return 101;
-        case WindowLevelKey::overlay: return 102;
-        case WindowLevelKey::help: return 200;
-        case WindowLevelKey::dragging: return 500;
-        case WindowLevelKey::screenSaver: return 1000;
-        case WindowLevelKey::assistiveTechHigh: return 1500;
-        case WindowLevelKey::cursor: return maximum - 1;
-        case WindowLevelKey::maximum: return maximum;
-    }
-    return 0;
-}
+namespace platform::sim {
 
 namespace {
 
-std::string uuidOf(const sim::SimScreen& s) {
+std::string uuidOf(const SimScreen& s) {
     if (!s.uuid.empty()) return s.uuid;
     return fmt::format("{:08X}-0000-4000-8000-{:012X}", 0x5EED0000u + s.displayID, s.displayID);
 }
 
-}  // namespace
-
-DisplayID mainDisplayID() { return Backend::mainDisplay(*SimDesktop::current()); }
-
-std::vector<DisplayID> activeDisplayList() {
-    std::vector<DisplayID> out;
-    for (const auto& s : SimDesktop::current()->simScreens()) out.push_back(s.displayID);
-    return out;
-}
-
-bool displayIsBuiltin(DisplayID display) {
-    for (const auto& s : SimDesktop::current()->simScreens())
-        if (s.displayID == display) return s.builtIn;
-    return false;
-}
-
-std::optional<std::string> displayUUIDString(DisplayID display) {
-    for (const auto& s : SimDesktop::current()->simScreens())
-        if (s.displayID == display) return s.hasUUID ? std::optional(uuidOf(s)) : std::nullopt;
-    return std::nullopt;
-}
-
-std::optional<InfoDictionary> sessionCopyCurrentDictionary() { return Backend::session(*SimDesktop::current()); }
-
-// Screens
-
-namespace {
-
-std::vector<Screen> buildScreens(const std::vector<sim::SimScreen>& simScreens) {
+std::vector<Screen> buildScreens(const std::vector<SimScreen>& simScreens) {
     std::vector<Screen> out;
     for (const auto& s : simScreens) {
         Screen screen;
@@ -147,118 +39,90 @@ std::vector<Screen> buildScreens(const std::vector<sim::SimScreen>& simScreens) 
 
 }  // namespace
 
-// Every shortcut press reads the screens; they are built again only after a change.
-std::vector<Screen> screens() {
-    struct Built {
-        std::pair<std::uint64_t, std::uint64_t> stamp{0, 0};
-        bool valid = false;
-        std::vector<Screen> screens;
-    };
-    thread_local Built built;
-    const auto desktop = SimDesktop::current();
-    const auto stamp = SimDesktop::Backend::screensStamp(*desktop);
-    if (!built.valid || built.stamp != stamp) {
-        // The stamp is read before the screens: a change in between only builds once more.
-        built.screens = buildScreens(desktop->simScreens());
-        built.stamp = stamp;
-        built.valid = true;
-    }
-    return built.screens;
+std::optional<std::vector<InfoDictionary>> SimDesktop::windowList(std::uint32_t options, WindowID relativeTo) {
+    return Backend::windowList(*this, options, relativeTo);
 }
 
-ScreensStamp screensStamp() {
-    const auto [desktop, version] = SimDesktop::Backend::screensStamp(*SimDesktop::current());
+std::optional<std::vector<InfoDictionary>> SimDesktop::describeWindows(std::span<const WindowID> windows) {
+    return Backend::describe(*this, windows);
+}
+
+DisplayID SimDesktop::mainDisplayID() const { return Backend::mainDisplay(*this); }
+
+std::vector<DisplayID> SimDesktop::activeDisplayList() const {
+    std::vector<DisplayID> out;
+    for (const auto& s : simScreens()) out.push_back(s.displayID);
+    return out;
+}
+
+bool SimDesktop::displayIsBuiltin(DisplayID display) const {
+    for (const auto& s : simScreens())
+        if (s.displayID == display) return s.builtIn;
+    return false;
+}
+
+std::optional<std::string> SimDesktop::displayUUIDString(DisplayID display) const {
+    for (const auto& s : simScreens())
+        if (s.displayID == display) return s.hasUUID ? std::optional(uuidOf(s)) : std::nullopt;
+    return std::nullopt;
+}
+
+std::optional<InfoDictionary> SimDesktop::sessionDictionary() const { return Backend::session(*this); }
+
+std::vector<Screen> SimDesktop::screens() const { return buildScreens(simScreens()); }
+
+ScreensStamp SimDesktop::screensStamp() const {
+    const auto [desktop, version] = Backend::screensStamp(*this);
     return {desktop, version};
 }
 
-std::optional<Screen> mainScreen() {
-    auto all = screens();
-    if (all.empty()) return std::nullopt;
-    const DisplayID main = mainDisplayID();
-    for (const auto& s : all) {
-        const InfoValue* n = infoLookup(s.deviceDescription, kScreenNumberKey);
-        if (n && n->integerValue() == static_cast<std::int64_t>(main)) return s;
-    }
-    return all.front();
-}
-
-std::ostream& operator<<(std::ostream& os, const Screen& s) {
-    return os << "Screen(" << s.localizedName << " " << s.frame << " visible " << s.visibleFrame << " "
-              << s.maximumFramesPerSecond << " fps)";
-}
-
-// Workspace
-
-std::vector<RunningApplication> Workspace::runningApplications() { return Backend::running(*SimDesktop::current()); }
-
-std::optional<RunningApplication> Workspace::frontmostApplication() {
-    return Backend::front(*SimDesktop::current());
-}
-
-std::optional<RunningApplication> Workspace::runningApplication(pid_t pid) {
-    return Backend::runningApp(*SimDesktop::current(), pid);
-}
-
-std::vector<RunningApplication> Workspace::runningApplications(const std::string& bundleIdentifier) {
-    return Backend::runningWithBundle(*SimDesktop::current(), bundleIdentifier);
-}
-
-bool Workspace::isRunning(const std::string& bundleIdentifier) {
-    return Backend::runs(*SimDesktop::current(), bundleIdentifier);
-}
-
-RunningApplication Workspace::currentApplication() { return Backend::own(*SimDesktop::current()); }
-
-pid_t Workspace::currentProcessIdentifier() { return SimDesktop::current()->ownPid(); }
-
-std::optional<std::string> Workspace::urlForApplication(const std::string& bundleIdentifier) {
-    return Backend::installedURL(*SimDesktop::current(), bundleIdentifier);
-}
-
-bool Workspace::openURL(const std::string& url) {
-    auto colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == url.size()) return false;
-    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
-    for (std::size_t i = 0; i < colon; ++i) {
-        unsigned char c = static_cast<unsigned char>(url[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
-    }
-    Backend::recordOpenedURL(*SimDesktop::current(), url);
-    if (url.starts_with(sim::kSystemSettingsScheme)) sim::bringSystemSettingsForward();
-    return true;
-}
-
-std::optional<std::string> Workspace::desktopImageURL(const Screen& screen) {
+std::optional<std::string> SimDesktop::desktopImageURL(const Screen& screen) const {
     const InfoValue* n = infoLookup(screen.deviceDescription, kScreenNumberKey);
     if (!n) return std::nullopt;
-    for (const auto& s : SimDesktop::current()->simScreens())
+    for (const auto& s : simScreens())
         if (static_cast<std::int64_t>(s.displayID) == n->integerValue()) return s.desktopPictureURL;
     return std::nullopt;
 }
 
-bool Workspace::activate(pid_t pid) {
-    auto d = SimDesktop::current();
-    if (!d->app(pid)) return false;
-    d->activate(pid);
+std::vector<RunningApplication> SimDesktop::runningApplications() const { return Backend::running(*this); }
+
+std::optional<RunningApplication> SimDesktop::frontmostApplication() const { return Backend::front(*this); }
+
+std::optional<RunningApplication> SimDesktop::runningApplication(pid_t pid) const {
+    return Backend::runningApp(*this, pid);
+}
+
+std::vector<RunningApplication> SimDesktop::runningApplications(const std::string& bundleIdentifier) const {
+    return Backend::runningWithBundle(*this, bundleIdentifier);
+}
+
+bool SimDesktop::isRunning(const std::string& bundleIdentifier) const { return Backend::runs(*this, bundleIdentifier); }
+
+RunningApplication SimDesktop::currentApplication() const { return Backend::own(*this); }
+
+pid_t SimDesktop::currentProcessIdentifier() const { return ownPid(); }
+
+std::optional<std::string> SimDesktop::urlForApplication(const std::string& bundleIdentifier) const {
+    return Backend::installedURL(*this, bundleIdentifier);
+}
+
+bool SimDesktop::openURL(const std::string& url) {
+    Backend::recordOpenedURL(*this, url);
+    if (url.starts_with(kSystemSettingsScheme)) bringSystemSettingsForward();
     return true;
 }
 
-bool Workspace::terminate(pid_t pid) {
-    auto d = SimDesktop::current();
-    if (!d->app(pid) || pid == d->ownPid()) return false;
-    d->terminate(pid);
+bool SimDesktop::activateApplication(pid_t pid) {
+    if (!app(pid)) return false;
+    activate(pid);
     return true;
 }
 
-std::ostream& operator<<(std::ostream& os, const RunningApplication& a) {
-    return os << "RunningApplication(pid " << a.processIdentifier << ", "
-              << a.bundleIdentifier.value_or("no bundle id") << ", " << a.localizedName.value_or("no name")
-              << (a.isActive ? ", active" : "") << ")";
+bool SimDesktop::terminateApplication(pid_t pid) {
+    if (!app(pid) || pid == ownPid()) return false;
+    terminate(pid);
+    return true;
 }
-
-}  // namespace platform
-
-namespace platform::sim {
 
 InfoDictionary SimDesktop::describeLocked(const WindowState& ws) const {
     const SimWindow& w = ws.window;

@@ -4,8 +4,8 @@
 
 #include "platform/app_activation.h"
 #include "platform/bundle.h"
-#include "platform/sim/sim_desktop.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/dispatch.h"
 #include "platform/events.h"
 #include "platform/screens.h"
@@ -196,7 +196,7 @@ MenuItem submenu(std::string title, std::vector<MenuItem> items) {
 
 // Other applications hide and show on the desktop itself.
 void setHidden(pid_t pid, bool hidden) {
-    platform::sim::SimDesktop::current()->updateApp(pid, [hidden](platform::sim::SimApp& a) { a.hidden = hidden; });
+    platform::currentDesktop()->setApplicationHidden(pid, hidden);
 }
 
 // Edit-menu actions go to the key window's focused view and up its ancestors.

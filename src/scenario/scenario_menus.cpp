@@ -1,4 +1,4 @@
-#include "app/scenario_menus.h"
+#include "scenario/scenario_menus.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/scenario_settings_menus.h"
+#include "scenario/scenario_settings_menus.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/scenario_settings_input.h"
+#include "scenario/scenario_settings_input.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
-#include "app/scenario_settings.h"
+#include "scenario/scenario_settings.h"
 
 #include <cstdio>
 
-#include "app/scenario_settings_menus.h"
-#include "app/scenario_shortcuts.h"
-#include "app/scenario_settings_input.h"
-#include "app/scenario_menus.h"
+#include "scenario/scenario_settings_menus.h"
+#include "scenario/scenario_shortcuts.h"
+#include "scenario/scenario_settings_input.h"
+#include "scenario/scenario_menus.h"
 #include "app/shell_services.h"
 #include "platform/events.h"
 #include "ui/settings/window/settings_window_controller.h"

@@ -1,4 +1,4 @@
-#include "app/scenario_shortcuts.h"
+#include "scenario/scenario_shortcuts.h"
 
 #include <cstdio>
 

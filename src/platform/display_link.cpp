@@ -1,11 +1,11 @@
-// Display links on the simulated desktop: a repeating timer at the screen's frame rate,
-// on frame boundaries of the media clock.
+// Display links: a repeating timer at the screen's frame rate, on frame boundaries of
+// the media clock.
 #include "platform/display_link.h"
 
 #include <cmath>
 
 #include "platform/clock.h"
-#include "platform/sim/sim_desktop.h"
+#include "platform/desktop.h"
 
 namespace platform {
 
@@ -13,12 +13,9 @@ namespace {
 
 constexpr int kFallbackRate = 60;
 
-// False only for a screen of the desktop whose links are made never to tick.
+// False only for a screen of the desktop whose links never tick.
 bool screenTicks(const std::optional<std::int64_t>& displayID) {
-    if (!displayID) return true;
-    for (const auto& s : sim::SimDesktop::current()->simScreens())
-        if (static_cast<std::int64_t>(s.displayID) == *displayID) return s.displayLinkTicks;
-    return true;
+    return !displayID || currentDesktop()->displayLinkTicks(*displayID);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "app/scenario.h"
-#include "app/scenario_settings.h"
+#include "scenario/scenario.h"
+#include "scenario/scenario_settings.h"
 
 #include <algorithm>
 #include <cmath>
