@@ -117,7 +117,9 @@ TEST_F(X11HotKeysTest, ACombinationAnotherClientHoldsIsTakenAndFreedWhenItLetsGo
     EXPECT_EQ(twice.error(), kEventHotKeyExistsErr);
 
     holder.reset();
-    (*other)->flush();
+    // A round trip on the other connection: the server has taken its ungrabs.
+    xcb_connection_t* oc = (*other)->raw();
+    std::free(xcb_get_input_focus_reply(oc, xcb_get_input_focus(oc), nullptr));
     EXPECT_TRUE(keys.registerHotKey(kLeftArrow, kControlOption, {2, 2}).hasValue());
 }
 
