@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
             }
             std::free(ev);
         }
-        if (xcb_connection_has_error(c)) return 0;
+        if (xcb_connection_has_error(c)) break;
         if (::poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char b[64];
