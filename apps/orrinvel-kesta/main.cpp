@@ -4,6 +4,7 @@
 //   orrinvel-kesta --scenario FILE    plays a scenario file
 //     --out DIR                       where the pictures and index.html go
 //     --real-time                     at the speed of the clock on the wall
+//   orrinvel-kesta --desktop x11      runs on the X11 desktop named by $DISPLAY
 //   orrinvel-kesta --help | --version
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +13,16 @@
 #include <sstream>
 #include <string>
 
+#include "app/app_delegate.h"
+#include "app_model/kesta_preferences.h"
 #include "platform/bundle.h"
 #include "platform/defaults.h"
+#include "platform/run_loop.h"
 #include "platform/signals.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/thread.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_session.h"
 #include "scenario/scenario.h"
 
 namespace {
@@ -24,7 +30,10 @@ namespace {
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: orrinvel-kesta [--scenario FILE] [--out DIR] [--real-time]\n"
+                 "       orrinvel-kesta --desktop x11\n"
                  "       orrinvel-kesta --help | --version\n\n"
+                 "With --desktop x11 it tiles the windows of the X11 desktop named by $DISPLAY\n"
+                 "(shortcuts: control is ⌃, alt is ⌥, shift is ⇧, super is ⌘).\n"
                  "With no scenario it plays the demo tour shipped with the program. A scenario\n"
                  "has one step a line ('#' starts a comment, coordinates are points from the top\n"
                  "left of the first screen):\n\n%s",
@@ -40,12 +49,44 @@ std::filesystem::path defaultOutput() {
     return base / "orrinvel" / "demo";
 }
 
+// The program itself on the real X11 desktop, until it is told to end or the X
+// server goes.
+int runOnX11() {
+    const auto session = platform::x11::detectSession();
+    if (session != platform::x11::SessionKind::x11) {
+        std::fprintf(stderr, "orrinvel-kesta: %s\n", platform::x11::sessionRefusal(session).c_str());
+        return 1;
+    }
+    auto desktop = platform::x11::X11Desktop::open();
+    if (!desktop) {
+        std::fprintf(stderr, "orrinvel-kesta: %s\n", desktop.error().c_str());
+        return 1;
+    }
+    platform::installDesktop(*desktop);
+    auto delegate = kesta::AppDelegate::make(kesta::KestaPreferences::shared(), {});
+    int status = 0;
+    (*desktop)->setServerLostHandler([&](const std::string& why) {
+        std::fprintf(stderr, "orrinvel-kesta: %s; quitting\n", why.c_str());
+        status = 1;
+        platform::RunLoop::main().stop();
+    });
+    delegate->applicationDidFinishLaunching();
+    std::printf("Orrinvel Kesta runs on %s\n", std::getenv("DISPLAY"));
+    std::fflush(stdout);
+    platform::RunLoop::main().run();
+    delegate->applicationWillTerminate();
+    delegate.reset();
+    platform::installDesktop(nullptr);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::assertMainThread();
+    const bool onX11 = argc >= 3 && std::strcmp(argv[1], "--desktop") == 0 && std::strcmp(argv[2], "x11") == 0;
     // The program plays its scenarios on the simulated desktop.
-    platform::installDesktop(platform::sim::SimDesktop::current());
+    if (!onX11) platform::installDesktop(platform::sim::SimDesktop::current());
     // Before any thread starts, so that every thread inherits the mask and the
     // signal sources can read the termination signals.
     platform::blockTerminationSignals();
@@ -66,6 +107,12 @@ int main(int argc, char** argv) {
             out = argv[++i];
         } else if (a == "--real-time") {
             realTime = true;
+        } else if (a == "--desktop" && i + 1 < argc) {
+            const std::string name = argv[++i];
+            if (name != "x11" && name != "sim") {
+                std::fprintf(stderr, "orrinvel-kesta: unknown desktop %s (x11 or sim)\n", name.c_str());
+                return 64;
+            }
         } else if (a == "-kestaRelaunchedFrom" && i + 1 < argc) {
             ++i;  // read by the relaunch from the argument domain
         } else {
@@ -74,6 +121,7 @@ int main(int argc, char** argv) {
             return 64;
         }
     }
+    if (onX11) return runOnX11();
     if (!scenario) {
         const auto resources = platform::Bundle::main().resourcesPath();
         scenario = (resources ? *resources : platform::Bundle::main().executablePath().parent_path()) /

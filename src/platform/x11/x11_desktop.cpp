@@ -1,0 +1,1154 @@
+#include "platform/x11/x11_desktop.h"
+
+#include <unistd.h>
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "platform/clock.h"
+#include "platform/notifications.h"
+#include "platform/process.h"
+#include "platform/run_loop.h"
+#include "platform/x11/x11_applications.h"
+
+namespace platform::x11 {
+
+namespace {
+
+std::atomic<std::uint64_t> nextSerial{0x5831000000000001ull};
+
+// The application identities of the session's desktop entries, read once.
+const DesktopEntries& desktopEntries() {
+    static const DesktopEntries entries =
+        DesktopEntries::load(DesktopEntries::standardDataFolders());
+    return entries;
+}
+
+// Xft.dpi from the root window's resource database, as desktops set it for
+// scaled screens; 1 without one.
+double scaleOf(const Connection& conn) {
+    auto db = conn.property(conn.root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 1 << 16);
+    if (!db) return 1;
+    const std::string& text = db->bytes;
+    const size_t at = text.find("Xft.dpi:");
+    if (at == std::string::npos) return 1;
+    const double dpi = std::strtod(text.c_str() + at + 8, nullptr);
+    if (!std::isfinite(dpi) || dpi < 48 || dpi > 960) return 1;
+    // Whole or half steps, as the desktops offer them.
+    return std::max(1.0, std::round(dpi / 96 * 2) / 2);
+}
+
+std::uint64_t modifierFlagsOf(std::uint16_t mask) {
+    std::uint64_t out = 0;
+    if (mask & XCB_MOD_MASK_SHIFT) out |= EventModifierFlags::shift;
+    if (mask & XCB_MOD_MASK_LOCK) out |= EventModifierFlags::capsLock;
+    if (mask & XCB_MOD_MASK_CONTROL) out |= EventModifierFlags::control;
+    if (mask & XCB_MOD_MASK_1) out |= EventModifierFlags::option;
+    if (mask & XCB_MOD_MASK_4) out |= EventModifierFlags::command;
+    return out;
+}
+
+std::string_view subroleOf(WindowKind kind) {
+    switch (kind) {
+        case WindowKind::normal:
+            return AXRole::standardWindow;
+        case WindowKind::dialog:
+            return AXRole::dialog;
+        case WindowKind::utility:
+        case WindowKind::toolbar:
+        case WindowKind::menu:
+            return AXRole::floatingWindow;
+        case WindowKind::notification:
+        case WindowKind::splash:
+            return AXRole::systemDialog;
+        case WindowKind::dock:
+        case WindowKind::desktop:
+            return AXRole::unknown;
+    }
+    return AXRole::unknown;
+}
+
+// Windows an application shows to be worked with: not its docks and desktop.
+bool isApplicationWindow(const X11Client& c) {
+    return c.kind != WindowKind::dock && c.kind != WindowKind::desktop && !c.overrideRedirect;
+}
+
+void sendClientMessage(const Connection& conn, xcb_window_t window, xcb_atom_t type,
+                       std::array<std::uint32_t, 5> data) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    for (size_t i = 0; i < 5; ++i) ev.data.data32[i] = data[i];
+    xcb_send_event(conn.raw(), 0, conn.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    conn.flush();
+}
+
+void postOnMain(std::function<void()> block) {
+    RunLoop::main().perform(std::move(block));
+}
+
+}  // namespace
+
+// One registered monitor or tap, shared with the pump's deliveries.
+struct X11Desktop::Monitor {
+    enum class Kind { global, local, application, tap };
+    Kind kind = Kind::global;
+    std::uint64_t mask = 0;
+    std::function<void(const Event&)> handler;
+    EventTap::Callback tapCallback;
+    std::weak_ptr<RunLoop> loop;
+    bool enabled = true;
+    bool removed = false;
+};
+
+class X11Desktop::MonitorHandle final : public EventMonitor {
+  public:
+    MonitorHandle(std::weak_ptr<X11Desktop> desktop, std::shared_ptr<Monitor> monitor)
+        : desktop_(std::move(desktop)), monitor_(std::move(monitor)) {}
+    ~MonitorHandle() override { remove(); }
+    void remove() override {
+        auto d = desktop_.lock();
+        if (!d || !monitor_) return;
+        std::lock_guard<std::mutex> g(d->mutex_);
+        monitor_->removed = true;
+        std::erase(d->monitors_, monitor_);
+        monitor_.reset();
+    }
+
+  private:
+    std::weak_ptr<X11Desktop> desktop_;
+    std::shared_ptr<Monitor> monitor_;
+};
+
+// A listening tap: X11 lets no client swallow another's input without a grab,
+// so events pass on whatever the callback answers.
+class X11Desktop::Tap final : public EventTap {
+  public:
+    Tap(std::weak_ptr<X11Desktop> desktop, std::shared_ptr<Monitor> monitor)
+        : desktop_(std::move(desktop)), monitor_(std::move(monitor)) {}
+    ~Tap() override { invalidate(); }
+    void addToRunLoop(std::shared_ptr<RunLoop> loop) override {
+        if (auto d = desktop_.lock()) {
+            std::lock_guard<std::mutex> g(d->mutex_);
+            monitor_->loop = loop;
+        }
+    }
+    void setEnabled(bool enabled) override {
+        if (auto d = desktop_.lock()) {
+            std::lock_guard<std::mutex> g(d->mutex_);
+            monitor_->enabled = enabled;
+        }
+    }
+    bool isEnabled() const override {
+        auto d = desktop_.lock();
+        if (!d) return false;
+        std::lock_guard<std::mutex> g(d->mutex_);
+        return monitor_->enabled && !monitor_->removed;
+    }
+    void invalidate() override {
+        auto d = desktop_.lock();
+        if (!d) return;
+        std::lock_guard<std::mutex> g(d->mutex_);
+        monitor_->removed = true;
+        std::erase(d->monitors_, monitor_);
+    }
+
+  private:
+    std::weak_ptr<X11Desktop> desktop_;
+    std::shared_ptr<Monitor> monitor_;
+};
+
+Expected<std::shared_ptr<X11Desktop>, std::string> X11Desktop::open(const std::string& display) {
+    auto conn = Connection::open(display);
+    if (!conn) return unexpected(conn.error());
+    std::shared_ptr<X11Desktop> d(new X11Desktop(std::move(*conn)));
+    d->start();
+    return d;
+}
+
+X11Desktop::X11Desktop(std::unique_ptr<Connection> connection)
+    : conn_(std::move(connection)), serial_(nextSerial++) {}
+
+void X11Desktop::start() {
+    xcb_connection_t* c = conn_->raw();
+    const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, conn_->root(), XCB_CW_EVENT_MASK, &rootMask);
+    std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    xcb_randr_select_input(c, conn_->root(),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+    // A window of our own to wake the event thread with.
+    wakeWindow_ = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, wakeWindow_, conn_->root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    for (const X11Client& w : clients()) {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, w.window, XCB_CW_EVENT_MASK, &mask);
+    }
+    hotKeys_ = std::make_unique<X11HotKeys>(*conn_);
+    pointer_ = X11Pointer::create(*conn_);
+    refreshScreens();
+    conn_->flush();
+    pumpThread_ = std::thread([this] { pump(); });
+}
+
+X11Desktop::~X11Desktop() {
+    stopping_ = true;
+    if (pumpThread_.joinable()) {
+        if (!conn_->broken()) {
+            xcb_client_message_event_t ev{};
+            ev.response_type = XCB_CLIENT_MESSAGE;
+            ev.format = 32;
+            ev.window = wakeWindow_;
+            xcb_send_event(conn_->raw(), 0, wakeWindow_, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&ev));
+            conn_->flush();
+        }
+        pumpThread_.join();
+    }
+    hotKeys_.reset();
+    pointer_.reset();
+}
+
+void X11Desktop::setServerLostHandler(std::function<void(const std::string&)> handler) {
+    std::lock_guard<std::mutex> g(mutex_);
+    serverLost_ = std::move(handler);
+}
+
+void X11Desktop::pump() {
+    for (;;) {
+        xcb_generic_event_t* ev = xcb_wait_for_event(conn_->raw());
+        if (!ev) {
+            if (stopping_) return;
+            std::function<void(const std::string&)> lost;
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                lost = serverLost_;
+            }
+            configured_.notify_all();
+            if (lost) postOnMain([lost] { lost("the X server has gone away"); });
+            return;
+        }
+        const bool wake = (ev->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+                          reinterpret_cast<xcb_client_message_event_t*>(ev)->window == wakeWindow_;
+        if (!wake) handleEvent(*ev);
+        std::free(ev);
+        if (wake && stopping_) return;
+    }
+}
+
+void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
+    const int type = event.response_type & 0x7F;
+    const Atoms& a = conn_->atoms();
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(conn_->raw(), &xcb_randr_id);
+    if (randr && randr->present &&
+        (type == randr->first_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+         type == randr->first_event + XCB_RANDR_NOTIFY)) {
+        refreshScreens();
+        return;
+    }
+    switch (type) {
+        case XCB_KEY_PRESS: {
+            const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
+            std::optional<EventHotKeyID> id;
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                if (hotKeys_) id = hotKeys_->match(press);
+            }
+            if (!id) return;
+            std::weak_ptr<X11Desktop> weak = weak_from_this();
+            postOnMain([weak, id] {
+                auto d = weak.lock();
+                if (!d) return;
+                std::vector<std::pair<HotKeyHandlerRef, HotKeyHandler>> handlers;
+                {
+                    std::lock_guard<std::mutex> g(d->mutex_);
+                    handlers = d->hotKeyHandlers_;
+                }
+                const HotKeyEvent e(*id);
+                for (auto it = handlers.rbegin(); it != handlers.rend(); ++it)
+                    if (it->second(e) != kEventNotHandledErr) break;
+            });
+            return;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto& cfg = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                ++configureCounts_[cfg.window];
+            }
+            configured_.notify_all();
+            return;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (p.window == conn_->root() &&
+                (p.atom == a._NET_CLIENT_LIST || p.atom == a._NET_CLIENT_LIST_STACKING)) {
+                // New clients are watched for the frames they take.
+                const std::uint32_t mask =
+                    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+                for (xcb_window_t w : clientsInStackingOrder(*conn_))
+                    xcb_change_window_attributes(conn_->raw(), w, XCB_CW_EVENT_MASK, &mask);
+                conn_->flush();
+                refreshScreens();  // a dock may have come or gone
+            } else if (p.window == conn_->root() && p.atom == a._NET_ACTIVE_WINDOW) {
+                auto active = activeClient(*conn_);
+                auto c = active ? readClient(*conn_, *active) : std::nullopt;
+                if (!c || !c->pid) return;
+                auto app = applicationOf(*c, active);
+                if (!app) return;
+                WorkspaceApplication w{app->processIdentifier, app->bundleIdentifier,
+                                       app->localizedName};
+                postOnMain(
+                    [w] { WorkspaceNotificationCenter::shared().postDidActivateApplication(w); });
+            } else if (p.window == conn_->root() && p.atom == a._NET_WORKAREA) {
+                refreshScreens();
+            } else if (p.atom == a._NET_WM_STRUT_PARTIAL || p.atom == a._NET_WM_STRUT) {
+                refreshScreens();
+            }
+            return;
+        }
+        case XCB_MAPPING_NOTIFY: {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (hotKeys_) hotKeys_->keyboardMappingChanged();
+            return;
+        }
+        default:
+            break;
+    }
+    if (pointer_) {
+        if (auto p = pointer_->translate(event)) {
+            const Event e = pointerEvent(*p);
+            std::weak_ptr<X11Desktop> weak = weak_from_this();
+            postOnMain([weak, e] {
+                if (auto d = weak.lock()) d->deliver(e);
+            });
+        }
+    }
+}
+
+// Screens.
+
+void X11Desktop::refreshScreens() {
+    Geometry g;
+    g.monitors = readMonitors(*conn_);
+    g.primary = g.monitors.empty() ? PixelRect{} : g.monitors.front().frame;
+    g.scale = scaleOf(*conn_);
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed = g.monitors != geometry_.monitors || g.scale != geometry_.scale;
+        if (changed) {
+            geometry_ = std::move(g);
+            ++screensVersion_;
+        }
+    }
+    if (changed && screensVersion_ > 2)
+        postOnMain([] {
+            NotificationCenter::defaultCenter().post(kScreenParametersDidChangeNotification);
+        });
+}
+
+X11Desktop::Geometry X11Desktop::geometry() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return geometry_;
+}
+
+std::vector<Screen> X11Desktop::screens() const {
+    const Geometry g = geometry();
+    std::vector<Screen> out;
+    for (const X11Monitor& m : g.monitors) {
+        Screen s;
+        s.frame = screenRectFromPixels(m.frame, g.primary, g.scale);
+        s.visibleFrame = screenRectFromPixels(m.visibleFrame, g.primary, g.scale);
+        s.localizedName = m.name;
+        s.maximumFramesPerSecond = std::max(1, static_cast<int>(std::lround(m.refreshRate)));
+        s.backingScaleFactor = g.scale;
+        s.deviceDescription = {{"NSDeviceIsScreen", "YES"},
+                               {"NSDeviceSize", rectDictionary(Rect({0, 0}, s.frame.size))},
+                               {"NSDeviceResolution", 72.0 * g.scale},
+                               {kScreenNumberKey, m.displayID}};
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+ScreensStamp X11Desktop::screensStamp() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return {serial_, screensVersion_};
+}
+
+bool X11Desktop::displayLinkTicks(std::int64_t displayID) const {
+    for (const X11Monitor& m : geometry().monitors)
+        if (static_cast<std::int64_t>(m.displayID) == displayID) return true;
+    return false;
+}
+
+std::optional<std::string> X11Desktop::desktopImageURL(const Screen&) const {
+    return std::nullopt;
+}
+
+DisplayID X11Desktop::mainDisplayID() const {
+    const Geometry g = geometry();
+    return g.monitors.empty() ? 0 : g.monitors.front().displayID;
+}
+
+std::vector<DisplayID> X11Desktop::activeDisplayList() const {
+    std::vector<DisplayID> out;
+    for (const X11Monitor& m : geometry().monitors) out.push_back(m.displayID);
+    return out;
+}
+
+bool X11Desktop::displayIsBuiltin(DisplayID display) const {
+    for (const X11Monitor& m : geometry().monitors)
+        if (m.displayID == display)
+            return m.connector.rfind("eDP", 0) == 0 || m.connector.rfind("LVDS", 0) == 0 ||
+                   m.connector.rfind("DSI", 0) == 0;
+    return false;
+}
+
+std::optional<std::string> X11Desktop::displayUUIDString(DisplayID display) const {
+    for (const X11Monitor& m : geometry().monitors)
+        if (m.displayID == display) return m.uuid;
+    return std::nullopt;
+}
+
+std::optional<InfoDictionary> X11Desktop::sessionDictionary() const {
+    const char* user = std::getenv("USER");
+    return InfoDictionary{{kSessionOnConsoleKey, true},
+                          {kSessionUserNameKey, std::string(user ? user : "")}};
+}
+
+// Windows.
+
+std::vector<X11Client> X11Desktop::clients() const {
+    std::vector<X11Client> out;
+    auto order = clientsInStackingOrder(*conn_);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (auto c = readClient(*conn_, *it)) out.push_back(std::move(*c));
+    return out;
+}
+
+std::optional<X11Client> X11Desktop::client(xcb_window_t window) const {
+    for (xcb_window_t w : clientsInStackingOrder(*conn_))
+        if (w == window) return readClient(*conn_, window);
+    return std::nullopt;
+}
+
+std::vector<WindowID> X11Desktop::windowOrder() const {
+    std::vector<WindowID> out;
+    auto order = clientsInStackingOrder(*conn_);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) out.push_back(*it);
+    return out;
+}
+
+InfoDictionary X11Desktop::describe(const X11Client& c, const Geometry& g,
+                                    std::optional<xcb_window_t> active) const {
+    std::int32_t layer = 0;
+    if (c.kind == WindowKind::dock)
+        layer = windowLevelForKey(WindowLevelKey::dock);
+    else if (c.kind == WindowKind::desktop)
+        layer = windowLevelForKey(WindowLevelKey::desktop);
+    else if (c.state.above)
+        layer = windowLevelForKey(WindowLevelKey::floating);
+    double alpha = 1;
+    if (auto opacity = conn_->cardinal(c.window, conn_->atoms()._NET_WM_WINDOW_OPACITY))
+        alpha = *opacity / 4294967295.0;
+    InfoDictionary d{
+        {kWindowNumberKey, static_cast<std::int64_t>(c.window)},
+        {kWindowOwnerPIDKey, static_cast<std::int64_t>(c.pid.value_or(0))},
+        {kWindowLayerKey, static_cast<std::int64_t>(layer)},
+        {kWindowBoundsKey, rectDictionary(windowRectFromPixels(c.frame(), g.primary, g.scale))},
+        {kWindowAlphaKey, alpha},
+        {kWindowNameKey, c.title},
+    };
+    if (auto app = applicationOf(c, active); app && app->localizedName)
+        d[kWindowOwnerNameKey] = *app->localizedName;
+    if (c.viewable && !c.state.hidden) d[kWindowIsOnscreenKey] = true;
+    return d;
+}
+
+std::optional<std::vector<InfoDictionary>> X11Desktop::windowList(std::uint32_t options,
+                                                                  WindowID relativeTo) {
+    if (conn_->broken()) return std::nullopt;
+    const Geometry g = geometry();
+    const auto active = activeClient(*conn_);
+    std::vector<X11Client> all = clients();
+    auto at = std::find_if(all.begin(), all.end(),
+                           [&](const X11Client& c) { return c.window == relativeTo; });
+    const bool relative =
+        options & (WindowListOption::onScreenAboveWindow | WindowListOption::onScreenBelowWindow);
+    const bool including = options & WindowListOption::includingWindow;
+    if (relative && relativeTo != kNullWindowID && at != all.end()) {
+        if (options & WindowListOption::onScreenAboveWindow)
+            all = std::vector<X11Client>(all.begin(), at + (including ? 1 : 0));
+        else
+            all = std::vector<X11Client>(at + (including ? 0 : 1), all.end());
+    } else if (!relative && including && relativeTo != kNullWindowID) {
+        all = at == all.end() ? std::vector<X11Client>{} : std::vector<X11Client>{*at};
+    }
+    const bool onScreenOnly =
+        options & (WindowListOption::onScreenOnly | WindowListOption::onScreenAboveWindow |
+                   WindowListOption::onScreenBelowWindow);
+    std::vector<InfoDictionary> out;
+    for (const X11Client& c : all) {
+        if (onScreenOnly && !(c.viewable && !c.state.hidden)) continue;
+        if ((options & WindowListOption::excludeDesktopElements) && c.kind == WindowKind::desktop)
+            continue;
+        out.push_back(describe(c, g, active));
+    }
+    return out;
+}
+
+std::optional<std::vector<InfoDictionary>> X11Desktop::describeWindows(
+    std::span<const WindowID> windows) {
+    if (conn_->broken()) return std::nullopt;
+    const Geometry g = geometry();
+    const auto active = activeClient(*conn_);
+    std::vector<InfoDictionary> out;
+    for (WindowID w : windows)
+        if (auto c = client(w)) out.push_back(describe(*c, g, active));
+    return out;
+}
+
+// Applications.
+
+std::optional<RunningApplication> X11Desktop::applicationOf(
+    const X11Client& c, std::optional<xcb_window_t> active) const {
+    if (!c.pid) return std::nullopt;
+    const ApplicationIdentity id = desktopEntries().identify(c.instance, c.className);
+    RunningApplication app;
+    app.processIdentifier = *c.pid;
+    app.bundleIdentifier = id.bundleIdentifier;
+    app.localizedName = id.name;
+    if (id.entry) app.bundleURL = "file://" + id.entry->string();
+    if (active) {
+        if (auto a = readClient(*conn_, *active)) app.isActive = a->pid == c.pid;
+    }
+    return app;
+}
+
+std::vector<RunningApplication> X11Desktop::runningApplications() const {
+    std::vector<RunningApplication> out;
+    std::set<pid_t> seen;
+    const auto active = activeClient(*conn_);
+    // _NET_CLIENT_LIST is in the order windows were mapped: close to launch order.
+    for (std::uint32_t w : conn_->cardinals(conn_->root(), conn_->atoms()._NET_CLIENT_LIST)) {
+        auto c = readClient(*conn_, w);
+        if (!c || !c->pid || !isApplicationWindow(*c) || !seen.insert(*c->pid).second) continue;
+        if (auto app = applicationOf(*c, active)) out.push_back(std::move(*app));
+    }
+    if (!seen.count(::getpid())) out.push_back(currentApplication());
+    // Hidden: every window of the application minimised.
+    for (RunningApplication& app : out) {
+        bool any = false, allHidden = true;
+        for (const X11Client& c : clients())
+            if (c.pid == app.processIdentifier && isApplicationWindow(c)) {
+                any = true;
+                allHidden = allHidden && c.state.hidden;
+            }
+        app.isHidden = any && allHidden;
+    }
+    return out;
+}
+
+std::optional<RunningApplication> X11Desktop::frontmostApplication() const {
+    auto active = activeClient(*conn_);
+    if (!active) return std::nullopt;
+    auto c = readClient(*conn_, *active);
+    if (!c) return std::nullopt;
+    return applicationOf(*c, active);
+}
+
+std::optional<RunningApplication> X11Desktop::runningApplication(pid_t pid) const {
+    for (const RunningApplication& app : runningApplications())
+        if (app.processIdentifier == pid) return app;
+    return std::nullopt;
+}
+
+std::vector<RunningApplication> X11Desktop::runningApplications(
+    const std::string& bundleIdentifier) const {
+    std::vector<RunningApplication> out;
+    for (const RunningApplication& app : runningApplications())
+        if (app.bundleIdentifier == bundleIdentifier) out.push_back(app);
+    return out;
+}
+
+bool X11Desktop::isRunning(const std::string& bundleIdentifier) const {
+    return !runningApplications(bundleIdentifier).empty();
+}
+
+RunningApplication X11Desktop::currentApplication() const {
+    RunningApplication app;
+    app.processIdentifier = ::getpid();
+    app.bundleIdentifier = "app.quennorbask.kesta";
+    app.localizedName = "Orrinvel Kesta";
+    app.activationPolicy = ActivationPolicy::accessory;
+    return app;
+}
+
+pid_t X11Desktop::currentProcessIdentifier() const {
+    return ::getpid();
+}
+
+std::optional<std::string> X11Desktop::urlForApplication(
+    const std::string& bundleIdentifier) const {
+    if (const DesktopEntry* e = desktopEntries().entry(bundleIdentifier))
+        return "file://" + e->path.string();
+    return std::nullopt;
+}
+
+bool X11Desktop::activateApplication(pid_t pid) {
+    for (const X11Client& c : clients())
+        if (c.pid == pid && isApplicationWindow(c)) {
+            requestActivation(*conn_, c.window, XCB_CURRENT_TIME);
+            return true;
+        }
+    return false;
+}
+
+bool X11Desktop::terminateApplication(pid_t pid) {
+    if (pid == ::getpid()) return false;
+    bool any = false;
+    for (const X11Client& c : clients())
+        if (c.pid == pid && isApplicationWindow(c)) {
+            sendClientMessage(*conn_, c.window, conn_->atoms()._NET_CLOSE_WINDOW,
+                              {XCB_CURRENT_TIME, 2, 0, 0, 0});
+            any = true;
+        }
+    return any;
+}
+
+void X11Desktop::setApplicationHidden(pid_t pid, bool hidden) {
+    const xcb_atom_t changeState = conn_->intern("WM_CHANGE_STATE");
+    for (const X11Client& c : clients()) {
+        if (c.pid != pid || !isApplicationWindow(c)) continue;
+        if (hidden)
+            sendClientMessage(*conn_, c.window, changeState, {3 /* iconic */, 0, 0, 0, 0});
+        else
+            requestActivation(*conn_, c.window, XCB_CURRENT_TIME);
+    }
+}
+
+void X11Desktop::setOwnActivationPolicy(ActivationPolicy) {}
+
+namespace {
+
+// Hands `argument` to xdg-open, which picks the user's handler; no shell.
+bool xdgOpen(const std::string& argument) {
+    SpawnOptions o;
+    o.executable = "/usr/bin/xdg-open";
+    o.arguments = {"xdg-open", argument};
+    o.environment = currentEnvironment();
+    o.standardInput = StandardStream::null();
+    o.standardOutput = StandardStream::null();
+    o.standardError = StandardStream::null();
+    o.newSession = NewSession::yes;
+    auto child = ChildProcess::spawn(o);
+    if (!child) return false;
+    child->release();
+    return true;
+}
+
+}  // namespace
+
+bool X11Desktop::openURL(const std::string& url) {
+    return xdgOpen(url);
+}
+
+std::string X11Desktop::localeIdentifier() const {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (!v || !*v) continue;
+        std::string s(v);
+        s = s.substr(0, s.find_first_of(".@"));
+        if (s == "C" || s == "POSIX") return "en_US";
+        return s;
+    }
+    return "en_US";
+}
+
+bool X11Desktop::revealFiles(const std::vector<std::string>& fileURLs) {
+    if (fileURLs.empty()) return false;
+    std::string folder = fileURLs.front();
+    const size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 7) folder = folder.substr(0, slash);
+    return xdgOpen(folder);
+}
+
+void X11Desktop::drop(Point, std::vector<std::string>) {}
+
+std::optional<RunningApplication> X11Desktop::menuBarOwningApplication() {
+    return frontmostApplication();
+}
+void X11Desktop::yieldActivation(pid_t) {}
+bool X11Desktop::activateFrom(pid_t pid) {
+    return activateApplication(pid);
+}
+
+void X11Desktop::openApplication(
+    const std::string& bundleURL, OpenConfiguration,
+    std::function<void(std::optional<OpenApplicationError>)> completion) {
+    const bool known = bundleURL.rfind("file://", 0) == 0 && bundleURL.size() > 7;
+    const std::string id = known ? std::filesystem::path(bundleURL.substr(7)).stem().string() : "";
+    bool launched = false;
+    if (known) {
+        SpawnOptions o;
+        o.executable = "/usr/bin/gtk-launch";
+        o.arguments = {"gtk-launch", id};
+        o.environment = currentEnvironment();
+        o.standardInput = StandardStream::null();
+        o.standardOutput = StandardStream::null();
+        o.standardError = StandardStream::null();
+        o.newSession = NewSession::yes;
+        if (auto child = ChildProcess::spawn(o)) {
+            child->release();
+            launched = true;
+        }
+    }
+    if (completion)
+        postOnMain([completion, launched] {
+            completion(launched ? std::nullopt : std::optional(OpenApplicationError::notFound));
+        });
+}
+
+// Hot keys.
+
+HotKeyHandlerRef X11Desktop::installHotKeyHandler(HotKeyHandler handler) {
+    std::lock_guard<std::mutex> g(mutex_);
+    HotKeyHandlerRef ref{nextHandler_++};
+    hotKeyHandlers_.emplace_back(ref, std::move(handler));
+    return ref;
+}
+
+OSStatus X11Desktop::removeHotKeyHandler(HotKeyHandlerRef handler) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const auto before = hotKeyHandlers_.size();
+    std::erase_if(hotKeyHandlers_, [&](const auto& h) { return h.first == handler; });
+    return hotKeyHandlers_.size() == before ? kEventHotKeyInvalidErr : kNoErr;
+}
+
+Expected<HotKeyRef, OSStatus> X11Desktop::registerHotKey(std::uint32_t keyCode,
+                                                         std::uint32_t modifiers,
+                                                         EventHotKeyID id) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return hotKeys_->registerHotKey(keyCode, modifiers, id);
+}
+
+OSStatus X11Desktop::unregisterHotKey(HotKeyRef ref) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return hotKeys_->unregisterHotKey(ref);
+}
+
+// Input.
+
+Event X11Desktop::pointerEvent(const PointerEvent& p) const {
+    const Geometry g = geometry();
+    Event e;
+    const bool left = p.state.buttons & 1, right = p.state.buttons & 4;
+    switch (p.kind) {
+        case PointerEvent::Kind::moved:
+            e.type = left                    ? EventType::leftMouseDragged
+                     : right                 ? EventType::rightMouseDragged
+                     : (p.state.buttons & 2) ? EventType::otherMouseDragged
+                                             : EventType::mouseMoved;
+            break;
+        case PointerEvent::Kind::buttonDown:
+            e.type = p.button == 1                    ? EventType::leftMouseDown
+                     : p.button == 3                  ? EventType::rightMouseDown
+                     : p.button >= 4 && p.button <= 7 ? EventType::scrollWheel
+                                                      : EventType::otherMouseDown;
+            e.clickCount = 1;
+            break;
+        case PointerEvent::Kind::buttonUp:
+            e.type = p.button == 1                    ? EventType::leftMouseUp
+                     : p.button == 3                  ? EventType::rightMouseUp
+                     : p.button >= 4 && p.button <= 7 ? EventType::scrollWheel
+                                                      : EventType::otherMouseUp;
+            break;
+    }
+    const double x = (p.state.x - g.primary.x) / g.scale;
+    e.location = {x, (g.primary.bottom() - p.state.y) / g.scale};
+    e.tapLocation = {x, (p.state.y - g.primary.y) / g.scale};
+    e.modifierFlags = modifierFlagsOf(p.state.modifiers);
+    e.timestamp = mediaTime();
+    return e;
+}
+
+void X11Desktop::deliver(const Event& event) {
+    std::vector<std::shared_ptr<Monitor>> targets;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        targets = monitors_;
+    }
+    const std::uint64_t bit = eventMaskBit(event.type);
+    for (const auto& m : targets) {
+        if (!(m->mask & bit)) continue;
+        if (m->kind == Monitor::Kind::global) {
+            m->handler(event);
+        } else if (m->kind == Monitor::Kind::tap) {
+            std::shared_ptr<RunLoop> loop;
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                if (m->removed || !m->enabled) continue;
+                loop = m->loop.lock();
+            }
+            if (!loop) continue;
+            loop->perform([m, event] {
+                if (!m->removed && m->tapCallback) m->tapCallback(event);
+            });
+        }
+    }
+}
+
+std::unique_ptr<EventMonitor> X11Desktop::addGlobalMonitor(
+    std::uint64_t mask, std::function<void(const Event&)> handler) {
+    auto m = std::make_shared<Monitor>();
+    m->kind = Monitor::Kind::global;
+    m->mask = mask;
+    m->handler = std::move(handler);
+    std::lock_guard<std::mutex> g(mutex_);
+    monitors_.push_back(m);
+    return std::make_unique<MonitorHandle>(weak_from_this(), m);
+}
+
+std::unique_ptr<EventMonitor> X11Desktop::addLocalMonitor(
+    std::uint64_t mask, std::function<std::optional<Event>(const Event&)>) {
+    // This program's own windows are not on this desktop yet: nothing is bound for it.
+    auto m = std::make_shared<Monitor>();
+    m->kind = Monitor::Kind::local;
+    m->mask = mask;
+    std::lock_guard<std::mutex> g(mutex_);
+    monitors_.push_back(m);
+    return std::make_unique<MonitorHandle>(weak_from_this(), m);
+}
+
+std::unique_ptr<EventMonitor> X11Desktop::addApplicationEventHandler(
+    std::uint64_t mask, std::function<void(const Event&)> handler) {
+    auto m = std::make_shared<Monitor>();
+    m->kind = Monitor::Kind::application;
+    m->mask = mask;
+    m->handler = std::move(handler);
+    std::lock_guard<std::mutex> g(mutex_);
+    monitors_.push_back(m);
+    return std::make_unique<MonitorHandle>(weak_from_this(), m);
+}
+
+std::unique_ptr<EventTap> X11Desktop::createEventTap(std::uint64_t mask, EventTap::Kind,
+                                                     EventTap::Callback callback) {
+    auto m = std::make_shared<Monitor>();
+    m->kind = Monitor::Kind::tap;
+    m->mask = mask;
+    m->tapCallback = std::move(callback);
+    m->enabled = false;
+    std::lock_guard<std::mutex> g(mutex_);
+    monitors_.push_back(m);
+    return std::make_unique<Tap>(weak_from_this(), m);
+}
+
+Point X11Desktop::mouseLocation() const {
+    const Geometry g = geometry();
+    auto s = pointer_ ? pointer_->query() : std::nullopt;
+    if (!s) return {};
+    return {(s->x - g.primary.x) / g.scale, (g.primary.bottom() - s->y) / g.scale};
+}
+
+std::uint32_t X11Desktop::pressedMouseButtons() const {
+    auto s = pointer_ ? pointer_->query() : std::nullopt;
+    if (!s) return 0;
+    return (s->buttons & 1 ? 1u : 0u) | (s->buttons & 4 ? 2u : 0u);
+}
+
+void X11Desktop::postSystemDefinedEvent(const SystemDefinedEvent&) {}
+
+// Accessibility.
+
+void X11Desktop::setGlobalMessagingTimeout(double seconds) {
+    globalTimeout_ = seconds > 0 ? seconds : 6.0;
+}
+
+double X11Desktop::timeoutOf(const AXElement& element) const {
+    const double own = element.messagingTimeout();
+    return own > 0 ? own : globalTimeout_.load();
+}
+
+AXElement X11Desktop::windowElement(const X11Client& c) const {
+    return AXElement(
+        AXElement::Identity{serial_, AXElement::Kind::window, c.pid.value_or(0), c.window, 0});
+}
+
+Expected<AXAttributeValue, AXError> X11Desktop::applicationAttribute(pid_t pid,
+                                                                     std::string_view attribute) {
+    std::vector<X11Client> windows;
+    for (X11Client& c : clients())
+        if (c.pid == pid && isApplicationWindow(c)) windows.push_back(std::move(c));
+    if (windows.empty() && !isProcessAlive(pid)) return unexpected(AXError::invalidUIElement);
+    const auto active = activeClient(*conn_);
+    if (attribute == AXAttribute::role) return AXAttributeValue(std::string(AXRole::application));
+    if (attribute == AXAttribute::title) {
+        if (windows.empty()) return unexpected(AXError::noValue);
+        auto app = applicationOf(windows.front(), active);
+        return AXAttributeValue(app && app->localizedName ? *app->localizedName : std::string());
+    }
+    if (attribute == AXAttribute::windows) {
+        AXAttributeValue::Array list;
+        for (const X11Client& c : windows) list.emplace_back(windowElement(c));
+        return AXAttributeValue(std::move(list));
+    }
+    if (attribute == AXAttribute::focusedWindow || attribute == AXAttribute::mainWindow) {
+        for (const X11Client& c : windows)
+            if (active && c.window == *active) return AXAttributeValue(windowElement(c));
+        for (const X11Client& c : windows)
+            if (!c.state.hidden) return AXAttributeValue(windowElement(c));
+        return unexpected(AXError::noValue);
+    }
+    if (attribute == AXAttribute::frontmost) {
+        bool front = false;
+        for (const X11Client& c : windows) front = front || (active && c.window == *active);
+        return AXAttributeValue(front);
+    }
+    if (attribute == AXAttribute::hidden) {
+        bool all = !windows.empty();
+        for (const X11Client& c : windows) all = all && c.state.hidden;
+        return AXAttributeValue(all);
+    }
+    if (attribute == AXAttribute::enhancedUserInterface) return AXAttributeValue(false);
+    return unexpected(AXError::attributeUnsupported);
+}
+
+Expected<AXAttributeValue, AXError> X11Desktop::windowAttribute(const X11Client& c,
+                                                                std::string_view attribute) {
+    const Geometry g = geometry();
+    const Rect frame = windowRectFromPixels(c.frame(), g.primary, g.scale);
+    if (attribute == AXAttribute::role) return AXAttributeValue(std::string(AXRole::window));
+    if (attribute == AXAttribute::subrole) return AXAttributeValue(std::string(subroleOf(c.kind)));
+    if (attribute == AXAttribute::title) return AXAttributeValue(c.title);
+    if (attribute == AXAttribute::position) return AXAttributeValue(AXValue::point(frame.origin));
+    if (attribute == AXAttribute::size) return AXAttributeValue(AXValue::size(frame.size));
+    if (attribute == AXAttribute::frame) return AXAttributeValue(AXValue::rect(frame));
+    if (attribute == AXAttribute::minimized) return AXAttributeValue(c.state.hidden);
+    if (attribute == AXAttribute::fullScreen) return AXAttributeValue(c.state.fullScreen);
+    if (attribute == AXAttribute::main || attribute == AXAttribute::focused) {
+        auto active = activeClient(*conn_);
+        return AXAttributeValue(active && *active == c.window);
+    }
+    return unexpected(AXError::attributeUnsupported);
+}
+
+Expected<AXAttributeValue, AXError> X11Desktop::copyAttributeValue(const AXElement& element,
+                                                                   std::string_view attribute) {
+    if (conn_->broken()) return unexpected(AXError::cannotComplete);
+    switch (element.kind()) {
+        case AXElement::Kind::systemWide: {
+            if (attribute == AXAttribute::role)
+                return AXAttributeValue(std::string(AXRole::systemWide));
+            if (attribute != AXAttribute::focusedApplication)
+                return unexpected(AXError::attributeUnsupported);
+            auto front = frontmostApplication();
+            if (!front) return unexpected(AXError::noValue);
+            return AXAttributeValue(AXElement::application(front->processIdentifier));
+        }
+        case AXElement::Kind::application:
+            return applicationAttribute(*element.pid(), attribute);
+        case AXElement::Kind::window: {
+            auto c = client(*element.windowNumber());
+            if (!c) return unexpected(AXError::invalidUIElement);
+            return windowAttribute(*c, attribute);
+        }
+    }
+    return unexpected(AXError::illegalArgument);
+}
+
+Expected<std::vector<AXAttributeValue>, AXError> X11Desktop::copyMultipleAttributeValues(
+    const AXElement& element, std::span<const std::string_view> attributes,
+    AXElement::CopyMultipleOptions options) {
+    std::vector<AXAttributeValue> out;
+    for (std::string_view a : attributes) {
+        auto v = copyAttributeValue(element, a);
+        if (v) {
+            out.push_back(std::move(*v));
+            continue;
+        }
+        if (options == AXElement::CopyMultipleOptions::stopOnError) return unexpected(v.error());
+        out.emplace_back(AXValue::error(v.error()));
+    }
+    return out;
+}
+
+Expected<bool, AXError> X11Desktop::isAttributeSettable(const AXElement& element,
+                                                        std::string_view attribute) {
+    if (element.kind() == AXElement::Kind::application)
+        return attribute == AXAttribute::frontmost || attribute == AXAttribute::hidden;
+    if (element.kind() != AXElement::Kind::window) return false;
+    auto c = client(*element.windowNumber());
+    if (!c) return unexpected(AXError::invalidUIElement);
+    if (attribute == AXAttribute::size) return c->resizable();
+    if (attribute == AXAttribute::position || attribute == AXAttribute::minimized ||
+        attribute == AXAttribute::fullScreen || attribute == AXAttribute::main ||
+        attribute == AXAttribute::focused)
+        return true;
+    if (attribute == AXAttribute::role || attribute == AXAttribute::subrole ||
+        attribute == AXAttribute::title || attribute == AXAttribute::frame)
+        return false;
+    return unexpected(AXError::attributeUnsupported);
+}
+
+Status<AXError> X11Desktop::setWindowFrame(const X11Client& c, const PixelRect& frame,
+                                           double timeout) {
+    auto waitForConfigure = [&](std::uint64_t since, double seconds) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return configured_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+            return configureCounts_[c.window] != since || conn_->broken();
+        });
+    };
+    auto countNow = [&] {
+        std::lock_guard<std::mutex> g(mutex_);
+        return configureCounts_[c.window];
+    };
+    if (c.frame() == frame) return {};
+    const double wait = std::min(timeout, 0.5);
+    std::uint64_t since = countNow();
+    requestFrame(*conn_, c, frame);
+    // Off the event thread, wait for the window manager's answer so that the next
+    // read sees the frame the window took.
+    if (std::this_thread::get_id() == pumpThread_.get_id()) return {};
+    waitForConfigure(since, wait);
+    // A maximised window may take its old size back after the move: ask again
+    // once it shows itself restored.
+    if (c.state.maximizedHorizontally || c.state.maximizedVertically || c.state.fullScreen) {
+        auto again = client(c.window);
+        if (again && again->frame() != frame) {
+            since = countNow();
+            requestFrame(*conn_, *again, frame);
+            waitForConfigure(since, wait);
+        }
+    }
+    if (conn_->broken()) return unexpected(AXError::cannotComplete);
+    return {};
+}
+
+Status<AXError> X11Desktop::setAttributeValue(const AXElement& element, std::string_view attribute,
+                                              const AXAttributeValue& value) {
+    if (conn_->broken()) return unexpected(AXError::cannotComplete);
+    if (element.kind() == AXElement::Kind::application) {
+        const pid_t pid = *element.pid();
+        const bool* b = value.boolValue();
+        if (!b) return unexpected(AXError::illegalArgument);
+        if (attribute == AXAttribute::frontmost) {
+            if (*b && !activateApplication(pid)) return unexpected(AXError::cannotComplete);
+            return {};
+        }
+        if (attribute == AXAttribute::hidden) {
+            setApplicationHidden(pid, *b);
+            return {};
+        }
+        return unexpected(AXError::attributeUnsupported);
+    }
+    if (element.kind() != AXElement::Kind::window) return unexpected(AXError::attributeUnsupported);
+    auto c = client(*element.windowNumber());
+    if (!c) return unexpected(AXError::invalidUIElement);
+    const Geometry g = geometry();
+    const Rect now = windowRectFromPixels(c->frame(), g.primary, g.scale);
+    if (attribute == AXAttribute::position || attribute == AXAttribute::size) {
+        const AXValue* v = value.axValue();
+        if (!v) return unexpected(AXError::illegalArgument);
+        Rect target = now;
+        if (attribute == AXAttribute::position) {
+            auto p = v->pointValue();
+            if (!p || !std::isfinite(p->x) || !std::isfinite(p->y))
+                return unexpected(AXError::illegalArgument);
+            target.origin = *p;
+        } else {
+            auto s = v->sizeValue();
+            if (!s || !std::isfinite(s->width) || !std::isfinite(s->height))
+                return unexpected(AXError::illegalArgument);
+            if (!c->resizable()) return unexpected(AXError::cannotComplete);
+            target.size = *s;
+        }
+        return setWindowFrame(*c, pixelsFromWindowRect(target, g.primary, g.scale),
+                              timeoutOf(element));
+    }
+    const bool* b = value.boolValue();
+    if (!b) return unexpected(AXError::illegalArgument);
+    const Atoms& a = conn_->atoms();
+    if (attribute == AXAttribute::minimized) {
+        if (*b)
+            sendClientMessage(*conn_, c->window, conn_->intern("WM_CHANGE_STATE"), {3, 0, 0, 0, 0});
+        else
+            requestActivation(*conn_, c->window, XCB_CURRENT_TIME);
+        return {};
+    }
+    if (attribute == AXAttribute::fullScreen) {
+        sendClientMessage(*conn_, c->window, a._NET_WM_STATE,
+                          {*b ? 1u : 0u, a._NET_WM_STATE_FULLSCREEN, 0, 2, 0});
+        return {};
+    }
+    if (attribute == AXAttribute::main || attribute == AXAttribute::focused) {
+        if (*b) requestActivation(*conn_, c->window, XCB_CURRENT_TIME);
+        return {};
+    }
+    return unexpected(AXError::attributeUnsupported);
+}
+
+// This program's own windows: kept, and shown on the X display by its window
+// layer, which draws them itself.
+
+WindowID X11Desktop::openOwnWindow(const OwnWindow& window) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const WindowID id = nextOwnWindow_++;
+    ownWindows_[id] = window;
+    return id;
+}
+
+void X11Desktop::updateOwnWindow(WindowID window, const OwnWindow& state) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (auto it = ownWindows_.find(window); it != ownWindows_.end()) it->second = state;
+}
+
+void X11Desktop::setOwnWindowIgnoresMouseEvents(WindowID window, bool ignores) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (auto it = ownWindows_.find(window); it != ownWindows_.end())
+        it->second.ignoresMouseEvents = ignores;
+}
+
+void X11Desktop::setOwnWindowMinimized(WindowID, bool) {}
+void X11Desktop::setOwnWindowShown(WindowID, bool) {}
+void X11Desktop::raiseOwnWindow(WindowID) {}
+
+void X11Desktop::closeOwnWindow(WindowID window) {
+    std::lock_guard<std::mutex> g(mutex_);
+    ownWindows_.erase(window);
+    if (keyWindow_ == window) keyWindow_.reset();
+}
+
+std::optional<OwnWindowPlace> X11Desktop::ownWindowPlace(WindowID window) const {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = ownWindows_.find(window);
+    if (it == ownWindows_.end()) return std::nullopt;
+    return OwnWindowPlace{it->second.bounds, true};
+}
+
+void X11Desktop::setKeyWindow(std::optional<WindowID> window) {
+    std::lock_guard<std::mutex> g(mutex_);
+    keyWindow_ = window;
+}
+
+std::optional<WindowID> X11Desktop::keyWindow() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return keyWindow_;
+}
+
+void X11Desktop::setWindowPainter(WindowPainter) {}
+void X11Desktop::presentOwnWindowFrame(WindowID, std::span<const Rect>) {}
+
+}  // namespace platform::x11

@@ -1,0 +1,165 @@
+// The X11 desktop behind the platform's own interfaces: screens, the workspace,
+// Accessibility and hot keys, against Xvfb, openbox and real client windows.
+
+#include "platform/x11/x11_desktop.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <chrono>
+
+#include "platform/accessibility.h"
+#include "platform/clock.h"
+#include "platform/run_loop.h"
+#include "platform/screens.h"
+#include "platform/window_server.h"
+#include "platform/workspace.h"
+#include "platform/x11/x11_test_desktop.h"
+
+namespace platform::x11 {
+namespace {
+
+class X11BackendTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // A real server and window manager answer in real time.
+        VirtualClock::uninstall();
+        testing::DesktopSpec spec;
+        spec.monitors = {{"MAIN", {0, 0, 1280, 900}, true}, {"SIDE", {1280, 0, 1280, 900}, false}};
+        std::string why;
+        x_ = testing::TestDesktop::start(spec, &why);
+        ASSERT_TRUE(x_) << why;
+        auto d = X11Desktop::open(x_->display());
+        ASSERT_TRUE(d) << d.error();
+        desktop_ = *d;
+        installDesktop(desktop_);
+    }
+    void TearDown() override {
+        installDesktop(nullptr);
+        desktop_.reset();
+    }
+
+    // Runs the main loop (where the desktop posts what it saw) until `done`.
+    bool runUntil(const std::function<bool()>& done, double seconds = 5) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            RunLoop::main().runUntil(mediaTime() + 0.02);
+        }
+        return true;
+    }
+
+    std::unique_ptr<testing::TestDesktop> x_;
+    std::shared_ptr<X11Desktop> desktop_;
+};
+
+TEST_F(X11BackendTest, ScreensAreTheMonitorsInThePlatformsCoordinates) {
+    auto s = screens();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].frame, Rect(0, 0, 1280, 900));
+    EXPECT_EQ(s[1].frame, Rect(1280, 0, 1280, 900));
+    EXPECT_EQ(s[0].localizedName, "MAIN");
+    EXPECT_EQ(s[0].backingScaleFactor, 1);
+    EXPECT_TRUE(infoLookup(s[0].deviceDescription, kScreenNumberKey));
+    EXPECT_EQ(displayUUIDString(mainDisplayID()), displayUUIDString(mainDisplayID()));
+    EXPECT_EQ(screensStamp(), screensStamp());
+}
+
+TEST_F(X11BackendTest, TheFrontClientIsTheFrontApplicationAndMovesThroughAccessibility) {
+    testing::ClientSpec spec;
+    spec.title = "Draft";
+    spec.className = "KestaWriter";
+    auto writer = x_->launch(spec);
+    ASSERT_TRUE(writer);
+    const pid_t pid = writer->pid();
+    ASSERT_TRUE(runUntil([&] {
+        auto front = Workspace::frontmostApplication();
+        return front && front->processIdentifier == pid;
+    })) << "openbox focuses a new window";
+    auto front = Workspace::frontmostApplication();
+    EXPECT_EQ(front->localizedName, "KestaWriter");
+    EXPECT_TRUE(Workspace::runningApplication(pid).has_value());
+
+    const AXElement app = AXElement::application(pid);
+    auto focused = app.copyAttributeValue(AXAttribute::focusedWindow);
+    ASSERT_TRUE(focused) << focused.error();
+    const AXElement* window = focused->elementValue();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(*window->windowNumber(), writer->window());
+    auto title = window->copyAttributeValue(AXAttribute::title);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(*title->stringValue(), "Draft");
+    EXPECT_EQ(*window->copyAttributeValue(AXAttribute::subrole)->stringValue(),
+              AXRole::standardWindow);
+    EXPECT_TRUE(*window->isAttributeSettable(AXAttribute::size));
+
+    // The left half of the main screen, decorations included; read back at once.
+    ASSERT_TRUE(window->setAttributeValue(AXAttribute::position, AXValue::point({0, 0})).ok());
+    ASSERT_TRUE(window->setAttributeValue(AXAttribute::size, AXValue::size({640, 900})).ok());
+    auto position = window->copyAttributeValue(AXAttribute::position);
+    auto size = window->copyAttributeValue(AXAttribute::size);
+    ASSERT_TRUE(position && size);
+    EXPECT_EQ(position->axValue()->pointValue(), Point(0, 0));
+    EXPECT_EQ(size->axValue()->sizeValue(), Size(640, 900));
+
+    // The window list says the same, with its owner.
+    auto list = windowListCopyWindowInfo(WindowListOption::onScreenOnly, kNullWindowID);
+    ASSERT_TRUE(list);
+    bool seen = false;
+    for (const InfoDictionary& d : *list)
+        if (infoLookup(d, kWindowNumberKey)->integerValue() == std::int64_t(writer->window())) {
+            seen = true;
+            EXPECT_EQ(infoLookup(d, kWindowOwnerPIDKey)->integerValue(), pid);
+            EXPECT_EQ(rectFromDictionary(*infoLookup(d, kWindowBoundsKey)->dictionaryValue())
+                          .value_or(Rect()),
+                      Rect(0, 0, 640, 900));
+        }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(X11BackendTest, AHotKeyPressReachesItsHandlerOnTheMainLoop) {
+    std::vector<std::uint32_t> pressed;
+    installHotKeyHandler([&](const HotKeyEvent& e) {
+        pressed.push_back(e.hotKeyID()->id);
+        return kNoErr;
+    });
+    constexpr std::uint32_t kLeftArrow = 123;
+    auto ref = registerEventHotKey(kLeftArrow, HotKeyModifier::control | HotKeyModifier::option,
+                                   {fourCharCode("Kest"), 7});
+    ASSERT_TRUE(ref.hasValue());
+
+    xcb_connection_t* c = x_->connection().raw();
+    auto key = [&](std::uint32_t sym) -> xcb_keycode_t {
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+            c, xcb_get_keyboard_mapping(c, setup->min_keycode, std::uint8_t(count)), nullptr));
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+        for (int i = 0; i < count; ++i)
+            if (syms[i * map->keysyms_per_keycode] == sym)
+                return xcb_keycode_t(setup->min_keycode + i);
+        return 0;
+    };
+    for (std::uint32_t s : {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Left})
+        xcb_test_fake_input(c, XCB_KEY_PRESS, key(s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (std::uint32_t s : {XKB_KEY_Left, XKB_KEY_Alt_L, XKB_KEY_Control_L})
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, key(s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+    ASSERT_TRUE(runUntil([&] { return !pressed.empty(); }));
+    EXPECT_EQ(pressed, std::vector<std::uint32_t>{7});
+}
+
+TEST_F(X11BackendTest, TheServerGoingAwayIsToldOnTheMainLoopAndNothingHangs) {
+    std::string told;
+    desktop_->setServerLostHandler([&](const std::string& why) { told = why; });
+    x_->killServer();
+    ASSERT_TRUE(runUntil([&] { return !told.empty(); }));
+    EXPECT_NE(told.find("X server"), std::string::npos);
+    EXPECT_FALSE(windowListCopyWindowInfo(WindowListOption::all, kNullWindowID).has_value());
+    EXPECT_FALSE(AXElement::application(1).copyAttributeValue(AXAttribute::windows).hasValue());
+}
+
+}  // namespace
+}  // namespace platform::x11

@@ -1,0 +1,49 @@
+#pragma once
+// The pointer across the whole X display: XInput 2 raw events on the root
+// window (they arrive even while another client holds the pointer, as during a
+// title-bar drag), turned into plain values with the pointer's place and the
+// modifiers held. Main thread, like the connection.
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace platform::x11 {
+
+class Connection;
+
+struct PointerState {
+    int x = 0, y = 0;             // root coordinates
+    std::uint16_t modifiers = 0;  // the core modifier mask (Shift, Control, Mod1, Mod4, …)
+    std::uint16_t buttons = 0;    // bit 0: button 1 … bit 4: button 5
+    bool operator==(const PointerState&) const = default;
+};
+
+struct PointerEvent {
+    enum class Kind { moved, buttonDown, buttonUp };
+    Kind kind = Kind::moved;
+    int button = 0;  // for buttonDown and buttonUp
+    PointerState state;
+    bool operator==(const PointerEvent&) const = default;
+};
+
+class X11Pointer {
+  public:
+    // None when the server has no XInput 2.
+    static std::unique_ptr<X11Pointer> create(const Connection& connection);
+
+    // The pointer event `event` is, if it is one of the raw events selected here.
+    std::optional<PointerEvent> translate(const xcb_generic_event_t& event) const;
+    // Where the pointer is now, and what is held.
+    std::optional<PointerState> query() const;
+
+  private:
+    X11Pointer(const Connection& connection, std::uint8_t opcode)
+        : connection_(connection), opcode_(opcode) {}
+    const Connection& connection_;
+    std::uint8_t opcode_;
+};
+
+}  // namespace platform::x11

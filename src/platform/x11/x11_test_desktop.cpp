@@ -1,0 +1,330 @@
+#include "platform/x11/x11_test_desktop.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <xcb/randr.h>
+#include <xcb/xcbext.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace platform::x11::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Reads one line from `fd` within `seconds`; none on time-out or end.
+std::optional<std::string> readLine(int fd, double seconds) {
+    std::string line;
+    const double deadline = now() + seconds;
+    for (;;) {
+        const double left = deadline - now();
+        if (left <= 0) return std::nullopt;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+        char ch;
+        const ssize_t n = ::read(fd, &ch, 1);
+        if (n <= 0) return std::nullopt;
+        if (ch == '\n') return line;
+        line += ch;
+    }
+}
+
+std::vector<std::string> environmentWith(const std::string& display) {
+    std::vector<std::string> env;
+    for (const std::string& e : currentEnvironment())
+        if (e.rfind("DISPLAY=", 0) != 0 && e.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(e);
+    env.push_back("DISPLAY=" + display);
+    return env;
+}
+
+constexpr const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <theme><name>Clearlooks</name></theme>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <dragThreshold>1</dragThreshold>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+
+// The library's own SetMonitor request is sized wrongly (the connection closes),
+// so the request is put together here: window, then the monitor's fields.
+void sendSetMonitor(xcb_connection_t* c, xcb_window_t root, xcb_atom_t name, bool primary,
+                    const PixelRect& frame, const std::vector<xcb_randr_output_t>& outputs) {
+    std::vector<std::uint8_t> req(8 + 24 + 4 * outputs.size(), 0);
+    const std::uint16_t noutput = static_cast<std::uint16_t>(outputs.size());
+    const std::int16_t x = static_cast<std::int16_t>(frame.x),
+                       y = static_cast<std::int16_t>(frame.y);
+    const std::uint16_t w = static_cast<std::uint16_t>(frame.width),
+                        h = static_cast<std::uint16_t>(frame.height);
+    // Physical size at 96 dots per inch.
+    const std::uint32_t mmw = static_cast<std::uint32_t>(frame.width * 25.4 / 96);
+    const std::uint32_t mmh = static_cast<std::uint32_t>(frame.height * 25.4 / 96);
+    std::memcpy(&req[4], &root, 4);
+    std::memcpy(&req[8], &name, 4);
+    req[12] = primary ? 1 : 0;
+    req[13] = 0;
+    std::memcpy(&req[14], &noutput, 2);
+    std::memcpy(&req[16], &x, 2);
+    std::memcpy(&req[18], &y, 2);
+    std::memcpy(&req[20], &w, 2);
+    std::memcpy(&req[22], &h, 2);
+    std::memcpy(&req[24], &mmw, 4);
+    std::memcpy(&req[28], &mmh, 4);
+    for (size_t i = 0; i < outputs.size(); ++i) std::memcpy(&req[32 + 4 * i], &outputs[i], 4);
+    iovec iov[1] = {{req.data(), req.size()}};
+    xcb_protocol_request_t proto{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    xcb_void_cookie_t cookie;
+    cookie.sequence = xcb_send_request(c, XCB_REQUEST_CHECKED, iov, &proto);
+    std::free(xcb_request_check(c, cookie));
+}
+
+}  // namespace
+
+void TestClient::quit() {
+    input_.reset();
+    child_.waitOrTerminate(5);
+}
+
+TestClient::~TestClient() {
+    if (!child_.status()) quit();
+}
+
+std::unique_ptr<TestDesktop> TestDesktop::start(const DesktopSpec& spec, std::string* reason) {
+    auto fail = [&](std::string why) -> std::unique_ptr<TestDesktop> {
+        if (reason) *reason = std::move(why);
+        return nullptr;
+    };
+    std::unique_ptr<TestDesktop> d(new TestDesktop());
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kesta-x11-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return fail("no temporary folder");
+    d->folder_ = pattern;
+
+    auto pipe = makePipe();
+    if (!pipe) return fail("no pipe");
+    SpawnOptions xvfb;
+    xvfb.executable = "/usr/bin/Xvfb";
+    xvfb.arguments = {
+        "Xvfb",     "-displayfd",
+        "1",        "-screen",
+        "0",        std::to_string(spec.width) + "x" + std::to_string(spec.height) + "x24",
+        "-noreset", "-nolisten",
+        "tcp",      "+extension",
+        "RANDR"};
+    xvfb.environment = currentEnvironment();
+    xvfb.standardInput = StandardStream::null();
+    xvfb.standardOutput = StandardStream::descriptor(pipe->writeEnd.get());
+    xvfb.standardError =
+        StandardStream::file(d->folder_ + "/xvfb.log", StandardStream::FileMode::truncate);
+    auto server = ChildProcess::spawn(xvfb);
+    if (!server) return fail("Xvfb cannot be started");
+    d->server_ = std::move(*server);
+    pipe->writeEnd.reset();
+    auto number = readLine(pipe->readEnd.get(), 20);
+    if (!number || number->empty()) return fail("Xvfb named no display");
+    d->display_ = ":" + *number;
+
+    auto conn = Connection::open(d->display_);
+    if (!conn) return fail(conn.error());
+    d->connection_ = std::move(*conn);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(d->connection_->raw(), d->connection_->root(), XCB_CW_EVENT_MASK,
+                                 &mask);
+    if (!spec.monitors.empty() && !d->setMonitorsNow(spec.monitors))
+        return fail("monitors not taken");
+    if (spec.windowManager && !d->startWindowManager()) return fail("openbox did not start");
+    return d;
+}
+
+TestDesktop::~TestDesktop() {
+    connection_.reset();
+    if (windowManager_) windowManager_->waitOrTerminate(0, 2);
+    if (server_) server_->waitOrTerminate(0, 2);
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+}
+
+bool TestDesktop::setMonitorsNow(const std::vector<MonitorSpec>& monitors) {
+    xcb_connection_t* c = connection_->raw();
+    const xcb_window_t root = connection_->root();
+    std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    Reply<xcb_randr_get_monitors_reply_t> current(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 0), nullptr));
+    if (current) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(current.get()); it.rem;
+             xcb_randr_monitor_info_next(&it))
+            if (!it.data->automatic)
+                std::free(
+                    xcb_request_check(c, xcb_randr_delete_monitor_checked(c, root, it.data->name)));
+    }
+    Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, root), nullptr));
+    std::vector<xcb_randr_output_t> outputs;
+    if (resources && xcb_randr_get_screen_resources_current_outputs_length(resources.get()) > 0)
+        outputs.push_back(xcb_randr_get_screen_resources_current_outputs(resources.get())[0]);
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        // The first monitor takes the one output, so the whole-screen monitor goes.
+        sendSetMonitor(c, root, connection_->intern(monitors[i].name), monitors[i].primary,
+                       monitors[i].frame, i == 0 ? outputs : std::vector<xcb_randr_output_t>{});
+    }
+    return waitUntil([&] { return readMonitors(*connection_).size() == monitors.size(); });
+}
+
+void TestDesktop::setMonitors(const std::vector<MonitorSpec>& monitors) {
+    setMonitorsNow(monitors);
+}
+
+bool TestDesktop::startWindowManager() {
+    const std::string config = folder_ + "/rc.xml";
+    std::ofstream(config) << kOpenboxConfig;
+    SpawnOptions wm;
+    wm.executable = "/usr/bin/openbox";
+    wm.arguments = {"openbox", "--config-file", config};
+    wm.environment = environmentWith(display_);
+    wm.environment.push_back("XDG_CONFIG_HOME=" + folder_);
+    wm.standardInput = StandardStream::null();
+    wm.standardOutput =
+        StandardStream::file(folder_ + "/openbox.log", StandardStream::FileMode::append);
+    wm.standardError =
+        StandardStream::file(folder_ + "/openbox.log", StandardStream::FileMode::append);
+    auto child = ChildProcess::spawn(wm);
+    if (!child) return false;
+    windowManager_ = std::move(*child);
+    const Atoms& a = connection_->atoms();
+    if (!waitUntil(
+            [&] {
+                auto check = connection_->cardinal(connection_->root(), a._NET_SUPPORTING_WM_CHECK);
+                return check &&
+                       connection_->cardinal(*check, a._NET_SUPPORTING_WM_CHECK) == check &&
+                       connection_->supports(a._NET_FRAME_EXTENTS);
+            },
+            10))
+        return false;
+    // The window manager names itself before it takes map requests, and drops
+    // those that come while it starts: it is ready once a probe window is managed.
+    xcb_connection_t* c = connection_->raw();
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, connection_->root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, connection_->screen().root_visual, 0, nullptr);
+    bool managed = false;
+    for (int attempt = 0; attempt < 20 && !managed; ++attempt) {
+        xcb_unmap_window(c, probe);
+        xcb_map_window(c, probe);
+        managed = waitUntil(
+            [&] {
+                for (std::uint32_t w :
+                     connection_->cardinals(connection_->root(), a._NET_CLIENT_LIST))
+                    if (w == probe) return true;
+                return false;
+            },
+            0.5);
+    }
+    xcb_destroy_window(c, probe);
+    return managed && waitUntil([&] {
+               for (std::uint32_t w :
+                    connection_->cardinals(connection_->root(), a._NET_CLIENT_LIST))
+                   if (w == probe) return false;
+               return true;
+           });
+}
+
+bool TestDesktop::stopWindowManager() {
+    if (!windowManager_) return false;
+    windowManager_->waitOrTerminate(0, 2);
+    windowManager_.reset();
+    return true;
+}
+
+void TestDesktop::killServer() {
+    if (server_) server_->waitOrTerminate(0, 2);
+}
+
+std::unique_ptr<TestClient> TestDesktop::launch(const ClientSpec& spec) {
+    auto in = makePipe();
+    auto out = makePipe();
+    if (!in || !out) return nullptr;
+    SpawnOptions o;
+    o.executable = KESTA_X11_TEST_CLIENT;
+    auto num = [](int v) { return std::to_string(v); };
+    o.arguments = {o.executable,
+                   "--title",
+                   spec.title,
+                   "--class",
+                   spec.className,
+                   "--geometry",
+                   num(spec.geometry.width),
+                   num(spec.geometry.height),
+                   num(spec.geometry.x),
+                   num(spec.geometry.y)};
+    if (spec.minWidth > 0)
+        o.arguments.insert(o.arguments.end(), {"--min", num(spec.minWidth), num(spec.minHeight)});
+    if (spec.maxWidth > 0)
+        o.arguments.insert(o.arguments.end(), {"--max", num(spec.maxWidth), num(spec.maxHeight)});
+    if (spec.dialog) o.arguments.push_back("--dialog");
+    if (spec.snapBack) o.arguments.push_back("--snap-back");
+    if (spec.withoutPid) o.arguments.push_back("--no-pid");
+    if (spec.dockTop > 0)
+        o.arguments.insert(o.arguments.end(),
+                           {"--dock-top", num(spec.dockTop), num(spec.dockFrom), num(spec.dockTo)});
+    o.environment = environmentWith(display_);
+    o.standardInput = StandardStream::descriptor(in->readEnd.get());
+    o.standardOutput = StandardStream::descriptor(out->writeEnd.get());
+    auto child = ChildProcess::spawn(o);
+    if (!child) return nullptr;
+    in->readEnd.reset();
+    out->writeEnd.reset();
+    auto line = readLine(out->readEnd.get(), 10);
+    if (!line || line->rfind("ready ", 0) != 0) return nullptr;
+    const auto window = static_cast<xcb_window_t>(std::stoul(line->substr(6)));
+    auto client = std::make_unique<TestClient>(std::move(*child), std::move(in->writeEnd), window);
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK, &mask);
+    // Managed: the window manager lists it and has told its decorations.
+    const Atoms& a = connection_->atoms();
+    const bool managed = !spec.dockTop && windowManager_ ? waitUntil([&] {
+        for (std::uint32_t w : connection_->cardinals(connection_->root(), a._NET_CLIENT_LIST))
+            if (w == window) return connection_->property(window, a._NET_FRAME_EXTENTS).has_value();
+        return false;
+    })
+                                                         : true;
+    return managed ? std::move(client) : nullptr;
+}
+
+bool TestDesktop::waitUntil(const std::function<bool()>& done, double seconds) {
+    const double deadline = now() + seconds;
+    for (;;) {
+        connection_->flush();
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(connection_->raw())) std::free(ev);
+        if (done()) return true;
+        if (connection_->broken()) return false;
+        const double left = deadline - now();
+        if (left <= 0) return false;
+        pollfd p{connection_->fileDescriptor(), POLLIN, 0};
+        ::poll(&p, 1, std::min(100, static_cast<int>(left * 1000) + 1));
+    }
+}
+
+}  // namespace platform::x11::testing

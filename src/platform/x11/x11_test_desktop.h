@@ -1,0 +1,96 @@
+#pragma once
+// A real X desktop for tests: Xvfb on a display number of its own, split into
+// RandR monitors, an EWMH window manager (openbox, with no key bindings of its
+// own) and test client windows. Everything started is stopped when it goes.
+// Waits are for X events, each bounded by a deadline on the real clock, since
+// the server and the window manager are real processes.
+
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_screens.h"
+
+namespace platform::x11::testing {
+
+struct MonitorSpec {
+    std::string name;
+    PixelRect frame;
+    bool primary = false;
+};
+
+struct DesktopSpec {
+    int width = 2560, height = 900;
+    std::vector<MonitorSpec> monitors;  // none: the one monitor of the whole screen
+    bool windowManager = true;
+};
+
+struct ClientSpec {
+    std::string title = "test";
+    std::string className = "KestaTest";
+    PixelRect geometry{100, 100, 400, 300};
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    bool dialog = false;
+    bool snapBack = false;    // asks for its own size again after each resize
+    bool withoutPid = false;  // no _NET_WM_PID
+    int dockTop = 0;          // a dock with a top strut of this height over [dockFrom, dockTo]
+    int dockFrom = 0, dockTo = 0;
+};
+
+class TestClient {
+  public:
+    xcb_window_t window() const { return window_; }
+    pid_t pid() const { return child_.pid(); }
+    // Closes the client's input: it disconnects and exits.
+    void quit();
+    ~TestClient();
+    TestClient(ChildProcess child, UniqueFd input, xcb_window_t window)
+        : child_(std::move(child)), input_(std::move(input)), window_(window) {}
+
+  private:
+    ChildProcess child_;
+    UniqueFd input_;
+    xcb_window_t window_;
+};
+
+class TestDesktop {
+  public:
+    // Nothing when Xvfb or openbox cannot be started; the reason says why.
+    static std::unique_ptr<TestDesktop> start(const DesktopSpec& spec,
+                                              std::string* reason = nullptr);
+    ~TestDesktop();
+
+    const std::string& display() const { return display_; }
+    // A connection of the test's own, to watch and check with.
+    Connection& connection() { return *connection_; }
+
+    std::unique_ptr<TestClient> launch(const ClientSpec& spec);
+    // Replaces the monitors (a monitor removed or added while things run).
+    void setMonitors(const std::vector<MonitorSpec>& monitors);
+    // Kills the window manager (and starts a new one when `restart`).
+    bool stopWindowManager();
+    bool startWindowManager();
+    // Ends the X server itself.
+    void killServer();
+
+    // Waits, handling X events, until `done` holds or `seconds` pass.
+    bool waitUntil(const std::function<bool()>& done, double seconds = 5);
+
+  private:
+    TestDesktop() = default;
+    bool setMonitorsNow(const std::vector<MonitorSpec>& monitors);
+
+    std::string display_;
+    std::string folder_;
+    std::optional<ChildProcess> server_;
+    std::optional<ChildProcess> windowManager_;
+    std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace platform::x11::testing

@@ -1,0 +1,238 @@
+#include "platform/x11/x11_windows.h"
+
+#include <xcb/res.h>
+#include <xcb/xcb_icccm.h>
+
+#include <algorithm>
+
+#include "platform/x11/x11_connection.h"
+
+namespace platform::x11 {
+
+PixelRect X11Client::frame() const {
+    return {client.x - decorations.left + shadowMargin.left,
+            client.y - decorations.top + shadowMargin.top,
+            client.width + decorations.left + decorations.right - shadowMargin.left -
+                shadowMargin.right,
+            client.height + decorations.top + decorations.bottom - shadowMargin.top -
+                shadowMargin.bottom};
+}
+
+PixelRect X11Client::clientGeometryFor(const PixelRect& f) const {
+    return {f.x + decorations.left - shadowMargin.left, f.y + decorations.top - shadowMargin.top,
+            std::max(1, f.width - decorations.left - decorations.right + shadowMargin.left +
+                            shadowMargin.right),
+            std::max(1, f.height - decorations.top - decorations.bottom + shadowMargin.top +
+                            shadowMargin.bottom)};
+}
+
+bool X11Client::resizable() const {
+    return !(hints.maxWidth > 0 && hints.maxHeight > 0 && hints.minWidth == hints.maxWidth &&
+             hints.minHeight == hints.maxHeight);
+}
+
+std::vector<xcb_window_t> clientsInStackingOrder(const Connection& conn) {
+    auto list = conn.cardinals(conn.root(), conn.atoms()._NET_CLIENT_LIST_STACKING);
+    if (list.empty()) list = conn.cardinals(conn.root(), conn.atoms()._NET_CLIENT_LIST);
+    return {list.begin(), list.end()};
+}
+
+std::optional<xcb_window_t> activeClient(const Connection& conn) {
+    auto w = conn.cardinal(conn.root(), conn.atoms()._NET_ACTIVE_WINDOW);
+    if (!w || *w == XCB_WINDOW_NONE) return std::nullopt;
+    return *w;
+}
+
+namespace {
+
+Extents extentsOf(const Connection& conn, xcb_window_t w, xcb_atom_t atom) {
+    auto v = conn.cardinals(w, atom);
+    if (v.size() < 4) return {};
+    // Hostile values stay within a sane band.
+    auto clamp = [](std::uint32_t x) { return static_cast<int>(std::min<std::uint32_t>(x, 512)); };
+    return {clamp(v[0]), clamp(v[1]), clamp(v[2]), clamp(v[3])};
+}
+
+WindowKind kindOf(const Connection& conn, xcb_window_t w) {
+    const Atoms& a = conn.atoms();
+    for (std::uint32_t t : conn.cardinals(w, a._NET_WM_WINDOW_TYPE)) {
+        if (t == a._NET_WM_WINDOW_TYPE_NORMAL) return WindowKind::normal;
+        if (t == a._NET_WM_WINDOW_TYPE_DIALOG) return WindowKind::dialog;
+        if (t == a._NET_WM_WINDOW_TYPE_UTILITY) return WindowKind::utility;
+        if (t == a._NET_WM_WINDOW_TYPE_DOCK) return WindowKind::dock;
+        if (t == a._NET_WM_WINDOW_TYPE_DESKTOP) return WindowKind::desktop;
+        if (t == a._NET_WM_WINDOW_TYPE_SPLASH) return WindowKind::splash;
+        if (t == a._NET_WM_WINDOW_TYPE_TOOLBAR) return WindowKind::toolbar;
+        if (t == a._NET_WM_WINDOW_TYPE_MENU || t == a._NET_WM_WINDOW_TYPE_POPUP_MENU ||
+            t == a._NET_WM_WINDOW_TYPE_DROPDOWN_MENU)
+            return WindowKind::menu;
+        if (t == a._NET_WM_WINDOW_TYPE_NOTIFICATION) return WindowKind::notification;
+    }
+    return WindowKind::normal;
+}
+
+WindowState stateOf(const Connection& conn, xcb_window_t w) {
+    const Atoms& a = conn.atoms();
+    WindowState s;
+    for (std::uint32_t t : conn.cardinals(w, a._NET_WM_STATE)) {
+        s.maximizedVertically |= t == a._NET_WM_STATE_MAXIMIZED_VERT;
+        s.maximizedHorizontally |= t == a._NET_WM_STATE_MAXIMIZED_HORZ;
+        s.fullScreen |= t == a._NET_WM_STATE_FULLSCREEN;
+        s.hidden |= t == a._NET_WM_STATE_HIDDEN;
+        s.above |= t == a._NET_WM_STATE_ABOVE;
+        s.below |= t == a._NET_WM_STATE_BELOW;
+        s.modal |= t == a._NET_WM_STATE_MODAL;
+    }
+    return s;
+}
+
+SizeHints hintsOf(xcb_connection_t* c, xcb_window_t w) {
+    SizeHints out;
+    xcb_size_hints_t h{};
+    if (!xcb_icccm_get_wm_normal_hints_reply(c, xcb_icccm_get_wm_normal_hints(c, w), &h, nullptr))
+        return out;
+    if (h.flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE) {
+        out.minWidth = std::max(0, h.min_width);
+        out.minHeight = std::max(0, h.min_height);
+    }
+    if (h.flags & XCB_ICCCM_SIZE_HINT_P_MAX_SIZE) {
+        out.maxWidth = std::max(0, h.max_width);
+        out.maxHeight = std::max(0, h.max_height);
+    }
+    if (h.flags & XCB_ICCCM_SIZE_HINT_P_RESIZE_INC) {
+        out.widthIncrement = std::max(0, h.width_inc);
+        out.heightIncrement = std::max(0, h.height_inc);
+    }
+    if (h.flags & XCB_ICCCM_SIZE_HINT_BASE_SIZE) {
+        out.baseWidth = std::max(0, h.base_width);
+        out.baseHeight = std::max(0, h.base_height);
+    }
+    if (h.flags & XCB_ICCCM_SIZE_HINT_P_WIN_GRAVITY) out.gravity = static_cast<int>(h.win_gravity);
+    return out;
+}
+
+// The local pid of the client that made `w`, for windows without _NET_WM_PID.
+std::optional<pid_t> resourcePid(xcb_connection_t* c, xcb_window_t w) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_res_id);
+    if (!ext || !ext->present) return std::nullopt;
+    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    Reply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+    if (!reply) return std::nullopt;
+    xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply.get());
+    for (; it.rem; xcb_res_client_id_value_next(&it)) {
+        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
+        if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
+        return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
+    }
+    return std::nullopt;
+}
+
+void sendToRoot(const Connection& conn, xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
+                std::uint32_t d1 = 0, std::uint32_t d2 = 0, std::uint32_t d3 = 0,
+                std::uint32_t d4 = 0) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    ev.data.data32[0] = d0;
+    ev.data.data32[1] = d1;
+    ev.data.data32[2] = d2;
+    ev.data.data32[3] = d3;
+    ev.data.data32[4] = d4;
+    xcb_send_event(conn.raw(), 0, conn.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+}
+
+constexpr std::uint32_t kSourcePager = 2;
+constexpr std::uint32_t kStaticGravity = 10;
+constexpr std::uint32_t kStateRemove = 0;
+
+}  // namespace
+
+std::optional<X11Client> readClient(const Connection& conn, xcb_window_t w) {
+    xcb_connection_t* c = conn.raw();
+    const Atoms& a = conn.atoms();
+    auto geometryCookie = xcb_get_geometry(c, w);
+    auto attributesCookie = xcb_get_window_attributes(c, w);
+    auto translateCookie = xcb_translate_coordinates(c, w, conn.root(), 0, 0);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(c, translateCookie, nullptr));
+    if (!geometry || !attributes || !origin) return std::nullopt;  // gone meanwhile
+
+    X11Client out;
+    out.window = w;
+    out.client = {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    out.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    out.overrideRedirect = attributes->override_redirect != 0;
+    if (auto pid = conn.cardinal(w, a._NET_WM_PID); pid && *pid > 0)
+        out.pid = static_cast<pid_t>(*pid);
+    else
+        out.pid = resourcePid(c, w);
+    if (auto cls = conn.property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+        cls && cls->format == 8) {
+        const std::string& b = cls->bytes;
+        const size_t nul = b.find('\0');
+        out.instance = b.substr(0, nul);
+        if (nul != std::string::npos) {
+            const size_t end = b.find('\0', nul + 1);
+            out.className =
+                b.substr(nul + 1, end == std::string::npos ? std::string::npos : end - nul - 1);
+        }
+    }
+    out.title = conn.text(w, a._NET_WM_NAME).value_or(conn.text(w, XCB_ATOM_WM_NAME).value_or(""));
+    out.kind = kindOf(conn, w);
+    out.state = stateOf(conn, w);
+    out.decorations = extentsOf(conn, w, a._NET_FRAME_EXTENTS);
+    out.shadowMargin = extentsOf(conn, w, a._GTK_FRAME_EXTENTS);
+    out.hints = hintsOf(c, w);
+    return out;
+}
+
+void requestFrame(const Connection& conn, const X11Client& client, const PixelRect& frame) {
+    const Atoms& a = conn.atoms();
+    // A maximised or full-screen window ignores moves until the state is off.
+    if (client.state.maximizedVertically || client.state.maximizedHorizontally)
+        sendToRoot(conn, client.window, a._NET_WM_STATE, kStateRemove,
+                   a._NET_WM_STATE_MAXIMIZED_VERT, a._NET_WM_STATE_MAXIMIZED_HORZ, kSourcePager);
+    if (client.state.fullScreen)
+        sendToRoot(conn, client.window, a._NET_WM_STATE, kStateRemove, a._NET_WM_STATE_FULLSCREEN,
+                   0, kSourcePager);
+
+    const PixelRect g = client.clientGeometryFor(frame);
+    if (conn.supports(a._NET_MOVERESIZE_WINDOW)) {
+        // Static gravity: the position is the client window's own, whatever
+        // gravity the client asked for.
+        const std::uint32_t flags = kStaticGravity | (0xFu << 8) | (kSourcePager << 12);
+        sendToRoot(conn, client.window, a._NET_MOVERESIZE_WINDOW, flags,
+                   static_cast<std::uint32_t>(g.x), static_cast<std::uint32_t>(g.y),
+                   static_cast<std::uint32_t>(g.width), static_cast<std::uint32_t>(g.height));
+    } else {
+        // A configure request is read through the client's own gravity: with
+        // static gravity the position is the client's, otherwise (north-west, the
+        // usual) it is the frame's top left corner.
+        const bool isStatic = client.hints.gravity == int(kStaticGravity);
+        const int x = isStatic ? g.x : frame.x - client.shadowMargin.left;
+        const int y = isStatic ? g.y : frame.y - client.shadowMargin.top;
+        const std::uint32_t values[] = {
+            static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+            static_cast<std::uint32_t>(g.width), static_cast<std::uint32_t>(g.height)};
+        xcb_configure_window(conn.raw(), client.window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
+    conn.flush();
+}
+
+void requestActivation(const Connection& conn, xcb_window_t window, xcb_timestamp_t time) {
+    sendToRoot(conn, window, conn.atoms()._NET_ACTIVE_WINDOW, kSourcePager, time, XCB_WINDOW_NONE);
+    conn.flush();
+}
+
+}  // namespace platform::x11
