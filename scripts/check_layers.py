@@ -30,7 +30,7 @@ SIM_FOLDER = "src/platform/sim"
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc", ".ipp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
-SKIPPED_DIRS = {".git", "node_modules"}
+SKIPPED_DIRS = {".git"}
 
 
 def is_test_source(path):
@@ -41,7 +41,7 @@ def under(path, folder):
     return path == folder or path.startswith(folder + "/")
 
 
-def resolve_include(root, file_rel, name):
+def resolve_include(file_rel, name):
     """The include's path under src/, or None where it points elsewhere."""
     if name.startswith("."):
         target = os.path.normpath(os.path.join(os.path.dirname(file_rel), name))
@@ -54,7 +54,7 @@ def resolve_include(root, file_rel, name):
 def walk_files(root, folder, keep):
     base = os.path.join(root, folder)
     for current, dirs, files in os.walk(base):
-        dirs[:] = sorted(d for d in dirs if d not in SKIPPED_DIRS and not d.startswith("build"))
+        dirs[:] = sorted(d for d in dirs if d not in SKIPPED_DIRS)
         for f in sorted(files):
             if keep(f):
                 yield os.path.relpath(os.path.join(current, f), root).replace(os.sep, "/")
@@ -74,7 +74,7 @@ def include_faults(root):
                 m = INCLUDE.match(line)
                 if not m:
                     continue
-                target = resolve_include(root, rel, m.group(1))
+                target = resolve_include(rel, m.group(1))
                 if target is None:
                     continue
                 part = next((p for p in UPPER_PARTS if under(target, p)), None)
