@@ -7,6 +7,8 @@ import sys
 import tempfile
 import unittest
 
+# Leaves no compiled copy of the check in scripts/.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layers  # noqa: E402
 
