@@ -5,7 +5,7 @@
 
 #include "engine/engine_test_support.h"
 #include "engine/snap_engine.h"
-#include "engine/snap_engine_test_support.h"
+#include "testing/snap_engine_test_support.h"
 #include "platform/hot_keys.h"
 
 namespace kesta {

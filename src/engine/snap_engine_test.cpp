@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "engine/snap_engine_test_support.h"
+#include "testing/snap_engine_test_support.h"
 #include "geometry/snap_calculator.h"
 #include "platform/thread.h"
 

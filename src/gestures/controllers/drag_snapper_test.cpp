@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app_model/snap_skip_key.h"
-#include "gestures/controllers/controllers_test_support.h"
+#include "testing/controllers_test_support.h"
 #include "gestures/controllers/preview_window.h"
 
 namespace kesta {

@@ -6,7 +6,7 @@
 
 #include "app_model/snap_skip_key.h"
 #include "engine/engine_test_support.h"
-#include "gestures/controllers/controllers_test_support.h"
+#include "testing/controllers_test_support.h"
 #include "gestures/controllers/drag_snapper.h"
 
 namespace kesta {

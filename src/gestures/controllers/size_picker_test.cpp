@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "gestures/controllers/controllers_test_support.h"
+#include "testing/controllers_test_support.h"
 #include "view/window.h"
 
 namespace kesta {

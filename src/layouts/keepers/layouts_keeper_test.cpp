@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app_model/displays.h"
-#include "engine/snap_engine_test_support.h"
+#include "testing/snap_engine_test_support.h"
 #include "geometry/shortcut_target.h"
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"

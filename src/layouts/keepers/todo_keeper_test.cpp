@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/snap_engine_test_support.h"
+#include "testing/snap_engine_test_support.h"
 #include "geometry/todo_command.h"
 
 namespace kesta {

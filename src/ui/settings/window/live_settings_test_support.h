@@ -16,7 +16,7 @@
 #include "app/kesta_controller.h"
 #include "app/mac_tiling_handover.h"
 #include "app/mac_tiling_test_support.h"
-#include "gestures/controllers/controllers_test_support.h"
+#include "testing/controllers_test_support.h"
 #include "ui/settings/window/settings_context.h"
 #include "view/host.h"
 #include "view/window.h"

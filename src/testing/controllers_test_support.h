@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/snap_engine_test_support.h"
+#include "testing/snap_engine_test_support.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace kesta::testing_support {

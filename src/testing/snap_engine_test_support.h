@@ -1,8 +1,9 @@
 #pragma once
-// The world of the snap engine's tests: a simulated desktop with one or two screens, the
-// preferences on a temporary store, and a started, active engine. Time is the virtual
-// clock; settle() lets the connections' threads and the main loop finish what they were
-// given, glide() lets the windows glide to their targets.
+// The world of the tests of the assembled engine: a simulated desktop with one or two
+// screens, the preferences on a temporary store, and an engine that the app's assembly
+// started, active. It stands above the app for that reason. Time is the virtual clock;
+// settle() lets the connections' threads and the main loop finish what they were given,
+// glide() lets the windows glide to their targets.
 
 #include <gtest/gtest.h>
 
