@@ -1,8 +1,6 @@
 #include "platform/x11/x11_hot_keys.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
-#include <xkbcommon/xkbcommon-x11.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <array>
@@ -146,7 +144,6 @@ std::uint16_t modifierMaskFor(std::uint32_t m) {
 }
 
 X11HotKeys::X11HotKeys(const Connection& connection) : connection_(connection) {
-    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     loadKeymap();
 }
 
@@ -155,31 +152,30 @@ X11HotKeys::~X11HotKeys() {
         for (const Grab& g : grabs_)
             for (std::uint16_t lock : lockVariants()) ungrab(g.xKey, g.xMods | lock);
     connection_.flush();
-    if (keymap_) xkb_keymap_unref(keymap_);
-    if (context_) xkb_context_unref(context_);
 }
 
 void X11HotKeys::loadKeymap() {
-    if (keymap_) xkb_keymap_unref(keymap_);
-    keymap_ = nullptr;
+    keysyms_.clear();
     numLockMask_ = 0;
-    if (!context_) return;
     xcb_connection_t* c = connection_.raw();
-    if (!xkb_x11_setup_xkb_extension(
-            c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
-        return;
-    const std::int32_t device = xkb_x11_get_core_keyboard_device_id(c);
-    if (device < 0) return;
-    keymap_ = xkb_x11_keymap_new_from_device(context_, c, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (!keymap_) return;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    minKeyCode_ = setup->min_keycode;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr));
+    if (!map || map->keysyms_per_keycode == 0) return;
+    perKeyCode_ = map->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int n = xcb_get_keyboard_mapping_keysyms_length(map.get());
+    keysyms_.assign(syms, syms + std::max(0, n));
     // Num Lock is whichever core modifier holds the Num_Lock key.
     auto numLock = xKeyCodeFor(XKB_KEY_Num_Lock);
-    Reply<xcb_get_modifier_mapping_reply_t> map(
+    Reply<xcb_get_modifier_mapping_reply_t> mods(
         xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
-    if (numLock && map) {
-        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
-        const int per = map->keycodes_per_modifier;
+    if (numLock && mods) {
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mods.get());
+        const int per = mods->keycodes_per_modifier;
         for (int mod = 0; mod < 8; ++mod)
             for (int i = 0; i < per; ++i)
                 if (codes[mod * per + i] == *numLock)
@@ -188,14 +184,10 @@ void X11HotKeys::loadKeymap() {
 }
 
 std::optional<xcb_keycode_t> X11HotKeys::xKeyCodeFor(std::uint32_t keysym) const {
-    if (!keymap_) return std::nullopt;
-    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_), 255);
-    for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap_); k <= last; ++k) {
-        const xkb_keysym_t* syms = nullptr;
-        const int n = xkb_keymap_key_get_syms_by_level(keymap_, k, 0, 0, &syms);
-        for (int i = 0; i < n; ++i)
-            if (syms[i] == keysym) return static_cast<xcb_keycode_t>(k);
-    }
+    // The key's first (unshifted) symbol: the one its cap shows.
+    if (perKeyCode_ == 0) return std::nullopt;
+    for (size_t i = 0; i * perKeyCode_ < keysyms_.size(); ++i)
+        if (keysyms_[i * perKeyCode_] == keysym) return static_cast<xcb_keycode_t>(minKeyCode_ + i);
     return std::nullopt;
 }
 
@@ -272,11 +264,17 @@ std::optional<EventHotKeyID> X11HotKeys::match(const xcb_key_press_event_t& pres
 }
 
 void X11HotKeys::keyboardMappingChanged() {
+    // The server also says so when input moves to another keyboard with the same
+    // map (XTest's, say): then the grabs stand, and taking them off even for a moment
+    // would lose a press.
+    const std::vector<std::uint32_t> oldSymbols = keysyms_;
+    const std::vector<std::uint16_t> oldLocks = lockVariants();
+    loadKeymap();
+    if (keysyms_ == oldSymbols && lockVariants() == oldLocks) return;
     std::vector<Grab> old;
     old.swap(grabs_);
     for (const Grab& g : old)
-        for (std::uint16_t lock : lockVariants()) ungrab(g.xKey, g.xMods | lock);
-    loadKeymap();
+        for (std::uint16_t lock : oldLocks) ungrab(g.xKey, g.xMods | lock);
     for (const Grab& g : old) {
         auto sym = keysymForKeyCode(g.keyCode);
         auto key = sym ? xKeyCodeFor(*sym) : std::nullopt;

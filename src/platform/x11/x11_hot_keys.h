@@ -15,9 +15,6 @@
 
 #include "platform/hot_keys.h"
 
-struct xkb_context;
-struct xkb_keymap;
-
 namespace platform::x11 {
 
 class Connection;
@@ -60,8 +57,10 @@ class X11HotKeys {
     void loadKeymap();
 
     const Connection& connection_;
-    xkb_context* context_ = nullptr;
-    xkb_keymap* keymap_ = nullptr;
+    // The core keyboard mapping: perKeyCode_ symbols for each key from minKeyCode_.
+    std::vector<std::uint32_t> keysyms_;
+    int perKeyCode_ = 0;
+    int minKeyCode_ = 8;
     std::uint16_t numLockMask_ = 0;
     std::vector<Grab> grabs_;
     std::uint64_t nextRef_ = 1;
