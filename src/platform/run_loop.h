@@ -122,7 +122,8 @@ public:
     // those handlers to return, unless their thread is parked in a timed wait on the
     // virtual clock.
     void advance(double seconds, RunLoopMode mode = RunLoopMode::defaultMode);
-    // From another thread: blocks until this loop waits with nothing due, or has stopped.
+    // From another thread: blocks until this loop waits with nothing due, has stopped, or
+    // its thread is parked in a timed wait on the virtual clock.
     void waitUntilIdle();
 
     // One-shot when interval is 0; repeating otherwise. The handler runs on this loop.
