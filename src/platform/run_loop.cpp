@@ -633,11 +633,7 @@ RunLoop::ParkedScope::~ParkedScope() {
 
 void RunLoop::waitUntilIdle() {
     std::unique_lock<std::mutex> lock(impl_->m);
-    // A thread parked on the virtual clock waits for the caller to move it: it counts as
-    // idle, or the two would wait for each other.
-    impl_->idleChanged.wait(lock, [&] {
-        return impl_->idle || impl_->stopped.load() || impl_->parked > 0;
-    });
+    impl_->idleChanged.wait(lock, [&] { return impl_->idle || impl_->stopped.load(); });
 }
 
 std::shared_ptr<Timer> RunLoop::addTimer(double fireDate, double interval,

@@ -122,8 +122,7 @@ public:
     // those handlers to return, unless their thread is parked in a timed wait on the
     // virtual clock.
     void advance(double seconds, RunLoopMode mode = RunLoopMode::defaultMode);
-    // From another thread: blocks until this loop waits with nothing due, has stopped, or
-    // its thread is parked in a timed wait on the virtual clock.
+    // From another thread: blocks until this loop waits with nothing due, or has stopped.
     void waitUntilIdle();
 
     // One-shot when interval is 0; repeating otherwise. The handler runs on this loop.

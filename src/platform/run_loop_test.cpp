@@ -13,7 +13,6 @@
 
 #include "platform/clock.h"
 #include "platform/dispatch.h"
-#include "platform/sync.h"
 #include "platform/thread.h"
 
 namespace platform {
@@ -286,33 +285,6 @@ TEST(RunLoopTest, VirtualTimeWaitsForBlocksOfOtherLoopsBeforeTheNextStep) {
 }
 
 // A refused block stays with the caller, unrun.
-// A loop whose thread waits for virtual time is idle to whoever would move that time: the
-// two would otherwise wait for each other for good.
-TEST(RunLoopTest, AThreadParkedOnTheVirtualClockCountsAsIdle) {
-    std::shared_ptr<RunLoop> loop;
-    Semaphore ready, finished;
-    std::atomic<bool> timedOut{false};
-    Thread worker("worker", QualityOfService::utility, [&] {
-        loop = RunLoop::currentShared();
-        ready.signal();
-        loop->run();
-    });
-    worker.start();
-    ready.wait();
-    loop->perform([&] {
-        Semaphore neverSignalled;
-        timedOut = !neverSignalled.waitFor(1.0);
-        finished.signal();
-    });
-    loop->waitUntilIdle();  // returns while the block waits
-    EXPECT_FALSE(timedOut.load());
-    RunLoop::main().advance(1.0);
-    finished.wait();
-    EXPECT_TRUE(timedOut.load());
-    loop->stop();
-    worker.join();
-}
-
 TEST(RunLoopTest, PerformOrKeepLeavesARefusedBlockWithTheCaller) {
     std::shared_ptr<RunLoop> loop;
     Semaphore ready;
