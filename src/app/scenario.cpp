@@ -309,6 +309,7 @@ class Player {
                 a.hung = false;
                 a.answerLatency = 0;
             });
+        unanswering_.clear();
         auto engine = delegate_->engine();
         delegate_->applicationWillTerminate();
         if (engine)
@@ -333,8 +334,11 @@ class Player {
                 for (const auto& [pid, c] : engine->connections()) {
                     if (std::find(seen_.begin(), seen_.end(), c) == seen_.end()) seen_.push_back(c);
                 }
+                // A connection waiting for an application that a step made hang or answer
+                // late is left to wait: nothing else waits for it, and in virtual time its
+                // thread waits for the clock that only this thread moves.
                 for (auto& c : seen_)
-                    if (auto loop = c->runLoop()) loop->waitUntilIdle();
+                    if (auto loop = c->runLoop(); loop && !unanswering_.count(c->pid())) loop->waitUntilIdle();
                 std::shared_ptr<platform::RunLoop> tapLoop;
                 if (auto* anywhere = dynamic_cast<KestaAnywhere*>(&engine->anywhere())) {
                     auto& tap = anywhere->tap();
@@ -745,18 +749,27 @@ class Player {
         if (w[0] == "quit") {
             desktop_->terminate(*pid);
             apps_.erase(w[1]);
+            unanswering_.erase(*pid);
         } else if (w[0] == "hang") {
             desktop_->updateApp(*pid, [](platform::sim::SimApp& a) { a.hung = true; });
+            unanswering_.insert(*pid);
             if (!n.empty()) {
                 // It answers again once that time has passed.
                 std::weak_ptr<platform::sim::SimDesktop> desktop = desktop_;
                 const pid_t hung = *pid;
-                timers_.push_back(platform::RunLoop::main().addTimer(platform::mediaTime() + n[0], 0, [desktop, hung](auto&) {
-                    if (auto d = desktop.lock()) d->updateApp(hung, [](platform::sim::SimApp& a) { a.hung = false; });
+                timers_.push_back(platform::RunLoop::main().addTimer(platform::mediaTime() + n[0], 0, [this, desktop, hung](auto&) {
+                    auto d = desktop.lock();
+                    if (!d) return;
+                    d->updateApp(hung, [](platform::sim::SimApp& a) { a.hung = false; });
+                    if (auto a = d->app(hung); !a || a->answerLatency <= 0) unanswering_.erase(hung);
                 }));
             }
         } else if (w[0] == "slow") {
             desktop_->updateApp(*pid, [&](platform::sim::SimApp& a) { a.answerLatency = n[0]; });
+            if (n[0] > 0)
+                unanswering_.insert(*pid);
+            else if (auto a = desktop_->app(*pid); !a || !a->hung)
+                unanswering_.erase(*pid);
         } else {
             for (platform::WindowID number : desktop_->windowOrder()) {
                 auto window = desktop_->window(number);
@@ -921,6 +934,7 @@ class Player {
     std::vector<std::string> captions_;
     std::string lastLogLine_;
     std::vector<std::shared_ptr<platform::Timer>> timers_;
+    std::set<pid_t> unanswering_;  // made to hang or answer late by a step
 };
 
 }  // namespace

@@ -360,9 +360,8 @@ AXError SimDesktop::Backend::await(SimDesktop& d, const AXElement& element) {
     AXError result = AXError::success;
     {
         ClockWake wake(d.mutex_, d.changed_);  // registered before the lock is taken
-        // Parked on either clock: a thread waiting for another application's answer is idle
-        // to those who wait for its loop, as a real one would be.
-        RunLoop::ParkedScope parked;
+        std::optional<RunLoop::ParkedScope> parked;
+        if (VirtualClock::isInstalled()) parked.emplace();
         lock.lock();
         ++d.waitingMessages_;
         d.changed_.notify_all();
