@@ -157,6 +157,27 @@ TEST_F(KestaDefaultsTest, AnythingElseIsAUsageError) {
                                          "app.quennorbask.kesta.plist"));
 }
 
+TEST_F(KestaDefaultsTest, StoreNamesTheFolderToWorkOn) {
+    const auto elsewhere = temp_.path() / "out" / "preferences";
+    ASSERT_EQ(tool({"--store", elsewhere.string(), "write", "app.x", "k", "-int", "7"}).status,
+              ExitStatus::exited(0));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / "app.x.plist"));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "app.x.plist"));
+    auto read = tool({"--store", elsewhere.string(), "read", "app.x", "k"});
+    EXPECT_EQ(read.status, ExitStatus::exited(0));
+    EXPECT_EQ(read.out, "7\n");
+    EXPECT_EQ(tool({"read", "app.x", "k"}).status, ExitStatus::exited(1));
+    EXPECT_EQ(tool({"--store", elsewhere.string(), "delete", "app.x", "k"}).status,
+              ExitStatus::exited(0));
+    EXPECT_EQ(tool({"--store", elsewhere.string(), "read", "app.x", "k"}).status,
+              ExitStatus::exited(1));
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--store"}, {"--store", ""}, {"--store", elsewhere.string()}}) {
+        SCOPED_TRACE(args.size());
+        EXPECT_EQ(tool(args).status, ExitStatus::exited(2));
+    }
+}
+
 TEST_F(KestaDefaultsTest, HelpPrintsTheUsage) {
     for (const char* flag : {"--help", "-h", "help"}) {
         SCOPED_TRACE(flag);

@@ -6,6 +6,9 @@
 //   kesta-defaults delete DOMAIN KEY
 //   kesta-defaults --help
 //
+// Any command may start with "--store FOLDER": the folder of the preference store to use
+// in place of the default one (the program's store may be elsewhere).
+//
 // Exit status: 0 done (--help prints the usage on standard output); 1 the key
 // is missing, or the domain could not be read or written; 2 anything else
 // (with the usage on standard error).
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +36,8 @@ constexpr std::string_view kUsage =
     "       kesta-defaults write DOMAIN KEY -float NUMBER\n"
     "       kesta-defaults write DOMAIN KEY -string TEXT\n"
     "       kesta-defaults delete DOMAIN KEY\n"
-    "       kesta-defaults --help\n";
+    "       kesta-defaults --help\n"
+    "Any command may start with --store FOLDER, the preference store to use.\n";
 
 int usage(std::string_view problem) {
     std::fprintf(stderr, "kesta-defaults: %.*s\n%.*s", int(problem.size()), problem.data(),
@@ -124,6 +129,13 @@ int main(int argc, char** argv) {
                       std::string_view(argv[1]) == "help")) {
         std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
         return 0;
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "--store") {
+        if (argc < 3 || argv[2][0] == '\0') return usage("--store needs a folder");
+        platform::Defaults::setStoreFolder(std::filesystem::absolute(argv[2]));
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
     }
     if (argc < 4) return usage("missing arguments");
     const std::string_view verb = argv[1];

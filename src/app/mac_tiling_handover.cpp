@@ -1,6 +1,8 @@
 #include "app/mac_tiling_handover.h"
 
 #include <pwd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "platform/dispatch.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/run_loop.h"
 #include "platform/signals.h"
 
 namespace kesta {
@@ -44,6 +47,18 @@ bool runsThisProgram(pid_t pid) {
     const auto theirs = executableOf(pid);
     return !theirs.empty() && theirs == executableOf(::getpid());
 }
+
+// Calls the hook before each write it passes on.
+struct HookedStore final : MacTilingStore {
+    HookedStore(MacTilingStore& inner, const std::function<void()>& hook) : inner(inner), hook(hook) {}
+    std::optional<bool> read(MacTilingKey key) override { return inner.read(key); }
+    void write(MacTilingKey key, std::optional<bool> value) override {
+        if (hook) hook();
+        inner.write(key, value);
+    }
+    MacTilingStore& inner;
+    const std::function<void()>& hook;
+};
 
 }  // namespace
 
@@ -91,7 +106,16 @@ KestaMacTiling::KestaMacTiling(Options options)
     : store_(options.store ? std::move(options.store) : sharedStore()),
       appDefaults_(options.appDefaults ? *options.appDefaults : platform::Defaults::standard()),
       ownPid_(options.ownPid ? options.ownPid : ::getpid()),
-      isLiveCopy_(options.isLiveCopy ? std::move(options.isLiveCopy) : runsThisProgram) {}
+      isLiveCopy_(options.isLiveCopy ? std::move(options.isLiveCopy) : runsThisProgram),
+      beforeWrite_(std::move(options.beforeWrite)) {}
+
+void KestaMacTiling::setAppValue(std::string_view key, std::optional<platform::PlistValue> value) {
+    if (beforeWrite_) beforeWrite_();
+    if (value)
+        appDefaults_.set(key, std::move(*value));
+    else
+        appDefaults_.remove(key);
+}
 
 void KestaMacTiling::hold(bool wanted) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -100,13 +124,30 @@ void KestaMacTiling::hold(bool wanted) {
         giveBack(false);
         return;
     }
-    const std::optional<MacTilingRecord> prior = saved();
-    std::optional<MacTilingRecord> record = prior;
-    MacTilingHandover::takeOver(*store_, record);
-    if (!prior || prior != record)
-        storeRecord(record);
-    else
+    std::optional<MacTilingRecord> record = saved();
+    if (record) {
         adoptRecord();
+        // A record still pending in memory protects nothing after a crash.
+        if (!appDefaults_.synchronize().ok()) {
+            logger().error("macOS tiling: the record of the original values is not stored; "
+                           "the settings are left as they are");
+            return;
+        }
+    } else {
+        // The whole record is stored before any option is switched off: a process ended
+        // between the two leaves either nothing changed or a record its watcher restores.
+        MacTilingRecord made;
+        for (MacTilingKey key : MacTilingKey::allCases())
+            made.emplace(key, MacTilingSavedValue::from(store_->read(key)));
+        if (!storeRecord(made)) {
+            logger().error("macOS tiling: the record of the original values cannot be stored; "
+                           "the settings are left as they are");
+            return;
+        }
+        record = std::move(made);
+    }
+    HookedStore hooked{*store_, beforeWrite_};
+    MacTilingHandover::takeOver(hooked, record);
     store_->synchronize();
 }
 
@@ -118,7 +159,7 @@ void KestaMacTiling::adoptRecord() {
     if (owner && isLiveCopy_(static_cast<pid_t>(*owner))) return;
     logger().notice("macOS tiling: taking over the record of process " +
                     (owner ? std::to_string(*owner) : std::string("(none)")));
-    appDefaults_.set(MacTilingRecordKey::owner, platform::PlistValue::integer(ownPid_));
+    setAppValue(MacTilingRecordKey::owner, platform::PlistValue::integer(ownPid_));
     (void)appDefaults_.synchronize();
 }
 
@@ -128,7 +169,8 @@ void KestaMacTiling::giveBack(bool final) {
     std::optional<MacTilingRecord> record = saved();
     if (!record) return;
     const MacTilingRecord wanted = *record;
-    MacTilingHandover::giveBack(*store_, record);
+    HookedStore hooked{*store_, beforeWrite_};
+    MacTilingHandover::giveBack(hooked, record);
     const bool stored = store_->synchronize();
     std::string missed;
     for (MacTilingKey key : MacTilingKey::allCases()) {
@@ -156,24 +198,23 @@ std::optional<MacTilingRecord> KestaMacTiling::saved() const {
     return record;
 }
 
-void KestaMacTiling::storeRecord(const std::optional<MacTilingRecord>& record) {
+bool KestaMacTiling::storeRecord(const std::optional<MacTilingRecord>& record) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (record) {
         for (MacTilingKey key : MacTilingKey::allCases()) {
             auto it = record->find(key);
             const MacTilingSavedValue value =
                 it == record->end() ? MacTilingSavedValue(MacTilingSavedValue::unset) : it->second;
-            appDefaults_.set(savedKey(key),
-                             platform::PlistValue::string(std::string(value.rawValue())));
+            setAppValue(savedKey(key), platform::PlistValue::string(std::string(value.rawValue())));
         }
-        appDefaults_.set(MacTilingRecordKey::owner, platform::PlistValue::integer(ownPid_));
-        appDefaults_.set(MacTilingRecordKey::saved, platform::PlistValue::boolean(true));
+        setAppValue(MacTilingRecordKey::owner, platform::PlistValue::integer(ownPid_));
+        setAppValue(MacTilingRecordKey::saved, platform::PlistValue::boolean(true));
     } else {
-        appDefaults_.remove(MacTilingRecordKey::saved);
-        appDefaults_.remove(MacTilingRecordKey::owner);
-        for (MacTilingKey key : MacTilingKey::allCases()) appDefaults_.remove(savedKey(key));
+        setAppValue(MacTilingRecordKey::saved, std::nullopt);
+        setAppValue(MacTilingRecordKey::owner, std::nullopt);
+        for (MacTilingKey key : MacTilingKey::allCases()) setAppValue(savedKey(key), std::nullopt);
     }
-    (void)appDefaults_.synchronize();
+    return appDefaults_.synchronize().ok();
 }
 
 bool KestaMacTiling::isOn() {
@@ -194,8 +235,8 @@ void giveBackMacTiling(bool final) {
 std::optional<MacTilingRecord> savedMacTiling() {
     return KestaMacTiling::shared().saved();
 }
-void storeMacTilingRecord(const std::optional<MacTilingRecord>& record) {
-    KestaMacTiling::shared().storeRecord(record);
+bool storeMacTilingRecord(const std::optional<MacTilingRecord>& record) {
+    return KestaMacTiling::shared().storeRecord(record);
 }
 bool isMacTilingOn() {
     return KestaMacTiling::shared().isOn();
@@ -252,18 +293,19 @@ std::string macTilingWatcherScript() {
         "trap '' INT HUP TERM",
         "read -r line",
         "d=\"$4\"",
-        "[ \"$(\"$d\" read \"$2\" " + saved + " 2>/dev/null)\" = 1 ] || exit 0",
-        "[ \"$(\"$d\" read \"$2\" " + owner + " 2>/dev/null)\" = \"$1\" ] || exit 0",
+        "s=\"$5\"",
+        "[ \"$(\"$d\" --store \"$s\" read \"$2\" " + saved + " 2>/dev/null)\" = 1 ] || exit 0",
+        "[ \"$(\"$d\" --store \"$s\" read \"$2\" " + owner + " 2>/dev/null)\" = \"$1\" ] || exit 0",
         "for key in " + keys + "; do",
-        "v=$(\"$d\" read \"$2\" \"" + prefix + "$key\" 2>/dev/null)",
-        "if [ \"$v\" = on ]; then \"$d\" write \"$3\" \"$key\" -bool true",
-        "elif [ \"$v\" = off ]; then \"$d\" write \"$3\" \"$key\" -bool false",
-        "else \"$d\" delete \"$3\" \"$key\" 2>/dev/null",
+        "v=$(\"$d\" --store \"$s\" read \"$2\" \"" + prefix + "$key\" 2>/dev/null)",
+        "if [ \"$v\" = on ]; then \"$d\" --store \"$s\" write \"$3\" \"$key\" -bool true",
+        "elif [ \"$v\" = off ]; then \"$d\" --store \"$s\" write \"$3\" \"$key\" -bool false",
+        "else \"$d\" --store \"$s\" delete \"$3\" \"$key\" 2>/dev/null",
         "fi",
-        "\"$d\" delete \"$2\" \"" + prefix + "$key\" 2>/dev/null",
+        "\"$d\" --store \"$s\" delete \"$2\" \"" + prefix + "$key\" 2>/dev/null",
         "done",
-        "\"$d\" delete \"$2\" " + owner + " 2>/dev/null",
-        "\"$d\" delete \"$2\" " + saved,
+        "\"$d\" --store \"$s\" delete \"$2\" " + owner + " 2>/dev/null",
+        "\"$d\" --store \"$s\" delete \"$2\" " + saved,
     };
     std::string script;
     for (const std::string& line : lines) script += (script.empty() ? "" : "\n") + line;
@@ -278,14 +320,12 @@ std::vector<std::string> macTilingWatcherArguments(const MacTilingWatcherSetup& 
             std::to_string(setup.ownerPid),
             setup.appDomain,
             setup.windowManagerDomain,
-            setup.defaultsTool.string()};
+            setup.defaultsTool.string(),
+            setup.storeFolder.string()};
 }
 
 std::vector<std::string> macTilingWatcherEnvironment(const MacTilingWatcherSetup& setup) {
-    std::vector<std::string> env{"PATH=/usr/bin:/bin:/usr/sbin:/sbin",
-                                 "HOME=" + setup.home.string()};
-    if (setup.configHome) env.push_back("XDG_CONFIG_HOME=" + setup.configHome->string());
-    return env;
+    return {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "HOME=" + setup.home.string()};
 }
 
 platform::Expected<MacTilingWatcher, std::string> startMacTilingWatcher(
@@ -317,7 +357,15 @@ namespace {
 struct ProcessWatcher {
     std::mutex lock;
     std::optional<MacTilingWatcher> watcher;
+    // Readable once the watcher has ended (a pidfd), watched on the main loop.
+    platform::UniqueFd exitFd;
+    std::unique_ptr<platform::RunLoopSource> exitSource;
+    std::function<void(pid_t)> onStarted;
+    int restarts = 0;
 };
+
+// Watchers that keep dying are not started again without end.
+constexpr int kMaxWatcherRestarts = 20;
 
 ProcessWatcher& processWatcher() {
     static auto* w = new ProcessWatcher;  // its pipe stays open until the process ends
@@ -330,23 +378,16 @@ std::filesystem::path homeFolder() {
     return "/";
 }
 
-// The folder whose "orrinvel/preferences" is the store in use, so that the defaults tool
-// reads the same files as this process.
-std::optional<std::filesystem::path> configHomeOfStore() {
-    const std::filesystem::path store = platform::Defaults::storeFolder();
-    if (store.filename() == "preferences" && store.parent_path().filename() == "orrinvel")
-        return store.parent_path().parent_path();
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return std::filesystem::path(config);
-    return std::nullopt;
+std::string exitText(int status) {
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
 }
 
-}  // namespace
+void watcherEnded();
 
-void spawnMacTilingWatcher() {
-    ProcessWatcher& w = processWatcher();
-    std::lock_guard<std::mutex> guard(w.lock);
-    if (w.watcher) return;
+// Under w.lock. Starts a watcher and watches for its end on the main loop.
+void startWatcherLocked(ProcessWatcher& w) {
     const platform::Bundle& bundle = platform::Bundle::main();
     if (!bundle.bundleIdentifier()) {
         logger().notice("no macOS tiling watcher: the bundle has no identifier");
@@ -360,14 +401,62 @@ void spawnMacTilingWatcher() {
     MacTilingWatcherSetup setup{.defaultsTool = *tool,
                                 .appDomain = platform::Defaults::standardDomainName(),
                                 .ownerPid = ::getpid(),
-                                .configHome = configHomeOfStore(),
+                                .storeFolder = platform::Defaults::storeFolder(),
                                 .home = homeFolder()};
     auto watcher = startMacTilingWatcher(setup);
     if (!watcher) {
         logger().error("no macOS tiling watcher: " + watcher.error());
         return;
     }
+    const pid_t pid = watcher->pid;
     w.watcher = std::move(*watcher);
+    // The watcher is this process's child: its end is noticed, and it is reaped, here.
+    w.exitFd = platform::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (w.exitFd)
+        w.exitSource = platform::RunLoop::main().addSource(w.exitFd.get(), watcherEnded);
+    else
+        logger().error("the end of the macOS tiling watcher cannot be watched: " +
+                       std::error_code(errno, std::generic_category()).message());
+    if (w.onStarted) w.onStarted(pid);
+}
+
+// On the main loop: the watcher ended before the app. It is reaped and, unless the
+// settings were given back for good, a new one takes its place.
+void watcherEnded() {
+    ProcessWatcher& w = processWatcher();
+    std::unique_lock<std::mutex> guard(w.lock);
+    if (!w.watcher) return;
+    const pid_t pid = w.watcher->pid;
+    int status = 0;
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(pid, &status, WNOHANG);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped == 0) return;  // not ended yet
+    w.exitSource.reset();
+    w.exitFd.reset();
+    w.watcher.reset();
+    logger().error("the macOS tiling watcher " + std::to_string(pid) + " ended (" +
+                   (reaped < 0 ? std::string("not reaped") : exitText(status)) + ")");
+    if (KestaMacTiling::shared().isFinished()) return;
+    if (w.restarts >= kMaxWatcherRestarts) {
+        logger().error("no new macOS tiling watcher: " + std::to_string(w.restarts) +
+                       " have ended already");
+        return;
+    }
+    ++w.restarts;
+    startWatcherLocked(w);
+}
+
+}  // namespace
+
+void spawnMacTilingWatcher(std::function<void(pid_t)> onStarted) {
+    ProcessWatcher& w = processWatcher();
+    std::lock_guard<std::mutex> guard(w.lock);
+    if (w.watcher || w.onStarted) return;
+    // Kept even when this spawn fails, so a second call does nothing.
+    w.onStarted = onStarted ? std::move(onStarted) : [](pid_t) {};
+    startWatcherLocked(w);
 }
 
 std::optional<pid_t> macTilingWatcherPid() {

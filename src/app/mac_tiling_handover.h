@@ -75,6 +75,8 @@ class KestaMacTiling {
         // Whether the process holding a record is a running copy of this app (its watcher
         // then protects the record); none: a live process running this program's executable.
         std::function<bool(pid_t)> isLiveCopy{};
+        // Called before every write to either domain (tests end the process there).
+        std::function<void()> beforeWrite{};
     };
 
     static KestaMacTiling& shared();
@@ -88,8 +90,8 @@ class KestaMacTiling {
     void giveBack(bool final);
     std::optional<MacTilingRecord> saved() const;
     // Writes the record with this process as its owner (none removes it) and synchronises
-    // the app's domain.
-    void storeRecord(const std::optional<MacTilingRecord>& record);
+    // the app's domain; false when the change could not be stored.
+    bool storeRecord(const std::optional<MacTilingRecord>& record);
     bool isOn();
     bool isFinished() const;
     SynchronizedMacTilingStore& store() { return *store_; }
@@ -97,6 +99,7 @@ class KestaMacTiling {
 
   private:
     void adoptRecord();
+    void setAppValue(std::string_view key, std::optional<platform::PlistValue> value);
 
     mutable std::recursive_mutex lock_;
     bool finished_ = false;  // guarded by lock_
@@ -104,13 +107,14 @@ class KestaMacTiling {
     platform::Defaults appDefaults_;
     pid_t ownPid_;
     std::function<bool(pid_t)> isLiveCopy_;
+    std::function<void()> beforeWrite_;
 };
 
 // The operations on the shared handover, as the controller and the views use them.
 void holdMacTiling(bool wanted);
 void giveBackMacTiling(bool final);
 std::optional<MacTilingRecord> savedMacTiling();
-void storeMacTilingRecord(const std::optional<MacTilingRecord>& record);
+bool storeMacTilingRecord(const std::optional<MacTilingRecord>& record);
 bool isMacTilingOn();
 
 // Interrupt, terminate and hang-up no longer end the process: each is handled on the
@@ -123,15 +127,15 @@ void installTerminationSignals();
 // the defaults tool and removes the record, but only when the record's owner is the
 // process it watched. Nothing from outside is written into the script's text: the
 // values reach it as arguments ($1 the owner's pid, $2 the app's domain, $3 the window
-// manager's domain, $4 the defaults tool).
+// manager's domain, $4 the defaults tool, $5 the preference store's folder, which the tool
+// is told with --store).
 struct MacTilingWatcherSetup {
     std::filesystem::path defaultsTool;
     std::string appDomain;
     std::string windowManagerDomain = std::string(kWindowManagerDomain);
     pid_t ownerPid = 0;
-    // Where the defaults tool finds the preference store ($XDG_CONFIG_HOME); none: its
-    // default under HOME.
-    std::optional<std::filesystem::path> configHome;
+    // The folder of the preference store the app uses.
+    std::filesystem::path storeFolder;
     std::filesystem::path home;
 };
 std::string macTilingWatcherScript();
@@ -139,7 +143,7 @@ std::vector<std::string> macTilingWatcherArguments(const MacTilingWatcherSetup& 
 std::vector<std::string> macTilingWatcherEnvironment(const MacTilingWatcherSetup& setup);
 
 // A running watcher: the pipe's write end (the watcher ends its wait when it closes) and
-// the watcher's process id. The watcher runs in its own session and is not reaped here.
+// the watcher's process id. The watcher runs in its own session; whoever started it reaps it.
 struct MacTilingWatcher {
     platform::UniqueFd writeEnd;
     pid_t pid = -1;
@@ -150,8 +154,11 @@ platform::Expected<MacTilingWatcher, std::string> startMacTilingWatcher(
 // The process's watcher, from the bundle's identifier and its "kesta-defaults" tool, over
 // the app's standard domain and the store folder in use. Once per process; without a
 // bundle identifier or the tool, or when spawning fails, there is no crash protection
-// (logged). The write end stays open for the rest of the process.
-void spawnMacTilingWatcher();
+// (logged). The write end stays open for the rest of the process. Should the watcher end
+// first, the main loop reaps it, logs it and starts another, unless the settings were
+// given back for good. `onStarted` hears of each watcher started (on the main loop after
+// the first).
+void spawnMacTilingWatcher(std::function<void(pid_t)> onStarted = {});
 // The watcher's process id once spawned.
 std::optional<pid_t> macTilingWatcherPid();
 

@@ -302,6 +302,59 @@ TEST_F(KestaMacTilingTest, ARecordOfACopyThatIsGoneGetsThisOwnerAndKeepsItsValue
     }
 }
 
+TEST_F(KestaMacTilingTest, EveryOptionIsSwitchedOffOnlyOnceTheWholeRecordIsStored) {
+    setWindowManager({{kTop, true}, {kOption, false}});
+    // Read fresh from disk, as a watcher would after the process died at that write.
+    const auto storedRecord = [this] {
+        platform::Defaults::setStoreFolder(folder.path());  // forgets what memory holds
+        auto fresh = platform::Defaults::domain(kAppDomain);
+        return testing_support::tilingRecordKeys(*fresh);
+    };
+    std::vector<Values> optionsAtEachWrite;
+    std::vector<std::map<std::string, std::string>> recordAtEachWrite;
+    auto handover = std::make_unique<KestaMacTiling>(KestaMacTiling::Options{
+        .store = windowManager,
+        .appDefaults = app(),
+        .ownPid = 4242,
+        .isLiveCopy = [](pid_t) { return false; },
+        .beforeWrite =
+            [&] {
+                optionsAtEachWrite.push_back(windowManagerValues());
+                recordAtEachWrite.push_back(storedRecord());
+            }});
+    handover->hold(true);
+    const auto whole = storedRecord();
+    EXPECT_EQ(whole.size(), 5u);
+    ASSERT_EQ(optionsAtEachWrite.size(), 7u);  // five record keys, then two options
+    for (std::size_t i = 0; i < optionsAtEachWrite.size(); ++i) {
+        SCOPED_TRACE("write " + std::to_string(i + 1));
+        if (optionsAtEachWrite[i] != Values{{kTop, true}, {kOption, false}}) {
+            EXPECT_EQ(recordAtEachWrite[i], whole);
+        }
+        // Before the flag is written no record exists for a watcher to restore, and
+        // nothing needs restoring.
+        if (recordAtEachWrite[i].count("macTiling.saved") == 0) {
+            EXPECT_EQ(optionsAtEachWrite[i], (Values{{kTop, true}, {kOption, false}}));
+        }
+    }
+    EXPECT_EQ(recordAtEachWrite[5], whole);  // the first option write
+    EXPECT_EQ(windowManagerValues(), (Values{{kEdge, false}, {kTop, false}, {kOption, false}}));
+}
+
+// An app domain that cannot be written: its store folder lies under a regular file.
+TEST_F(KestaMacTilingTest, NothingIsSwitchedOffWhenTheRecordCannotBeStored) {
+    auto store = std::make_shared<testing_support::MemoryTilingStore>();
+    store->memory.values = {{kTop, true}};
+    std::ofstream(folder.path() / "a-file") << "x";
+    platform::Defaults::setStoreFolder(folder.path() / "a-file" / "preferences");
+    auto handover = make(store);
+    handover->hold(true);
+    EXPECT_EQ(store->memory.values, (Values{{kTop, true}}));
+    EXPECT_EQ(store->memory.writes, 0);
+    handover->hold(true);  // the record pending in memory is still not stored
+    EXPECT_EQ(store->memory.writes, 0);
+}
+
 // A store whose writes of one option do not take.
 class StubbornStore final : public SynchronizedMacTilingStore {
   public:

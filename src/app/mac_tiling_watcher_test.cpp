@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,7 +48,8 @@ bool waitForExit(pid_t pid, double seconds) {
 }
 
 // A bundle in a temporary folder with copies of the holder and the defaults tool, and a
-// preference store under its own XDG_CONFIG_HOME.
+// preference store in a folder of its own, as the demo's --out makes one (the default
+// folder under XDG_CONFIG_HOME stays empty).
 class MacTilingWatcherTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -60,11 +62,12 @@ class MacTilingWatcherTest : public testing::Test {
         holder = macos / "orrinvel-kesta";
         fs::copy_file(KESTA_HOLDER, holder);
         fs::copy_file(KESTA_DEFAULTS_TOOL, macos / "kesta-defaults");
-        platform::Defaults::setStoreFolder(configHome() / "orrinvel" / "preferences");
+        platform::Defaults::setStoreFolder(storeFolder());
     }
     void TearDown() override { platform::Defaults::setStoreFolder(std::nullopt); }
 
     fs::path configHome() const { return folder.path() / "config"; }
+    fs::path storeFolder() const { return folder.path() / "out" / "preferences"; }
     platform::Defaults app() const {
         auto d = *platform::Defaults::domain(kBundleIdentifier);
         (void)d.synchronize();
@@ -83,13 +86,15 @@ class MacTilingWatcherTest : public testing::Test {
     struct Running {
         platform::ChildProcess process;
         platform::UniqueFd output;
-        pid_t watcher = 0;
+        pid_t watcher = 0;  // the first one
+        bool held = false;  // it printed "held" (it was not ended at a write)
     };
-    // Starts the holder and waits until it holds.
-    std::optional<Running> startHolder(std::vector<std::string> arguments = {}) {
+    // Starts the holder and reads its output until it holds or has ended.
+    std::optional<Running> launchHolder(std::vector<std::string> arguments = {},
+                                        bool untilWatcher = false) {
         auto pipe = platform::makePipe();
         if (!pipe) return std::nullopt;
-        arguments.insert(arguments.begin(), holder.string());
+        arguments.insert(arguments.begin(), {holder.string(), "--store", storeFolder().string()});
         auto child = platform::ChildProcess::spawn(
             {.executable = holder.string(),
              .arguments = arguments,
@@ -99,9 +104,43 @@ class MacTilingWatcherTest : public testing::Test {
              .standardOutput = platform::StandardStream::descriptor(pipe->writeEnd.get())});
         if (!child) return std::nullopt;
         pipe->writeEnd.reset();
-        auto line = platform::testing_support::readLine(pipe->readEnd.get());
-        if (!line || !line->starts_with("held ")) return std::nullopt;
-        return Running{std::move(*child), std::move(pipe->readEnd), std::stoi(line->substr(5))};
+        Running running{std::move(*child), std::move(pipe->readEnd)};
+        while (auto line = platform::testing_support::readLine(running.output.get())) {
+            if (line->starts_with("watcher ") && running.watcher == 0) {
+                running.watcher = std::stoi(line->substr(8));
+                if (untilWatcher) break;
+            } else if (line->starts_with("held ")) {
+                running.held = true;
+                if (running.watcher == 0) running.watcher = std::stoi(line->substr(5));
+                break;
+            }
+        }
+        return running;
+    }
+    // Starts the holder and returns as soon as its first watcher runs.
+    std::optional<Running> launchHolderUntilWatcher() {
+        auto running = launchHolder({}, true);
+        if (!running || running->watcher == 0) return std::nullopt;
+        return running;
+    }
+    std::optional<Running> startHolder(std::vector<std::string> arguments = {}) {
+        auto running = launchHolder(std::move(arguments));
+        if (!running || !running->held) return std::nullopt;
+        return running;
+    }
+    // The holder's next line "watcher <pid>": a watcher started after one ended.
+    static std::optional<pid_t> nextWatcher(Running& running) {
+        auto line = platform::testing_support::readLine(running.output.get());
+        if (!line || !line->starts_with("watcher ")) return std::nullopt;
+        return std::stoi(line->substr(8));
+    }
+    // Kills the holder if it still runs, then waits for it and its watcher to end.
+    void killAndWait(Running& running, pid_t watcher) {
+        ::kill(running.process.pid(), SIGKILL);
+        EXPECT_EQ(running.process.waitFor(30), ExitStatus::signalled(SIGKILL));
+        // The watcher wakes on the pipe's end, not on a timer; the bound only keeps a
+        // broken watcher from hanging the test.
+        ASSERT_TRUE(waitForExit(watcher, 60));
     }
 
     platform::testing_support::TemporaryFolder folder;
@@ -130,6 +169,83 @@ TEST_F(MacTilingWatcherTest, KilledHoldersHaveTheirSettingsRestoredByTheirWatche
         EXPECT_EQ(windowManagerValues(), kOriginal);
         EXPECT_EQ(recordKeys(), (std::map<std::string, std::string>{}));
     }
+}
+
+const MacTilingRecord kOriginalRecord{
+    {kEdge, MacTilingSavedValue::unset}, {kTop, MacTilingSavedValue::on}, {kOption, MacTilingSavedValue::off}};
+
+TEST_F(MacTilingWatcherTest, AHolderKilledAtAnyWriteHasTheOriginalValuesRestored) {
+    for (const char* phase : {"take-over", "give-back"}) {
+        for (int write = 1; write <= 12; ++write) {
+            SCOPED_TRACE(std::string(phase) + ", killed at write " + std::to_string(write));
+            setWindowManager(kOriginal);
+            std::vector<std::string> arguments{"--kill-at-write", std::to_string(write)};
+            if (std::string_view(phase) == "give-back") arguments.push_back("--give-back");
+            auto running = launchHolder(arguments);
+            ASSERT_TRUE(running);
+            ASSERT_GT(running->watcher, 0);
+            killAndWait(*running, running->watcher);
+            EXPECT_EQ(windowManagerValues(), kOriginal);
+            EXPECT_EQ(app().object("macTiling.saved"), std::nullopt);
+
+            // The next launch records the user's own values, not switched-off ones.
+            auto next = startHolder();
+            ASSERT_TRUE(next);
+            EXPECT_EQ(KestaMacTiling({.appDefaults = app()}).saved(), kOriginalRecord);
+            EXPECT_EQ(windowManagerValues(), kSwitchedOff);
+            ASSERT_EQ(::kill(next->process.pid(), SIGTERM), 0);  // gives back itself
+            EXPECT_EQ(next->process.waitFor(30), ExitStatus::exited(0));
+            ASSERT_TRUE(waitForExit(next->watcher, 60));
+            EXPECT_EQ(windowManagerValues(), kOriginal);
+            EXPECT_EQ(recordKeys(), (std::map<std::string, std::string>{}));
+        }
+    }
+}
+
+TEST_F(MacTilingWatcherTest, KilledAtRandomMomentsTheSettingsAreRestoredEveryTime) {
+    std::mt19937 random(52);  // seeded, so that a failing run repeats
+    for (int trial = 0; trial < 20; ++trial) {
+        // A kill at a chosen write of the take-over or of the give-back, or one that races
+        // the take-over from outside, or one while held.
+        const int kind = std::uniform_int_distribution<int>(0, 3)(random);
+        const int write = std::uniform_int_distribution<int>(1, 8)(random);
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", kind " + std::to_string(kind) +
+                     ", write " + std::to_string(write));
+        setWindowManager(kOriginal);
+        std::vector<std::string> arguments;
+        if (kind < 2) arguments = {"--kill-at-write", std::to_string(write)};
+        if (kind == 1) arguments.push_back("--give-back");
+        std::optional<Running> running;
+        if (kind == 2) {
+            // Killed as soon as its watcher runs, wherever the take-over has got to.
+            running = launchHolderUntilWatcher();
+        } else {
+            running = launchHolder(arguments);
+        }
+        ASSERT_TRUE(running);
+        ASSERT_GT(running->watcher, 0);
+        killAndWait(*running, running->watcher);
+        EXPECT_EQ(windowManagerValues(), kOriginal);
+        EXPECT_EQ(app().object("macTiling.saved"), std::nullopt);
+    }
+}
+
+TEST_F(MacTilingWatcherTest, AWatcherThatDiesIsReapedAndReplaced) {
+    setWindowManager(kOriginal);
+    auto running = startHolder();
+    ASSERT_TRUE(running);
+    const pid_t first = running->watcher;
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    const auto second = nextWatcher(*running);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, first);
+    // Reaped before the new one started: no zombie is left.
+    EXPECT_EQ(::kill(first, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+
+    killAndWait(*running, *second);
+    EXPECT_EQ(windowManagerValues(), kOriginal);
+    EXPECT_EQ(recordKeys(), (std::map<std::string, std::string>{}));
 }
 
 TEST_F(MacTilingWatcherTest, ATerminatedHolderGivesBackItselfAndExitsWithZero) {
@@ -200,7 +316,7 @@ class DirectWatcherTest : public MacTilingWatcherTest {
         auto watcher = startMacTilingWatcher({.defaultsTool = odd / "kesta defaults",
                                               .appDomain = std::string(kBundleIdentifier),
                                               .ownerPid = owner,
-                                              .configHome = configHome(),
+                                              .storeFolder = storeFolder(),
                                               .home = folder.path()});
         if (!watcher) return std::nullopt;
         const pid_t pid = watcher->pid;
@@ -236,21 +352,21 @@ TEST(MacTilingWatcherScriptTest, OutsideValuesTravelAsArgumentsOnly) {
     const MacTilingWatcherSetup setup{.defaultsTool = "/opt/x y/kesta-defaults",
                                       .appDomain = "app.x;rm",
                                       .ownerPid = 99,
-                                      .configHome = fs::path("/c"),
+                                      .storeFolder = fs::path("/o $HOME/preferences"),
                                       .home = "/h"};
     const auto arguments = macTilingWatcherArguments(setup);
-    EXPECT_EQ(arguments, (std::vector<std::string>{"/bin/sh", "-c", macTilingWatcherScript(), "sh",
-                                                   "99", "app.x;rm", "com.apple.WindowManager",
-                                                   "/opt/x y/kesta-defaults"}));
+    EXPECT_EQ(arguments,
+              (std::vector<std::string>{"/bin/sh", "-c", macTilingWatcherScript(), "sh", "99",
+                                        "app.x;rm", "com.apple.WindowManager",
+                                        "/opt/x y/kesta-defaults", "/o $HOME/preferences"}));
     EXPECT_EQ(macTilingWatcherEnvironment(setup),
-              (std::vector<std::string>{"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "HOME=/h",
-                                        "XDG_CONFIG_HOME=/c"}));
+              (std::vector<std::string>{"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "HOME=/h"}));
     const std::string script = macTilingWatcherScript();
     EXPECT_EQ(script.find("/opt"), std::string::npos);
     EXPECT_TRUE(script.starts_with("trap '' INT HUP TERM\nread -r line\n"));
     EXPECT_NE(script.back(), '\n');
     // Every use of an argument is quoted.
-    for (const char* bare : {" $1", " $2", " $3", " $4", "=$4"})
+    for (const char* bare : {" $1", " $2", " $3", " $4", "=$4", " $5", "=$5", " $s"})
         EXPECT_EQ(script.find(bare), std::string::npos) << bare;
 }
 

@@ -175,6 +175,9 @@ struct DomainStore {
     // The file on disk is in the binary form: a write keeps that form, since the
     // program that wrote it may read no other.
     bool storedBinary = false;
+    // Why the pending changes could not be written last time, so that a failure repeated
+    // by every write and synchronize after it is logged once, until a write succeeds.
+    std::optional<std::string> writeFailure;
 
     std::filesystem::path file() const { return folder / (name + ".plist"); }
     std::filesystem::path lockFile() const { return folder / ("." + name + ".lock"); }
@@ -185,6 +188,12 @@ struct DomainStore {
             logger().error(fmt::format("cannot read {}: {}", file().string(), reason));
         unreadableReason = std::move(reason);
         return unexpected(DefaultsError::unreadableFile);
+    }
+
+    Status<DefaultsError> writeFailed(std::string message) {
+        if (writeFailure != message) logger().error(message);
+        writeFailure = std::move(message);
+        return unexpected(DefaultsError::writeFailed);
     }
 
     void ensureLoadedLocked() {
@@ -198,10 +207,9 @@ struct DomainStore {
     Status<DefaultsError> syncLocked() {
         const bool hasPending = !pending.empty();
         if (!makeFolders(folder)) {
-            if (hasPending) {
-                logger().error(fmt::format("cannot make the preferences folder {}: {}",
-                                           folder.string(), errnoText(errno)));
-            }
+            if (hasPending)
+                return writeFailed(fmt::format("cannot make the preferences folder {}: {}",
+                                               folder.string(), errnoText(errno)));
             return unexpected(DefaultsError::writeFailed);
         }
         UniqueFd lock(::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -209,8 +217,7 @@ struct DomainStore {
             while (::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
             }
         } else if (hasPending) {
-            logger().error(fmt::format("cannot open the lock of {}: {}", name, errnoText(errno)));
-            return unexpected(DefaultsError::writeFailed);
+            return writeFailed(fmt::format("cannot open the lock of {}: {}", name, errnoText(errno)));
         }
 
         PlistValue::Dictionary stored;
@@ -262,19 +269,19 @@ struct DomainStore {
             const std::string encoded =
                 storedBinary ? toBinaryPropertyList(whole) : encodePropertyList(whole);
             if (encoded.size() > kMaxDomainFileBytes) {
-                logger().error(fmt::format("not writing {}: it would be larger than {} MB",
-                                           file().string(), kMaxDomainFileBytes >> 20));
                 values = std::move(stored);
-                return unexpected(DefaultsError::writeFailed);
+                return writeFailed(fmt::format("not writing {}: it would be larger than {} MB",
+                                               file().string(), kMaxDomainFileBytes >> 20));
             }
             if (!replaceFileAtomically(file(), encoded)) {
-                logger().error(
-                    fmt::format("cannot write {}: {}", file().string(), errnoText(errno)));
+                const std::string message =
+                    fmt::format("cannot write {}: {}", file().string(), errnoText(errno));
                 values = std::move(stored);
-                return unexpected(DefaultsError::writeFailed);
+                return writeFailed(message);
             }
             pending.clear();
             storedBinary = encoded.rfind("bplist00", 0) == 0;
+            writeFailure.reset();
         }
         values = std::move(stored);
         return {};

@@ -482,6 +482,34 @@ TEST_F(DefaultsTest, WritesLargerThanTheLimitAreRefused) {
     EXPECT_TRUE(d.synchronize());
 }
 
+// The lock cannot be opened (a folder stands in its place): every write and synchronize
+// after the first meets the same failure, which is logged once until a write succeeds.
+TEST_F(DefaultsTest, AWriteFailureIsLoggedOnceUntilAWriteSucceeds) {
+    std::vector<std::string> logged;
+    Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });
+    std::filesystem::create_directories(folder_);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(folder_ / ".app.quennorbask.test.lock");
+    Defaults d = domain();
+    d.set("a", PlistValue::integer(1));
+    EXPECT_FALSE(d.synchronize());
+    d.set("b", PlistValue::integer(2));
+    EXPECT_FALSE(d.synchronize());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("cannot open the lock of app.quennorbask.test"), std::string::npos)
+        << logged[0];
+    EXPECT_EQ(d.integerValue("b"), 2);  // kept in memory, pending
+
+    std::filesystem::remove(folder_ / ".app.quennorbask.test.lock");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(parsePropertyList(fileBytes(fileOf("app.quennorbask.test"))),
+              PlistValue::dictionary({{"a", PlistValue::integer(1)}, {"b", PlistValue::integer(2)}}));
+    std::filesystem::remove(folder_ / ".app.quennorbask.test.lock");
+    std::filesystem::create_directories(folder_ / ".app.quennorbask.test.lock");
+    d.set("c", PlistValue::integer(3));
+    EXPECT_EQ(logged.size(), 2u) << "met again after a write that succeeded";
+}
+
 TEST_F(DefaultsTest, LinkedDomainFileIsUnreadableWithItsReasonLoggedOnce) {
     std::vector<std::string> logged;
     Logger::setSink([&](const LogRecord& r) { logged.push_back(r.message); });

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "app/app_delegate.h"
@@ -80,7 +81,21 @@ constexpr Shape kShapes[] = {
     {"settings-menu-item", 2, 2, "settings-menu-item ID"},
     {"settings-press", 2, 2, "settings-press VIEW"},
     {"welcome-click", 2, 2, "welcome-click LABEL"},
+    {"quit", 2, 2, "quit APP"},
+    {"hang", 2, 3, "hang APP [SECONDS]"},
+    {"slow", 3, 3, "slow APP SECONDS"},
+    {"refuse", 2, 2, "refuse APP"},
 };
+
+// A word as error messages show it: at most about 80 characters (cut where a character
+// starts), so that a huge bad word is not echoed whole.
+std::string shown(const std::string& word) {
+    constexpr std::size_t kMost = 80;
+    if (word.size() <= kMost) return word;
+    std::size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+    return word.substr(0, cut) + "…";
+}
 
 std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
     std::vector<std::string> out;
@@ -219,6 +234,7 @@ class Player {
             std::string problem;
             if (!delegate_ && !isSetUp(step.words[0])) startProgram();
             if (!run(step, problem)) {
+                if (problem.size() > 300) problem = shown(problem.substr(0, 300));
                 outcome.failure = ScenarioError{step.line, problem};
                 std::printf("    FAILED: %s\n", problem.c_str());
                 break;
@@ -283,7 +299,17 @@ class Player {
     }
 
     void shutDown() {
+        for (auto& timer : timers_) timer->invalidate();
+        timers_.clear();
         if (!delegate_) return;
+        // The desktop goes away: every application answers again, so that requests queued
+        // behind an unanswered one end before their threads are joined.
+        for (const auto& [name, pid] : apps_)
+            desktop_->updateApp(pid, [](platform::sim::SimApp& a) {
+                a.hung = false;
+                a.answerLatency = 0;
+            });
+        unanswering_.clear();
         auto engine = delegate_->engine();
         delegate_->applicationWillTerminate();
         if (engine)
@@ -308,8 +334,11 @@ class Player {
                 for (const auto& [pid, c] : engine->connections()) {
                     if (std::find(seen_.begin(), seen_.end(), c) == seen_.end()) seen_.push_back(c);
                 }
+                // A connection waiting for an application that a step made hang or answer
+                // late is left to wait: nothing else waits for it, and in virtual time its
+                // thread waits for the clock that only this thread moves.
                 for (auto& c : seen_)
-                    if (auto loop = c->runLoop()) loop->waitUntilIdle();
+                    if (auto loop = c->runLoop(); loop && !unanswering_.count(c->pid())) loop->waitUntilIdle();
                 std::shared_ptr<platform::RunLoop> tapLoop;
                 if (auto* anywhere = dynamic_cast<KestaAnywhere*>(&engine->anywhere())) {
                     auto& tap = anywhere->tap();
@@ -368,7 +397,7 @@ class Player {
     std::optional<pid_t> appNamed(const std::string& name, std::string& problem) const {
         const auto it = apps_.find(name);
         if (it == apps_.end()) {
-            problem = "no application named " + name;
+            problem = "no application named " + shown(name);
             return std::nullopt;
         }
         return it->second;
@@ -379,12 +408,19 @@ class Player {
         for (std::size_t i = from; i < from + count; ++i) {
             auto v = number(step.words[i]);
             if (!v) {
-                problem = "\"" + step.words[i] + "\" is not a number";
+                problem = "\"" + shown(step.words[i]) + "\" is not a number";
                 return false;
             }
             out.push_back(*v);
         }
         return true;
+    }
+
+    // Pointer steps place their points on the first screen.
+    bool hasScreen(std::string& problem) const {
+        if (!desktop_->simScreens().empty()) return true;
+        problem = "no screen";
+        return false;
     }
 
     void pressKey(std::uint64_t flags, KeyCode key) {
@@ -424,7 +460,7 @@ class Player {
                     continue;
                 }
                 if (w[i] != "at" && w[i] != "menu" && w[i] != "dock") {
-                    problem = "unknown screen option \"" + w[i] + "\"";
+                    problem = "unknown screen option \"" + shown(w[i]) + "\"";
                     return false;
                 }
                 const std::size_t need = w[i] == "at" ? 2 : 1;
@@ -458,7 +494,7 @@ class Player {
         if (name == "unplug") {
             const auto it = screens_.find(w[1]);
             if (it == screens_.end()) {
-                problem = "no screen named " + w[1];
+                problem = "no screen named " + shown(w[1]);
                 return false;
             }
             moveWindowsOff(it->second);
@@ -498,12 +534,12 @@ class Player {
         if (name == "press") {
             const auto target = ShortcutTarget::fromId(w[1]);
             if (!target) {
-                problem = "no action or command named " + w[1];
+                problem = "no action or command named " + shown(w[1]);
                 return false;
             }
             const auto keys = preferences_->effectiveShortcut(*target);
             if (!keys) {
-                problem = w[1] + " has no shortcut";
+                problem = shown(w[1]) + " has no shortcut";
                 return false;
             }
             std::printf("    keys: %s\n", keys->description().c_str());
@@ -513,7 +549,7 @@ class Player {
         if (name == "panel") {
             const auto action = WindowAction::parse(w[1]);
             if (!action) {
-                problem = "no action named " + w[1];
+                problem = "no action named " + shown(w[1]);
                 return false;
             }
             delegate_->engine()->perform(*action);
@@ -523,19 +559,20 @@ class Player {
         if (name == "key") {
             const auto keys = combo(w[1]);
             if (!keys) {
-                problem = "cannot read the key combination " + w[1];
+                problem = "cannot read the key combination " + shown(w[1]);
                 return false;
             }
             pressKey(keys->first, keys->second);
             return true;
         }
+        if ((name == "drag" || name == "click") && !hasScreen(problem)) return false;
         if (name == "drag") {
             if (!numbers(step, 1, 4, n, problem)) return false;
             std::uint64_t flags = 0;
             if (w.size() == 6) {
                 auto m = modifierList(w[5]);
                 if (!m) {
-                    problem = "cannot read the modifiers " + w[5];
+                    problem = "cannot read the modifiers " + shown(w[5]);
                     return false;
                 }
                 flags = *m;
@@ -596,7 +633,7 @@ class Player {
         if (name == "save-layout") {
             const bool onConnect = w.size() == 3 && w[2] == "on-connect";
             if (w.size() == 3 && !onConnect) {
-                problem = "unknown layout option \"" + w[2] + "\"";
+                problem = "unknown layout option \"" + shown(w[2]) + "\"";
                 return false;
             }
             std::optional<LayoutCapture> captured;
@@ -628,14 +665,14 @@ class Player {
                 letTimePass(1.5);
                 return true;
             }
-            problem = "no saved layout named " + w[1];
+            problem = "no saved layout named " + shown(w[1]);
             return false;
         }
         if (name == "expect") {
             if (!numbers(step, 2, 4, n, problem)) return false;
             const auto window = windowNamed(w[1]);
             if (!window) {
-                problem = "no window " + w[1];
+                problem = "no window " + shown(w[1]);
                 return false;
             }
             const Rect want{n[0], n[1], n[2], n[3]};
@@ -685,6 +722,7 @@ class Player {
             letTimePass(0.5);
             return true;
         }
+        if (name == "quit" || name == "hang" || name == "slow" || name == "refuse") return appStep(step, problem);
         if (name == "welcome-click") return clickWelcome(w[1], problem);
         if (name == "snapshot") return true;  // every step leaves a picture; this one only labels it
         if (name == "mouse-down" || name == "mouse-drag" || name == "mouse-up") return pointerStep(step, problem);
@@ -692,6 +730,58 @@ class Player {
             return playSettingsStep(w, *desktop_, [this](double s) { letTimePass(s); }, problem);
         problem = "unknown step";
         return false;
+    }
+
+    // What an application does of its own accord: it quits, stops answering (for good or
+    // for a while), answers each message late, or refuses to let its windows move.
+    bool appStep(const ScenarioStep& step, std::string& problem) {
+        const auto& w = step.words;
+        auto pid = appNamed(w[1], problem);
+        if (!pid) return false;
+        std::vector<double> n;
+        if (w.size() == 3) {
+            if (!numbers(step, 2, 1, n, problem)) return false;
+            if (n[0] < 0 || n[0] > 60) {
+                problem = "between 0 and 60 seconds";
+                return false;
+            }
+        }
+        if (w[0] == "quit") {
+            desktop_->terminate(*pid);
+            apps_.erase(w[1]);
+            unanswering_.erase(*pid);
+        } else if (w[0] == "hang") {
+            desktop_->updateApp(*pid, [](platform::sim::SimApp& a) { a.hung = true; });
+            unanswering_.insert(*pid);
+            if (!n.empty()) {
+                // It answers again once that time has passed.
+                std::weak_ptr<platform::sim::SimDesktop> desktop = desktop_;
+                const pid_t hung = *pid;
+                timers_.push_back(platform::RunLoop::main().addTimer(platform::mediaTime() + n[0], 0, [this, desktop, hung](auto&) {
+                    auto d = desktop.lock();
+                    if (!d) return;
+                    d->updateApp(hung, [](platform::sim::SimApp& a) { a.hung = false; });
+                    if (auto a = d->app(hung); !a || a->answerLatency <= 0) unanswering_.erase(hung);
+                }));
+            }
+        } else if (w[0] == "slow") {
+            desktop_->updateApp(*pid, [&](platform::sim::SimApp& a) { a.answerLatency = n[0]; });
+            if (n[0] > 0)
+                unanswering_.insert(*pid);
+            else if (auto a = desktop_->app(*pid); !a || !a->hung)
+                unanswering_.erase(*pid);
+        } else {
+            for (platform::WindowID number : desktop_->windowOrder()) {
+                auto window = desktop_->window(number);
+                if (!window || window->pid != *pid) continue;
+                desktop_->updateWindow(number, [](platform::sim::SimWindow& win) {
+                    win.positionSettable = false;
+                    win.sizeSettable = false;
+                });
+            }
+        }
+        settle();
+        return true;
     }
 
     // A click on the welcome window's control or choice with that accessibility label.
@@ -733,11 +823,12 @@ class Player {
         if (w.size() > modsAt) {
             auto m = modifierList(w[modsAt]);
             if (!m) {
-                problem = "cannot read the modifiers " + w[modsAt];
+                problem = "cannot read the modifiers " + shown(w[modsAt]);
                 return false;
             }
             flags = *m;
         }
+        if (!hasScreen(problem)) return false;
         const double mainHeight = desktop_->simScreens().front().frame.maxY();
         if (w[0] == "mouse-up") {
             desktop_->mouseUp(desktop_->mouseLocation(), flags);
@@ -842,18 +933,60 @@ class Player {
     std::map<std::string, platform::DisplayID> screens_;
     std::vector<std::string> captions_;
     std::string lastLogLine_;
+    std::vector<std::shared_ptr<platform::Timer>> timers_;
+    std::set<pid_t> unanswering_;  // made to hang or answer late by a step
 };
+
+}  // namespace
+
+namespace {
+
+// What the steps before a line have set up, so that a line can be refused at once when
+// it could never play as written.
+struct ParseState {
+    std::set<std::string> screens, apps;
+};
+
+std::optional<std::string> checkAgainst(ParseState& state, const std::vector<std::string>& w) {
+    const auto positive = [&](std::size_t at, const char* what) -> std::optional<std::string> {
+        for (std::size_t i = at; i < at + 2; ++i) {
+            auto v = number(w[i]);
+            if (v && *v <= 0) return std::string("a ") + what + " needs a width and height above 0";
+        }
+        return std::nullopt;
+    };
+    const std::string& name = w[0];
+    if (name == "screen") {
+        if (auto bad = positive(2, "screen")) return bad;
+        if (!state.screens.insert(w[1]).second)
+            return "a screen named " + shown(w[1]) + " is plugged in already";
+    } else if (name == "unplug") {
+        state.screens.erase(w[1]);
+    } else if (name == "app") {
+        if (!state.apps.insert(w[1]).second)
+            return "an application named " + shown(w[1]) + " runs already";
+    } else if (name == "quit") {
+        state.apps.erase(w[1]);
+    } else if (name == "window") {
+        if (auto bad = positive(5, "window")) return bad;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 platform::Expected<std::vector<ScenarioStep>, ScenarioError> parseScenario(const std::string& text) {
     std::vector<ScenarioStep> steps;
+    ParseState state;
     std::istringstream in(text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (const auto nul = line.find('\0'); nul != std::string::npos)
+            return platform::Unexpected<ScenarioError>{
+                {number, "a NUL character at column " + std::to_string(nul + 1)}};
         std::string problem;
         auto w = words(line, problem);
         if (!w) return platform::Unexpected<ScenarioError>{{number, problem}};
@@ -861,14 +994,15 @@ platform::Expected<std::vector<ScenarioStep>, ScenarioError> parseScenario(const
         const Shape* shape = nullptr;
         for (const Shape& s : kShapes)
             if ((*w)[0] == s.name) shape = &s;
-        if (!shape) return platform::Unexpected<ScenarioError>{{number, "unknown step \"" + (*w)[0] + "\""}};
+        if (!shape) return platform::Unexpected<ScenarioError>{{number, "unknown step \"" + shown((*w)[0]) + "\""}};
         if (w->size() < shape->minWords || w->size() > shape->maxWords)
             return platform::Unexpected<ScenarioError>{{number, std::string("expected: ") + shape->usage}};
+        if (auto refused = checkAgainst(state, *w)) return platform::Unexpected<ScenarioError>{{number, *refused}};
         const auto first = line.find_first_not_of(" \t");
-        std::string shown = line.substr(first);
-        if (auto hash = shown.find(" #"); hash != std::string::npos && shown.find('"') == std::string::npos)
-            shown = shown.substr(0, hash);
-        steps.push_back({number, shown, std::move(*w)});
+        std::string written = line.substr(first);
+        if (auto hash = written.find(" #"); hash != std::string::npos && written.find('"') == std::string::npos)
+            written = written.substr(0, hash);
+        steps.push_back({number, written, std::move(*w)});
     }
     return steps;
 }

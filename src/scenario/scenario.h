@@ -30,6 +30,13 @@
 //   panel-click ID                     a click on it ("tile.leftHalf", "header.switch", …)
 //   settings-menu TITLE [hover]        the open menu's item under the pointer, then clicked
 //   settings-slide VIEW VALUE [LO HI]  the settings slider with that id dragged to VALUE
+//   quit APP                           the application quits
+//   hang APP [SECONDS]                 it stops answering Accessibility (for good, or that long)
+//   slow APP SECONDS                   it answers each Accessibility message that late (0: at once)
+//   refuse APP                         its windows no longer let themselves be moved or sized
+//
+// A screen or application name is given once (again only after unplug or quit); sizes
+// are above 0.
 //
 // Main thread.
 

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <array>
 #include <fstream>
@@ -43,6 +44,37 @@ TEST(ScenarioParsing, ReadsStepsAndNamesTheFirstBadLine) {
         EXPECT_EQ(bad.error().line, c.line);
         EXPECT_EQ(bad.error().message, c.message);
     }
+}
+
+TEST(ScenarioParsing, RefusesWhatCouldNeverPlayAndKeepsWhatItEchoesShort) {
+    struct Case {
+        std::string text;
+        int line;
+        std::string message;
+    };
+    const std::string huge(1 << 20, 'x');
+    const Case cases[] = {
+        {"screen Main -1440 900\n", 1, "a screen needs a width and height above 0"},
+        {"screen Main 1440 0\n", 1, "a screen needs a width and height above 0"},
+        {"app A\nwindow A T 0 0 600 -1\n", 2, "a window needs a width and height above 0"},
+        {"screen Main 1440 900\nscreen Main 800 600\n", 2, "a screen named Main is plugged in already"},
+        {"app Notes\napp Mail\napp Notes com.other\n", 3, "an application named Notes runs already"},
+        {"app Notes\nquit Notes\nquit Notes\napp Mail\napp Mail\n", 5,
+         "an application named Mail runs already"},
+        {std::string("app Notes\nwait 1") + '\0' + " 2\n", 2, "a NUL character at column 7"},
+        {huge + "\n", 1, "unknown step \"" + std::string(80, 'x') + "…\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        const auto bad = parseScenario(c.text);
+        ASSERT_FALSE(bad.hasValue());
+        EXPECT_EQ(bad.error().line, c.line);
+        EXPECT_EQ(bad.error().message, c.message);
+    }
+    // A name is free again once its screen is unplugged or its application has quit.
+    const auto again = parseScenario(
+        "screen Main 1440 900\nunplug Main\nscreen Main 1440 900\napp Notes\nquit Notes\napp Notes\n");
+    EXPECT_TRUE(again.hasValue());
 }
 
 class ScenarioPlay : public testing::Test {
@@ -116,6 +148,51 @@ TEST_F(ScenarioPlay, StepsThatNameNothingFail) {
         const auto outcome = play(c.text);
         ASSERT_TRUE(outcome.failure.has_value());
         EXPECT_EQ(outcome.failure->line, 2);
+        EXPECT_EQ(outcome.failure->message, c.message);
+    }
+}
+
+TEST_F(ScenarioPlay, PointerStepsWithoutAScreenFail) {
+    for (const char* text : {"app Notes\nclick 10 10\n", "app Notes\ndrag 1 2 3 4\n", "app Notes\nmouse-down 1 2\n",
+                             "app Notes\nmouse-drag 1 2\n", "app Notes\nmouse-up\n",
+                             "screen Main 1440 900\nunplug Main\nclick 10 10\n"}) {
+        SCOPED_TRACE(text);
+        const auto outcome = play(text);
+        ASSERT_TRUE(outcome.failure.has_value());
+        EXPECT_EQ(outcome.failure->message, "no screen");
+    }
+}
+
+TEST_F(ScenarioPlay, AppsThatQuitHangAnswerLateOrRefuseDuringGlidesHoldUpNothingElse) {
+    std::ifstream file(KESTA_MISBEHAVING_APPS);
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto steps = parseScenario(text.str());
+    ASSERT_TRUE(steps.hasValue()) << steps.error().line << ": " << steps.error().message;
+    for (const char* step : {"quit", "hang", "slow", "refuse", "expect"})
+        EXPECT_TRUE(std::any_of(steps->begin(), steps->end(), [&](const auto& s) { return s.words[0] == step; }))
+            << step;
+    // Played in virtual time, the hung application's waits end as the clock moves on.
+    const ScenarioOutcome outcome = play(text.str());
+    ASSERT_FALSE(outcome.failure) << "line " << outcome.failure->line << ": " << outcome.failure->message;
+    EXPECT_EQ(outcome.stepsPlayed, int(steps->size()));
+}
+
+TEST_F(ScenarioPlay, AppStepsNameARunningAppAndSensibleTimes) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"screen Main 1440 900\nhang Ghost\n", "no application named Ghost"},
+        {"screen Main 1440 900\napp Notes\nslow Notes soon\n", "\"soon\" is not a number"},
+        {"screen Main 1440 900\napp Notes\nhang Notes -1\n", "between 0 and 60 seconds"},
+        {"screen Main 1440 900\napp Notes\nquit Notes\nrefuse Notes\n", "no application named Notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto outcome = play(c.text);
+        ASSERT_TRUE(outcome.failure.has_value());
         EXPECT_EQ(outcome.failure->message, c.message);
     }
 }
