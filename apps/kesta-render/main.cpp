@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "gallery.h"
-#include "view/band_render.h"
+#include "view/render/band_render.h"
 #include "view/host.h"
 
 int main(int argc, char** argv) {

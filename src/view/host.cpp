@@ -1,8 +1,8 @@
 #include "view/host.h"
 #include "view/format.h"
 #include "view/animation.h"
-#include "view/damage.h"
-#include "view/drawing_frame.h"
+#include "view/render/damage.h"
+#include "view/render/drawing_frame.h"
 
 #include <algorithm>
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "view/back_buffer.h"
+#include "view/render/back_buffer.h"
 #include "view/input.h"
-#include "view/scaled_frame.h"
+#include "view/render/scaled_frame.h"
 #include "view/view.h"
 
 namespace view {

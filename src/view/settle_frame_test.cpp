@@ -12,10 +12,10 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "view/animation.h"
-#include "view/drawing_frame.h"
+#include "view/render/drawing_frame.h"
 #include "view/host.h"
-#include "view/resampled_image.h"
-#include "view/shadow_cache.h"
+#include "view/render/resampled_image.h"
+#include "view/render/shadow_cache.h"
 #include "view/state.h"
 #include "view/test_support.h"
 

@@ -15,7 +15,7 @@
 #include "platform/screens.h"
 #include "platform/unique_fd.h"
 #include "platform/workspace.h"
-#include "view/image_source.h"
+#include "view/render/image_source.h"
 
 namespace house {
 
