@@ -203,6 +203,7 @@ DisplayList ViewHost::displayList() const {
 }
 
 CairoSurface ViewHost::render(Size size, double scale) {
+    DrawingFor drawing(frames_);
     layout(size);
     int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));

@@ -1,13 +1,67 @@
 #pragma once
 // Frames of drawing, for the caches of content that moves within a pixel from one
-// frame to the next: each playing of a display list starts one. Any thread.
+// frame to the next: each playing of a display list starts one, in the frames of
+// the drawer it plays for. Any thread.
 
 #include <atomic>
 #include <cstdint>
 
 namespace view {
 
-inline std::atomic<std::uint64_t> drawingFrameCounter{1};
+// The frames of one drawer: each host draws in frames of its own, so content
+// that stays put in one host is at rest there however often another host draws
+// between its frames. A frame is the drawer's number in its high bits and its
+// count below, so frames of two drawers never compare equal.
+class DrawingFrames {
+  public:
+    DrawingFrames() : id_(nextId()) {}
+    DrawingFrames(const DrawingFrames&) = delete;
+    DrawingFrames& operator=(const DrawingFrames&) = delete;
+
+    std::uint64_t current() const { return id_ | count_.load(std::memory_order_relaxed); }
+    // Starts the next frame and returns it.
+    std::uint64_t start() { return id_ | (count_.fetch_add(1, std::memory_order_relaxed) + 1); }
+
+    static constexpr int kCountBits = 40;
+    static std::uint64_t drawerOf(std::uint64_t frame) { return frame >> kCountBits; }
+
+  private:
+    static std::uint64_t nextId() {
+        static std::atomic<std::uint64_t> last{0};
+        return (last.fetch_add(1, std::memory_order_relaxed) + 1) << kCountBits;
+    }
+    std::uint64_t id_;
+    std::atomic<std::uint64_t> count_{1};
+};
+
+// Whether what was kept in frame `kept` was drawn before frame `now`: in an
+// earlier frame of the same drawer, or in any frame of another.
+inline bool drawnBefore(std::uint64_t kept, std::uint64_t now) {
+    return DrawingFrames::drawerOf(kept) != DrawingFrames::drawerOf(now) || kept < now;
+}
+
+// The frames of playings outside any drawer of their own (tools, tests).
+inline DrawingFrames& processDrawingFrames() {
+    static DrawingFrames frames;
+    return frames;
+}
+
+// The drawer whose frames playings on this thread start; none: the process's.
+inline thread_local DrawingFrames* drawingFramesHere = nullptr;
+inline DrawingFrames& currentDrawingFrames() {
+    return drawingFramesHere ? *drawingFramesHere : processDrawingFrames();
+}
+
+// While one lives on this thread, playings here draw in `frames`'s frames.
+struct DrawingFor {
+    explicit DrawingFor(DrawingFrames& frames) : saved_(drawingFramesHere) { drawingFramesHere = &frames; }
+    ~DrawingFor() { drawingFramesHere = saved_; }
+    DrawingFor(const DrawingFor&) = delete;
+    DrawingFor& operator=(const DrawingFor&) = delete;
+
+  private:
+    DrawingFrames* saved_;
+};
 
 // Inside a OneDrawingFrame, playings on this thread start none of their own.
 inline thread_local int drawingFrameHeld = 0;
@@ -16,7 +70,7 @@ inline thread_local int drawingFrameHeld = 0;
 inline thread_local std::uint64_t heldDrawingFrame = 0;
 
 inline void startDrawingFrame() {
-    if (drawingFrameHeld == 0) drawingFrameCounter.fetch_add(1, std::memory_order_relaxed);
+    if (drawingFrameHeld == 0) currentDrawingFrames().start();
 }
 
 // One frame for several playings: a repaint draws each damaged rectangle in its
@@ -24,7 +78,7 @@ inline void startDrawingFrame() {
 struct OneDrawingFrame {
     OneDrawingFrame() {
         if (drawingFrameHeld == 0)
-            heldDrawingFrame = drawingFrameCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+            heldDrawingFrame = currentDrawingFrames().start();
         ++drawingFrameHeld;
     }
     ~OneDrawingFrame() { --drawingFrameHeld; }
@@ -32,7 +86,7 @@ struct OneDrawingFrame {
     OneDrawingFrame& operator=(const OneDrawingFrame&) = delete;
 };
 inline std::uint64_t drawingFrame() {
-    return drawingFrameHeld > 0 ? heldDrawingFrame : drawingFrameCounter.load(std::memory_order_relaxed);
+    return drawingFrameHeld > 0 ? heldDrawingFrame : currentDrawingFrames().current();
 }
 
 // On a thread drawing part of another thread's frame: the same frame, so that

@@ -62,7 +62,7 @@ const Entry* nearest(const Cache& c, const BitmapRef& bitmap, const ImagePlaceme
     double best = 0;
     for (const Entry& e : c.entries) {
         if (e.identity != bitmap.get() || e.bitmap.expired() || !sameImageSize(e.placement, placement)) continue;
-        if (from ? !(e.placement == *from) : e.frame >= frame) continue;
+        if (from ? !(e.placement == *from) : !drawnBefore(e.frame, frame)) continue;
         const double dx = placement.phaseX - e.placement.phaseX, dy = placement.phaseY - e.placement.phaseY;
         if (!found || dx * dx + dy * dy < best) found = &e, best = dx * dx + dy * dy;
     }

@@ -176,7 +176,7 @@ const Entry* standIn(Cache& c, const Key& key, const std::vector<double>& moved,
         const Entry* found = nullptr;
         double best = 0;
         for (const Entry& e : c.entries) {
-            if (!match(e) || (from ? !(e.key == *from) : e.frame >= frame)) continue;
+            if (!match(e) || (from ? !(e.key == *from) : !drawnBefore(e.frame, frame))) continue;
             const double dx = originX - e.originX, dy = originY - e.originY;
             if (!found || dx * dx + dy * dy < best) found = &e, best = dx * dx + dy * dy;
         }
@@ -297,7 +297,7 @@ const Entry* movingStandIn(Cache& c, const Key& key, const MovingContent& moving
             if (e.digest != moving.digest || e.key.sigma != key.sigma || e.key.scaleX != key.scaleX ||
                 e.key.scaleY != key.scaleY || !e.moved.empty())
                 continue;
-            if (from ? !(e.key == *from) : e.frame >= frame) continue;
+            if (from ? !(e.key == *from) : !drawnBefore(e.frame, frame)) continue;
             if (!found || e.lastUse > found->lastUse) found = &e;
         }
         return found;
