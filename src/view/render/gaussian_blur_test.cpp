@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "view/render/cairo_handles.h"
-#include "view/render/display_list.h"
+#include "view/render/pixel_filters.h"
 
 namespace view {
 namespace {

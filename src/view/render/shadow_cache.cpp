@@ -11,6 +11,7 @@
 #include <xxhash.h>
 
 #include "view/render/display_list.h"
+#include "view/render/pixel_filters.h"
 #include "view/render/drawing_frame.h"
 #include "view/render/mask_interior.h"
 #include "view/render/mask_shift.h"
