@@ -233,7 +233,7 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
     // how many; one core draws the whole of it, as bands would only cost it more.
     const int asked = gThreads.load(std::memory_order_relaxed);
     const int threads = asked > 0 ? asked : renderThreads() > 1 ? kMaxAutomaticThreads : 1;
-    if (threads <= 1 || tDrawingBand) return false;
+    if (threads <= 1 || tDrawingBand || !fastPaths()) return false;
     const std::optional<Target> target = targetOf(cr);
     if (!target) return false;
     const Rect clip = bandRect(*target, {target->y0, target->y1});

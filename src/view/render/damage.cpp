@@ -445,6 +445,7 @@ std::vector<Rect> coalesceDamage(std::vector<Rect> rects, double scale, int limi
 
 std::optional<std::vector<Rect>> repaintAreas(const DisplayList& before, const DisplayList& after,
                                               Rect box, double scale) {
+    if (!fastPaths()) return std::nullopt;  // the plain reference repaints whole
     Damage damage = damageBetween(before, after);
     if (damage.everything) return std::nullopt;
     std::vector<Rect> inside;

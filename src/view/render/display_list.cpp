@@ -1,9 +1,12 @@
 #include "view/render/display_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "view/render/band_render.h"
@@ -36,6 +39,13 @@ using namespace drawing;
 
 namespace {
 
+std::atomic<bool> gFastPaths{true};
+
+// Sparing hidden drawing is a fast path too.
+bool culling() {
+    return occlusionCulling() && fastPaths();
+}
+
 void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint,
           const OcclusionPlan* plan = nullptr);
 
@@ -51,12 +61,20 @@ struct MaskSplit {
 
 }  // namespace
 
+void setFastPaths(bool on) {
+    gFastPaths.store(on, std::memory_order_relaxed);
+}
+
+bool fastPaths() {
+    return gFastPaths.load(std::memory_order_relaxed);
+}
+
 void DisplayList::render(cairo_t* cr, Appearance appearance) const {
     // A large target in bands on several threads, over what it holds.
     if (renderInBands(cr, *this, appearance, std::nullopt, false)) return;
     startDrawingFrame();
     std::optional<OcclusionPlan> plan;
-    if (auto grid = occlusionCulling() ? pixelGridOf(cr) : std::nullopt)
+    if (auto grid = culling() ? pixelGridOf(cr) : std::nullopt)
         plan = planOcclusion(ops_, appearance, *grid, {});
     play(ops_, cr, appearance, nullptr, plan ? &*plan : nullptr);
 }
@@ -67,7 +85,7 @@ void DisplayList::renderOverCleared(cairo_t* cr, Appearance appearance) const {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
     const std::vector<Rect> all{Rect{x0, y0, x1 - x0, y1 - y0}};
-    if (auto grid = occlusionCulling() ? pixelGridOf(cr) : std::nullopt)
+    if (auto grid = culling() ? pixelGridOf(cr) : std::nullopt)
         plan = planOcclusion(ops_, appearance, *grid, all);
     clearUncovered(cr, plan ? &*plan : nullptr, all);
     play(ops_, cr, appearance, nullptr, plan ? &*plan : nullptr);
@@ -95,7 +113,7 @@ void DisplayList::renderArea(cairo_t* cr, Appearance appearance, const std::vect
     cairo_clip(cr);
     // What opaque drawing will cover need not be cleared first.
     std::optional<OcclusionPlan> plan;
-    if (auto grid = occlusionCulling() ? pixelGridOf(cr) : std::nullopt)
+    if (auto grid = culling() ? pixelGridOf(cr) : std::nullopt)
         plan = planOcclusion(ops_, appearance, *grid, area);
     if (clear) clearUncovered(cr, plan ? &*plan : nullptr, area);
     play(ops_, cr, appearance, &repaint, plan ? &*plan : nullptr);
@@ -103,41 +121,6 @@ void DisplayList::renderArea(cairo_t* cr, Appearance appearance, const std::vect
 }
 
 namespace {
-
-// What the plays of the parts of one list share.
-struct PlayState {
-    std::vector<Rect> extents;
-    std::vector<ClipRecord> clipRecords;  // only kept in a repaint
-    std::vector<Rect> covers;             // per clip in force: where it lets everything through
-    const OcclusionPlan* plan = nullptr;  // what later opaque drawing hides
-    std::vector<const Path*> clipPaths;   // per clip in force: its outline, for a clip's own ops
-    bool whole = true;                    // a whole play, not a repaint of an area
-};
-
-// Whether `path` outlines the innermost clip in force again, which cuts nothing more.
-bool repeatsClip(const PlayState& state, const Path& path) {
-    if (state.clipPaths.empty() || !state.clipPaths.back()) return false;
-    const auto& a = state.clipPaths.back()->elements();
-    const auto& b = path.elements();
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Path::Element& x, const Path::Element& y) {
-               return x.op == y.op && x.p[0] == y.p[0] && x.p[1] == y.p[1] && x.p[2] == y.p[2];
-           });
-}
-
-constexpr size_t kNoGroup = static_cast<size_t>(-1);
-
-// Plays ops [from, to), a balanced part of the list; the group opened at `whole`
-// is drawn whole rather than split.
-void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
-               const RepaintArea* repaint, PlayState& state, size_t from, size_t to, size_t whole);
-
-void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
-          const RepaintArea* repaint, const OcclusionPlan* plan) {
-    PlayState state{groupExtents(ops_), {}, {}, plan};
-    state.whole = repaint == nullptr;
-    playRange(ops_, cr, appearance, repaint, state, 0, ops_.size(), kNoGroup);
-}
-
 
 // A group drawn in parts: around a rectangle of whole pixels where it leaves the
 // target alone (its mask or content cut out) or, for a masked group whose mask
@@ -210,14 +193,6 @@ Rect opaqueBackground(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t beg
     return withoutMatrix(cr, convexInterior(f->path));
 }
 
-// A group that only fades its content: opacity and nothing else to composite.
-bool onlyFades(const op::BeginGroup& g, Appearance appearance) {
-    bool visibleShadow = false;
-    for (const auto& s : g.shadows) visibleShadow = visibleShadow || s.color.resolve(appearance).alpha > 0;
-    return g.opacity < 1 && !g.masked && !visibleShadow && g.blurRadius <= 0 && g.saturation == 1 &&
-           g.brightness == 0 && g.scale == 1;
-}
-
 // Where a group's content lands on the target; null under a matrix that turns.
 std::optional<FadedPlacement> placementOf(cairo_t* cr, Appearance appearance) {
     FadedPlacement p;
@@ -251,15 +226,14 @@ bool insideClip(cairo_t* cr, Rect box) {
 // A group that only fades its content: the parts of its content that draw on
 // separate pixels, each to be composited from a surface of its own, when that
 // saves much of the group's surface. Nothing when it is drawn whole.
-std::vector<GroupPart> fadedParts(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin,
-                                  const op::BeginGroup& g, Appearance appearance, const std::vector<Rect>& extents) {
-    if (!onlyFades(g, appearance) || extents[begin].isNull()) return {};
+std::vector<GroupPart> fadedParts(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin, bool fades,
+                                  size_t end, const std::vector<Rect>& extents) {
+    if (!fades || extents[begin].isNull()) return {};
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const double scale = deviceScale(cr);
     // Off whole pixels the parts' edges would be antialiased apart.
     if (m.xy != 0 || m.yx != 0 || scale != std::floor(scale)) return {};
-    const size_t end = matchingEnd(ops, begin);
     if (end >= ops.size() || !composesOver(ops, begin + 1, end)) return {};
     auto pixels = [&](Rect r) { return r.isNull() ? 0.0 : r.width() * r.height() * scale * scale; };
     std::vector<GroupPart> parts =
@@ -282,379 +256,590 @@ bool groupClear(cairo_t* cr, Rect extent) {
     return !extent.intersects(Rect{x0, y0, x1 - x0, y1 - y0});
 }
 
-void playRange(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance,
-               const RepaintArea* repaint, PlayState& state, size_t from, size_t to, size_t whole) {
-    to = std::min(to, ops_.size());  // a part that ends with a group left open
-    const std::vector<Rect>& extents = state.extents;
-    std::vector<ClipRecord>& clipRecords = state.clipRecords;
-    std::vector<Rect>& covers = state.covers;
-    auto record = [&](ClipRecord c) {
-        covers.push_back(clipCover(cr, c));
-        state.clipPaths.push_back(nullptr);
-        if (repaint) clipRecords.push_back(std::move(c));
+constexpr size_t kNoGroup = static_cast<size_t>(-1);
+
+// One clip, group or clip-drawn mask open in a play, innermost last: the one
+// stack of a play, shared by the plays of its parts.
+struct FrameRecord {
+    enum class Kind {
+        clip,         // a clip set: a PushClip's, or one a fast path sets around a part
+        passthrough,  // a group drawn straight, with no surface and no clip of its own
+        group,        // a group on a surface of its own, clipped to its area
+        clipMask,     // a masked group whose mask's shapes clip its content
     };
-    auto unrecord = [&] {
-        if (!covers.empty()) covers.pop_back();
-        if (!state.clipPaths.empty()) state.clipPaths.pop_back();
-        if (repaint && !clipRecords.empty()) clipRecords.pop_back();
-    };
-    auto covered = [&] {
-        constexpr double far = 1 << 20;  // points: past the edge of any surface
-        Rect all{-far, -far, 2 * far, 2 * far};
-        for (const Rect& c : covers) all = c.isNull() ? Rect::null() : all.intersection(c);
-        return all;
-    };
-    size_t index = from;
-    std::vector<GroupFrame> groups;
-    std::vector<bool> inMask;       // per open group: whether its mask is being drawn
-    std::vector<bool> passthrough;  // per BeginGroup: drawn without a group
-    std::vector<ClipMask> clipMasks;  // open masked groups drawn through a clip
-    for (; index < to; ++index) {
-        const DisplayOp& o = ops_[index];
-        if (!clipMasks.empty() && index == clipMasks.back().maskBegin) {
-            // The content is drawn; the mask's shapes were the clip.
-            if (clipMasks.back().opacity < 1) {
-                cairo_pop_group_to_source(cr);
-                if (clipMasks.back().widened) {
-                    // The source outlives the restore, which brings the area's clip back.
-                    CairoPattern source(cairo_pattern_reference(cairo_get_source(cr)));
-                    cairo_restore(cr);
-                    cairo_set_source(cr, source.get());
-                }
-                cairo_paint_with_alpha(cr, clipMasks.back().opacity);
-            }
+    Kind kind = Kind::clip;
+    ClipRecord clip;                     // but for a passthrough: the clip it set
+    Rect cover;                          // where that clip lets everything through
+    const Path* outline = nullptr;       // a PushClip's outline, for a clip's own ops
+    std::unique_ptr<Path> maskShapes;    // a clip-drawn mask's outline (the clip's path)
+    GroupFrame group;                    // a group: its surface and where its content lies
+    bool inMask = false;                 // a group: its mask is being drawn
+    ClipMask mask;                       // a clip-drawn mask: where its mask starts and its group ends
+};
+
+// What the plays of the parts of one list share.
+struct PlayState {
+    const std::vector<DisplayOp>& ops;
+    cairo_t* cr;
+    Appearance appearance;
+    std::vector<Rect> extents;
+    std::vector<size_t> ends;             // per BeginGroup: its EndGroup (the list's end when left open)
+    const OcclusionPlan* plan = nullptr;  // what later opaque drawing hides
+    bool whole = true;                    // a whole play, not a repaint of an area
+    bool fast = true;                     // false: the plain reference, with no fast path
+    std::vector<FrameRecord> frames;
+};
+
+// Per BeginGroup, its EndGroup, as matchingEnd finds it.
+std::vector<size_t> groupEnds(const std::vector<DisplayOp>& ops) {
+    std::vector<size_t> ends(ops.size(), ops.size());
+    std::vector<size_t> open;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (std::holds_alternative<op::BeginGroup>(ops[i])) {
+            open.push_back(i);
+        } else if (std::holds_alternative<op::EndGroup>(ops[i]) && !open.empty()) {
+            ends[open.back()] = i;
+            open.pop_back();
+        }
+    }
+    return ends;
+}
+
+bool setsClip(const FrameRecord& f) {
+    return f.kind != FrameRecord::Kind::passthrough;
+}
+
+// Notes the clip just set on `s.cr` as a frame of `kind`.
+FrameRecord& pushClip(PlayState& s, FrameRecord::Kind kind, ClipRecord clip) {
+    FrameRecord& f = s.frames.emplace_back();
+    f.kind = kind;
+    f.clip = clip;
+    f.cover = clipCover(s.cr, clip);
+    return f;
+}
+
+// Forgets the innermost clip in force.
+void popClip(PlayState& s) {
+    for (auto it = s.frames.rbegin(); it != s.frames.rend(); ++it)
+        if (setsClip(*it)) {
+            s.frames.erase(std::next(it).base());
+            return;
+        }
+}
+
+// Where every clip in force lets everything through.
+Rect covered(const PlayState& s) {
+    constexpr double far = 1 << 20;  // points: past the edge of any surface
+    Rect all{-far, -far, 2 * far, 2 * far};
+    for (const FrameRecord& f : s.frames)
+        if (setsClip(f)) all = f.cover.isNull() ? Rect::null() : all.intersection(f.cover);
+    return all;
+}
+
+// Before a group's surface is pushed in a repaint: the clips in force again,
+// without the area, and the group's allocation.
+void widenClipInForce(PlayState& s, Rect allocation, double scale) {
+    widenClip(
+        s.cr,
+        [&](auto apply) {
+            for (const FrameRecord& f : s.frames)
+                if (setsClip(f)) apply(f.clip);
+        },
+        allocation, scale);
+}
+
+// Whether `path` outlines the innermost clip in force again, which cuts nothing more.
+bool repeatsClip(const PlayState& s, const Path& path) {
+    const FrameRecord* innermost = nullptr;
+    for (auto it = s.frames.rbegin(); it != s.frames.rend() && !innermost; ++it)
+        if (setsClip(*it)) innermost = &*it;
+    if (!innermost || !innermost->outline) return false;
+    const auto& a = innermost->outline->elements();
+    const auto& b = path.elements();
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Path::Element& x, const Path::Element& y) {
+               return x.op == y.op && x.p[0] == y.p[0] && x.p[1] == y.p[1] && x.p[2] == y.p[2];
+           });
+}
+
+// A BeginGroup's kind, worked out once when the play reaches it.
+struct GroupKind {
+    const op::BeginGroup* g = nullptr;
+    size_t end = 0;                   // its EndGroup
+    bool onlyFades = false;           // opacity and nothing else to composite
+    bool nothingToComposite = false;  // full opacity, no mask, no effect, no shadow that shows
+};
+
+GroupKind groupKind(const PlayState& s, size_t index, const op::BeginGroup& g) {
+    bool visibleShadow = false;
+    for (const auto& shadow : g.shadows)
+        visibleShadow = visibleShadow || shadow.color.resolve(s.appearance).alpha > 0;
+    const bool plain = !g.masked && !visibleShadow && g.blurRadius <= 0 && g.saturation == 1 &&
+                       g.brightness == 0 && g.scale == 1;
+    return {&g, s.ends[index], g.opacity < 1 && plain, g.opacity >= 1 && plain};
+}
+
+// Plays ops [from, to), a balanced part of the list; the group opened at `whole`
+// is drawn whole rather than split.
+void playRange(PlayState& s, const RepaintArea* repaint, size_t from, size_t to, size_t whole);
+
+// One op the play has reached, as a fast path sees it.
+struct Step {
+    PlayState& s;
+    const RepaintArea* repaint;
+    size_t whole;            // the group this part draws whole (kNoGroup: none)
+    size_t index;            // of the op; a fast path that takes it leaves it at the last op it drew
+    const GroupKind* group;  // at a BeginGroup: its kind
+};
+
+// A group composited at no opacity, shadows and all, leaves nothing.
+bool skipInvisibleGroup(Step& at) {
+    if (at.group->g->opacity > 0) return false;
+    at.index = at.group->end;
+    return true;
+}
+
+// All a group and its effects draw lies in its extent, clear of the clip.
+bool skipGroupClearOfClip(Step& at) {
+    if (!groupClear(at.s.cr, at.s.extents[at.index])) return false;
+    at.index = at.group->end;
+    return true;
+}
+
+// A masked group whose mask is opaque plain shapes: its content drawn through
+// them as a clip, up to the mask (closeClipMask ends it there).
+bool maskThroughClip(Step& at) {
+    PlayState& s = at.s;
+    cairo_t* cr = s.cr;
+    const op::BeginGroup& g = *at.group->g;
+    if (!g.masked) return false;
+    // Drawn straight (at full opacity), the content must not cut into what is beneath.
+    auto clip = clipMaskFor(s.ops, at.index, g);
+    if (!clip || !(clip->opacity < 1 || composesOver(s.ops, at.index + 1, clip->maskBegin))) return false;
+    auto path = maskClipPath(s.ops, clip->maskBegin, clip->end, s.appearance);
+    if (!path) return false;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    path->addTo(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    auto shapes = std::make_unique<Path>(std::move(*path));
+    FrameRecord& f = pushClip(s, FrameRecord::Kind::clipMask, {shapes.get(), {}});
+    f.maskShapes = std::move(shapes);
+    if (clip->opacity < 1) {
+        if (at.repaint) {
+            widenClipInForce(s, at.repaint->allocations[at.index], at.repaint->scale);
+            clip->widened = true;
+        }
+        cairo_push_group(cr);
+        if (at.repaint) clipToNeed(cr, at.repaint->needs[at.index]);
+    }
+    s.frames.back().mask = *clip;
+    return true;
+}
+
+// Whether the op at `index` is where the innermost clip-drawn mask of this part
+// starts: its content is drawn, and the mask's shapes were the clip.
+bool closeClipMask(PlayState& s, size_t base, size_t& index) {
+    if (s.frames.size() <= base) return false;
+    FrameRecord& f = s.frames.back();
+    if (f.kind != FrameRecord::Kind::clipMask || index != f.mask.maskBegin) return false;
+    cairo_t* cr = s.cr;
+    if (f.mask.opacity < 1) {
+        cairo_pop_group_to_source(cr);
+        if (f.mask.widened) {
+            // The source outlives the restore, which brings the area's clip back.
+            CairoPattern source(cairo_pattern_reference(cairo_get_source(cr)));
             cairo_restore(cr);
-            unrecord();
-            index = clipMasks.back().end;
-            clipMasks.pop_back();
-            continue;
+            cairo_set_source(cr, source.get());
         }
-        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->opacity <= 0) {
-            // Composited at no opacity, the group and its shadows leave nothing.
-            index = matchingEnd(ops_, index);
-            continue;
-        }
-        if (std::holds_alternative<op::BeginGroup>(o) && groupClear(cr, extents[index])) {
-            // All the group and its effects draw lies in its extent, clear of the clip.
-            index = matchingEnd(ops_, index);
-            continue;
-        }
-        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->masked) {
-            // Drawn straight (at full opacity), the content must not cut into what is beneath.
-            if (auto clip = clipMaskFor(ops_, index, *g);
-                clip && (clip->opacity < 1 || composesOver(ops_, index + 1, clip->maskBegin))) {
-                if (auto path = maskClipPath(ops_, clip->maskBegin, clip->end, appearance)) {
-                    cairo_save(cr);
-                    cairo_new_path(cr);
-                    path->addTo(cr);
-                    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-                    cairo_clip(cr);
-                    record({*path, {}});
-                    if (clip->opacity < 1) {
-                        if (repaint) {
-                            widenClip(cr, clipRecords, repaint->allocations[index], repaint->scale);
-                            clip->widened = true;
-                        }
-                        cairo_push_group(cr);
-                        if (repaint) clipToNeed(cr, repaint->needs[index]);
-                    }
-                    clipMasks.push_back(*clip);
-                    continue;
-                }
-            }
-        }
-        if (const auto* g = std::get_if<op::BeginGroup>(&o);
-            g && g->opacity > 0 && index != whole) {
-            if (auto split = maskSplitFor(cr, ops_, index, *g, appearance, extents[index])) {
-                auto clipTo = [&](Rect r) {
-                    cairo_save(cr);
-                    cairo_new_path(cr);
-                    cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
-                    cairo_clip(cr);
-                    record({std::nullopt, r});
-                };
-                auto unclip = [&] {
-                    cairo_restore(cr);
-                    unrecord();
-                };
-                if (split->straight) {
-                    clipTo(split->inside);
-                    playRange(ops_, cr, appearance, repaint, state, index + 1, split->maskBegin,
-                              kNoGroup);
-                    unclip();
-                }
-                for (const Rect& band : split->bands) {
-                    clipTo(band);
-                    playRange(ops_, cr, appearance, repaint, state, index, split->end + 1, index);
-                    unclip();
-                }
-                index = split->end;
-                continue;
-            }
-        }
-        if (const auto* g = std::get_if<op::BeginGroup>(&o);
-            g && !g->shadows.empty() && index + 2 < ops_.size() &&
-            std::holds_alternative<op::EndGroup>(ops_[index + 2]) &&
-            drawShapeShadowGroup(cr, *g, ops_[index + 1], appearance, covered())) {
-            index += 2;
-            continue;
-        }
-        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && onlyFades(*g, appearance)) {
-            const size_t end = matchingEnd(ops_, index);
-            if (const auto placement = placementOf(cr, appearance); placement && end < ops_.size()) {
-                FadedLookup kept = findFadedContent(ops_, index + 1, end, *placement);
-                if (kept.content) {
-                    // Composited as the general path composites the content drawn again.
-                    cairo_save(cr);
-                    const Rect area = outerPixels(cr, extents[index].isNull() ? g->bounds : extents[index]);
-                    cairo_new_path(cr);
-                    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
-                    cairo_clip(cr);
-                    cairo_set_source(cr, kept.content.get());
-                    cairo_paint_with_alpha(cr, g->opacity);
-                    cairo_restore(cr);
-                    index = end;
-                    continue;
-                }
-                if (kept.seenBefore && !extents[index].isNull()) {
-                    // Content at rest: drawn whole (past a repaint's area) and kept.
-                    cairo_save(cr);
-                    const Rect area = outerPixels(cr, extents[index]);
-                    cairo_new_path(cr);
-                    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
-                    cairo_clip(cr);
-                    record({std::nullopt, area});
-                    if (repaint) widenClip(cr, clipRecords, area, repaint->scale);
-                    // Past the target's edge nothing is drawn, here or where it is composited again.
-                    const Rect target =
-                        withMatrix(cr, {-placement->offsetX / placement->scaleX, -placement->offsetY / placement->scaleY,
+        cairo_paint_with_alpha(cr, f.mask.opacity);
+    }
+    cairo_restore(cr);
+    index = f.mask.end;
+    popClip(s);
+    return true;
+}
+
+// A group drawn in parts around what it leaves alone (see maskSplitFor).
+bool drawInParts(Step& at) {
+    PlayState& s = at.s;
+    cairo_t* cr = s.cr;
+    if (at.index == at.whole) return false;
+    auto split = maskSplitFor(cr, s.ops, at.index, *at.group->g, s.appearance, s.extents[at.index]);
+    if (!split) return false;
+    auto clipTo = [&](Rect r) {
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        cairo_clip(cr);
+        pushClip(s, FrameRecord::Kind::clip, {nullptr, r});
+    };
+    auto unclip = [&] {
+        cairo_restore(cr);
+        popClip(s);
+    };
+    if (split->straight) {
+        clipTo(split->inside);
+        playRange(s, at.repaint, at.index + 1, split->maskBegin, kNoGroup);
+        unclip();
+    }
+    for (const Rect& band : split->bands) {
+        clipTo(band);
+        playRange(s, at.repaint, at.index, split->end + 1, at.index);
+        unclip();
+    }
+    at.index = split->end;
+    return true;
+}
+
+// A group that only casts the shadows of one plain shape (see drawShapeShadowGroup).
+bool drawShapeShadows(Step& at) {
+    const PlayState& s = at.s;
+    const op::BeginGroup& g = *at.group->g;
+    if (g.shadows.empty() || at.index + 2 >= s.ops.size() ||
+        !std::holds_alternative<op::EndGroup>(s.ops[at.index + 2]) ||
+        !drawShapeShadowGroup(s.cr, g, s.ops[at.index + 1], s.appearance, covered(s)))
+        return false;
+    at.index += 2;
+    return true;
+}
+
+// A group that only fades content at rest: composited from its content kept from
+// an earlier frame, or drawn whole once more (past a repaint's area) and kept.
+bool drawKeptFade(Step& at) {
+    PlayState& s = at.s;
+    cairo_t* cr = s.cr;
+    const op::BeginGroup& g = *at.group->g;
+    const size_t index = at.index, end = at.group->end;
+    if (!at.group->onlyFades) return false;
+    const auto placement = placementOf(cr, s.appearance);
+    if (!placement || end >= s.ops.size()) return false;
+    FadedLookup kept = findFadedContent(s.ops, index + 1, end, *placement);
+    if (kept.content) {
+        // Composited as the general path composites the content drawn again.
+        cairo_save(cr);
+        const Rect area = outerPixels(cr, s.extents[index].isNull() ? g.bounds : s.extents[index]);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+        cairo_clip(cr);
+        cairo_set_source(cr, kept.content.get());
+        cairo_paint_with_alpha(cr, g.opacity);
+        cairo_restore(cr);
+        at.index = end;
+        return true;
+    }
+    if (!kept.seenBefore || s.extents[index].isNull()) return false;
+    // Content at rest: drawn whole (past a repaint's area) and kept.
+    cairo_save(cr);
+    const Rect area = outerPixels(cr, s.extents[index]);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+    cairo_clip(cr);
+    pushClip(s, FrameRecord::Kind::clip, {nullptr, area});
+    if (at.repaint) widenClipInForce(s, area, at.repaint->scale);
+    // Past the target's edge nothing is drawn, here or where it is composited again.
+    const Rect target = withMatrix(cr, {-placement->offsetX / placement->scaleX, -placement->offsetY / placement->scaleY,
                                         placement->width / placement->scaleX, placement->height / placement->scaleY});
-                    const bool whole = insideClip(cr, area.intersection(target));
-                    const std::uint64_t standIns = standInsDrawn;
-                    cairo_push_group(cr);
-                    playRange(ops_, cr, appearance, nullptr, state, index + 1, end, kNoGroup);
-                    CairoPattern content(cairo_pop_group(cr));
-                    if (repaint) cairo_restore(cr);
-                    cairo_set_source(cr, content.get());
-                    cairo_paint_with_alpha(cr, g->opacity);
-                    cairo_restore(cr);
-                    unrecord();
-                    // Not with a stand-in drawn into it, which the frame at rest replaces.
-                    if (const double pixels = keptPixels(content.get());
-                        whole && standInsDrawn == standIns && pixels > 0)
-                        keepFadedContent(ops_, index + 1, end, *placement, std::move(content), pixels);
-                    index = end;
-                    continue;
-                }
-            }
+    const bool whole = insideClip(cr, area.intersection(target));
+    const std::uint64_t standIns = standInsDrawn;
+    cairo_push_group(cr);
+    playRange(s, nullptr, index + 1, end, kNoGroup);
+    CairoPattern content(cairo_pop_group(cr));
+    if (at.repaint) cairo_restore(cr);
+    cairo_set_source(cr, content.get());
+    cairo_paint_with_alpha(cr, g.opacity);
+    cairo_restore(cr);
+    popClip(s);
+    // Not with a stand-in drawn into it, which the frame at rest replaces.
+    if (const double pixels = keptPixels(content.get()); whole && standInsDrawn == standIns && pixels > 0)
+        keepFadedContent(s.ops, index + 1, end, *placement, std::move(content), pixels);
+    at.index = end;
+    return true;
+}
+
+// A faded group whose content draws on separate pixels: each part composited
+// from a surface of its own (see fadedParts).
+bool drawFadedParts(Step& at) {
+    PlayState& s = at.s;
+    cairo_t* cr = s.cr;
+    const op::BeginGroup& g = *at.group->g;
+    if (!(g.opacity < 1)) return false;
+    const auto parts = fadedParts(cr, s.ops, at.index, at.group->onlyFades, at.group->end, s.extents);
+    if (parts.empty()) return false;
+    for (const GroupPart& part : parts) {
+        if (groupClear(cr, part.box)) continue;
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, part.box.minX(), part.box.minY(), part.box.width(), part.box.height());
+        cairo_clip(cr);
+        pushClip(s, FrameRecord::Kind::clip, {nullptr, part.box});
+        cairo_push_group(cr);
+        for (const auto& [from, to] : part.ranges) playRange(s, at.repaint, from, to, kNoGroup);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, g.opacity);
+        cairo_restore(cr);
+        popClip(s);
+    }
+    at.index = at.group->end;
+    return true;
+}
+
+// A drawing op clear of the clip draws nothing.
+bool skipOpClearOfClip(Step& at) {
+    return cullable(at.s.cr, at.s.ops[at.index]);
+}
+
+// An op hidden by opaque drawing after it draws nothing.
+bool skipHiddenOp(Step& at) {
+    const auto* shows = at.s.plan ? at.s.plan->at(at.index) : nullptr;
+    return shows && (*shows)->empty();
+}
+
+// The fast paths, tried in this order; the first that takes an op draws it (and
+// whatever it spans). An op none takes is drawn the plain way.
+struct FastPath {
+    bool groupsOnly;  // tried at a BeginGroup only
+    bool (*take)(Step&);
+};
+constexpr FastPath kFastPaths[] = {
+    {true, skipInvisibleGroup},
+    {true, skipGroupClearOfClip},
+    {true, maskThroughClip},
+    {true, drawInParts},
+    {true, drawShapeShadows},
+    {true, drawKeptFade},
+    {true, drawFadedParts},
+    {false, skipOpClearOfClip},
+    {false, skipHiddenOp},
+};
+
+bool takeFastPath(Step& at) {
+    for (const FastPath& path : kFastPaths)
+        if ((!path.groupsOnly || at.group) && path.take(at)) return true;
+    return false;
+}
+
+// The plain way of each op.
+void drawFill(PlayState& s, size_t index, const op::Fill& f) {
+    cairo_t* cr = s.cr;
+    const auto* shows = s.plan ? s.plan->at(index) : nullptr;
+    cairo_new_path(cr);
+    setPaint(cr, f.paint, f.paintRect, s.appearance);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_operator(cr, f.mode);
+    if (shows) {
+        // One box a fill, as the whole rectangle is drawn.
+        for (const Rect& r : **shows) {
+            cutRectangle(f.path, r).addTo(cr);
+            cairo_fill(cr);
         }
-        if (const auto* g = std::get_if<op::BeginGroup>(&o); g && g->opacity < 1) {
-            if (const auto parts = fadedParts(cr, ops_, index, *g, appearance, extents); !parts.empty()) {
-                for (const GroupPart& part : parts) {
-                    if (groupClear(cr, part.box)) continue;
-                    cairo_save(cr);
-                    cairo_new_path(cr);
-                    cairo_rectangle(cr, part.box.minX(), part.box.minY(), part.box.width(), part.box.height());
-                    cairo_clip(cr);
-                    record({std::nullopt, part.box});
-                    cairo_push_group(cr);
-                    for (const auto& [from, to] : part.ranges)
-                        playRange(ops_, cr, appearance, repaint, state, from, to, kNoGroup);
-                    cairo_pop_group_to_source(cr);
-                    cairo_paint_with_alpha(cr, g->opacity);
-                    cairo_restore(cr);
-                    unrecord();
-                }
-                index = matchingEnd(ops_, index);
+    } else if (const auto* c = std::get_if<ColorValue>(&f.paint);
+               !s.fast || ((!c || !fillThroughInterior(cr, f.path, c->resolve(s.appearance), f.mode)) &&
+                           !fillShapeThroughMask(cr, f.path))) {
+        f.path.addTo(cr);
+        cairo_fill(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
+void drawStroke(PlayState& s, const op::Stroke& st) {
+    cairo_t* cr = s.cr;
+    cairo_new_path(cr);
+    if (st.ring) {
+        setPaint(cr, st.paint, st.paintRect, s.appearance);
+        cairo_set_operator(cr, st.mode);
+        if (s.fast && fillRingThroughMask(cr, *st.ring)) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            return;
+        }
+        st.ring->addTo(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        return;
+    }
+    st.path.addTo(cr);
+    setPaint(cr, st.paint, st.paintRect, s.appearance);
+    cairo_set_line_width(cr, st.style.lineWidth);
+    cairo_set_line_cap(cr, st.style.cap);
+    cairo_set_line_join(cr, st.style.join);
+    cairo_set_miter_limit(cr, st.style.miterLimit);
+    cairo_set_dash(cr, st.style.dash.data(), static_cast<int>(st.style.dash.size()), st.style.dashPhase);
+    cairo_set_operator(cr, st.mode);
+    cairo_stroke(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void drawMaterial(PlayState& s, const op::Material& m) {
+    cairo_t* cr = s.cr;
+    cairo_new_path(cr);
+    m.path.addTo(cr);
+    setColor(cr, m.style.fill.resolve(s.appearance));
+    cairo_fill(cr);
+    if (m.style.tint) {
+        m.path.addTo(cr);
+        setColor(cr, m.style.tint->resolve(s.appearance));
+        cairo_fill(cr);
+    }
+}
+
+void pushClipOp(PlayState& s, const op::PushClip& c) {
+    cairo_t* cr = s.cr;
+    cairo_save(cr);
+    // A view clipped as its window already is: in a whole play the drawing library
+    // would cut every op by the same outline twice. (A repaint's area cuts the
+    // outline where they cross, and there the second cut rounds otherwise: it
+    // keeps both.)
+    if (!s.whole || !repeatsClip(s, c.path)) {
+        cairo_new_path(cr);
+        c.path.addTo(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip(cr);
+    }
+    pushClip(s, FrameRecord::Kind::clip, {&c.path, {}}).outline = &c.path;
+}
+
+void popClipOp(PlayState& s) {
+    cairo_restore(s.cr);
+    popClip(s);
+}
+
+void beginGroup(PlayState& s, const RepaintArea* repaint, size_t index, const GroupKind& kind) {
+    cairo_t* cr = s.cr;
+    const op::BeginGroup& g = *kind.g;
+    // A group with nothing to composite draws its content directly, unless the
+    // content cuts into the group itself.
+    if (kind.nothingToComposite && composesOver(s.ops, index + 1, kind.end)) {
+        s.frames.emplace_back().kind = FrameRecord::Kind::passthrough;
+        return;
+    }
+    cairo_save(cr);
+    // Bound the group's surface to what its content and effects reach.
+    Rect area = s.extents[index];
+    if (area.isNull()) area = Rect{g.bounds.minX(), g.bounds.minY(), 0, 0};
+    // On whole pixels (the extent is clear at its edge), so that every composite
+    // under it is clipped to boxes rather than through a mask.
+    area = outerPixels(cr, area);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+    cairo_clip(cr);
+    pushClip(s, FrameRecord::Kind::group, {nullptr, area});
+    // A masked group cut short composites its edges differently at fractional
+    // scales, so there its surfaces keep their whole extent.
+    const bool keepsExtent = repaint && g.masked && repaint->scale != std::floor(repaint->scale);
+    if (repaint) widenClipInForce(s, keepsExtent ? area : repaint->allocations[index], repaint->scale);
+    cairo_push_group(cr);
+    if (repaint && !keepsExtent) clipToNeed(cr, repaint->needs[index]);
+    GroupFrame& frame = s.frames.back().group;
+    frame = {g, {}, repaint != nullptr, index};
+    if (!g.shadows.empty()) frame.opaque = opaqueBackground(cr, s.ops, index, g, s.appearance);
+    if (g.scale == 1 && g.blurRadius <= 0 && !g.shadows.empty() && !s.extents[index].isNull())
+        frame.drawn = s.extents[index].insetBy(groupReach(g) + 2, groupReach(g) + 2);
+}
+
+// Between a group's content and its mask: the content's surface is kept and the
+// mask drawn on one of its own.
+void beginMask(PlayState& s, const RepaintArea* repaint, size_t base) {
+    if (s.frames.size() <= base || s.frames.back().kind != FrameRecord::Kind::group) return;
+    FrameRecord& f = s.frames.back();
+    f.group.content.reset(cairo_pop_group(s.cr));
+    cairo_push_group(s.cr);
+    if (repaint && f.group.widened && repaint->scale == std::floor(repaint->scale))
+        clipToNeed(s.cr, repaint->needs[f.group.index]);
+    f.inMask = true;
+}
+
+void endGroup(PlayState& s, size_t index, size_t base) {
+    if (s.frames.size() <= base) return;
+    FrameRecord& f = s.frames.back();
+    if (f.kind == FrameRecord::Kind::passthrough) {
+        s.frames.pop_back();
+        return;
+    }
+    if (f.kind != FrameRecord::Kind::group) return;
+    cairo_t* cr = s.cr;
+    GroupFrame frame = std::move(f.group);
+    CairoPattern mask;
+    if (f.inMask)
+        mask.reset(cairo_pop_group(cr));
+    else
+        frame.content.reset(cairo_pop_group(cr));
+    if (frame.group.scale != 1 && frame.group.scale > 0 && frame.content) {
+        // Pattern space from user space: about the anchor, by 1 / scale.
+        cairo_matrix_t popped, about, both;
+        cairo_pattern_get_matrix(frame.content.get(), &popped);
+        const Point a = frame.group.scaleAnchor;
+        cairo_matrix_init_translate(&about, a.x, a.y);
+        cairo_matrix_scale(&about, 1 / frame.group.scale, 1 / frame.group.scale);
+        cairo_matrix_translate(&about, -a.x, -a.y);
+        cairo_matrix_multiply(&both, &about, &popped);
+        cairo_pattern_set_matrix(frame.content.get(), &both);
+    }
+    if (frame.widened) cairo_restore(cr);
+    // Named without what it draws over its own opaque pixels, where no clip around cuts.
+    // (Plain, no kept mask of nearby content stands in.)
+    const MovingContent moving =
+        s.fast ? movingContent(cr, s.ops, frame.index, index, s.appearance, withMatrix(cr, covered(s)))
+               : MovingContent{};
+    finishGroup(cr, frame, std::move(mask), s.appearance, covered(s), &moving);
+    cairo_restore(cr);
+    popClip(s);
+}
+
+void playRange(PlayState& s, const RepaintArea* repaint, size_t from, size_t to, size_t whole) {
+    to = std::min(to, s.ops.size());  // a part that ends with a group left open
+    const size_t base = s.frames.size();
+    for (size_t index = from; index < to; ++index) {
+        if (closeClipMask(s, base, index)) continue;
+        const DisplayOp& o = s.ops[index];
+        const auto* g = std::get_if<op::BeginGroup>(&o);
+        GroupKind kind;
+        if (g) kind = groupKind(s, index, *g);
+        if (s.fast) {
+            Step at{s, repaint, whole, index, g ? &kind : nullptr};
+            if (takeFastPath(at)) {
+                index = at.index;
                 continue;
             }
         }
-        if (cullable(cr, o)) continue;
-        // Hidden by opaque drawing after it: drawn only where it shows, if at all.
-        const auto* shows = state.plan ? state.plan->at(index) : nullptr;
-        if (shows && (*shows)->empty()) continue;
-        std::visit(
-            Overloaded{
-                [&](const op::Fill& f) {
-                    cairo_new_path(cr);
-                    setPaint(cr, f.paint, f.paintRect, appearance);
-                    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-                    cairo_set_operator(cr, f.mode);
-                    if (shows) {
-                        // One box a fill, as the whole rectangle is drawn.
-                        for (const Rect& r : **shows) {
-                            cutRectangle(f.path, r).addTo(cr);
-                            cairo_fill(cr);
-                        }
-                    } else if (const auto* c = std::get_if<ColorValue>(&f.paint);
-                               (!c || !fillThroughInterior(cr, f.path, c->resolve(appearance), f.mode)) &&
-                               !fillShapeThroughMask(cr, f.path)) {
-                        f.path.addTo(cr);
-                        cairo_fill(cr);
-                    }
-                    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-                },
-                [&](const op::Stroke& s) {
-                    cairo_new_path(cr);
-                    if (s.ring) {
-                        setPaint(cr, s.paint, s.paintRect, appearance);
-                        cairo_set_operator(cr, s.mode);
-                        if (fillRingThroughMask(cr, *s.ring)) {
-                            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-                            return;
-                        }
-                        s.ring->addTo(cr);
-                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-                        cairo_fill(cr);
-                        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-                        return;
-                    }
-                    s.path.addTo(cr);
-                    setPaint(cr, s.paint, s.paintRect, appearance);
-                    cairo_set_line_width(cr, s.style.lineWidth);
-                    cairo_set_line_cap(cr, s.style.cap);
-                    cairo_set_line_join(cr, s.style.join);
-                    cairo_set_miter_limit(cr, s.style.miterLimit);
-                    cairo_set_dash(cr, s.style.dash.data(), static_cast<int>(s.style.dash.size()),
-                                   s.style.dashPhase);
-                    cairo_set_operator(cr, s.mode);
-                    cairo_stroke(cr);
-                    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-                    cairo_set_dash(cr, nullptr, 0, 0);
-                },
-                [&](const op::Material& m) {
-                    cairo_new_path(cr);
-                    m.path.addTo(cr);
-                    setColor(cr, m.style.fill.resolve(appearance));
-                    cairo_fill(cr);
-                    if (m.style.tint) {
-                        m.path.addTo(cr);
-                        setColor(cr, m.style.tint->resolve(appearance));
-                        cairo_fill(cr);
-                    }
-                },
-                [&](const op::Text& t) {
-                    setColor(cr, t.color.resolve(appearance));
-                    t.layout.draw(cr, t.origin);
-                },
-                [&](const op::Image& im) { drawImage(cr, im, appearance); },
-                [&](const op::PushClip& c) {
-                    cairo_save(cr);
-                    // A view clipped as its window already is: in a whole play the
-                    // drawing library would cut every op by the same outline twice. (A
-                    // repaint's area cuts the outline where they cross, and there the
-                    // second cut rounds otherwise: it keeps both.)
-                    if (!state.whole || !repeatsClip(state, c.path)) {
-                        cairo_new_path(cr);
-                        c.path.addTo(cr);
-                        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-                        cairo_clip(cr);
-                    }
-                    record({c.path, {}});
-                    state.clipPaths.back() = &c.path;
-                },
-                [&](const op::PopClip&) {
-                    cairo_restore(cr);
-                    unrecord();
-                },
-                [&](const op::BeginGroup& g) {
-                    // A group with nothing to composite (full opacity, no mask, no
-                    // effect, no shadows or only ones that resolve to clear) draws its
-                    // content directly, unless the content cuts into the group itself.
-                    bool visibleShadow = false;
-                    for (const auto& s : g.shadows)
-                        visibleShadow = visibleShadow || s.color.resolve(appearance).alpha > 0;
-                    if (g.opacity >= 1 && !g.masked && !visibleShadow && g.blurRadius <= 0 &&
-                        g.saturation == 1 && g.brightness == 0 && g.scale == 1 &&
-                        composesOver(ops_, index + 1, matchingEnd(ops_, index))) {
-                        passthrough.push_back(true);
-                        return;
-                    }
-                    passthrough.push_back(false);
-                    cairo_save(cr);
-                    // Bound the group's surface to what its content and effects reach.
-                    Rect area = extents[index];
-                    if (area.isNull()) area = Rect{g.bounds.minX(), g.bounds.minY(), 0, 0};
-                    // On whole pixels (the extent is clear at its edge), so that every
-                    // composite under it is clipped to boxes rather than through a mask.
-                    area = outerPixels(cr, area);
-                    {
-                        cairo_new_path(cr);
-                        cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
-                        cairo_clip(cr);
-                    }
-                    record({std::nullopt, area});
-                    // A masked group cut short composites its edges differently at
-                    // fractional scales, so there its surfaces keep their whole extent.
-                    if (repaint) {
-                        const bool whole = g.masked && repaint->scale != std::floor(repaint->scale);
-                        widenClip(cr, clipRecords, whole ? area : repaint->allocations[index], repaint->scale);
-                    }
-                    cairo_push_group(cr);
-                    if (repaint && !(g.masked && repaint->scale != std::floor(repaint->scale)))
-                        clipToNeed(cr, repaint->needs[index]);
-                    groups.push_back({g, {}, repaint != nullptr, index});
-                    if (!g.shadows.empty()) groups.back().opaque = opaqueBackground(cr, ops_, index, g, appearance);
-                    if (g.scale == 1 && g.blurRadius <= 0 && !g.shadows.empty() &&
-                        !extents[index].isNull())
-                        groups.back().drawn =
-                            extents[index].insetBy(groupReach(g) + 2, groupReach(g) + 2);
-                    inMask.push_back(false);
-                },
-                [&](const op::MaskBegin&) {
-                    if (groups.empty() || passthrough.empty() || passthrough.back()) return;
-                    groups.back().content.reset(cairo_pop_group(cr));
-                    cairo_push_group(cr);
-                    if (repaint && groups.back().widened && repaint->scale == std::floor(repaint->scale))
-                        clipToNeed(cr, repaint->needs[groups.back().index]);
-                    inMask.back() = true;
-                },
-                [&](const op::EndGroup&) {
-                    if (passthrough.empty()) return;
-                    bool skipped = passthrough.back();
-                    passthrough.pop_back();
-                    if (skipped || groups.empty()) return;
-                    GroupFrame frame = std::move(groups.back());
-                    bool masked = inMask.back();
-                    groups.pop_back();
-                    inMask.pop_back();
-                    CairoPattern mask;
-                    if (masked)
-                        mask.reset(cairo_pop_group(cr));
-                    else
-                        frame.content.reset(cairo_pop_group(cr));
-                    if (frame.group.scale != 1 && frame.group.scale > 0 && frame.content) {
-                        // Pattern space from user space: about the anchor, by 1 / scale.
-                        cairo_matrix_t popped, about, both;
-                        cairo_pattern_get_matrix(frame.content.get(), &popped);
-                        const Point a = frame.group.scaleAnchor;
-                        cairo_matrix_init_translate(&about, a.x, a.y);
-                        cairo_matrix_scale(&about, 1 / frame.group.scale, 1 / frame.group.scale);
-                        cairo_matrix_translate(&about, -a.x, -a.y);
-                        cairo_matrix_multiply(&both, &about, &popped);
-                        cairo_pattern_set_matrix(frame.content.get(), &both);
-                    }
-                    if (frame.widened) cairo_restore(cr);
-                    // Named without what it draws over its own opaque pixels, where no clip around cuts.
-                    const MovingContent moving =
-                        movingContent(cr, ops_, frame.index, index, appearance, withMatrix(cr, covered()));
-                    finishGroup(cr, frame, std::move(mask), appearance, covered(), &moving);
-                    cairo_restore(cr);
-                    unrecord();
-                },
-            },
-            o);
+        std::visit(Overloaded{
+                       [&](const op::Fill& f) { drawFill(s, index, f); },
+                       [&](const op::Stroke& st) { drawStroke(s, st); },
+                       [&](const op::Material& m) { drawMaterial(s, m); },
+                       [&](const op::Text& t) {
+                           setColor(s.cr, t.color.resolve(s.appearance));
+                           t.layout.draw(s.cr, t.origin);
+                       },
+                       [&](const op::Image& im) { drawImage(s.cr, im, s.appearance, s.fast); },
+                       [&](const op::PushClip& c) { pushClipOp(s, c); },
+                       [&](const op::PopClip&) { popClipOp(s); },
+                       [&](const op::BeginGroup&) { beginGroup(s, repaint, index, kind); },
+                       [&](const op::MaskBegin&) { beginMask(s, repaint, base); },
+                       [&](const op::EndGroup&) { endGroup(s, index, base); },
+                   },
+                   o);
     }
     // A list cut short still leaves the context balanced.
-    while (!groups.empty()) {
-        cairo_pattern_destroy(cairo_pop_group(cr));
-        if (inMask.back()) cairo_pattern_destroy(cairo_pop_group(cr));
-        if (groups.back().widened) cairo_restore(cr);
-        groups.pop_back();
-        inMask.pop_back();
-        cairo_restore(cr);
+    while (s.frames.size() > base) {
+        FrameRecord& f = s.frames.back();
+        if (f.kind == FrameRecord::Kind::group) {
+            cairo_pattern_destroy(cairo_pop_group(s.cr));
+            if (f.inMask) cairo_pattern_destroy(cairo_pop_group(s.cr));
+            if (f.group.widened) cairo_restore(s.cr);
+            cairo_restore(s.cr);
+        }
+        s.frames.pop_back();
     }
+}
+
+void play(const std::vector<DisplayOp>& ops, cairo_t* cr, Appearance appearance, const RepaintArea* repaint,
+          const OcclusionPlan* plan) {
+    PlayState s{ops, cr, appearance, groupExtents(ops), groupEnds(ops), plan};
+    s.whole = repaint == nullptr;
+    s.fast = fastPaths();
+    playRange(s, repaint, 0, ops.size(), kNoGroup);
 }
 
 }  // namespace

@@ -168,6 +168,14 @@ class DisplayList {
     std::vector<DisplayOp> ops_;
 };
 
+// Turns every fast path of the renderer off and on (on by default). Off, lists
+// are played the plain way: every group composited from a surface of its own,
+// every op drawn as it stands, nothing kept from earlier frames, no bands, no
+// occlusion and no repaint planning. That is the reference whose pixels the fast
+// paths must give. Any thread; set it between frames.
+void setFastPaths(bool on);
+bool fastPaths();
+
 // Sets `paint` as the source of `cr`, mapped onto `rect`.
 void setPaint(cairo_t* cr, const Paint& paint, Rect rect, Appearance appearance);
 

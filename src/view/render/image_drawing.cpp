@@ -123,10 +123,10 @@ bool drawImageResampled(cairo_t* cr, const op::Image& im, Appearance appearance)
 
 }  // namespace
 
-void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance) {
+void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance, bool fast) {
     if (!im.bitmap || !im.bitmap->surface()) return;
     if (im.rect.width() <= 0 || im.rect.height() <= 0) return;
-    if (drawImageResampled(cr, im, appearance)) return;
+    if (fast && drawImageResampled(cr, im, appearance)) return;
     drawImageDirectly(cr, im, appearance);
 }
 

@@ -9,6 +9,6 @@
 
 namespace view::drawing {
 
-void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance);
+void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance, bool fast = true);
 
 }  // namespace view::drawing

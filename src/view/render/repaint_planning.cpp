@@ -10,8 +10,6 @@
 
 namespace view::drawing {
 
-namespace {
-
 Rect snapToPixels(Rect r, double scale) {
     const double x0 = std::floor(r.minX() * scale), y0 = std::floor(r.minY() * scale);
     const double x1 = std::ceil(r.maxX() * scale), y1 = std::ceil(r.maxY() * scale);
@@ -44,8 +42,6 @@ void applyClip(cairo_t* cr, const ClipRecord& c) {
     }
     cairo_clip(cr);
 }
-
-}  // namespace
 
 // Per BeginGroup: the area its surface must cover, which holds what its own
 // content needs and every nested group's surface.
@@ -85,13 +81,6 @@ void clipToNeed(cairo_t* cr, const std::vector<Rect>& need) {
 
 // Before a group's surface is pushed in a repaint: one more save, and the clip
 // made of the real clips and the group's allocation instead of the area.
-void widenClip(cairo_t* cr, const std::vector<ClipRecord>& clips, Rect allocation, double scale) {
-    cairo_save(cr);
-    cairo_reset_clip(cr);
-    for (const auto& c : clips) applyClip(cr, c);
-    if (allocation.isNull()) allocation = Rect{0, 0, 0, 0};
-    applyClip(cr, {std::nullopt, snapToPixels(allocation, scale)});
-}
 
 // Where a clip just set lets everything through (its coverage is whole), in the
 // space of `cr` without its matrix: whole pixels inside it; null when unknown.

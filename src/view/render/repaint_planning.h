@@ -30,16 +30,28 @@ void groupAllocations(const std::vector<DisplayOp>& ops, RepaintArea& repaint);
 // Inside a group pushed for a repaint: its content is drawn only where it is needed.
 void clipToNeed(cairo_t* cr, const std::vector<Rect>& need);
 
-// The clips in force, kept so that a group widened past a repaint's area can be
-// clipped by them again without the area.
+// A clip in force, kept so that a group widened past a repaint's area can be
+// clipped by it again without the area: its outline (owned by the caller), or
+// a rectangle.
 struct ClipRecord {
-    std::optional<Path> path;
+    const Path* path = nullptr;
     Rect rect;
 };
 
+void applyClip(cairo_t* cr, const ClipRecord& c);
+Rect snapToPixels(Rect r, double scale);
+
 // Before a group's surface is pushed in a repaint: one more save, and the clip
-// made of the real clips and the group's allocation instead of the area.
-void widenClip(cairo_t* cr, const std::vector<ClipRecord>& clips, Rect allocation, double scale);
+// made of the real clips (`clips(apply)` applies each, outermost first) and the
+// group's allocation instead of the area.
+template <class Clips>
+void widenClip(cairo_t* cr, Clips&& clips, Rect allocation, double scale) {
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    clips([&](const ClipRecord& c) { applyClip(cr, c); });
+    if (allocation.isNull()) allocation = Rect{0, 0, 0, 0};
+    applyClip(cr, {nullptr, snapToPixels(allocation, scale)});
+}
 
 // Where a clip just set lets everything through (its coverage is whole), in the
 // space of `cr` without its matrix: whole pixels inside it; null when unknown.

@@ -40,6 +40,7 @@ void clipTo(cairo_t* cr, Rect r) {
 }  // namespace
 
 bool ScaledFrame::draw(cairo_t* cr, const DisplayList& list, double scale, Appearance appearance) {
+    if (!fastPaths()) return false;
     const std::vector<DisplayOp>& ops = list.ops();
     const op::BeginGroup* g = plainScaledWhole(ops);
     cairo_surface_t* target = cairo_get_target(cr);
