@@ -63,8 +63,9 @@ constexpr double kMaxResampledPixels = 4096.0 * 4096.0;
 // Draws an image that is resampled (drawn at another size than its pixels, or off
 // the pixel grid) from the kept resampling of its placement, made on first use by
 // the direct drawing into a surface on the target's pixel grid. False when the
-// image is drawn directly.
-bool drawImageResampled(cairo_t* cr, const op::Image& im, Appearance appearance) {
+// image is drawn directly. Without `reuse` (the plain reference) the resampling
+// is made afresh and not kept, and no nearby one stands in.
+bool drawImageResampled(cairo_t* cr, const op::Image& im, Appearance appearance, bool reuse) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
@@ -82,8 +83,8 @@ bool drawImageResampled(cairo_t* cr, const op::Image& im, Appearance appearance)
     const double pw = std::ceil(x0 + w) - px0, ph = std::ceil(y0 + h) - py0;
     if (pw <= 0 || ph <= 0 || pw * ph > kMaxResampledPixels) return false;
     const ImagePlacement placement{w, h, x0 - px0, y0 - py0, ds, dsy, im.highQuality};
-    CairoSurface kept = findResampledImage(im.bitmap, placement);
-    if (!kept) {
+    CairoSurface kept = reuse ? findResampledImage(im.bitmap, placement) : CairoSurface();
+    if (!kept && reuse) {
         if (auto nearby = findNearbyResampledImage(im.bitmap, placement)) {
             drawShifted(cr, im, appearance, *nearby, (px0 - ox) / ds, (py0 - oy) / dsy);
             noteStandIn();
@@ -104,7 +105,7 @@ bool drawImageResampled(cairo_t* cr, const op::Image& im, Appearance appearance)
         }
         cairo_surface_flush(kept.get());
         cairo_surface_set_device_scale(kept.get(), ds, dsy);
-        keepResampledImage(im.bitmap, placement, retainSurface(kept.get()));
+        if (reuse) keepResampledImage(im.bitmap, placement, retainSurface(kept.get()));
     }
     // Copied one pixel to one pixel: user space without the matrix.
     cairo_save(cr);
@@ -126,7 +127,7 @@ bool drawImageResampled(cairo_t* cr, const op::Image& im, Appearance appearance)
 void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance, bool fast) {
     if (!im.bitmap || !im.bitmap->surface()) return;
     if (im.rect.width() <= 0 || im.rect.height() <= 0) return;
-    if (fast && drawImageResampled(cr, im, appearance)) return;
+    if (drawImageResampled(cr, im, appearance, fast)) return;
     drawImageDirectly(cr, im, appearance);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Images drawn by the player: template images through their tint, resampled
-// images from the kept resampling of their placement (or a nearby one while they
-// move), any other directly.
+// images through a resampling onto the target's pixel grid (kept per placement,
+// or a nearby one while they move), any other directly.
 
 #include <cairo.h>
 
@@ -9,6 +9,7 @@
 
 namespace view::drawing {
 
+// `fast` false: the plain reference, with nothing kept or reused.
 void drawImage(cairo_t* cr, const op::Image& im, Appearance appearance, bool fast = true);
 
 }  // namespace view::drawing
