@@ -14,10 +14,10 @@
 #include "kit/house/desktop_picture.h"
 #include "kit/house/settings_pages.h"
 #include "kit/house/settings_rows.h"
-#include "view/damage.h"
+#include "view/render/damage.h"
 #include "view/host.h"
-#include "view/coverage_mask.h"
-#include "view/shadow_cache.h"
+#include "view/render/coverage_mask.h"
+#include "view/render/shadow_cache.h"
 #include "view/state.h"
 
 namespace {

@@ -48,7 +48,7 @@ endfunction()
 # through the platform headers. Checked over every library once the whole tree is read:
 # a library that links it, directly or through another library, fails the configure.
 set(KESTA_SIM_LIBRARY kesta_platform_sim)
-set(KESTA_SIM_ALLOWED_LIBRARIES kesta_scenario kesta_engine_testing)
+set(KESTA_SIM_ALLOWED_LIBRARIES kesta_scenario kesta_engine_testing kesta_render_gallery)
 set(KESTA_SIM_FOLDER "${PROJECT_SOURCE_DIR}/src/platform/sim")
 
 function(kesta_collect_targets dir out)

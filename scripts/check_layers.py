@@ -24,7 +24,7 @@ UPPER_PARTS = ["app", "gestures/controllers", "layouts/keepers", "ui", "testing"
 TEST_WORLD = "testing"
 
 # The libraries that may link the simulated desktop: the scenario player's and the tests'.
-SIM_LINKERS = {"kesta_scenario", "kesta_engine_testing"}
+SIM_LINKERS = {"kesta_scenario", "kesta_engine_testing", "kesta_render_gallery"}
 # The simulated desktop itself: every library defined in this folder.
 SIM_FOLDER = "src/platform/sim"
 

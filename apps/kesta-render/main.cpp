@@ -15,7 +15,7 @@
 
 #include "gallery.h"
 #include "platform/sim/sim_desktop.h"
-#include "view/band_render.h"
+#include "view/render/band_render.h"
 #include "view/host.h"
 
 int main(int argc, char** argv) {

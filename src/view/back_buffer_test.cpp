@@ -1,4 +1,4 @@
-#include "view/back_buffer.h"
+#include "view/render/back_buffer.h"
 
 #include <gtest/gtest.h>
 

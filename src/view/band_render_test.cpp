@@ -2,7 +2,7 @@
 // on one, bit for bit: groups that cross a band's edge, blurs, masks, pictures,
 // text, faded and scaled groups, moving content drawn from kept neighbours.
 
-#include "view/band_render.h"
+#include "view/render/band_render.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,13 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "view/animation.h"
-#include "view/damage.h"
-#include "view/drawing_frame.h"
-#include "view/faded_content.h"
+#include "view/render/damage.h"
+#include "view/render/drawing_frame.h"
+#include "view/render/faded_content.h"
 #include "view/host.h"
-#include "view/resampled_image.h"
+#include "view/render/resampled_image.h"
 #include "view/scale_effect.h"
-#include "view/shadow_cache.h"
+#include "view/render/shadow_cache.h"
 #include "view/state.h"
 #include "view/test_support.h"
 

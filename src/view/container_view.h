@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "view/display_list.h"
+#include "view/render/display_list.h"
 #include "view/view.h"
 
 namespace view {

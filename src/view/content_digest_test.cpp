@@ -1,6 +1,6 @@
 // The digest of a group's content names what it covers wherever it lies: moved,
 // it is the same; anything that changes its coverage changes it.
-#include "view/content_digest.h"
+#include "view/render/content_digest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "view/damage.h"
+#include "view/render/damage.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "view/color.h"
+#include "view/render/color.h"
 #include "view/text.h"
 
 namespace view {

@@ -1,7 +1,7 @@
 // A page fading out at rest is drawn once and its kept content composited again
 // at each frame's opacity: every frame has the pixels of the content drawn anew,
 // whole or repainted in part, and content that changed is drawn anew.
-#include "view/faded_content.h"
+#include "view/render/faded_content.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "view/cairo_handles.h"
-#include "view/drawing_frame.h"
+#include "view/render/cairo_handles.h"
+#include "view/render/drawing_frame.h"
 #include "view/host.h"
-#include "view/shadow_cache.h"
+#include "view/render/shadow_cache.h"
 #include "view/test_support.h"
 
 namespace view {

@@ -2,7 +2,7 @@
 // a title, buttons far apart) is composited part by part, each from a surface
 // the size of its part: the pixels are those of the whole group composited from
 // one surface, in a whole frame and in a repaint of part of one.
-#include "view/group_parts.h"
+#include "view/render/group_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "view/cairo_handles.h"
-#include "view/faded_content.h"
-#include "view/group_extents.h"
+#include "view/render/cairo_handles.h"
+#include "view/render/faded_content.h"
+#include "view/render/group_extents.h"
 #include "view/host.h"
-#include "view/shadow_cache.h"
+#include "view/render/shadow_cache.h"
 #include "view/test_support.h"
 
 namespace view {

@@ -1,8 +1,8 @@
 #include "view/host.h"
 #include "view/format.h"
 #include "view/animation.h"
-#include "view/damage.h"
-#include "view/drawing_frame.h"
+#include "view/render/damage.h"
+#include "view/render/drawing_frame.h"
 
 #include <algorithm>
 
@@ -203,6 +203,7 @@ DisplayList ViewHost::displayList() const {
 }
 
 CairoSurface ViewHost::render(Size size, double scale) {
+    DrawingFor drawing(frames_);
     layout(size);
     int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));

@@ -13,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "view/back_buffer.h"
+#include "view/render/back_buffer.h"
+#include "view/render/drawing_frame.h"
 #include "view/input.h"
-#include "view/scaled_frame.h"
+#include "view/render/scaled_frame.h"
 #include "view/view.h"
 
 namespace view {
@@ -131,6 +132,8 @@ class ViewHost {
     ScaledFrame scaledFrame_;
     // The memory frames are drawn into, kept across sizes.
     BackBuffers buffers_;
+    // This host's frames: its content at rest is told by them alone.
+    DrawingFrames frames_;
 };
 
 std::string formatAXTree(const std::vector<AXNode>& nodes);

@@ -3,8 +3,8 @@
 // the bands around; a group cut out over most of it (a window's shadow under
 // the window) is drawn only around the cut-out. The pixels are those of the
 // whole group, and a repaint of part of a frame still gives those of a whole one.
-#include "view/mask_split.h"
-#include "view/shadow_cache.h"
+#include "view/render/mask_split.h"
+#include "view/render/shadow_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "view/cairo_handles.h"
+#include "view/render/cairo_handles.h"
 #include "view/host.h"
 #include "view/test_support.h"
 

@@ -3,7 +3,7 @@
 // appearance with the platform's parameters kept (material number, blending
 // behind the window, always-active state).
 
-#include "view/display_list.h"
+#include "view/render/display_list.h"
 
 namespace view {
 

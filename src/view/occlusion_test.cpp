@@ -2,7 +2,7 @@
 // draws it: the two are compared bit for bit over lists where a later op covers
 // and where it only seems to (translucent, in a group that changes it, under a
 // clip that cuts it, in the other appearance).
-#include "view/occlusion.h"
+#include "view/render/occlusion.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "view/cairo_handles.h"
-#include "view/resampled_image.h"
-#include "view/shadow_cache.h"
+#include "view/render/cairo_handles.h"
+#include "view/render/resampled_image.h"
+#include "view/render/shadow_cache.h"
 #include "view/test_support.h"
 
 namespace view {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "view/cairo_handles.h"
+#include "view/render/cairo_handles.h"
 #include "view/host.h"
-#include "view/shadow_cache.h"
+#include "view/render/shadow_cache.h"
 #include "view/test_support.h"
 
 namespace view {

@@ -1,7 +1,7 @@
 // What a group's content draws over its own opaque pixels is left out of what
 // names its coverage, and only that: drawn with it or without it, the content's
 // alpha is the same, pixel for pixel, wherever it lies.
-#include "view/opaque_cover.h"
+#include "view/render/opaque_cover.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "view/cairo_handles.h"
-#include "view/content_digest.h"
-#include "view/drawing_frame.h"
-#include "view/shadow_cache.h"
+#include "view/render/cairo_handles.h"
+#include "view/render/content_digest.h"
+#include "view/render/drawing_frame.h"
+#include "view/render/shadow_cache.h"
 #include "view/test_support.h"
 #include "view/text.h"
 

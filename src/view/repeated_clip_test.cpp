@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "view/display_list.h"
+#include "view/render/display_list.h"
 #include "view/host.h"
 #include "view/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "view/scaled_frame.h"
+#include "view/render/scaled_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "view/animation.h"
-#include "view/drawing_frame.h"
+#include "view/render/drawing_frame.h"
 #include "view/host.h"
-#include "view/resampled_image.h"
-#include "view/shadow_cache.h"
+#include "view/render/resampled_image.h"
+#include "view/render/shadow_cache.h"
 #include "view/state.h"
 #include "view/test_support.h"
 
@@ -110,6 +110,56 @@ TEST_F(SettleFrameTest, TheLastFrameOfContentThatSlidWithinPixelsIsExact) {
         ViewHost fresh;
         fresh.setRoot(scene(c.content, bitmap, dy()));
         EXPECT_EQ(last, testing_support::pixelsOf(fresh.render(size, c.scale).get()));
+    }
+}
+
+// A still host among others: its content that was nudged is at rest in its next
+// frame, however often another host draws between its frames. Something else in
+// it keeps animating, so no frame of it is drawn again exact at rest.
+TEST_F(SettleFrameTest, ContentAtRestInOneHostIsExactWhileAnotherDraws) {
+    const BitmapRef bitmap = testing_support::detailedPicture();
+    const std::vector<Case> cases = {
+        {"a picture", Content::picture, 2, false},
+        {"a shadowed shape", Content::shadowedShape, 2, false},
+        {"a shadowed group", Content::shadowedGroup, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetResampledImages();
+        resetShadowCache();
+        const Size size{120, 90};
+        State<double> dy(4.1), pulse(0.2);
+        ViewHost still;
+        auto buildStill = [&] {
+            still.setRoot(ZStack(Alignment::topLeading(), scene(c.content, bitmap, dy()),
+                                 ColorFill(ColorValue(Color::black())).frame(8, 8).opacity(pulse())));
+        };
+        State<double> slide(2.0);
+        ViewHost other;
+        auto buildOther = [&] { other.setRoot(scene(c.content, bitmap, slide())); };
+        buildStill();
+        buildOther();
+        still.render(size, c.scale);
+        other.render(size, c.scale);
+        // The still host's content is nudged once; a pulse in its corner goes on.
+        dy.set(4.45);
+        buildStill();
+        withAnimation(Animation::linear(1.0), [&] {
+            pulse.set(0.9);
+            buildStill();
+            slide.set(3.5);
+            buildOther();
+        });
+        std::uint64_t standInsAtRest = 0;
+        for (int i = 0; i < 30; ++i) {
+            step();
+            const std::uint64_t before = standInsDrawn;
+            still.render(size, c.scale);
+            if (i > 0) standInsAtRest += standInsDrawn - before;
+            other.render(size, c.scale);
+        }
+        ASSERT_TRUE(still.isAnimating());
+        EXPECT_EQ(standInsAtRest, 0u) << "content at rest was drawn from kept neighbours, as if it moved";
     }
 }
 

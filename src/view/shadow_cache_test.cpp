@@ -1,6 +1,6 @@
 // Shadow masks are made once per distinct content and blur, and a kept one is
 // the same mask that making it afresh gives, placed where the content lies now.
-#include "view/shadow_cache.h"
+#include "view/render/shadow_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "view/display_list.h"
-#include "view/drawing_frame.h"
+#include "view/render/display_list.h"
+#include "view/render/drawing_frame.h"
 #include "view/host.h"
 #include "view/test_support.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "view/display_list.h"
+#include "view/render/display_list.h"
 #include "view/window.h"
 
 namespace view {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/log.h"
-#include "view/cairo_handles.h"
+#include "view/render/cairo_handles.h"
 
 namespace view {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "view/display_list.h"
-#include "view/path.h"
+#include "view/render/display_list.h"
+#include "view/render/path.h"
 #include "view/text.h"
 
 namespace view {

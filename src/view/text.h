@@ -14,8 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "view/cairo_handles.h"
-#include "view/path.h"
+#include "view/render/text_layout.h"
 
 namespace view {
 
@@ -58,23 +57,6 @@ struct TextStyle {
     double minimumScaleFactor = 1;
     TextAlignment alignment = TextAlignment::leading;
     friend bool operator==(const TextStyle&, const TextStyle&) = default;
-};
-
-// One text laid out for a width: its size, first baseline and the Pango layout
-// that draws it.
-struct TextLayout {
-    Size size;
-    double firstBaseline = 0;
-    double scale = 1;        // below 1 when the minimum scale factor shrank the text
-    bool truncated = false;  // an ellipsis replaced part of the text
-    int lineCount = 0;
-    std::shared_ptr<PangoLayoutHandle> layout;
-
-    // Draws at `origin` (top left) in the current source colour.
-    void draw(cairo_t* cr, Point origin) const;
-    // The ink and logical extents (Pango units); false without a layout. Any
-    // thread: Pango works them out into the layout, so under its drawing lock.
-    bool extents(PangoRectangle* ink, PangoRectangle* logical) const;
 };
 
 // Lays out `text` for a proposed width and height (none: the ideal, unlimited).

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/geometry.h"
-#include "view/color.h"
+#include "view/render/color.h"
 
 namespace view {
 

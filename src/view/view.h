@@ -26,10 +26,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "view/display_list.h"
+#include "view/render/display_list.h"
 #include "view/environment.h"
-#include "view/image.h"
-#include "view/path.h"
+#include "view/render/image.h"
+#include "view/render/path.h"
 #include "view/timing.h"
 
 namespace view {

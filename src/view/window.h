@@ -32,7 +32,7 @@
 #include "platform/workspace.h"
 #include "view/animation.h"
 #include "view/host.h"
-#include "view/image.h"
+#include "view/render/image.h"
 #include "view/menu.h"
 #include "view/toolbar.h"
 

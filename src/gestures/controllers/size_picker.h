@@ -26,7 +26,7 @@
 #include "gestures/picker_grid.h"
 #include "platform/events.h"
 #include "platform/geometry.h"
-#include "view/color.h"
+#include "view/render/color.h"
 
 namespace kesta {
 

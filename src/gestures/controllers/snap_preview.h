@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
-#include "view/color.h"
+#include "view/render/color.h"
 #include "view/view.h"
 
 namespace kesta {

@@ -11,7 +11,7 @@
 #include "platform/outside_file.h"
 #include "platform/screens.h"
 #include "platform/workspace.h"
-#include "view/image_source.h"
+#include "view/render/image_source.h"
 
 namespace house {
 

@@ -5,7 +5,7 @@
 // (safe from any thread), and never changes. Two-valued colours keep both values
 // and resolve to the dark one when the drawing appearance best matches dark.
 
-#include "view/color.h"
+#include "view/render/color.h"
 
 namespace house {
 

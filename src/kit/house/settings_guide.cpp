@@ -10,7 +10,7 @@
 #include "platform/workspace.h"
 #include "view/animation.h"
 #include "view/drag_source.h"
-#include "view/image.h"
+#include "view/render/image.h"
 #include "view/state.h"
 
 namespace house {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "view/color.h"
+#include "view/render/color.h"
 #include "view/controls.h"
 #include "view/view.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kit/services/brand.h"
-#include "view/cairo_handles.h"
+#include "view/render/cairo_handles.h"
 
 namespace orrinvel {
 

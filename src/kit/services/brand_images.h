@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "view/image.h"
-#include "view/path.h"
+#include "view/render/image.h"
+#include "view/render/path.h"
 
 namespace orrinvel {
 

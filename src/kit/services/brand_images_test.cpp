@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "platform/test_support.h"
-#include "view/cairo_handles.h"
+#include "view/render/cairo_handles.h"
 
 namespace orrinvel {
 namespace {

@@ -2,7 +2,7 @@
 // The settings window's colour set: light/dark pairs, each built once on first use
 // (safe from any thread), resolving to the dark member in a dark appearance.
 
-#include "view/color.h"
+#include "view/render/color.h"
 
 namespace ui::KestaSettingsTheme {
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kit/house/desktop_picture.h"
+#include "view/render/pixel_filters.h"
 
 namespace ui {
 

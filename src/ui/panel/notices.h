@@ -17,7 +17,7 @@
 
 #include "app/kesta_updater.h"
 #include "platform/bundle.h"
-#include "view/display_list.h"
+#include "view/render/display_list.h"
 #include "view/view.h"
 #include "view/window.h"
 

@@ -4,7 +4,7 @@
 // their dark value when the drawing appearance best matches dark, so a change of
 // appearance recolours without rebuilding any view.
 
-#include "view/color.h"
+#include "view/render/color.h"
 #include "view/text.h"
 
 namespace ui::KestaPanelTheme {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "gestures/snap_areas.h"
-#include "view/color.h"
+#include "view/render/color.h"
 
 namespace kesta {
 

@@ -5,7 +5,7 @@
 // the model, its controller and the preferences, and call only the model.
 
 #include "ui/welcome/kesta_welcome.h"
-#include "view/color.h"
+#include "view/render/color.h"
 #include "view/view.h"
 
 namespace kesta {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "view/color.h"
+#include "view/render/color.h"
 #include "view/controls.h"
 #include "view/view.h"
 

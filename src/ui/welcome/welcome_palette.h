@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "view/color.h"
+#include "view/render/color.h"
 
 namespace kesta::KestaWelcomePalette {
 

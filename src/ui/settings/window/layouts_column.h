@@ -12,7 +12,7 @@
 
 #include "layouts/saved_layout.h"
 #include "ui/settings/window/settings_context.h"
-#include "view/color.h"
+#include "view/render/color.h"
 #include "view/view.h"
 
 namespace kesta {

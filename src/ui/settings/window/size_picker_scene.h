@@ -7,8 +7,8 @@
 
 #include "gestures/picker_grid.h"
 #include "platform/geometry.h"
-#include "view/display_list.h"
-#include "view/path.h"
+#include "view/render/display_list.h"
+#include "view/render/path.h"
 #include "view/view.h"
 
 namespace kesta {

@@ -1,0 +1,847 @@
+#include "view/render/display_list.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "view/render/band_render.h"
+#include "view/render/blur_scratch.h"
+#include "view/render/cairo_handles.h"
+#include "view/render/content_digest.h"
+#include "view/render/damage.h"
+#include "view/render/drawing_frame.h"
+#include "view/render/mask_interior.h"
+#include "view/render/mask_placement.h"
+#include "view/render/group_extents.h"
+#include "view/render/faded_content.h"
+#include "view/render/group_parts.h"
+#include "view/render/image.h"
+#include "view/render/interior_fill.h"
+#include "view/render/mask_split.h"
+#include "view/render/occlusion.h"
+#include "view/render/opaque_interior.h"
+#include "view/render/resampled_image.h"
+#include "view/render/coverage_mask.h"
+#include "view/render/shadow_cache.h"
+#include "view/render/device_pixels.h"
+#include "view/render/group_compositing.h"
+#include "view/render/image_drawing.h"
+#include "view/render/repaint_planning.h"
+
+namespace view {
+
+using namespace drawing;
+
+namespace {
+
+std::atomic<bool> gFastPaths{true};
+
+// Sparing hidden drawing is a fast path too.
+bool culling() {
+    return occlusionCulling() && fastPaths();
+}
+
+void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint,
+          const OcclusionPlan* plan = nullptr);
+
+// A group drawn in parts: inside a rectangle, its content straight onto the
+// target or nothing; in each band around it, the whole group, mask and all.
+struct MaskSplit {
+    Rect inside;
+    bool straight = false;
+    std::vector<Rect> bands;
+    size_t maskBegin = 0;
+    size_t end = 0;
+};
+
+}  // namespace
+
+void setFastPaths(bool on) {
+    gFastPaths.store(on, std::memory_order_relaxed);
+}
+
+bool fastPaths() {
+    return gFastPaths.load(std::memory_order_relaxed);
+}
+
+void DisplayList::render(cairo_t* cr, Appearance appearance) const {
+    // A large target in bands on several threads, over what it holds.
+    if (renderInBands(cr, *this, appearance, std::nullopt, false)) return;
+    startDrawingFrame();
+    std::optional<OcclusionPlan> plan;
+    if (auto grid = culling() ? pixelGridOf(cr) : std::nullopt)
+        plan = planOcclusion(ops_, appearance, *grid, {});
+    play(ops_, cr, appearance, nullptr, plan ? &*plan : nullptr);
+}
+
+void DisplayList::renderOverCleared(cairo_t* cr, Appearance appearance) const {
+    startDrawingFrame();
+    std::optional<OcclusionPlan> plan;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const std::vector<Rect> all{Rect{x0, y0, x1 - x0, y1 - y0}};
+    if (auto grid = culling() ? pixelGridOf(cr) : std::nullopt)
+        plan = planOcclusion(ops_, appearance, *grid, all);
+    clearUncovered(cr, plan ? &*plan : nullptr, all);
+    play(ops_, cr, appearance, nullptr, plan ? &*plan : nullptr);
+}
+
+void DisplayList::render(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const {
+    renderArea(cr, appearance, area, true);
+}
+
+void DisplayList::renderOver(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area) const {
+    renderArea(cr, appearance, area, false);
+}
+
+void DisplayList::renderArea(cairo_t* cr, Appearance appearance, const std::vector<Rect>& area, bool clear) const {
+    if (area.empty()) return;
+    startDrawingFrame();
+    RepaintArea repaint;
+    repaint.rects = &area;
+    repaint.scale = deviceScale(cr);
+    groupAllocations(ops_, repaint);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    for (const Rect& r : area) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    // What opaque drawing will cover need not be cleared first.
+    std::optional<OcclusionPlan> plan;
+    if (auto grid = culling() ? pixelGridOf(cr) : std::nullopt)
+        plan = planOcclusion(ops_, appearance, *grid, area);
+    if (clear) clearUncovered(cr, plan ? &*plan : nullptr, area);
+    play(ops_, cr, appearance, &repaint, plan ? &*plan : nullptr);
+    cairo_restore(cr);
+}
+
+namespace {
+
+// A group drawn in parts: around a rectangle of whole pixels where it leaves the
+// target alone (its mask or content cut out) or, for a masked group whose mask
+// is opaque there, where its content is drawn straight. Outside that rectangle
+// its content must give the same pixels clipped anywhere. Nothing when it must
+// be drawn whole.
+std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin,
+                                      const op::BeginGroup& g, Appearance appearance, Rect extent) {
+    if (!g.shadows.empty() || g.blurRadius > 0 || g.scale != 1 || extent.isNull())
+        return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return std::nullopt;
+    const size_t end = matchingEnd(ops, begin);
+    // Only a group that would take a surface of its own: masked, or with a cut-out.
+    const auto range = g.masked ? maskRange(ops, begin, g) : std::nullopt;
+    if (g.masked ? !range : composesOver(ops, begin + 1, end)) return std::nullopt;
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const Rect clip{x0, y0, x1 - x0, y1 - y0};
+    const Rect area = outerPixels(cr, extent);
+    auto onPixels = [&](Rect r) {
+        return withMatrix(cr, innerPixels(cr, withoutMatrix(cr, r))).intersection(area);
+    };
+    MaskSplit split;
+    split.maskBegin = range ? range->maskBegin : end;
+    split.end = end;
+    // Where the group leaves the target alone, it is not drawn.
+    split.inside = onPixels(clearArea(ops, begin, appearance, area.intersection(clip)));
+    split.straight = false;
+    if (!split.inside.isNull() && split.inside.intersection(clip) == clip) return split;
+    // At fractional scales a mask's surface cut short lands off the pixel grid.
+    const double scale = deviceScale(cr);
+    if (scale != std::floor(scale) || !clipIndependent(ops, begin + 1, end)) return std::nullopt;
+    // Drawn in parts only where that saves most of a surface.
+    const Rect drawn = area.intersection(clip);
+    if (drawn.isNull()) return std::nullopt;
+    auto saves = [&](Rect inside) {
+        const Rect saved = inside.intersection(clip);
+        return !saved.isNull() &&
+               saved.width() * saved.height() >= 0.25 * drawn.width() * drawn.height();
+    };
+    if (!saves(split.inside)) {
+        // Where the mask is opaque and the content drawn over, the content is drawn straight.
+        if (!range || g.opacity < 1 || g.saturation != 1 || g.brightness != 0) return std::nullopt;
+        const auto opaque = opaqueMaskRect(ops, range->maskBegin, range->end, appearance);
+        if (!opaque || !composesOver(ops, begin + 1, range->maskBegin)) return std::nullopt;
+        split.inside = onPixels(*opaque);
+        split.straight = true;
+        if (!saves(split.inside)) return std::nullopt;
+    }
+    for (const Rect& band : subtractRect(area, split.inside))
+        if (band.intersects(clip)) split.bands.push_back(band);
+    return split;
+}
+
+// Where the content of the group opened at `begin` is certainly opaque, known
+// without reading its pixels (without the matrix): inside its first op, a plain
+// opaque fill behind the whole group, which all the rest only draws over. Null
+// otherwise.
+Rect opaqueBackground(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin, const op::BeginGroup& g,
+                      Appearance appearance) {
+    if (g.blurRadius > 0 || begin + 1 >= ops.size()) return Rect::null();
+    const auto* f = std::get_if<op::Fill>(&ops[begin + 1]);
+    if (!f || f->mode != CAIRO_OPERATOR_OVER || !f->path.boundingBox().contains(g.bounds)) return Rect::null();
+    const auto* c = std::get_if<ColorValue>(&f->paint);
+    if (!c || c->resolve(appearance).alpha < 1) return Rect::null();
+    const size_t end = matchingEnd(ops, begin);
+    if (end >= ops.size() || !composesOver(ops, begin + 1, end)) return Rect::null();
+    return withoutMatrix(cr, convexInterior(f->path));
+}
+
+// Where a group's content lands on the target; null under a matrix that turns.
+std::optional<FadedPlacement> placementOf(cairo_t* cr, Appearance appearance) {
+    FadedPlacement p;
+    cairo_get_matrix(cr, &p.matrix);
+    if (p.matrix.xy != 0 || p.matrix.yx != 0) return std::nullopt;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    cairo_surface_get_device_offset(target, &p.offsetX, &p.offsetY);
+    cairo_surface_get_device_scale(target, &p.scaleX, &p.scaleY);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return std::nullopt;
+    p.width = cairo_image_surface_get_width(target);
+    p.height = cairo_image_surface_get_height(target);
+    p.appearance = appearance;
+    return p;
+}
+
+// Whether `box` (user space) lies inside one rectangle of the clip in force, so
+// that what is drawn there is not cut.
+bool insideClip(cairo_t* cr, Rect box) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    bool inside = false;
+    if (list->status == CAIRO_STATUS_SUCCESS)
+        for (int i = 0; i < list->num_rectangles && !inside; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            inside = r.x <= box.minX() + 1e-6 && r.y <= box.minY() + 1e-6 &&
+                     r.x + r.width >= box.maxX() - 1e-6 && r.y + r.height >= box.maxY() - 1e-6;
+        }
+    cairo_rectangle_list_destroy(list);
+    return inside;
+}
+
+// A group that only fades its content: the parts of its content that draw on
+// separate pixels, each to be composited from a surface of its own, when that
+// saves much of the group's surface. Nothing when it is drawn whole.
+std::vector<GroupPart> fadedParts(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin, bool fades,
+                                  size_t end, const std::vector<Rect>& extents) {
+    if (!fades || extents[begin].isNull()) return {};
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double scale = deviceScale(cr);
+    // Off whole pixels the parts' edges would be antialiased apart.
+    if (m.xy != 0 || m.yx != 0 || scale != std::floor(scale)) return {};
+    if (end >= ops.size() || !composesOver(ops, begin + 1, end)) return {};
+    auto pixels = [&](Rect r) { return r.isNull() ? 0.0 : r.width() * r.height() * scale * scale; };
+    std::vector<GroupPart> parts =
+        disjointParts(ops, begin, end, extents, [&](Rect r) { return outerPixels(cr, r); }, pixels);
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const Rect clip{x0, y0, x1 - x0, y1 - y0};
+    double cost = 0;
+    for (const GroupPart& part : parts) cost += pixels(part.box.intersection(clip)) + 4096;
+    if (cost > 0.9 * pixels(outerPixels(cr, extents[begin]).intersection(clip))) return {};
+    return parts;
+}
+
+// Whether a group's extent lies clear of the clip in force (an empty extent
+// draws nothing either).
+bool groupClear(cairo_t* cr, Rect extent) {
+    if (extent.isNull()) return false;
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    return !extent.intersects(Rect{x0, y0, x1 - x0, y1 - y0});
+}
+
+constexpr size_t kNoGroup = static_cast<size_t>(-1);
+
+// One clip, group or clip-drawn mask open in a play, innermost last: the one
+// stack of a play, shared by the plays of its parts.
+struct FrameRecord {
+    enum class Kind {
+        clip,         // a clip set: a PushClip's, or one a fast path sets around a part
+        passthrough,  // a group drawn straight, with no surface and no clip of its own
+        group,        // a group on a surface of its own, clipped to its area
+        clipMask,     // a masked group whose mask's shapes clip its content
+    };
+    Kind kind = Kind::clip;
+    ClipRecord clip;                     // but for a passthrough: the clip it set
+    Rect cover;                          // where that clip lets everything through
+    const Path* outline = nullptr;       // a PushClip's outline, for a clip's own ops
+    std::unique_ptr<Path> maskShapes;    // a clip-drawn mask's outline (the clip's path)
+    GroupFrame group;                    // a group: its surface and where its content lies
+    bool inMask = false;                 // a group: its mask is being drawn
+    ClipMask mask;                       // a clip-drawn mask: where its mask starts and its group ends
+};
+
+// What the plays of the parts of one list share.
+struct PlayState {
+    const std::vector<DisplayOp>& ops;
+    cairo_t* cr;
+    Appearance appearance;
+    std::vector<Rect> extents;
+    std::vector<size_t> ends;             // per BeginGroup: its EndGroup (the list's end when left open)
+    const OcclusionPlan* plan = nullptr;  // what later opaque drawing hides
+    bool whole = true;                    // a whole play, not a repaint of an area
+    bool fast = true;                     // false: the plain reference, with no fast path
+    std::vector<FrameRecord> frames;
+};
+
+// Per BeginGroup, its EndGroup, as matchingEnd finds it.
+std::vector<size_t> groupEnds(const std::vector<DisplayOp>& ops) {
+    std::vector<size_t> ends(ops.size(), ops.size());
+    std::vector<size_t> open;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (std::holds_alternative<op::BeginGroup>(ops[i])) {
+            open.push_back(i);
+        } else if (std::holds_alternative<op::EndGroup>(ops[i]) && !open.empty()) {
+            ends[open.back()] = i;
+            open.pop_back();
+        }
+    }
+    return ends;
+}
+
+bool setsClip(const FrameRecord& f) {
+    return f.kind != FrameRecord::Kind::passthrough;
+}
+
+// Notes the clip just set on `s.cr` as a frame of `kind`.
+FrameRecord& pushClip(PlayState& s, FrameRecord::Kind kind, ClipRecord clip) {
+    FrameRecord& f = s.frames.emplace_back();
+    f.kind = kind;
+    f.clip = clip;
+    f.cover = clipCover(s.cr, clip);
+    return f;
+}
+
+// Forgets the innermost clip in force.
+void popClip(PlayState& s) {
+    for (auto it = s.frames.rbegin(); it != s.frames.rend(); ++it)
+        if (setsClip(*it)) {
+            s.frames.erase(std::next(it).base());
+            return;
+        }
+}
+
+// Where every clip in force lets everything through.
+Rect covered(const PlayState& s) {
+    constexpr double far = 1 << 20;  // points: past the edge of any surface
+    Rect all{-far, -far, 2 * far, 2 * far};
+    for (const FrameRecord& f : s.frames)
+        if (setsClip(f)) all = f.cover.isNull() ? Rect::null() : all.intersection(f.cover);
+    return all;
+}
+
+// Before a group's surface is pushed in a repaint: the clips in force again,
+// without the area, and the group's allocation.
+void widenClipInForce(PlayState& s, Rect allocation, double scale) {
+    widenClip(
+        s.cr,
+        [&](auto apply) {
+            for (const FrameRecord& f : s.frames)
+                if (setsClip(f)) apply(f.clip);
+        },
+        allocation, scale);
+}
+
+// Whether `path` outlines the innermost clip in force again, which cuts nothing more.
+bool repeatsClip(const PlayState& s, const Path& path) {
+    const FrameRecord* innermost = nullptr;
+    for (auto it = s.frames.rbegin(); it != s.frames.rend() && !innermost; ++it)
+        if (setsClip(*it)) innermost = &*it;
+    if (!innermost || !innermost->outline) return false;
+    const auto& a = innermost->outline->elements();
+    const auto& b = path.elements();
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Path::Element& x, const Path::Element& y) {
+               return x.op == y.op && x.p[0] == y.p[0] && x.p[1] == y.p[1] && x.p[2] == y.p[2];
+           });
+}
+
+// A BeginGroup's kind, worked out once when the play reaches it.
+struct GroupKind {
+    const op::BeginGroup* g = nullptr;
+    size_t end = 0;                   // its EndGroup
+    bool onlyFades = false;           // opacity and nothing else to composite
+    bool nothingToComposite = false;  // full opacity, no mask, no effect, no shadow that shows
+};
+
+GroupKind groupKind(const PlayState& s, size_t index, const op::BeginGroup& g) {
+    bool visibleShadow = false;
+    for (const auto& shadow : g.shadows)
+        visibleShadow = visibleShadow || shadow.color.resolve(s.appearance).alpha > 0;
+    const bool plain = !g.masked && !visibleShadow && g.blurRadius <= 0 && g.saturation == 1 &&
+                       g.brightness == 0 && g.scale == 1;
+    return {&g, s.ends[index], g.opacity < 1 && plain, g.opacity >= 1 && plain};
+}
+
+// Plays ops [from, to), a balanced part of the list; the group opened at `whole`
+// is drawn whole rather than split.
+void playRange(PlayState& s, const RepaintArea* repaint, size_t from, size_t to, size_t whole);
+
+// One op the play has reached, as a fast path sees it.
+struct Step {
+    PlayState& s;
+    const RepaintArea* repaint;
+    size_t whole;            // the group this part draws whole (kNoGroup: none)
+    size_t index;            // of the op; a fast path that takes it leaves it at the last op it drew
+    const GroupKind* group;  // at a BeginGroup: its kind
+};
+
+// A group composited at no opacity, shadows and all, leaves nothing.
+bool skipInvisibleGroup(Step& at) {
+    if (at.group->g->opacity > 0) return false;
+    at.index = at.group->end;
+    return true;
+}
+
+// All a group and its effects draw lies in its extent, clear of the clip.
+bool skipGroupClearOfClip(Step& at) {
+    if (!groupClear(at.s.cr, at.s.extents[at.index])) return false;
+    at.index = at.group->end;
+    return true;
+}
+
+// A masked group whose mask is opaque plain shapes: its content drawn through
+// them as a clip, up to the mask (closeClipMask ends it there).
+bool maskThroughClip(Step& at) {
+    PlayState& s = at.s;
+    cairo_t* cr = s.cr;
+    const op::BeginGroup& g = *at.group->g;
+    if (!g.masked) return false;
+    // Drawn straight (at full opacity), the content must not cut into what is beneath.
+    auto clip = clipMaskFor(s.ops, at.index, g);
+    if (!clip || !(clip->opacity < 1 || composesOver(s.ops, at.index + 1, clip->maskBegin))) return false;
+    auto path = maskClipPath(s.ops, clip->maskBegin, clip->end, s.appearance);
+    if (!path) return false;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    path->addTo(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    auto shapes = std::make_unique<Path>(std::move(*path));
+    FrameRecord& f = pushClip(s, FrameRecord::Kind::clipMask, {shapes.get(), {}});
+    f.maskShapes = std::move(shapes);
+    if (clip->opacity < 1) {
+        if (at.repaint) {
+            widenClipInForce(s, at.repaint->allocations[at.index], at.repaint->scale);
+            clip->widened = true;
+        }
+        cairo_push_group(cr);
+        if (at.repaint) clipToNeed(cr, at.repaint->needs[at.index]);
+    }
+    s.frames.back().mask = *clip;
+    return true;
+}
+
+// Whether the op at `index` is where the innermost clip-drawn mask of this part
+// starts: its content is drawn, and the mask's shapes were the clip.
+bool closeClipMask(PlayState& s, size_t base, size_t& index) {
+    if (s.frames.size() <= base) return false;
+    FrameRecord& f = s.frames.back();
+    if (f.kind != FrameRecord::Kind::clipMask || index != f.mask.maskBegin) return false;
+    cairo_t* cr = s.cr;
+    if (f.mask.opacity < 1) {
+        cairo_pop_group_to_source(cr);
+        if (f.mask.widened) {
+            // The source outlives the restore, which brings the area's clip back.
+            CairoPattern source(cairo_pattern_reference(cairo_get_source(cr)));
+            cairo_restore(cr);
+            cairo_set_source(cr, source.get());
+        }
+        cairo_paint_with_alpha(cr, f.mask.opacity);
+    }
+    cairo_restore(cr);
+    index = f.mask.end;
+    popClip(s);
+    return true;
+}
+
+// A group drawn in parts around what it leaves alone (see maskSplitFor).
+bool drawInParts(Step& at) {
+    PlayState& s = at.s;
+    cairo_t* cr = s.cr;
+    if (at.index == at.whole) return false;
+    auto split = maskSplitFor(cr, s.ops, at.index, *at.group->g, s.appearance, s.extents[at.index]);
+    if (!split) return false;
+    auto clipTo = [&](Rect r) {
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        cairo_clip(cr);
+        pushClip(s, FrameRecord::Kind::clip, {nullptr, r});
+    };
+    auto unclip = [&] {
+        cairo_restore(cr);
+        popClip(s);
+    };
+    if (split->straight) {
+        clipTo(split->inside);
+        playRange(s, at.repaint, at.index + 1, split->maskBegin, kNoGroup);
+        unclip();
+    }
+    for (const Rect& band : split->bands) {
+        clipTo(band);
+        playRange(s, at.repaint, at.index, split->end + 1, at.index);
+        unclip();
+    }
+    at.index = split->end;
+    return true;
+}
+
+// A group that only casts the shadows of one plain shape (see drawShapeShadowGroup).
+bool drawShapeShadows(Step& at) {
+    const PlayState& s = at.s;
+    const op::BeginGroup& g = *at.group->g;
+    if (g.shadows.empty() || at.index + 2 >= s.ops.size() ||
+        !std::holds_alternative<op::EndGroup>(s.ops[at.index + 2]) ||
+        !drawShapeShadowGroup(s.cr, g, s.ops[at.index + 1], s.appearance, covered(s)))
+        return false;
+    at.index += 2;
+    return true;
+}
+
+// A group that only fades content at rest: composited from its content kept from
+// an earlier frame, or drawn whole once more (past a repaint's area) and kept.
+bool drawKeptFade(Step& at) {
+    PlayState& s = at.s;
+    cairo_t* cr = s.cr;
+    const op::BeginGroup& g = *at.group->g;
+    const size_t index = at.index, end = at.group->end;
+    if (!at.group->onlyFades) return false;
+    const auto placement = placementOf(cr, s.appearance);
+    if (!placement || end >= s.ops.size()) return false;
+    FadedLookup kept = findFadedContent(s.ops, index + 1, end, *placement);
+    if (kept.content) {
+        // Composited as the general path composites the content drawn again.
+        cairo_save(cr);
+        const Rect area = outerPixels(cr, s.extents[index].isNull() ? g.bounds : s.extents[index]);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+        cairo_clip(cr);
+        cairo_set_source(cr, kept.content.get());
+        cairo_paint_with_alpha(cr, g.opacity);
+        cairo_restore(cr);
+        at.index = end;
+        return true;
+    }
+    if (!kept.seenBefore || s.extents[index].isNull()) return false;
+    // Content at rest: drawn whole (past a repaint's area) and kept.
+    cairo_save(cr);
+    const Rect area = outerPixels(cr, s.extents[index]);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+    cairo_clip(cr);
+    pushClip(s, FrameRecord::Kind::clip, {nullptr, area});
+    if (at.repaint) widenClipInForce(s, area, at.repaint->scale);
+    // Past the target's edge nothing is drawn, here or where it is composited again.
+    const Rect target = withMatrix(cr, {-placement->offsetX / placement->scaleX, -placement->offsetY / placement->scaleY,
+                                        placement->width / placement->scaleX, placement->height / placement->scaleY});
+    const bool whole = insideClip(cr, area.intersection(target));
+    const std::uint64_t standIns = standInsDrawn;
+    cairo_push_group(cr);
+    playRange(s, nullptr, index + 1, end, kNoGroup);
+    CairoPattern content(cairo_pop_group(cr));
+    if (at.repaint) cairo_restore(cr);
+    cairo_set_source(cr, content.get());
+    cairo_paint_with_alpha(cr, g.opacity);
+    cairo_restore(cr);
+    popClip(s);
+    // Not with a stand-in drawn into it, which the frame at rest replaces.
+    if (const double pixels = keptPixels(content.get()); whole && standInsDrawn == standIns && pixels > 0)
+        keepFadedContent(s.ops, index + 1, end, *placement, std::move(content), pixels);
+    at.index = end;
+    return true;
+}
+
+// A faded group whose content draws on separate pixels: each part composited
+// from a surface of its own (see fadedParts).
+bool drawFadedParts(Step& at) {
+    PlayState& s = at.s;
+    cairo_t* cr = s.cr;
+    const op::BeginGroup& g = *at.group->g;
+    if (!(g.opacity < 1)) return false;
+    const auto parts = fadedParts(cr, s.ops, at.index, at.group->onlyFades, at.group->end, s.extents);
+    if (parts.empty()) return false;
+    for (const GroupPart& part : parts) {
+        if (groupClear(cr, part.box)) continue;
+        cairo_save(cr);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, part.box.minX(), part.box.minY(), part.box.width(), part.box.height());
+        cairo_clip(cr);
+        pushClip(s, FrameRecord::Kind::clip, {nullptr, part.box});
+        cairo_push_group(cr);
+        for (const auto& [from, to] : part.ranges) playRange(s, at.repaint, from, to, kNoGroup);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, g.opacity);
+        cairo_restore(cr);
+        popClip(s);
+    }
+    at.index = at.group->end;
+    return true;
+}
+
+// A drawing op clear of the clip draws nothing.
+bool skipOpClearOfClip(Step& at) {
+    return cullable(at.s.cr, at.s.ops[at.index]);
+}
+
+// An op hidden by opaque drawing after it draws nothing.
+bool skipHiddenOp(Step& at) {
+    const auto* shows = at.s.plan ? at.s.plan->at(at.index) : nullptr;
+    return shows && (*shows)->empty();
+}
+
+// The fast paths, tried in this order; the first that takes an op draws it (and
+// whatever it spans). An op none takes is drawn the plain way.
+struct FastPath {
+    bool groupsOnly;  // tried at a BeginGroup only
+    bool (*take)(Step&);
+};
+constexpr FastPath kFastPaths[] = {
+    {true, skipInvisibleGroup},
+    {true, skipGroupClearOfClip},
+    {true, maskThroughClip},
+    {true, drawInParts},
+    {true, drawShapeShadows},
+    {true, drawKeptFade},
+    {true, drawFadedParts},
+    {false, skipOpClearOfClip},
+    {false, skipHiddenOp},
+};
+
+bool takeFastPath(Step& at) {
+    for (const FastPath& path : kFastPaths)
+        if ((!path.groupsOnly || at.group) && path.take(at)) return true;
+    return false;
+}
+
+// The plain way of each op.
+void drawFill(PlayState& s, size_t index, const op::Fill& f) {
+    cairo_t* cr = s.cr;
+    const auto* shows = s.plan ? s.plan->at(index) : nullptr;
+    cairo_new_path(cr);
+    setPaint(cr, f.paint, f.paintRect, s.appearance);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_operator(cr, f.mode);
+    if (shows) {
+        // One box a fill, as the whole rectangle is drawn.
+        for (const Rect& r : **shows) {
+            cutRectangle(f.path, r).addTo(cr);
+            cairo_fill(cr);
+        }
+    } else if (const auto* c = std::get_if<ColorValue>(&f.paint);
+               !s.fast || ((!c || !fillThroughInterior(cr, f.path, c->resolve(s.appearance), f.mode)) &&
+                           !fillShapeThroughMask(cr, f.path))) {
+        f.path.addTo(cr);
+        cairo_fill(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
+void drawStroke(PlayState& s, const op::Stroke& st) {
+    cairo_t* cr = s.cr;
+    cairo_new_path(cr);
+    if (st.ring) {
+        setPaint(cr, st.paint, st.paintRect, s.appearance);
+        cairo_set_operator(cr, st.mode);
+        if (s.fast && fillRingThroughMask(cr, *st.ring)) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            return;
+        }
+        st.ring->addTo(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        return;
+    }
+    st.path.addTo(cr);
+    setPaint(cr, st.paint, st.paintRect, s.appearance);
+    cairo_set_line_width(cr, st.style.lineWidth);
+    cairo_set_line_cap(cr, st.style.cap);
+    cairo_set_line_join(cr, st.style.join);
+    cairo_set_miter_limit(cr, st.style.miterLimit);
+    cairo_set_dash(cr, st.style.dash.data(), static_cast<int>(st.style.dash.size()), st.style.dashPhase);
+    cairo_set_operator(cr, st.mode);
+    cairo_stroke(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void drawMaterial(PlayState& s, const op::Material& m) {
+    cairo_t* cr = s.cr;
+    cairo_new_path(cr);
+    m.path.addTo(cr);
+    setColor(cr, m.style.fill.resolve(s.appearance));
+    cairo_fill(cr);
+    if (m.style.tint) {
+        m.path.addTo(cr);
+        setColor(cr, m.style.tint->resolve(s.appearance));
+        cairo_fill(cr);
+    }
+}
+
+void pushClipOp(PlayState& s, const op::PushClip& c) {
+    cairo_t* cr = s.cr;
+    cairo_save(cr);
+    // A view clipped as its window already is: in a whole play the drawing library
+    // would cut every op by the same outline twice. (A repaint's area cuts the
+    // outline where they cross, and there the second cut rounds otherwise: it
+    // keeps both.)
+    if (!s.whole || !repeatsClip(s, c.path)) {
+        cairo_new_path(cr);
+        c.path.addTo(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip(cr);
+    }
+    pushClip(s, FrameRecord::Kind::clip, {&c.path, {}}).outline = &c.path;
+}
+
+void popClipOp(PlayState& s) {
+    cairo_restore(s.cr);
+    popClip(s);
+}
+
+void beginGroup(PlayState& s, const RepaintArea* repaint, size_t index, const GroupKind& kind) {
+    cairo_t* cr = s.cr;
+    const op::BeginGroup& g = *kind.g;
+    // A group with nothing to composite draws its content directly, unless the
+    // content cuts into the group itself.
+    if (kind.nothingToComposite && composesOver(s.ops, index + 1, kind.end)) {
+        s.frames.emplace_back().kind = FrameRecord::Kind::passthrough;
+        return;
+    }
+    cairo_save(cr);
+    // Bound the group's surface to what its content and effects reach.
+    Rect area = s.extents[index];
+    if (area.isNull()) area = Rect{g.bounds.minX(), g.bounds.minY(), 0, 0};
+    // On whole pixels (the extent is clear at its edge), so that every composite
+    // under it is clipped to boxes rather than through a mask.
+    area = outerPixels(cr, area);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+    cairo_clip(cr);
+    pushClip(s, FrameRecord::Kind::group, {nullptr, area});
+    // A masked group cut short composites its edges differently at fractional
+    // scales, so there its surfaces keep their whole extent.
+    const bool keepsExtent = repaint && g.masked && repaint->scale != std::floor(repaint->scale);
+    if (repaint) widenClipInForce(s, keepsExtent ? area : repaint->allocations[index], repaint->scale);
+    cairo_push_group(cr);
+    if (repaint && !keepsExtent) clipToNeed(cr, repaint->needs[index]);
+    GroupFrame& frame = s.frames.back().group;
+    frame = {g, {}, repaint != nullptr, index};
+    if (!g.shadows.empty()) frame.opaque = opaqueBackground(cr, s.ops, index, g, s.appearance);
+    if (g.scale == 1 && g.blurRadius <= 0 && !g.shadows.empty() && !s.extents[index].isNull())
+        frame.drawn = s.extents[index].insetBy(groupReach(g) + 2, groupReach(g) + 2);
+}
+
+// Between a group's content and its mask: the content's surface is kept and the
+// mask drawn on one of its own.
+void beginMask(PlayState& s, const RepaintArea* repaint, size_t base) {
+    if (s.frames.size() <= base || s.frames.back().kind != FrameRecord::Kind::group) return;
+    FrameRecord& f = s.frames.back();
+    f.group.content.reset(cairo_pop_group(s.cr));
+    cairo_push_group(s.cr);
+    if (repaint && f.group.widened && repaint->scale == std::floor(repaint->scale))
+        clipToNeed(s.cr, repaint->needs[f.group.index]);
+    f.inMask = true;
+}
+
+void endGroup(PlayState& s, size_t index, size_t base) {
+    if (s.frames.size() <= base) return;
+    FrameRecord& f = s.frames.back();
+    if (f.kind == FrameRecord::Kind::passthrough) {
+        s.frames.pop_back();
+        return;
+    }
+    if (f.kind != FrameRecord::Kind::group) return;
+    cairo_t* cr = s.cr;
+    GroupFrame frame = std::move(f.group);
+    CairoPattern mask;
+    if (f.inMask)
+        mask.reset(cairo_pop_group(cr));
+    else
+        frame.content.reset(cairo_pop_group(cr));
+    if (frame.group.scale != 1 && frame.group.scale > 0 && frame.content) {
+        // Pattern space from user space: about the anchor, by 1 / scale.
+        cairo_matrix_t popped, about, both;
+        cairo_pattern_get_matrix(frame.content.get(), &popped);
+        const Point a = frame.group.scaleAnchor;
+        cairo_matrix_init_translate(&about, a.x, a.y);
+        cairo_matrix_scale(&about, 1 / frame.group.scale, 1 / frame.group.scale);
+        cairo_matrix_translate(&about, -a.x, -a.y);
+        cairo_matrix_multiply(&both, &about, &popped);
+        cairo_pattern_set_matrix(frame.content.get(), &both);
+    }
+    if (frame.widened) cairo_restore(cr);
+    // Named without what it draws over its own opaque pixels, where no clip around cuts.
+    // (Plain, no kept mask of nearby content stands in.)
+    const MovingContent moving =
+        s.fast ? movingContent(cr, s.ops, frame.index, index, s.appearance, withMatrix(cr, covered(s)))
+               : MovingContent{};
+    finishGroup(cr, frame, std::move(mask), s.appearance, covered(s), &moving);
+    cairo_restore(cr);
+    popClip(s);
+}
+
+void playRange(PlayState& s, const RepaintArea* repaint, size_t from, size_t to, size_t whole) {
+    to = std::min(to, s.ops.size());  // a part that ends with a group left open
+    const size_t base = s.frames.size();
+    for (size_t index = from; index < to; ++index) {
+        if (closeClipMask(s, base, index)) continue;
+        const DisplayOp& o = s.ops[index];
+        const auto* g = std::get_if<op::BeginGroup>(&o);
+        GroupKind kind;
+        if (g) kind = groupKind(s, index, *g);
+        if (s.fast) {
+            Step at{s, repaint, whole, index, g ? &kind : nullptr};
+            if (takeFastPath(at)) {
+                index = at.index;
+                continue;
+            }
+        }
+        std::visit(Overloaded{
+                       [&](const op::Fill& f) { drawFill(s, index, f); },
+                       [&](const op::Stroke& st) { drawStroke(s, st); },
+                       [&](const op::Material& m) { drawMaterial(s, m); },
+                       [&](const op::Text& t) {
+                           setColor(s.cr, t.color.resolve(s.appearance));
+                           t.layout.draw(s.cr, t.origin);
+                       },
+                       [&](const op::Image& im) { drawImage(s.cr, im, s.appearance, s.fast); },
+                       [&](const op::PushClip& c) { pushClipOp(s, c); },
+                       [&](const op::PopClip&) { popClipOp(s); },
+                       [&](const op::BeginGroup&) { beginGroup(s, repaint, index, kind); },
+                       [&](const op::MaskBegin&) { beginMask(s, repaint, base); },
+                       [&](const op::EndGroup&) { endGroup(s, index, base); },
+                   },
+                   o);
+    }
+    // A list cut short still leaves the context balanced.
+    while (s.frames.size() > base) {
+        FrameRecord& f = s.frames.back();
+        if (f.kind == FrameRecord::Kind::group) {
+            cairo_pattern_destroy(cairo_pop_group(s.cr));
+            if (f.inMask) cairo_pattern_destroy(cairo_pop_group(s.cr));
+            if (f.group.widened) cairo_restore(s.cr);
+            cairo_restore(s.cr);
+        }
+        s.frames.pop_back();
+    }
+}
+
+void play(const std::vector<DisplayOp>& ops, cairo_t* cr, Appearance appearance, const RepaintArea* repaint,
+          const OcclusionPlan* plan) {
+    PlayState s{ops, cr, appearance, groupExtents(ops), groupEnds(ops), plan};
+    s.whole = repaint == nullptr;
+    s.fast = fastPaths();
+    playRange(s, repaint, 0, ops.size(), kNoGroup);
+}
+
+}  // namespace
+
+}  // namespace view

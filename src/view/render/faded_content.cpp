@@ -1,0 +1,149 @@
+#include "view/render/faded_content.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "view/render/damage.h"
+#include "view/render/drawing_frame.h"
+
+namespace view {
+
+bool operator==(const FadedPlacement& a, const FadedPlacement& b) {
+    const cairo_matrix_t &m = a.matrix, &n = b.matrix;
+    return m.xx == n.xx && m.yx == n.yx && m.xy == n.xy && m.yy == n.yy && m.x0 == n.x0 &&
+           m.y0 == n.y0 && a.offsetX == b.offsetX && a.offsetY == b.offsetY &&
+           a.scaleX == b.scaleX && a.scaleY == b.scaleY && a.width == b.width &&
+           a.height == b.height && a.appearance == b.appearance;
+}
+
+namespace {
+
+// At most this many contents are known, and their kept surfaces hold at most
+// this many pixels together (a window's worth at 2 ×, a few times over).
+constexpr std::size_t kMaxEntries = 8;
+constexpr double kMaxPixels = 8.0 * 1024 * 1024;
+// Content of more ops than this is not looked up: comparing and copying them
+// each frame would cost more than drawing a page of them.
+constexpr std::size_t kMaxOps = 4096;
+
+struct Entry {
+    std::shared_ptr<const std::vector<DisplayOp>> ops;
+    FadedPlacement placement;
+    CairoSurface content;     // as popped from its group
+    cairo_matrix_t matrix{};  // of the popped pattern
+    double pixels = 0;
+    std::uint64_t used = 0;
+    // The drawing frame it was first asked for in: asked again in that frame (by
+    // another band or rectangle of one repaint), the content is not yet at rest.
+    std::uint64_t notedIn = 0;
+};
+
+struct Store {
+    std::mutex lock;  // guards everything below
+    std::vector<Entry> entries;
+    double pixels = 0;
+    std::uint64_t clock = 0;
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+bool sameOps(const std::vector<DisplayOp>& kept, const std::vector<DisplayOp>& ops,
+             std::size_t begin, std::size_t end) {
+    if (kept.size() != end - begin) return false;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (!sameOp(kept[i], ops[begin + i])) return false;
+    return true;
+}
+
+// The entry for exactly this content, or the end. Under the lock; the ops of
+// the candidates are compared there, which is short next to drawing them.
+std::vector<Entry>::iterator findEntry(Store& s, const std::vector<DisplayOp>& ops,
+                                       std::size_t begin, std::size_t end,
+                                       const FadedPlacement& placement) {
+    return std::find_if(s.entries.begin(), s.entries.end(), [&](const Entry& e) {
+        return e.placement == placement && sameOps(*e.ops, ops, begin, end);
+    });
+}
+
+// An entry for the content in `ops[begin, end)` so placed, with nothing kept yet.
+Entry noted(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end, const FadedPlacement& placement,
+            std::uint64_t used) {
+    Entry e;
+    e.ops = std::make_shared<const std::vector<DisplayOp>>(ops.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                           ops.begin() + static_cast<std::ptrdiff_t>(end));
+    e.placement = placement;
+    e.used = used;
+    e.notedIn = drawingFrame();
+    return e;
+}
+
+void evict(Store& s) {
+    while (s.entries.size() > kMaxEntries || s.pixels > kMaxPixels) {
+        auto oldest =
+            std::min_element(s.entries.begin(), s.entries.end(),
+                             [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        if (oldest == s.entries.end()) return;
+        s.pixels -= oldest->pixels;
+        s.entries.erase(oldest);
+    }
+}
+
+}  // namespace
+
+FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
+                             const FadedPlacement& placement) {
+    if (begin > end || end > ops.size() || end - begin > kMaxOps) return {};
+    Store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto e = findEntry(s, ops, begin, end, placement);
+    if (e != s.entries.end()) {
+        e->used = ++s.clock;
+        if (!e->content) return {{}, e->notedIn != drawingFrame()};
+        // A pattern of its own for each drawing: the kept surface is only read.
+        CairoPattern content(cairo_pattern_create_for_surface(e->content.get()));
+        cairo_pattern_set_matrix(content.get(), &e->matrix);
+        return {std::move(content), true};
+    }
+    s.entries.push_back(noted(ops, begin, end, placement, ++s.clock));
+    evict(s);
+    return {};
+}
+
+void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
+                      const FadedPlacement& placement, CairoPattern content, double pixels) {
+    if (!content || begin > end || end > ops.size() || end - begin > kMaxOps || pixels > kMaxPixels)
+        return;
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(content.get(), &surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return;
+    cairo_matrix_t matrix;
+    cairo_pattern_get_matrix(content.get(), &matrix);
+    Store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto e = findEntry(s, ops, begin, end, placement);
+    if (e == s.entries.end()) {
+        s.entries.push_back(noted(ops, begin, end, placement, 0));
+        e = s.entries.end() - 1;
+    }
+    s.pixels += pixels - e->pixels;
+    e->content = retainSurface(surface);
+    e->matrix = matrix;
+    e->pixels = pixels;
+    e->used = ++s.clock;
+    evict(s);
+}
+
+void clearFadedContent() {
+    Store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.entries.clear();
+    s.pixels = 0;
+}
+
+}  // namespace view
