@@ -15,6 +15,8 @@
 
 #include "app/app_delegate.h"
 #include "app_model/kesta_preferences.h"
+#include "engine/ax_app_connection.h"
+#include "engine/snap_engine.h"
 #include "platform/bundle.h"
 #include "platform/defaults.h"
 #include "platform/run_loop.h"
@@ -65,16 +67,29 @@ int runOnX11() {
     platform::installDesktop(*desktop);
     auto delegate = kesta::AppDelegate::make(kesta::KestaPreferences::shared(), {});
     int status = 0;
+    bool ended = false;
+    // Every connection's thread is joined while the main loop still runs, as each
+    // hands its last hold back to it.
+    auto shutDown = [&] {
+        if (ended) return;
+        ended = true;
+        auto engine = delegate->engine();
+        delegate->applicationWillTerminate();
+        if (engine)
+            for (const auto& [pid, connection] : engine->connections()) connection->joinConnectionThread();
+        platform::RunLoop::main().runUntilIdle();
+    };
     (*desktop)->setServerLostHandler([&](const std::string& why) {
         std::fprintf(stderr, "orrinvel-kesta: %s; quitting\n", why.c_str());
         status = 1;
+        shutDown();
         platform::RunLoop::main().stop();
     });
     delegate->applicationDidFinishLaunching();
     std::printf("Orrinvel Kesta runs on %s\n", std::getenv("DISPLAY"));
     std::fflush(stdout);
     platform::RunLoop::main().run();
-    delegate->applicationWillTerminate();
+    shutDown();
     delegate.reset();
     platform::installDesktop(nullptr);
     return status;

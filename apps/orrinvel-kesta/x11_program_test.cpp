@@ -102,7 +102,8 @@ TEST(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) {
     readUntil(err->readEnd.get(), complaint, "X server", 10);
     auto status = program->waitFor(10);
     ASSERT_TRUE(status) << "the program did not end";
-    EXPECT_EQ(*status, (ExitStatus{ExitStatus::Kind::exited, 1}));
+    readUntil(err->readEnd.get(), complaint, "\x01", 1);  // the rest of what it said
+    EXPECT_EQ(*status, (ExitStatus{ExitStatus::Kind::exited, 1})) << complaint;
     EXPECT_NE(complaint.find("X server"), std::string::npos) << complaint;
 }
 
