@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -117,32 +118,65 @@ void BM_FullCount(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * t.bytes);
 }
 
+// The lines of every counted transcript, read as `cat` reads them: 1 MiB at a time.
+int64_t plainRead(const Transcripts& t, char* buffer) {
+    int64_t lines = 0;
+    for (const auto& path : t.counted) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int64_t offset = 0;
+        for (;;) {
+            ssize_t n = ::pread(fd, buffer, 1 << 20, offset);
+            if (n <= 0) break;
+            for (const char* p = buffer;
+                 (p = static_cast<const char*>(std::memchr(p, '\n', buffer + n - p))); ++p)
+                ++lines;
+            offset += n;
+        }
+        ::close(fd);
+    }
+    return lines;
+}
+
 void BM_PlainRead(benchmark::State& state) {
     auto& t = transcripts();
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    for (auto _ : state) {
-        int64_t lines = 0;
-        for (const auto& path : t.counted) {
-            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            int64_t offset = 0;
-            for (;;) {
-                ssize_t n = ::pread(fd, buffer.get(), 1 << 20, offset);
-                if (n <= 0) break;
-                for (const char* p = buffer.get(); (p = static_cast<const char*>(
-                                                        std::memchr(p, '\n', buffer.get() + n - p)));
-                     ++p)
-                    ++lines;
-                offset += n;
-            }
-            ::close(fd);
-        }
-        benchmark::DoNotOptimize(lines);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(plainRead(t, buffer.get()));
     state.SetBytesProcessed(state.iterations() * t.bytes);
+}
+
+// A full count and a plain read of the same files, side by side in each iteration.
+void BM_CountAgainstPlainRead(benchmark::State& state) {
+    auto& t = transcripts();
+    CachedFiles files;
+    AIUsageClaudeCounter::Options options;
+    options.paces = false;
+    options.seeksOldParts = false;
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    using Clock = std::chrono::steady_clock;
+    double countSeconds = 0, plainSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        AIUsageClaudeCounter counter(t.root.string(), files, options);
+        auto use = counter.count(std::nullopt, t.now);
+        benchmark::DoNotOptimize(use);
+        countSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (use.week != t.tokens) {
+            state.SkipWithError("the count is wrong");
+            break;
+        }
+        start = Clock::now();
+        benchmark::DoNotOptimize(plainRead(t, buffer.get()));
+        plainSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["count_ms"] = 1e3 * countSeconds / n;
+    state.counters["plain_ms"] = 1e3 * plainSeconds / n;
+    state.counters["ratio_to_plain"] = plainSeconds > 0 ? countSeconds / plainSeconds : 0;
 }
 
 BENCHMARK(BM_FullCount)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_CountAgainstPlainRead)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 }  // namespace
 

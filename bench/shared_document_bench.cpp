@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,44 @@ void BM_PlainAtomicRenameWithJSON(benchmark::State& state) {
 BENCHMARK(BM_UpdateAndReloadAnotherCopy)->Arg(1 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PlainAtomicRename)->Arg(1 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PlainAtomicRenameWithJSON)->Arg(1 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A large document's round trip side by side with the plain file and JSON work of the
+// same change, in the same run: the ratio is what the document adds to a parse and dump.
+void BM_LargeUpdateAgainstPlainJSON(benchmark::State& state) {
+    BenchFolder folder;
+    orrinvel::SharedDocuments::setBaseFolder(folder.path());
+    platform::NotificationCenter center;
+    using Document = orrinvel::SharedDocument<json>;
+    auto writer = Document::create("bench", json::object(), {}, &center);
+    auto reader = Document::create("bench", json::object(), {}, &center);
+    const json initial = valueOfSize(state.range(0));
+    writer->update([&](json& v) { v = initial; });
+    platform::RunLoop::main().runUntilIdle();
+    const auto plainFile = folder.path() / "plain.json";
+    json plain = initial;
+    double documentSeconds = 0, plainSeconds = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        if (!writer->update([](json& v) { v["counter"] = v["counter"].get<std::int64_t>() + 1; }))
+            state.SkipWithError("update failed");
+        platform::RunLoop::main().runUntilIdle();
+        documentSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        plain["counter"] = plain["counter"].get<std::int64_t>() + 1;
+        replaceAtomically(plainFile, *orrinvel::shared_json::encode(plain));
+        auto back = orrinvel::shared_json::parse(readAll(plainFile));
+        benchmark::DoNotOptimize(back);
+        plainSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    if (reader->revision() != writer->revision()) state.SkipWithError("the reader fell behind");
+    orrinvel::SharedDocuments::setBaseFolder(std::nullopt);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["document_ms"] = 1e3 * documentSeconds / n;
+    state.counters["plain_ms"] = 1e3 * plainSeconds / n;
+    state.counters["ratio_to_plain"] = plainSeconds > 0 ? documentSeconds / plainSeconds : 0;
+}
+BENCHMARK(BM_LargeUpdateAgainstPlainJSON)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 

@@ -79,6 +79,8 @@ struct RunLoop::Impl final : ClockObserver {
     int firing = 0;
     // Blocks taken from the queue that have not returned yet.
     int running = 0;
+    // Loop thread only: blocks taken from the queue, oldest first, not run yet.
+    std::deque<Item> taken;
     // Loop thread only: reused by every wait, so a pass allocates nothing.
     std::vector<std::shared_ptr<RunLoopSource::State>> watched;
     std::vector<pollfd> fds;
@@ -149,38 +151,55 @@ struct RunLoop::Impl final : ClockObserver {
         return best;
     }
 
-    // Runs the blocks of `mode` queued now, oldest first, taking each from the
-    // queue only when it runs: a nested run started by one of them finds the
-    // older ones still queued, so it runs them before anything posted later.
-    // True when any ran.
+    // Runs the blocks of `mode` queued now, oldest first. They are taken from the queue in
+    // one lock into `taken`, which only the loop thread touches: a nested run started by one
+    // of them runs the older ones left there before anything posted later. True when any ran.
     bool runBlocks(RunLoopMode mode) {
-        unsigned long long limit;
+        std::size_t took = 0;
         {
             std::lock_guard<std::mutex> g(m);
-            limit = nextBlockSequence;
+            if (stopped.load()) return false;
+            for (auto it = queue.begin(); it != queue.end();) {
+                if (!modeMatches(it->mode, mode)) {
+                    ++it;
+                    continue;
+                }
+                taken.push_back(std::move(*it));
+                ++took;
+                it = it == queue.begin() ? (queue.pop_front(), queue.begin()) : queue.erase(it);
+            }
+            running += static_cast<int>(took);
+            // A wake asked for before this take is met by this pass, which does not sleep.
+            if (took > 0) wakePending = false;
         }
+        struct Ran {
+            Impl& impl;
+            std::size_t took;
+            ~Ran() {
+                if (took == 0) return;
+                std::lock_guard<std::mutex> g(impl.m);
+                impl.running -= static_cast<int>(took);
+                // What markBusy does, in this lock: the pass that ran blocks needs no other.
+                impl.idle = false;
+                impl.takeSleepingLocked();
+                impl.idleChanged.notify_all();
+            }
+        } ranGuard{*this, took};
         bool ran = false;
         for (;;) {
-            std::function<void()> block;
-            {
-                std::lock_guard<std::mutex> g(m);
-                if (stopped.load()) return ran;
-                auto it = std::find_if(queue.begin(), queue.end(), [&](const Item& i) {
-                    return i.sequence < limit && modeMatches(i.mode, mode);
-                });
-                if (it == queue.end()) return ran;
-                block = std::move(it->block);
-                queue.erase(it);
-                ++running;
+            if (stopped.load()) {
+                std::deque<Item> dropped;
+                dropped.swap(taken);
+                return ran;
             }
-            struct Ran {
-                Impl& impl;
-                ~Ran() {
-                    std::lock_guard<std::mutex> g(impl.m);
-                    --impl.running;
-                    impl.idleChanged.notify_all();
-                }
-            } ranGuard{*this};
+            auto it = std::find_if(taken.begin(), taken.end(),
+                                   [&](const Item& i) { return modeMatches(i.mode, mode); });
+            if (it == taken.end()) return ran;
+            std::function<void()> block = std::move(it->block);
+            if (it == taken.begin())
+                taken.pop_front();
+            else
+                taken.erase(it);
             block();
             ran = true;
         }
@@ -297,10 +316,12 @@ struct RunLoop::Impl final : ClockObserver {
 
     // Milliseconds poll() may sleep before something of `mode` is due, given an
     // optional deadline. Marks the loop idle when it is about to wait.
-    int waitTimeoutMs(RunLoopMode mode, std::optional<double> deadline) {
+    // `marked`: set when the loop was marked idle and asleep, for markBusy to undo.
+    int waitTimeoutMs(RunLoopMode mode, std::optional<double> deadline, bool& marked) {
         std::lock_guard<std::mutex> g(m);
         if (std::exchange(wakePending, false)) return 0;
         if (stopped.load() || hasBlockLocked(mode) || hasDueTimerLocked(mode)) return 0;
+        marked = true;
         idle = true;
         sleeping = true;
         idleChanged.notify_all();
@@ -338,16 +359,18 @@ struct RunLoop::Impl final : ClockObserver {
     // One pass: blocks, timers, then a wait. Returns false once stopped.
     bool iterate(RunLoopMode mode, std::optional<double> deadline, bool mayWait) {
         if (stopped.load()) return false;
-        bool worked = runBlocks(mode);
-        worked |= fireTimers(mode);
-        if (worked) markBusy();
+        const bool ranBlocks = runBlocks(mode);
+        const bool fired = fireTimers(mode);
+        const bool worked = ranBlocks || fired;
+        if (fired) markBusy();
         if (stopped.load()) return false;
         if (deadline && mediaTime() >= *deadline) return true;
         const bool maySleep = mayWait && !worked;
-        int timeout = maySleep ? waitTimeoutMs(mode, deadline) : 0;
+        bool marked = false;
+        int timeout = maySleep ? waitTimeoutMs(mode, deadline, marked) : 0;
         waitAndServeSources(mode, timeout);
         // Only waitTimeoutMs marks the loop idle or asleep.
-        if (maySleep) markBusy();
+        if (marked) markBusy();
         return true;
     }
 };

@@ -59,6 +59,35 @@ TEST(RunLoopTest, BlocksQueuedAtStopOrPostedAfterNeverRun) {
     EXPECT_TRUE(loop->isStopped());
 }
 
+// Blocks queued together are taken together: those behind a block that stops the loop
+// never run, and what they hold is let go of.
+TEST(RunLoopTest, BlocksTakenWithOneThatStopsNeverRunAndAreReleased) {
+    std::shared_ptr<RunLoop> loop;
+    Semaphore ready, go;
+    std::vector<std::string> ran;
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    Thread worker("worker", QualityOfService::utility, [&] {
+        loop = RunLoop::currentShared();
+        ready.signal();
+        go.wait();  // everything below is queued before the first pass
+        loop->run();
+    });
+    worker.start();
+    ready.wait();
+    loop->perform([&] { ran.push_back("first"); });
+    loop->perform([&] {
+        ran.push_back("stops");
+        loop->stop();
+    });
+    loop->perform([&ran, held] { ran.push_back("behind"); });
+    held.reset();
+    go.signal();
+    worker.join();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "stops"}));
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(RunLoopTest, RearmedTimerFiresOnceAtTheNewDate) {
     RunLoop& loop = RunLoop::main();
     std::vector<double> fired;

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -149,6 +150,10 @@ class SharedDocument : public platform::ObservableObject,
             knownBytes_ = std::move(read.bytes);
             return;
         }
+        if (!onChange) {
+            adopt(std::move(read.stored), std::move(read.bytes));
+            return;
+        }
         const Value old = value_;
         adopt(std::move(read.stored), std::move(read.bytes));
         if (onChange) onChange(old, value_);
@@ -188,23 +193,31 @@ class SharedDocument : public platform::ObservableObject,
         if (read.status == ReadStatus::failed) return failed(read.failure);
         const bool known = read.status == ReadStatus::known;
         const bool fromFile = known || read.status == ReadStatus::document;
-        Stored base = known      ? Stored{revision_, value_}
-                      : fromFile ? std::move(read.stored)
-                                 : Stored{0, pendingSeed_.value_or(fallback_)};
+        // When the file holds what this copy reflects, this copy is the base as it is:
+        // a large value is copied once, into the next value, and not again.
+        Stored other;
+        if (!known)
+            other = fromFile ? std::move(read.stored) : Stored{0, pendingSeed_.value_or(fallback_)};
+        const std::int64_t baseRevision = known ? revision_ : other.revision;
+        const Value& baseValue = known ? value_ : other.value;
         if (fromFile) pendingSeed_.reset();
         if (fromFile && seeding == Seeding::yes) {
-            if (!known) adopt(std::move(base), std::move(read.bytes));
+            if (!known) adopt(std::move(other), std::move(read.bytes));
             return SharedWriteResult::unchanged;
         }
-        Value next = base.value;
+        Value next = baseValue;
         mutation(next);
-        if (fromFile && next == base.value) {
-            if (!known) adopt(std::move(base), std::move(read.bytes));
+        if (fromFile && next == baseValue) {
+            if (!known) adopt(std::move(other), std::move(read.bytes));
             return SharedWriteResult::unchanged;
         }
-        if (base.revision == INT64_MAX) return failed(SharedDocumentFailure::revision);
-        auto bytes = SharedDocumentFiles::encodeEnvelope(base.revision + 1,
-                                                         SharedCoding<Value>::encode(next));
+        if (baseRevision == INT64_MAX) return failed(SharedDocumentFailure::revision);
+        std::optional<std::string> bytes;
+        if constexpr (std::is_same_v<Value, nlohmann::json>)
+            bytes = SharedDocumentFiles::encodeEnvelope(baseRevision + 1, next);
+        else
+            bytes = SharedDocumentFiles::encodeEnvelope(baseRevision + 1,
+                                                        SharedCoding<Value>::encode(next));
         if (!bytes) return failed(SharedDocumentFailure::encoding);
         // Larger than any reader takes: it would be set aside at the next read.
         if (bytes->size() > SharedDocumentFiles::maxFileBytes)
@@ -212,7 +225,7 @@ class SharedDocument : public platform::ObservableObject,
         if (!files_.replace(*bytes, *lock)) return failed(SharedDocumentFailure::replace);
         pendingSeed_.reset();
         lastFailure_.reset();
-        adopt({base.revision + 1, std::move(next)}, std::move(*bytes));
+        adopt({baseRevision + 1, std::move(next)}, std::move(*bytes));
         return SharedWriteResult::written;
     }
 
