@@ -25,7 +25,8 @@ bool readUntil(int fd, std::string& seen, const std::string& needle, double seco
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (seen.find(needle) == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
         if (left <= 0) return false;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
@@ -35,17 +36,6 @@ bool readUntil(int fd, std::string& seen, const std::string& needle, double seco
         seen.append(buffer, static_cast<size_t>(n));
     }
     return true;
-}
-
-xcb_keycode_t keycode(xcb_connection_t* c, std::uint32_t keysym) {
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, setup->min_keycode, std::uint8_t(count)), nullptr));
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-    for (int i = 0; i < count; ++i)
-        if (syms[i * map->keysyms_per_keycode] == keysym) return xcb_keycode_t(setup->min_keycode + i);
-    return 0;
 }
 
 TEST(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) {
@@ -67,7 +57,8 @@ TEST(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) {
     o.executable = KESTA_PROGRAM;
     o.arguments = {o.executable, "--desktop", "x11"};
     for (const std::string& e : currentEnvironment())
-        if (e.rfind("DISPLAY=", 0) && e.rfind("HOME=", 0) && e.rfind("XDG_", 0) && e.rfind("WAYLAND_", 0))
+        if (e.rfind("DISPLAY=", 0) && e.rfind("HOME=", 0) && e.rfind("XDG_", 0) &&
+            e.rfind("WAYLAND_", 0))
             o.environment.push_back(e);
     o.environment.push_back("DISPLAY=" + x->display());
     o.environment.push_back("HOME=" + home.path().string());
@@ -85,16 +76,16 @@ TEST(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) {
     // ⌃⌥← with the client in front: it glides to the left half of the screen.
     Connection& c = x->connection();
     ASSERT_TRUE(x->waitUntil([&] { return activeClient(c) == notes->window(); }));
-    for (std::uint32_t s : {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Left})
-        xcb_test_fake_input(c.raw(), XCB_KEY_PRESS, keycode(c.raw(), s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (std::uint32_t s : {XKB_KEY_Left, XKB_KEY_Alt_L, XKB_KEY_Control_L})
-        xcb_test_fake_input(c.raw(), XCB_KEY_RELEASE, keycode(c.raw(), s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(c.raw());
+    x11::testing::pressKeys(c.raw(), {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Left});
     const PixelRect leftHalf{0, 0, 640, 900};
-    EXPECT_TRUE(x->waitUntil([&] {
-        auto w = readClient(c, notes->window());
-        return w && w->frame() == leftHalf;
-    }, 10)) << readClient(c, notes->window())->frame().x << "," << readClient(c, notes->window())->frame().width;
+    EXPECT_TRUE(x->waitUntil(
+        [&] {
+            auto w = readClient(c, notes->window());
+            return w && w->frame() == leftHalf;
+        },
+        10))
+        << readClient(c, notes->window())->frame().x << ","
+        << readClient(c, notes->window())->frame().width;
 
     // The server goes: the program says so and ends.
     x->killServer();

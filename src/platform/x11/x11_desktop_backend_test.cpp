@@ -130,23 +130,7 @@ TEST_F(X11BackendTest, AHotKeyPressReachesItsHandlerOnTheMainLoop) {
                                    {fourCharCode("Kest"), 7});
     ASSERT_TRUE(ref.hasValue());
 
-    xcb_connection_t* c = x_->connection().raw();
-    auto key = [&](std::uint32_t sym) -> xcb_keycode_t {
-        const xcb_setup_t* setup = xcb_get_setup(c);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
-            c, xcb_get_keyboard_mapping(c, setup->min_keycode, std::uint8_t(count)), nullptr));
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-        for (int i = 0; i < count; ++i)
-            if (syms[i * map->keysyms_per_keycode] == sym)
-                return xcb_keycode_t(setup->min_keycode + i);
-        return 0;
-    };
-    for (std::uint32_t s : {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Left})
-        xcb_test_fake_input(c, XCB_KEY_PRESS, key(s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (std::uint32_t s : {XKB_KEY_Left, XKB_KEY_Alt_L, XKB_KEY_Control_L})
-        xcb_test_fake_input(c, XCB_KEY_RELEASE, key(s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(c);
+    testing::pressKeys(x_->connection().raw(), {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Left});
     ASSERT_TRUE(runUntil([&] { return !pressed.empty(); }));
     EXPECT_EQ(pressed, std::vector<std::uint32_t>{7});
 }

@@ -29,30 +29,8 @@ class X11HotKeysTest : public ::testing::Test {
         program_ = std::move(*conn);
     }
 
-    // The key code of `keysym` on the test server's keyboard.
-    xcb_keycode_t keycode(std::uint32_t keysym) {
-        xcb_connection_t* c = program_->raw();
-        const xcb_setup_t* setup = xcb_get_setup(c);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
-            c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
-            nullptr));
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-        for (int i = 0; i < count; ++i)
-            if (syms[i * map->keysyms_per_keycode] == keysym)
-                return static_cast<xcb_keycode_t>(setup->min_keycode + i);
-        ADD_FAILURE() << "no key for " << keysym;
-        return 0;
-    }
-
     void tap(const std::vector<std::uint32_t>& keysyms) {
-        xcb_connection_t* c = desktop_->connection().raw();
-        for (std::uint32_t s : keysyms)
-            xcb_test_fake_input(c, XCB_KEY_PRESS, keycode(s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
-            xcb_test_fake_input(c, XCB_KEY_RELEASE, keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                                0);
-        xcb_flush(c);
+        testing::pressKeys(desktop_->connection().raw(), keysyms);
     }
 
     // The ids of the hot keys the next key presses reaching the program are (0

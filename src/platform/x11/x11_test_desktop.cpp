@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -100,6 +101,30 @@ void sendSetMonitor(xcb_connection_t* c, xcb_window_t root, xcb_atom_t name, boo
 }
 
 }  // namespace
+
+xcb_keycode_t keycodeFor(xcb_connection_t* c, std::uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr));
+    if (!map) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    for (int i = 0; i < count; ++i)
+        if (syms[i * map->keysyms_per_keycode] == keysym)
+            return static_cast<xcb_keycode_t>(setup->min_keycode + i);
+    return 0;
+}
+
+void pressKeys(xcb_connection_t* c, const std::vector<std::uint32_t>& keysyms) {
+    for (std::uint32_t s : keysyms)
+        xcb_test_fake_input(c, XCB_KEY_PRESS, keycodeFor(c, s), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, keycodeFor(c, *it), XCB_CURRENT_TIME, XCB_NONE, 0,
+                            0, 0);
+    xcb_flush(c);
+}
 
 void TestClient::quit() {
     input_.reset();

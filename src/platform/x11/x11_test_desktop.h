@@ -43,6 +43,11 @@ struct ClientSpec {
     int dockFrom = 0, dockTo = 0;
 };
 
+// The key code that carries `keysym` unshifted on the server's keyboard; 0 for none.
+xcb_keycode_t keycodeFor(xcb_connection_t* connection, std::uint32_t keysym);
+// Presses the keys in order and lets them go in reverse, as a keyboard would (XTest).
+void pressKeys(xcb_connection_t* connection, const std::vector<std::uint32_t>& keysyms);
+
 class TestClient {
   public:
     xcb_window_t window() const { return window_; }
