@@ -1017,20 +1017,38 @@ Status<AXError> X11Desktop::setWindowFrame(const X11Client& c, const PixelRect& 
     };
     if (c.frame() == frame) return {};
     const double wait = std::min(timeout, 0.5);
-    std::uint64_t since = countNow();
-    requestFrame(*conn_, c, frame);
-    // Off the event thread, wait for the window manager's answer so that the next
-    // read sees the frame the window took.
-    if (std::this_thread::get_id() == pumpThread_.get_id()) return {};
-    waitForConfigure(since, wait);
-    // A maximised window may take its old size back after the move: ask again
-    // once it shows itself restored.
-    if (c.state.maximizedHorizontally || c.state.maximizedVertically || c.state.fullScreen) {
-        auto again = client(c.window);
-        if (again && again->frame() != frame) {
-            since = countNow();
-            requestFrame(*conn_, *again, frame);
-            waitForConfigure(since, wait);
+    // Some window managers place a client by the border it had before they took it
+    // off (static gravity counts the border), so a window can land a pixel or two
+    // beside the place asked: the offset it really took is kept per window and taken
+    // off later requests.
+    auto bias = [&] {
+        std::lock_guard<std::mutex> g(mutex_);
+        return placementBias_[c.window];
+    };
+    auto shifted = [](PixelRect r, std::pair<int, int> by) {
+        r.x -= by.first;
+        r.y -= by.second;
+        return r;
+    };
+    std::optional<X11Client> now = c;
+    // A second request where the first did not land: a maximised window may take
+    // its old size back after the move, and a new window shows its offset.
+    for (int attempt = 0; attempt < 2 && now && now->frame() != frame; ++attempt) {
+        const std::uint64_t since = countNow();
+        requestFrame(*conn_, *now, shifted(frame, bias()));
+        // Off the event thread, wait for the window manager's answer so that the
+        // next read sees the frame the window took.
+        if (std::this_thread::get_id() == pumpThread_.get_id()) return {};
+        waitForConfigure(since, wait);
+        now = client(c.window);
+        if (!now || now->frame() == frame) break;
+        const PixelRect took = now->frame();
+        const int dx = took.x - frame.x, dy = took.y - frame.y;
+        if (took.width == frame.width && took.height == frame.height && std::abs(dx) <= 16 &&
+            std::abs(dy) <= 16) {
+            std::lock_guard<std::mutex> g(mutex_);
+            placementBias_[c.window].first += dx;
+            placementBias_[c.window].second += dy;
         }
     }
     if (conn_->broken()) return unexpected(AXError::cannotComplete);

@@ -176,6 +176,8 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     Geometry geometry_;
     std::uint64_t screensVersion_ = 1;
     std::map<xcb_window_t, std::uint64_t> configureCounts_;
+    // How far from the place asked each window lands (see setWindowFrame).
+    std::map<xcb_window_t, std::pair<int, int>> placementBias_;
     std::condition_variable configured_;
     std::vector<std::pair<HotKeyHandlerRef, HotKeyHandler>> hotKeyHandlers_;
     std::uint64_t nextHandler_ = 1;

@@ -25,10 +25,10 @@ class X11BackendTest : public ::testing::Test {
     void SetUp() override {
         // A real server and window manager answer in real time.
         VirtualClock::uninstall();
-        testing::DesktopSpec spec;
-        spec.monitors = {{"MAIN", {0, 0, 1280, 900}, true}, {"SIDE", {1280, 0, 1280, 900}, false}};
+        testing::DesktopSetup setup;
+        setup.monitors = {{"MAIN", {0, 0, 1280, 900}, true}, {"SIDE", {1280, 0, 1280, 900}, false}};
         std::string why;
-        x_ = testing::TestDesktop::start(spec, &why);
+        x_ = testing::TestDesktop::start(setup, &why);
         ASSERT_TRUE(x_) << why;
         auto d = X11Desktop::open(x_->display());
         ASSERT_TRUE(d) << d.error();
@@ -68,10 +68,10 @@ TEST_F(X11BackendTest, ScreensAreTheMonitorsInThePlatformsCoordinates) {
 }
 
 TEST_F(X11BackendTest, TheFrontClientIsTheFrontApplicationAndMovesThroughAccessibility) {
-    testing::ClientSpec spec;
-    spec.title = "Draft";
-    spec.className = "KestaWriter";
-    auto writer = x_->launch(spec);
+    testing::ClientSetup setup;
+    setup.title = "Draft";
+    setup.className = "KestaWriter";
+    auto writer = x_->launch(setup);
     ASSERT_TRUE(writer);
     const pid_t pid = writer->pid();
     ASSERT_TRUE(runUntil([&] {
@@ -117,6 +117,26 @@ TEST_F(X11BackendTest, TheFrontClientIsTheFrontApplicationAndMovesThroughAccessi
                       Rect(0, 0, 640, 900));
         }
     EXPECT_TRUE(seen);
+}
+
+TEST_F(X11BackendTest, AClientWithABorderOfItsOwnLandsOnTheFrameAskedToo) {
+    // Xt programs (xlogo, xterm) make their windows with a border, which the window
+    // manager takes off and then counts when it places them.
+    testing::ClientSetup setup;
+    setup.borderWidth = 1;
+    auto logo = x_->launch(setup);
+    ASSERT_TRUE(logo);
+    const AXElement app = AXElement::application(logo->pid());
+    auto windows = app.copyAttributeValue(AXAttribute::windows);
+    ASSERT_TRUE(windows && !windows->arrayValue()->empty());
+    const AXElement window = *windows->arrayValue()->front().elementValue();
+    for (const Rect& target : {Rect(640, 0, 640, 900), Rect(0, 450, 640, 450)}) {
+        SCOPED_TRACE(target.origin.x);
+        ASSERT_TRUE(
+            window.setAttributeValue(AXAttribute::position, AXValue::point(target.origin)).ok());
+        ASSERT_TRUE(window.setAttributeValue(AXAttribute::size, AXValue::size(target.size)).ok());
+        EXPECT_EQ(window.copyAttributeValue(AXAttribute::frame)->axValue()->rectValue(), target);
+    }
 }
 
 TEST_F(X11BackendTest, AHotKeyPressReachesItsHandlerOnTheMainLoop) {

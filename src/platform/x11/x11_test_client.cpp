@@ -4,7 +4,7 @@
 //
 //   kesta_x11_test_client --title T --class C --geometry W H X Y
 //       [--min W H] [--max W H] [--dialog] [--snap-back] [--dock-top N X0 X1]
-//       [--no-pid]
+//       [--no-pid] [--border N]
 
 #include <poll.h>
 #include <unistd.h>
@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     int w = 400, h = 300, x = 100, y = 100;
     int minW = 0, minH = 0, maxW = 0, maxH = 0;
     bool dialog = false, snapBack = false, noPid = false;
+    int border = 0;
     std::vector<std::uint32_t> dockTop;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
             snapBack = true;
         else if (a == "--no-pid")
             noPid = true;
+        else if (a == "--border")
+            border = next();
         else if (a == "--dock-top") {
             const int n = next(), x0 = next(), x1 = next();
             dockTop = {0, 0, std::uint32_t(n), 0, 0, 0, 0, 0, std::uint32_t(x0), std::uint32_t(x1),
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_window_t win = xcb_generate_id(c);
     const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, x, y, w, h, 0,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, x, y, w, h, std::uint16_t(border),
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
