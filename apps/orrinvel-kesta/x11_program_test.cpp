@@ -41,12 +41,13 @@ bool readUntil(int fd, std::string& seen, const std::string& needle, double seco
 TEST(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) {
     VirtualClock::uninstall();
     std::string why;
-    auto x = x11::testing::TestDesktop::start(x11::testing::DesktopSpec{1280, 900, {}, true}, &why);
+    auto x =
+        x11::testing::TestDesktop::start(x11::testing::DesktopSetup{1280, 900, {}, true}, &why);
     ASSERT_TRUE(x) << why;
-    x11::testing::ClientSpec spec;
-    spec.title = "Notes";
-    spec.geometry = {300, 200, 400, 300};
-    auto notes = x->launch(spec);
+    x11::testing::ClientSetup setup;
+    setup.title = "Notes";
+    setup.geometry = {300, 200, 400, 300};
+    auto notes = x->launch(setup);
     ASSERT_TRUE(notes);
 
     testing_support::TemporaryFolder home;

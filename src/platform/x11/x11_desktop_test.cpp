@@ -13,17 +13,18 @@ std::ostream& operator<<(std::ostream& os, const PixelRect& r);
 
 namespace {
 
-using testing::ClientSpec;
-using testing::DesktopSpec;
+using testing::ClientSetup;
+using testing::DesktopSetup;
 using testing::TestDesktop;
 
 class X11DesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        DesktopSpec spec;
-        spec.monitors = {{"LEFT", {0, 0, 1280, 900}, false}, {"RIGHT", {1280, 0, 1280, 900}, true}};
+        DesktopSetup setup;
+        setup.monitors = {{"LEFT", {0, 0, 1280, 900}, false},
+                          {"RIGHT", {1280, 0, 1280, 900}, true}};
         std::string why;
-        desktop_ = TestDesktop::start(spec, &why);
+        desktop_ = TestDesktop::start(setup, &why);
         ASSERT_TRUE(desktop_) << why;
     }
 
@@ -44,7 +45,7 @@ class X11DesktopTest : public ::testing::Test {
 };
 
 TEST_F(X11DesktopTest, MonitorsComePrimaryFirstAndADockTakesRoomFromItsOwnMonitorOnly) {
-    ClientSpec dock;
+    ClientSetup dock;
     dock.title = "panel";
     dock.geometry = {0, 0, 1280, 30};
     dock.dockTop = 30;
@@ -70,10 +71,10 @@ TEST_F(X11DesktopTest, MonitorsComePrimaryFirstAndADockTakesRoomFromItsOwnMonito
 }
 
 TEST_F(X11DesktopTest, AClientIsReadWithItsDecorationsAndLandsExactlyOnTheFrameAsked) {
-    ClientSpec spec;
-    spec.title = "Notes — draft";
-    spec.className = "KestaNotes";
-    auto notes = desktop_->launch(spec);
+    ClientSetup setup;
+    setup.title = "Notes — draft";
+    setup.className = "KestaNotes";
+    auto notes = desktop_->launch(setup);
     ASSERT_TRUE(notes);
     X11Client c = client(notes->window());
     EXPECT_EQ(c.title, "Notes — draft");
@@ -98,7 +99,7 @@ TEST_F(X11DesktopTest, AClientIsReadWithItsDecorationsAndLandsExactlyOnTheFrameA
 }
 
 TEST_F(X11DesktopTest, AMaximisedClientIsRestoredBeforeItMoves) {
-    auto w = desktop_->launch(ClientSpec{});
+    auto w = desktop_->launch(ClientSetup{});
     ASSERT_TRUE(w);
     const Extents restoredDecorations = client(w->window()).decorations;
     xcb_client_message_event_t ev{};
@@ -132,12 +133,12 @@ TEST_F(X11DesktopTest, AMaximisedClientIsRestoredBeforeItMoves) {
 }
 
 TEST_F(X11DesktopTest, SizeLimitsAreTheClientsAndTheFrameGivenIsWhatIsRead) {
-    ClientSpec minimum;
+    ClientSetup minimum;
     minimum.minWidth = 700;
     minimum.minHeight = 500;
     minimum.geometry = {100, 100, 800, 600};
     auto big = desktop_->launch(minimum);
-    ClientSpec fixed;
+    ClientSetup fixed;
     fixed.dialog = true;
     fixed.geometry = {200, 200, 320, 200};
     fixed.minWidth = fixed.maxWidth = 320;
@@ -164,9 +165,9 @@ TEST_F(X11DesktopTest, SizeLimitsAreTheClientsAndTheFrameGivenIsWhatIsRead) {
 }
 
 TEST_F(X11DesktopTest, AClientWithoutAPidPropertyIsNamedByTheServer) {
-    ClientSpec spec;
-    spec.withoutPid = true;
-    auto w = desktop_->launch(spec);
+    ClientSetup setup;
+    setup.withoutPid = true;
+    auto w = desktop_->launch(setup);
     ASSERT_TRUE(w);
     EXPECT_EQ(client(w->window()).pid, w->pid());
 }

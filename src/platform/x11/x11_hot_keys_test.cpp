@@ -22,7 +22,7 @@ class X11HotKeysTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        desktop_ = testing::TestDesktop::start(testing::DesktopSpec{}, &why);
+        desktop_ = testing::TestDesktop::start(testing::DesktopSetup{}, &why);
         ASSERT_TRUE(desktop_) << why;
         auto conn = Connection::open(desktop_->display());
         ASSERT_TRUE(conn) << conn.error();

@@ -15,10 +15,10 @@ namespace {
 
 TEST(X11PointerTest, MovesAndButtonsAnywhereOnTheDisplayArriveWithThePointersPlace) {
     std::string why;
-    auto desktop = testing::TestDesktop::start(testing::DesktopSpec{}, &why);
+    auto desktop = testing::TestDesktop::start(testing::DesktopSetup{}, &why);
     ASSERT_TRUE(desktop) << why;
     // A client window under the pointer: its presses still reach us.
-    auto window = desktop->launch(testing::ClientSpec{});
+    auto window = desktop->launch(testing::ClientSetup{});
     ASSERT_TRUE(window);
     auto conn = Connection::open(desktop->display());
     ASSERT_TRUE(conn);

@@ -135,7 +135,7 @@ TestClient::~TestClient() {
     if (!child_.status()) quit();
 }
 
-std::unique_ptr<TestDesktop> TestDesktop::start(const DesktopSpec& spec, std::string* reason) {
+std::unique_ptr<TestDesktop> TestDesktop::start(const DesktopSetup& setup, std::string* reason) {
     auto fail = [&](std::string why) -> std::unique_ptr<TestDesktop> {
         if (reason) *reason = std::move(why);
         return nullptr;
@@ -153,7 +153,7 @@ std::unique_ptr<TestDesktop> TestDesktop::start(const DesktopSpec& spec, std::st
     xvfb.arguments = {
         "Xvfb",     "-displayfd",
         "1",        "-screen",
-        "0",        std::to_string(spec.width) + "x" + std::to_string(spec.height) + "x24",
+        "0",        std::to_string(setup.width) + "x" + std::to_string(setup.height) + "x24",
         "-noreset", "-nolisten",
         "tcp",      "+extension",
         "RANDR"};
@@ -177,9 +177,9 @@ std::unique_ptr<TestDesktop> TestDesktop::start(const DesktopSpec& spec, std::st
                                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(d->connection_->raw(), d->connection_->root(), XCB_CW_EVENT_MASK,
                                  &mask);
-    if (!spec.monitors.empty() && !d->setMonitorsNow(spec.monitors))
+    if (!setup.monitors.empty() && !d->setMonitorsNow(setup.monitors))
         return fail("monitors not taken");
-    if (spec.windowManager && !d->startWindowManager()) return fail("openbox did not start");
+    if (setup.windowManager && !d->startWindowManager()) return fail("openbox did not start");
     return d;
 }
 
@@ -191,7 +191,7 @@ TestDesktop::~TestDesktop() {
     if (!folder_.empty()) fs::remove_all(folder_, ec);
 }
 
-bool TestDesktop::setMonitorsNow(const std::vector<MonitorSpec>& monitors) {
+bool TestDesktop::setMonitorsNow(const std::vector<MonitorSetup>& monitors) {
     xcb_connection_t* c = connection_->raw();
     const xcb_window_t root = connection_->root();
     std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
@@ -218,7 +218,7 @@ bool TestDesktop::setMonitorsNow(const std::vector<MonitorSpec>& monitors) {
     return waitUntil([&] { return readMonitors(*connection_).size() == monitors.size(); });
 }
 
-void TestDesktop::setMonitors(const std::vector<MonitorSpec>& monitors) {
+void TestDesktop::setMonitors(const std::vector<MonitorSetup>& monitors) {
     setMonitorsNow(monitors);
 }
 
@@ -287,7 +287,7 @@ void TestDesktop::killServer() {
     if (server_) server_->waitOrTerminate(0, 2);
 }
 
-std::unique_ptr<TestClient> TestDesktop::launch(const ClientSpec& spec) {
+std::unique_ptr<TestClient> TestDesktop::launch(const ClientSetup& setup) {
     auto in = makePipe();
     auto out = makePipe();
     if (!in || !out) return nullptr;
@@ -296,24 +296,26 @@ std::unique_ptr<TestClient> TestDesktop::launch(const ClientSpec& spec) {
     auto num = [](int v) { return std::to_string(v); };
     o.arguments = {o.executable,
                    "--title",
-                   spec.title,
+                   setup.title,
                    "--class",
-                   spec.className,
+                   setup.className,
                    "--geometry",
-                   num(spec.geometry.width),
-                   num(spec.geometry.height),
-                   num(spec.geometry.x),
-                   num(spec.geometry.y)};
-    if (spec.minWidth > 0)
-        o.arguments.insert(o.arguments.end(), {"--min", num(spec.minWidth), num(spec.minHeight)});
-    if (spec.maxWidth > 0)
-        o.arguments.insert(o.arguments.end(), {"--max", num(spec.maxWidth), num(spec.maxHeight)});
-    if (spec.dialog) o.arguments.push_back("--dialog");
-    if (spec.snapBack) o.arguments.push_back("--snap-back");
-    if (spec.withoutPid) o.arguments.push_back("--no-pid");
-    if (spec.dockTop > 0)
-        o.arguments.insert(o.arguments.end(),
-                           {"--dock-top", num(spec.dockTop), num(spec.dockFrom), num(spec.dockTo)});
+                   num(setup.geometry.width),
+                   num(setup.geometry.height),
+                   num(setup.geometry.x),
+                   num(setup.geometry.y)};
+    if (setup.minWidth > 0)
+        o.arguments.insert(o.arguments.end(), {"--min", num(setup.minWidth), num(setup.minHeight)});
+    if (setup.maxWidth > 0)
+        o.arguments.insert(o.arguments.end(), {"--max", num(setup.maxWidth), num(setup.maxHeight)});
+    if (setup.dialog) o.arguments.push_back("--dialog");
+    if (setup.snapBack) o.arguments.push_back("--snap-back");
+    if (setup.withoutPid) o.arguments.push_back("--no-pid");
+    if (setup.borderWidth > 0)
+        o.arguments.insert(o.arguments.end(), {"--border", num(setup.borderWidth)});
+    if (setup.dockTop > 0)
+        o.arguments.insert(o.arguments.end(), {"--dock-top", num(setup.dockTop),
+                                               num(setup.dockFrom), num(setup.dockTo)});
     o.environment = environmentWith(display_);
     o.standardInput = StandardStream::descriptor(in->readEnd.get());
     o.standardOutput = StandardStream::descriptor(out->writeEnd.get());
@@ -329,12 +331,12 @@ std::unique_ptr<TestClient> TestDesktop::launch(const ClientSpec& spec) {
     xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK, &mask);
     // Managed: the window manager lists it and has told its decorations.
     const Atoms& a = connection_->atoms();
-    const bool managed = !spec.dockTop && windowManager_ ? waitUntil([&] {
+    const bool managed = !setup.dockTop && windowManager_ ? waitUntil([&] {
         for (std::uint32_t w : connection_->cardinals(connection_->root(), a._NET_CLIENT_LIST))
             if (w == window) return connection_->property(window, a._NET_FRAME_EXTENTS).has_value();
         return false;
     })
-                                                         : true;
+                                                          : true;
     return managed ? std::move(client) : nullptr;
 }
 

@@ -19,19 +19,19 @@
 
 namespace platform::x11::testing {
 
-struct MonitorSpec {
+struct MonitorSetup {
     std::string name;
     PixelRect frame;
     bool primary = false;
 };
 
-struct DesktopSpec {
+struct DesktopSetup {
     int width = 2560, height = 900;
-    std::vector<MonitorSpec> monitors;  // none: the one monitor of the whole screen
+    std::vector<MonitorSetup> monitors;  // none: the one monitor of the whole screen
     bool windowManager = true;
 };
 
-struct ClientSpec {
+struct ClientSetup {
     std::string title = "test";
     std::string className = "KestaTest";
     PixelRect geometry{100, 100, 400, 300};
@@ -39,6 +39,7 @@ struct ClientSpec {
     bool dialog = false;
     bool snapBack = false;    // asks for its own size again after each resize
     bool withoutPid = false;  // no _NET_WM_PID
+    int borderWidth = 0;      // a border of its own, as Xt programs make (xlogo, xterm)
     int dockTop = 0;          // a dock with a top strut of this height over [dockFrom, dockTo]
     int dockFrom = 0, dockTo = 0;
 };
@@ -67,7 +68,7 @@ class TestClient {
 class TestDesktop {
   public:
     // Nothing when Xvfb or openbox cannot be started; the reason says why.
-    static std::unique_ptr<TestDesktop> start(const DesktopSpec& spec,
+    static std::unique_ptr<TestDesktop> start(const DesktopSetup& setup,
                                               std::string* reason = nullptr);
     ~TestDesktop();
 
@@ -75,9 +76,9 @@ class TestDesktop {
     // A connection of the test's own, to watch and check with.
     Connection& connection() { return *connection_; }
 
-    std::unique_ptr<TestClient> launch(const ClientSpec& spec);
+    std::unique_ptr<TestClient> launch(const ClientSetup& setup);
     // Replaces the monitors (a monitor removed or added while things run).
-    void setMonitors(const std::vector<MonitorSpec>& monitors);
+    void setMonitors(const std::vector<MonitorSetup>& monitors);
     // Kills the window manager (and starts a new one when `restart`).
     bool stopWindowManager();
     bool startWindowManager();
@@ -89,7 +90,7 @@ class TestDesktop {
 
   private:
     TestDesktop() = default;
-    bool setMonitorsNow(const std::vector<MonitorSpec>& monitors);
+    bool setMonitorsNow(const std::vector<MonitorSetup>& monitors);
 
     std::string display_;
     std::string folder_;
