@@ -16,24 +16,18 @@ namespace {
 
 using testing_support::TemporaryFolder;
 
-struct ToolRun {
-    ExitStatus status;
-    std::string out, err;
-};
+using testing_support::ToolRun;
 
 ToolRun run(const char* executable, std::vector<std::string> args, const TemporaryFolder& temp) {
-    std::filesystem::path errors = temp.path() / "stderr";
     args.insert(args.begin(), std::filesystem::path(executable).filename().string());
-    auto result = runAndCapture({.executable = executable,
-                                 .arguments = args,
-                                 .environment = {"PATH=/usr/bin:/bin", "HOME=" + temp.path().string()},
-                                 .standardInput = StandardStream::null(),
-                                 .standardError = StandardStream::file(errors, StandardStream::FileMode::truncate)},
-                                1 << 16, 60);
+    auto result = testing_support::runTool(
+        {.executable = executable,
+         .arguments = args,
+         .environment = {"PATH=/usr/bin:/bin", "HOME=" + temp.path().string()},
+         .standardInput = StandardStream::null()},
+        temp.path(), 60);
     EXPECT_TRUE(result);
-    if (!result) return {};
-    std::ifstream in(errors);
-    return {result->status, result->output, std::string(std::istreambuf_iterator<char>(in), {})};
+    return result.value_or(ToolRun{});
 }
 
 struct Tool {
@@ -81,9 +75,10 @@ TEST(ToolHelpTest, TheKitProbeSaysWhenARootIsMissing) {
     std::filesystem::create_directories(temp.path() / "proc");
     std::string missing = (temp.path() / "no-sys").string();
     ToolRun r = run(KESTA_KIT_PROBE,
-                {"battery", "--proc", (temp.path() / "proc").string(), "--sys", missing}, temp);
+                    {"battery", "--proc", (temp.path() / "proc").string(), "--sys", missing}, temp);
     EXPECT_EQ(r.status, ExitStatus::exited(0));
-    EXPECT_NE(r.err.find("the --sys root " + missing + " is not a folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the --sys root " + missing + " is not a folder"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("--proc root"), std::string::npos) << r.err;
 }
 

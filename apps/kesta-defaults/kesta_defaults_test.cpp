@@ -18,10 +18,7 @@ namespace {
 
 using testing_support::TemporaryFolder;
 
-struct ToolRun {
-    ExitStatus status;
-    std::string out, err;
-};
+using testing_support::ToolRun;
 
 // Runs the tool on a store in a temporary home, as the watcher script would.
 class KestaDefaultsTest : public testing::Test {
@@ -34,20 +31,15 @@ class KestaDefaultsTest : public testing::Test {
 
     ToolRun tool(std::vector<std::string> args) {
         args.insert(args.begin(), "kesta-defaults");
-        const auto errFile = temp_.path() / "stderr.txt";
-        auto run = runAndCapture(
+        auto run = testing_support::runTool(
             {.executable = KESTA_DEFAULTS_TOOL,
              .arguments = args,
              .environment = {"PATH=/usr/bin:/bin", "HOME=" + (temp_.path() / "home").string(),
                              "XDG_CONFIG_HOME=" + (temp_.path() / "config").string()},
-             .standardInput = StandardStream::null(),
-             .standardError = StandardStream::file(errFile, StandardStream::FileMode::truncate)},
-            1 << 16, 30);
+             .standardInput = StandardStream::null()},
+            temp_.path(), 30);
         EXPECT_TRUE(run);
-        if (!run) return {};
-        std::stringstream err;
-        err << std::ifstream(errFile).rdbuf();
-        return {run->status, run->output, err.str()};
+        return run.value_or(ToolRun{});
     }
 
     std::filesystem::path folder() const {
@@ -77,11 +69,14 @@ TEST_F(KestaDefaultsTest, WrittenValuesReadBackInTheirDisplayForm) {
         {{"-bool", "false"}, "0\n", PlistValue::boolean(false)},
         {{"-bool", "NO"}, "0\n", PlistValue::boolean(false)},
         {{"-int", "-42"}, "-42\n", PlistValue::integer(-42)},
-        {{"-int", "-9223372036854775808"}, "-9223372036854775808\n",
+        {{"-int", "-9223372036854775808"},
+         "-9223372036854775808\n",
          PlistValue::integer(INT64_MIN)},
-        {{"-int", "9223372036854775813"}, "9223372036854775813\n",
+        {{"-int", "9223372036854775813"},
+         "9223372036854775813\n",
          PlistValue::unsignedInteger((std::uint64_t(1) << 63) + 5)},
-        {{"-int", "18446744073709551615"}, "18446744073709551615\n",
+        {{"-int", "18446744073709551615"},
+         "18446744073709551615\n",
          PlistValue::unsignedInteger(UINT64_MAX)},
         {{"-float", "2.5"}, "2.5\n", PlistValue::real(2.5)},
         {{"-float", "-0.5"}, "-0.5\n", PlistValue::real(-0.5)},

@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "platform/process.h"
 
 namespace platform::testing_support {
 
@@ -96,6 +100,25 @@ inline std::optional<std::string> readLine(int fd, double seconds = 30) {
         if (c == '\n') return line;
         line += c;
     }
+}
+
+// How a tool ended and what it wrote on its two streams.
+struct ToolRun {
+    ExitStatus status;
+    std::string out, err;
+};
+
+// Runs a tool with its standard error kept in a file of `folder` and at most 64 KiB of
+// its standard output; none when it could not be started.
+inline std::optional<ToolRun> runTool(SpawnOptions options, const std::filesystem::path& folder,
+                                      double timeout) {
+    const std::filesystem::path errors = folder / "stderr.txt";
+    options.standardError = StandardStream::file(errors, StandardStream::FileMode::truncate);
+    auto result = runAndCapture(std::move(options), 1 << 16, timeout);
+    if (!result) return std::nullopt;
+    std::ifstream in(errors);
+    return ToolRun{result->status, result->output,
+                   std::string(std::istreambuf_iterator<char>(in), {})};
 }
 
 }  // namespace platform::testing_support
