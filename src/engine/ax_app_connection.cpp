@@ -85,6 +85,15 @@ AXElement makeApplicationElement(pid_t pid) {
     return app;
 }
 
+// A connection thread whose last owner is itself cannot be joined; it stays here, still
+// reachable, until the process ends.
+void keepToProcessEnd(std::shared_ptr<platform::Thread> thread) {
+    static std::mutex lock;
+    static auto* kept = new std::vector<std::shared_ptr<platform::Thread>>();
+    std::lock_guard<std::mutex> g(lock);
+    kept->push_back(std::move(thread));
+}
+
 }  // namespace
 
 const std::set<std::string, std::less<>>& AXAppConnection::enhancedUIKeptOff() {
@@ -132,7 +141,7 @@ AXAppConnection::~AXAppConnection() {
     // thread only when the main loop has already stopped (the process is ending). A thread
     // cannot join itself; it is left to the end of the process then.
     if (thread_ && thread_->id() == std::this_thread::get_id())
-        new std::shared_ptr<platform::Thread>(std::move(thread_));
+        keepToProcessEnd(std::move(thread_));
 }
 
 std::string AXAppConnection::threadName() const {
