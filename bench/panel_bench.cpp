@@ -17,7 +17,7 @@
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/panel/pictograms.h"
 #include "view/host.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 """Checks the two layering rules that the compiler cannot see.
 
 Includes: no file of the floors the app is built on includes the app, the parts the engine
-owns, the user interface or the engine's test world above them.
+owns, the user interface or the engine's test world above them. In the view layer, the
+renderer includes nothing of the views, and the views nothing of the windows.
 
 Links: only the libraries that drive the simulated desktop link it (directly or through
 another library); the executables and the test programs may. The link lists are read from
@@ -22,6 +23,13 @@ LOWER_FLOORS = ["src/platform", "src/geometry", "src/app_model", "src/desktop", 
 UPPER_PARTS = ["app", "gestures/controllers", "layouts/keepers", "ui", "testing"]
 # The engine's test world, which a lower floor's test program may still include.
 TEST_WORLD = "testing"
+
+# Each rule: a floor (with the folders under it that are floors of their own), what it
+# never includes, and what of that it may include after all.
+RULES = [(floor, (), UPPER_PARTS, ()) for floor in LOWER_FLOORS] + [
+    ("src/view/render", (), ("view",), ("view/render",)),
+    ("src/view", ("src/view/render", "src/view/windows"), ("view/windows",), ()),
+]
 
 # The libraries that may link the simulated desktop: the scenario player's and the tests'.
 SIM_LINKERS = {"kesta_scenario", "kesta_engine_testing", "kesta_render_gallery"}
@@ -62,8 +70,11 @@ def walk_files(root, folder, keep):
 
 def include_faults(root):
     faults = []
-    for floor in LOWER_FLOORS:
-        for rel in walk_files(root, floor, lambda f: f.endswith(SOURCE_SUFFIXES)):
+    for floor, own_floors, above, allowed in RULES:
+        keep = lambda f: f.endswith(SOURCE_SUFFIXES)
+        for rel in walk_files(root, floor, keep):
+            if any(under(rel, own) for own in own_floors):
+                continue
             try:
                 with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
                     lines = f.read().splitlines()
@@ -75,9 +86,9 @@ def include_faults(root):
                 if not m:
                     continue
                 target = resolve_include(rel, m.group(1))
-                if target is None:
+                if target is None or any(under(target, a) for a in allowed):
                     continue
-                part = next((p for p in UPPER_PARTS if under(target, p)), None)
+                part = next((p for p in above if under(target, p)), None)
                 if part is None or (part == TEST_WORLD and is_test_source(rel)):
                     continue
                 faults.append(f"{rel}:{number}: includes {m.group(1)} from src/{part}, "

@@ -110,6 +110,9 @@ kesta_library(kesta_ui_panel
         kesta_app)
 """,
     "src/ui/panel/menu_bar_controller.h": '#pragma once\n#include "app/snap_engine_assembly.h"\n',
+    "src/view/render/display_list.h": '#pragma once\n#include "view/render/paint.h"\n',
+    "src/view/view.h": '#pragma once\n#include "view/render/display_list.h"\n',
+    "src/view/windows/window.h": '#pragma once\n#include "view/view.h"\n',
     "apps/orrinvel-kesta/CMakeLists.txt": """
 add_executable(orrinvel-kesta main.cpp)
 target_link_libraries(orrinvel-kesta PRIVATE kesta_scenario kesta_platform_sim)
@@ -182,6 +185,13 @@ class IncludeRuleTest(unittest.TestCase):
              {"src/app_model/displays.h": '#include "app_model/kesta_preferences.h"\n'
                                           '#include "application/other.h"\n'},
              []),
+            ("the renderer includes a view",
+             {"src/view/render/display_list.h": append('#include "view/view.h"\n')},
+             ["src/view/render/display_list.h:3: includes view/view.h from src/view, "
+              "which stands above src/view/render"]),
+            ("a view includes a window",
+             {"src/view/view.h": append('#include "view/windows/window.h"\n')},
+             ["src/view/view.h:3: includes view/windows/window.h from src/view/windows"]),
             ("floors above may include the app",
              {"src/ui/panel/panel_content.cpp": '#include "app/kesta_controller.h"\n'},
              []),

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/events.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

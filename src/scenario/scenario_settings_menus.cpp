@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

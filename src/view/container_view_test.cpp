@@ -8,9 +8,7 @@
 #include "view/container_view.h"
 #include "view/host.h"
 #include "view/material.h"
-#include "view/rounded_window.h"
 #include "view/test_support.h"
-#include "platform/sim/sim_desktop.h"
 
 namespace view {
 namespace {
@@ -102,24 +100,6 @@ TEST(ContainerViewTest, MaterialViewsKeepThePlatformSettings) {
     EXPECT_EQ(glass.state(), MaterialView::State::active);
     EXPECT_EQ(glass.material().blending, 0);
     EXPECT_EQ(glass.material().state, 1);
-}
-
-TEST(ContainerViewTest, ARoundedWindowDrawsOnlyItsContentInsideTheCornerHook) {
-    platform::sim::SimDesktop::reset();
-    Application::reset();
-    struct Round : RoundedWindow {
-        Round() : RoundedWindow("Round", {0, 0, 120, 80}, StyleMask::titled | StyleMask::fullSizeContentView) {}
-        double privateCornerRadius() const override { return 16; }
-    } w;
-    w.setContent(ColorFill(ColorValue(Color::rgb255(0, 0, 255))));
-    CairoSurface s = w.render(1);
-    // No title bar and no background: the corner is clear, the middle the content's.
-    EXPECT_EQ(pixelAt(s.get(), 1, 1).a, 0);
-    auto mid = pixelAt(s.get(), 60, 10);
-    EXPECT_EQ(mid.b, 255);
-    EXPECT_EQ(mid.r, 0);
-    EXPECT_FALSE(w.attributes.opaque);
-    EXPECT_TRUE(w.attributes.titlebarAppearsTransparent);
 }
 
 }  // namespace

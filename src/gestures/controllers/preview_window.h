@@ -11,7 +11,7 @@
 
 #include "gestures/controllers/snap_preview.h"
 #include "view/timing.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

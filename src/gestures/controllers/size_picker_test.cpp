@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "testing/controllers_test_support.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

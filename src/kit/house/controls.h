@@ -13,7 +13,7 @@
 #include "view/animation.h"
 #include "view/binding.h"
 #include "view/controls.h"
-#include "view/menu.h"
+#include "view/windows/menu.h"
 #include "view/view.h"
 
 namespace house {

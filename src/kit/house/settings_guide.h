@@ -16,7 +16,7 @@
 #include "platform/published.h"
 #include "platform/run_loop.h"
 #include "view/view.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace house {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace house {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "view/animation.h"
-#include "view/animation_group.h"
+#include "view/windows/animation_group.h"
 
 namespace house::HouseWelcomeMotion {
 

@@ -6,8 +6,8 @@
 #include "kit/house/welcome_stage.h"
 #include "kit/house/welcome_window.h"
 #include "platform/workspace.h"
-#include "view/animation_group.h"
-#include "view/rounded_window.h"
+#include "view/windows/animation_group.h"
+#include "view/windows/rounded_window.h"
 
 namespace house {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace house {
 

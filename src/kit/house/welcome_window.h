@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/screens.h"
-#include "view/rounded_window.h"
+#include "view/windows/rounded_window.h"
 
 namespace house {
 

@@ -1,6 +1,6 @@
 #include "kit/services/alerts.h"
 
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace orrinvel {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "kit/services/lock_screen_window.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace orrinvel {
 

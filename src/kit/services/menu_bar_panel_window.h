@@ -13,7 +13,7 @@
 #include "kit/services/panel_window_settings.h"
 #include "platform/events.h"
 #include "platform/geometry.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace orrinvel {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/geometry.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace orrinvel {
 

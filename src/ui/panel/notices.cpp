@@ -8,7 +8,7 @@
 #include "view/controls.h"
 #include "view/material.h"
 #include "view/selectable_text.h"
-#include "view/sheet.h"
+#include "view/windows/sheet.h"
 
 namespace ui {
 

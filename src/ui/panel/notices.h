@@ -19,7 +19,7 @@
 #include "platform/bundle.h"
 #include "view/render/display_list.h"
 #include "view/view.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "view/view.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

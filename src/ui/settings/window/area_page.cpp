@@ -8,7 +8,7 @@
 #include "ui/settings/kesta_page_kit.h"
 #include "ui/settings/kesta_rows.h"
 #include "view/animation.h"
-#include "view/popup_button.h"
+#include "view/windows/popup_button.h"
 #include "view/state.h"
 
 namespace kesta {

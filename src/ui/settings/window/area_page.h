@@ -15,7 +15,7 @@
 #include "platform/geometry.h"
 #include "ui/panel/pictograms.h"
 #include "ui/settings/window/settings_context.h"
-#include "view/menu.h"
+#include "view/windows/menu.h"
 #include "view/view.h"
 
 namespace kesta {

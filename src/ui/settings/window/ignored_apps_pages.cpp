@@ -15,9 +15,9 @@
 #include "ui/settings/window/running_app_choices.h"
 #include "ui/settings/window/todo_page.h"
 #include "view/animation.h"
-#include "view/pull_down.h"
+#include "view/windows/pull_down.h"
 #include "view/state.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ui/settings/window/settings_context.h"
-#include "view/menu.h"
+#include "view/windows/menu.h"
 #include "view/view.h"
 
 namespace kesta {

@@ -23,10 +23,10 @@
 #include "ui/settings/kesta_rows.h"
 #include "ui/settings/window/layouts_column.h"
 #include "view/animation.h"
-#include "view/confirmation_dialog.h"
+#include "view/windows/confirmation_dialog.h"
 #include "view/controls.h"
 #include "view/state.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

@@ -12,7 +12,7 @@
 #include "engine/ax_app_connection.h"
 #include "ui/settings/window/layouts_column.h"
 #include "ui/settings/window/layouts_test_support.h"
-#include "view/confirmation_dialog.h"
+#include "view/windows/confirmation_dialog.h"
 #include "view/state.h"
 
 namespace kesta {

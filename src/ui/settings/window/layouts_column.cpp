@@ -9,9 +9,9 @@
 #include "ui/settings/kesta_rows.h"
 #include "view/animation.h"
 #include "view/controls.h"
-#include "view/menu.h"
+#include "view/windows/menu.h"
 #include "view/state.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

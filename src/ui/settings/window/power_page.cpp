@@ -7,7 +7,7 @@
 #include "ui/settings/kesta_rows.h"
 #include "view/animation.h"
 #include "view/state.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

@@ -18,8 +18,8 @@
 #include "platform/notifications.h"
 #include "platform/workspace.h"
 #include "ui/settings/window/settings_context.h"
-#include "view/menu.h"
-#include "view/window.h"
+#include "view/windows/menu.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

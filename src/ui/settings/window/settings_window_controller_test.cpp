@@ -6,7 +6,7 @@
 #include "platform/sim/sim_activation.h"
 #include "ui/settings/window/settings_test_support.h"
 #include "ui/settings/window/window_sheet.h"
-#include "view/frame_autosave_file.h"
+#include "view/windows/frame_autosave_file.h"
 
 namespace kesta {
 namespace {

@@ -17,9 +17,9 @@
 #include "ui/settings/todo_summary.h"
 #include "ui/settings/window/running_app_choices.h"
 #include "view/animation.h"
-#include "view/pull_down.h"
+#include "view/windows/pull_down.h"
 #include "view/state.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

@@ -13,7 +13,7 @@
 #include "platform/geometry.h"
 
 #include "ui/settings/window/settings_context.h"
-#include "view/menu.h"
+#include "view/windows/menu.h"
 #include "view/view.h"
 
 namespace kesta {

@@ -3,7 +3,7 @@
 // notices sheet of the About pages opens on the settings window this way. Main thread.
 
 #include "ui/panel/notices.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace kesta {
 

@@ -1,5 +1,5 @@
 // The pull-down button: its menu is made at the press, items are chosen by id.
-#include "view/pull_down.h"
+#include "view/windows/pull_down.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "view/host.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 namespace {

@@ -1,4 +1,4 @@
-#include "view/frame_autosave_file.h"
+#include "view/windows/frame_autosave_file.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/log.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 

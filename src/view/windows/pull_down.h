@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "view/controls.h"
-#include "view/menu.h"
+#include "view/windows/menu.h"
 #include "view/view.h"
 
 namespace view {

@@ -11,7 +11,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "view/state.h"
 #include "view/test_support.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 namespace {

@@ -1,6 +1,6 @@
 // Confirmation dialogs: answered by a click, by Escape or by a script, always closing
 // before the chosen action runs, and holding off clicks meant for what lies under them.
-#include "view/confirmation_dialog.h"
+#include "view/windows/confirmation_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "view/host.h"
 #include "view/input.h"
 #include "view/state.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 namespace {

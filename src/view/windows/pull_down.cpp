@@ -1,6 +1,6 @@
-#include "view/pull_down.h"
+#include "view/windows/pull_down.h"
 
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 

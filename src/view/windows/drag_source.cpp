@@ -1,4 +1,4 @@
-#include "view/drag_source.h"
+#include "view/windows/drag_source.h"
 
 #include <cctype>
 

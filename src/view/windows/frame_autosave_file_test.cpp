@@ -1,5 +1,5 @@
 // Window frames kept across launches, and windows that stay when the app hides.
-#include "view/frame_autosave_file.h"
+#include "view/windows/frame_autosave_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
 #include "view/state.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 namespace {

@@ -33,7 +33,7 @@
 #include "view/animation.h"
 #include "view/host.h"
 #include "view/render/image.h"
-#include "view/menu.h"
+#include "view/windows/menu.h"
 #include "view/toolbar.h"
 
 namespace view {

@@ -9,7 +9,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/workspace.h"
-#include "view/animation_group.h"
+#include "view/windows/animation_group.h"
 #include "view/test_support.h"
 
 namespace view {

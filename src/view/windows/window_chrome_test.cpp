@@ -6,7 +6,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "view/test_support.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 namespace {

@@ -1,4 +1,4 @@
-#include "view/sheet.h"
+#include "view/windows/sheet.h"
 
 #include "view/input.h"
 

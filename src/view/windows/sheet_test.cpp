@@ -8,7 +8,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "view/controls.h"
 #include "view/material.h"
-#include "view/sheet.h"
+#include "view/windows/sheet.h"
 
 namespace view {
 namespace {

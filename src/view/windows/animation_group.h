@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 

@@ -1,4 +1,4 @@
-#include "view/rounded_window.h"
+#include "view/windows/rounded_window.h"
 
 #include "view/view.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "view/menu.h"
+#include "view/windows/menu.h"
 #include "view/view.h"
 
 namespace view {

@@ -1,4 +1,4 @@
-#include "view/window.h"
+#include "view/windows/window.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "view/menu.h"
+#include "view/windows/menu.h"
 
 #include <cctype>
 

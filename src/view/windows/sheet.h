@@ -10,7 +10,7 @@
 #include <string>
 
 #include "view/render/display_list.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 

@@ -1,7 +1,7 @@
 // File URLs of drag items.
 #include <gtest/gtest.h>
 
-#include "view/drag_source.h"
+#include "view/windows/drag_source.h"
 
 namespace view {
 namespace {

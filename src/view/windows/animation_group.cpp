@@ -1,4 +1,4 @@
-#include "view/animation_group.h"
+#include "view/windows/animation_group.h"
 
 #include <utility>
 #include <vector>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "view/container_view.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 

@@ -1,4 +1,4 @@
-#include "view/popup_button.h"
+#include "view/windows/popup_button.h"
 
 #include <memory>
 
@@ -7,7 +7,7 @@
 #include "view/input.h"
 #include "view/state.h"
 #include "view/symbols.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 

@@ -1,12 +1,12 @@
 // The pop-up button on the simulated desktop: the menu hangs under the control wherever
 // it is clicked, shows the caller's current choice, and the pointer chooses in it.
-#include "view/popup_button.h"
+#include "view/windows/popup_button.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
-#include "view/window.h"
+#include "view/windows/window.h"
 
 namespace view {
 namespace {

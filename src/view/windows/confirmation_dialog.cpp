@@ -1,4 +1,4 @@
-#include "view/confirmation_dialog.h"
+#include "view/windows/confirmation_dialog.h"
 
 #include <algorithm>
 #include <memory>
