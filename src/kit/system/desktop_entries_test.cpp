@@ -9,7 +9,7 @@
 namespace orrinvel {
 namespace {
 
-const std::filesystem::path data = KESTA_SYSTEM_TESTDATA "/applications";
+const std::filesystem::path data = KESTA_DESKTOP_ENTRIES;
 
 // Entries as Debian's vim, openbox and python3.11 packages, Flatpak's exports and
 // snapd install them.
@@ -21,13 +21,13 @@ TEST(DesktopEntriesTest, ApplicationsOfTheInstalledEntries) {
         std::string wmClass, flatpak, snap;
     };
     const std::vector<Want> want = {
-        {"code.desktop", "Visual Studio Code", "vscode", {"/usr/share/code/code"}, "Code", "", ""},
+        {"code", "Visual Studio Code", "vscode", {"/usr/share/code/code"}, "Code", "", ""},
         // openbox and python3.11 are NoDisplay: no application of their own
-        {"org.kde.konsole.desktop", "Konsole", "utilities-terminal", {"konsole"}, "konsole", "", ""},
-        {"vim.desktop", "Vim", "gvim", {"vim", "vim"}, "", "", ""},
-        {"org.gnome.Calculator.desktop", "Calculator", "org.gnome.Calculator", {"/usr/bin/flatpak"},
+        {"org.kde.konsole", "Konsole", "utilities-terminal", {"konsole"}, "konsole", "", ""},
+        {"vim", "Vim", "gvim", {"vim", "vim"}, "", "", ""},
+        {"org.gnome.Calculator", "Calculator", "org.gnome.Calculator", {"/usr/bin/flatpak"},
          "", "org.gnome.Calculator", ""},
-        {"firefox_firefox.desktop", "Firefox Web Browser", "/snap/firefox/3836/default256.png",
+        {"firefox_firefox", "Firefox Web Browser", "/snap/firefox/3836/default256.png",
          {"/snap/bin/firefox"}, "firefox", "", "firefox"},
     };
     ASSERT_EQ(catalog.entries().size(), want.size());
@@ -62,9 +62,9 @@ TEST(DesktopEntriesTest, ShellsAndInterpretersNameNoApplication) {
         const char* id;  // none: no entry
     };
     const Case cases[] = {
-        {{"/usr/bin/vim.basic", "vim", ""}, "vim.desktop"},
-        {{"/usr/share/code/code", "code", ""}, "code.desktop"},
-        {{"/opt/other/konsole-wrapper", "konsole", ""}, "org.kde.konsole.desktop"},
+        {{"/usr/bin/vim.basic", "vim", ""}, "vim"},
+        {{"/usr/share/code/code", "code", ""}, "code"},
+        {{"/opt/other/konsole-wrapper", "konsole", ""}, "org.kde.konsole"},
         {{"/usr/bin/bash", "bash", ""}, nullptr},
         {{"/usr/bin/python3.11", "python3", ""}, nullptr},
         {{"/usr/bin/openbox", "openbox", ""}, nullptr},

@@ -167,7 +167,7 @@ class FakeProc {
 // applications (entries as their packages install them).
 TEST(TopAppsProbeTest, DesktopEntriesNameTheApplications) {
     FakeProc proc;
-    const std::filesystem::path data = KESTA_SYSTEM_TESTDATA "/applications";
+    const std::filesystem::path data = KESTA_DESKTOP_ENTRIES;
     proc.applications = std::make_shared<const DesktopEntryCatalog>(
         DesktopEntryCatalog::load({data / "native", data / "flatpak", data / "snap"}));
     auto facts = [&](int pid, const std::string& comm, const std::string& cgroup) {

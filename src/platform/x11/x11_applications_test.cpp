@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Desktop entries as Debian's vim, python3.11 and openbox packages install them.
-const fs::path kRealEntries = fs::path(KESTA_X11_TESTDATA) / "applications";
+const fs::path kRealEntries = fs::path(KESTA_DESKTOP_ENTRIES) / "native";
 
 TEST(X11ApplicationsTest, ClientsAreNamedByTheirDesktopEntryOrElseTheirClass) {
     testing_support::TemporaryFolder home;
@@ -28,7 +28,7 @@ TEST(X11ApplicationsTest, ClientsAreNamedByTheirDesktopEntryOrElseTheirClass) {
     // A FIFO where an entry should be is passed over, not waited on.
     ASSERT_EQ(::mkfifo((own / "fifo.desktop").c_str(), 0600), 0);
 
-    const DesktopEntries entries = DesktopEntries::load({home.path(), kRealEntries.parent_path()});
+    const ClientApplications entries = ClientApplications::load({own, kRealEntries});
     struct Case {
         const char* instance;
         const char* className;
@@ -48,17 +48,6 @@ TEST(X11ApplicationsTest, ClientsAreNamedByTheirDesktopEntryOrElseTheirClass) {
         SCOPED_TRACE(c.className);
         EXPECT_EQ(entries.identify(c.instance, c.className), c.expect);
     }
-}
-
-TEST(X11ApplicationsTest, OnlyTheDesktopEntryGroupOfAnApplicationCounts) {
-    EXPECT_FALSE(
-        parseDesktopEntry("[Desktop Entry]\nType=Link\nName=Site\n", "site", "site.desktop"));
-    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\n", "nameless", "n.desktop"));
-    auto e = parseDesktopEntry(
-        "[Desktop Entry]\nType=Application\nName=Editor\n[Desktop Action new]\nName=New Window\n",
-        "editor", "editor.desktop");
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->name, "Editor");
 }
 
 }  // namespace

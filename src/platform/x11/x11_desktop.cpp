@@ -23,9 +23,9 @@ namespace {
 std::atomic<std::uint64_t> nextSerial{0x5831000000000001ull};
 
 // The application identities of the session's desktop entries, read once.
-const DesktopEntries& desktopEntries() {
-    static const DesktopEntries entries =
-        DesktopEntries::load(DesktopEntries::standardDataFolders());
+const ClientApplications& desktopEntries() {
+    static const ClientApplications entries =
+        ClientApplications::load(DesktopEntries::standardFolders());
     return entries;
 }
 
@@ -604,7 +604,7 @@ pid_t X11Desktop::currentProcessIdentifier() const {
 std::optional<std::string> X11Desktop::urlForApplication(
     const std::string& bundleIdentifier) const {
     if (const DesktopEntry* e = desktopEntries().entry(bundleIdentifier))
-        return "file://" + e->path.string();
+        return "file://" + e->path;
     return std::nullopt;
 }
 
