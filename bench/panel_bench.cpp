@@ -17,6 +17,7 @@
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/panel/pictograms.h"
 #include "view/host.h"
+#include "view/windows/application.h"
 #include "view/windows/window.h"
 
 namespace {

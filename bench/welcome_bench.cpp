@@ -32,6 +32,7 @@
 #include "ui/welcome/welcome_window_controller.h"
 #include "view/animation.h"
 #include "view/host.h"
+#include "view/windows/application.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/welcome/kesta_welcome.h"
 #include "ui/welcome/welcome_window_controller.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 namespace {

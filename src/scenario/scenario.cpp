@@ -27,6 +27,7 @@
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/welcome/kesta_welcome.h"
 #include "ui/welcome/welcome_window_controller.h"
+#include "view/windows/status_item.h"
 
 namespace kesta {
 namespace {

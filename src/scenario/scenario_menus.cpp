@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "view/windows/application.h"
 #include "view/windows/window.h"
 
 namespace kesta {

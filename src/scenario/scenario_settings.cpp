@@ -9,6 +9,7 @@
 #include "app/shell_services.h"
 #include "platform/events.h"
 #include "ui/settings/window/settings_window_controller.h"
+#include "view/windows/application.h"
 #include "view/windows/frame_autosave_file.h"
 
 namespace kesta {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "view/windows/application.h"
 #include "view/windows/window.h"
 
 namespace kesta {

@@ -16,6 +16,7 @@
 #include "platform/sim/sim_desktop_png.h"
 #include "platform/window_server.h"
 #include "view/animation.h"
+#include "view/windows/application.h"
 #include "view/windows/window.h"
 
 namespace kesta {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "testing/controllers_test_support.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 namespace {

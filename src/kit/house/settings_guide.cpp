@@ -9,6 +9,7 @@
 #include "platform/window_server.h"
 #include "platform/workspace.h"
 #include "view/animation.h"
+#include "view/windows/application.h"
 #include "view/windows/drag_source.h"
 #include "view/render/image.h"
 #include "view/state.h"

@@ -7,6 +7,7 @@
 #include "platform/bundle.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
+#include "view/windows/application.h"
 #include "view/windows/drag_source.h"
 #include "view/test_support.h"
 

@@ -17,6 +17,7 @@
 #include "view/host.h"
 #include "view/state.h"
 #include "view/test_support.h"
+#include "view/windows/application.h"
 #include "view/windows/window.h"
 
 namespace house {

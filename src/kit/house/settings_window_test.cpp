@@ -17,6 +17,7 @@
 #include "platform/sim/sim_desktop_png.h"
 #include "view/host.h"
 #include "view/test_support.h"
+#include "view/windows/application.h"
 
 namespace house {
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "view/test_support.h"
+#include "view/windows/application.h"
 
 namespace house {
 namespace {

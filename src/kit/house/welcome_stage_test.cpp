@@ -8,6 +8,7 @@
 #include "view/host.h"
 #include "view/material.h"
 #include "view/test_support.h"
+#include "view/windows/application.h"
 
 namespace house {
 namespace {

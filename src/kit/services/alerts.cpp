@@ -1,6 +1,6 @@
 #include "kit/services/alerts.h"
 
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace orrinvel {
 

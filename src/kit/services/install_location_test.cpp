@@ -9,7 +9,7 @@
 #include "platform/process.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace orrinvel {
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "view/controls.h"
 #include "view/test_support.h"
+#include "view/windows/application.h"
 
 namespace orrinvel {
 namespace {

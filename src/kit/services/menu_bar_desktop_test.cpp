@@ -20,6 +20,8 @@
 #include "view/controls.h"
 #include "view/environment.h"
 #include "view/test_support.h"
+#include "view/windows/application.h"
+#include "view/windows/status_item.h"
 
 namespace orrinvel {
 namespace {

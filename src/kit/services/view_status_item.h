@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "kit/services/status_item.h"
-#include "view/windows/window.h"
+#include "view/windows/status_item.h"
 
 namespace orrinvel {
 

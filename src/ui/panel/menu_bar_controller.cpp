@@ -10,6 +10,8 @@
 #include "platform/screens.h"
 #include "ui/panel/marks.h"
 #include "ui/panel/panel_content.h"
+#include "view/windows/application.h"
+#include "view/windows/status_item.h"
 
 namespace kesta {
 

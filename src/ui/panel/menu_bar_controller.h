@@ -21,6 +21,7 @@
 #include "kit/services/view_status_item.h"
 #include "platform/events.h"
 #include "platform/published.h"
+#include "view/windows/status_item.h"
 #include "view/windows/window.h"
 
 namespace kesta {

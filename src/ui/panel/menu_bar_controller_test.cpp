@@ -10,6 +10,8 @@
 #include "platform/events.h"
 #include "ui/panel/panel_test_support.h"
 #include "view/scale_effect.h"
+#include "view/windows/application.h"
+#include "view/windows/status_item.h"
 
 namespace ui {
 namespace {

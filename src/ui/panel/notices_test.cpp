@@ -9,6 +9,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
+#include "view/windows/application.h"
 #include "view/windows/sheet.h"
 #include "view/host.h"
 #include "view/test_support.h"

@@ -15,7 +15,7 @@
 #include "view/controls.h"
 #include "view/scale_effect.h"
 #include "view/state.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace ui {
 

@@ -17,6 +17,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
 #include "ui/panel/menu_bar_controller.h"
+#include "view/windows/application.h"
 #include "view/windows/window.h"
 
 namespace ui::testing_support {

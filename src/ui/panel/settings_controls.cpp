@@ -7,7 +7,7 @@
 #include "view/animation.h"
 #include "view/controls.h"
 #include "view/state.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace ui {
 

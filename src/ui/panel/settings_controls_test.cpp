@@ -8,7 +8,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "view/host.h"
 #include "view/input.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace ui {
 namespace {

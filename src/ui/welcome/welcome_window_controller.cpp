@@ -11,7 +11,7 @@
 #include "ui/welcome/welcome_blocks.h"
 #include "ui/welcome/welcome_root.h"
 #include "view/animation.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 

@@ -20,7 +20,7 @@
 #include "platform/sim/sim_desktop_png.h"
 #include "platform/test_support.h"
 #include "view/controls.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 namespace {

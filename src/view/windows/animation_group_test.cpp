@@ -11,6 +11,7 @@
 #include "platform/workspace.h"
 #include "view/windows/animation_group.h"
 #include "view/test_support.h"
+#include "view/windows/application.h"
 
 namespace view {
 namespace {

@@ -14,6 +14,7 @@
 #include "view/host.h"
 #include "view/input.h"
 #include "view/state.h"
+#include "view/windows/application.h"
 #include "view/windows/window.h"
 
 namespace view {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/log.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace view {
 

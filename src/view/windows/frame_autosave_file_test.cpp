@@ -8,6 +8,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
 #include "view/state.h"
+#include "view/windows/application.h"
 #include "view/windows/window.h"
 
 namespace view {

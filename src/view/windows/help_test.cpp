@@ -5,7 +5,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "view/controls.h"
 #include "view/host.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace view {
 namespace {

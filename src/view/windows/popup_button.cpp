@@ -7,7 +7,7 @@
 #include "view/input.h"
 #include "view/state.h"
 #include "view/symbols.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace view {
 

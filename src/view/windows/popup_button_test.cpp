@@ -6,6 +6,7 @@
 
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
+#include "view/windows/application.h"
 #include "view/windows/window.h"
 
 namespace view {

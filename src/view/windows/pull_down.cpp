@@ -1,6 +1,6 @@
 #include "view/windows/pull_down.h"
 
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace view {
 

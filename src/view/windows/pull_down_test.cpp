@@ -9,7 +9,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "view/host.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace view {
 namespace {

@@ -3,6 +3,7 @@
 
 #include "platform/sim/sim_desktop.h"
 #include "view/test_support.h"
+#include "view/windows/application.h"
 #include "view/windows/rounded_window.h"
 
 namespace view {

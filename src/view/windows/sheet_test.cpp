@@ -8,6 +8,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "view/controls.h"
 #include "view/material.h"
+#include "view/windows/application.h"
 #include "view/windows/sheet.h"
 
 namespace view {

@@ -8,6 +8,8 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "view/test_support.h"
+#include "view/windows/application.h"
+#include "view/windows/status_item.h"
 #include "view/windows/window.h"
 
 namespace view {

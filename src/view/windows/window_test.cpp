@@ -11,6 +11,8 @@
 #include "platform/sim/sim_desktop.h"
 #include "view/state.h"
 #include "view/test_support.h"
+#include "view/windows/application.h"
+#include "view/windows/status_item.h"
 #include "view/windows/window.h"
 
 namespace view {

@@ -13,7 +13,7 @@
 #include "ui/settings/kesta_page_kit.h"
 #include "ui/settings/kesta_rows.h"
 #include "view/state.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui/settings/window/live_settings_test_support.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 namespace {

@@ -12,7 +12,7 @@
 #include "ui/settings/window/mac_tiling_page.h"
 #include "ui/settings/window/todo_page.h"
 #include "ui/settings/window/welcome_again_page.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 

@@ -3,6 +3,7 @@
 
 #include "ui/settings/window/power_page.h"
 #include "ui/settings/window/settings_test_support.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 namespace {

@@ -2,6 +2,7 @@
 #include "ui/settings/window/general_pages.h"
 
 #include "ui/settings/window/settings_test_support.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 namespace {

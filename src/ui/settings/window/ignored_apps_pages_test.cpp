@@ -5,6 +5,7 @@
 #include "ui/controls/app_icon.h"
 #include "ui/settings/window/feature_pages_test_support.h"
 #include "ui/settings/window/settings_test_support.h"
+#include "view/windows/application.h"
 #include "view/windows/pull_down.h"
 
 namespace kesta {

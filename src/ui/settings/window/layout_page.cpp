@@ -26,7 +26,7 @@
 #include "view/windows/confirmation_dialog.h"
 #include "view/controls.h"
 #include "view/state.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 

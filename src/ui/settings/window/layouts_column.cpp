@@ -11,7 +11,7 @@
 #include "view/controls.h"
 #include "view/windows/menu.h"
 #include "view/state.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 

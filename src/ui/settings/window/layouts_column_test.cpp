@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "ui/settings/window/layouts_test_support.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 namespace {

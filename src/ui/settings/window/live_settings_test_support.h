@@ -19,6 +19,7 @@
 #include "testing/controllers_test_support.h"
 #include "ui/settings/window/settings_context.h"
 #include "view/host.h"
+#include "view/windows/application.h"
 #include "view/windows/window.h"
 
 namespace kesta::testing_support {

@@ -7,7 +7,7 @@
 #include "ui/settings/kesta_rows.h"
 #include "view/animation.h"
 #include "view/state.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 

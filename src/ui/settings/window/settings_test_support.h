@@ -20,7 +20,7 @@
 #include "view/host.h"
 #include "view/input.h"
 #include "view/test_support.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta::testing_support {
 

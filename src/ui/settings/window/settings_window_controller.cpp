@@ -12,6 +12,7 @@
 #include "ui/settings/window/about_pages.h"
 #include "ui/settings/window/settings_root_view.h"
 #include "ui/settings/window/window_sheet.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 

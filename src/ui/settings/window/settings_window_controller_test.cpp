@@ -6,6 +6,7 @@
 #include "platform/sim/sim_activation.h"
 #include "ui/settings/window/settings_test_support.h"
 #include "ui/settings/window/window_sheet.h"
+#include "view/windows/application.h"
 #include "view/windows/frame_autosave_file.h"
 
 namespace kesta {

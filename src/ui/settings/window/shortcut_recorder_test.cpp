@@ -14,6 +14,7 @@
 #include "desktop/hot_key_center.h"
 #include "engine/snap_engine.h"
 #include "ui/settings/window/settings_test_support.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 namespace {

@@ -13,6 +13,7 @@
 #include "ui/settings/window/settings_test_support.h"
 #include "ui/settings/window/settings_window_controller.h"
 #include "ui/settings/window/shortcuts_column.h"
+#include "view/windows/application.h"
 #include "view/windows/frame_autosave_file.h"
 
 namespace kesta {

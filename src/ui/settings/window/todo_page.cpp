@@ -19,7 +19,7 @@
 #include "view/animation.h"
 #include "view/windows/pull_down.h"
 #include "view/state.h"
-#include "view/windows/window.h"
+#include "view/windows/application.h"
 
 namespace kesta {
 
