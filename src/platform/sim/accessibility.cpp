@@ -116,10 +116,14 @@ AXError SimDesktop::Backend::await(SimDesktop& d, const AXElement& element) {
     if (!app) return AXError::cannotComplete;
     const double timeout = element.messagingTimeout() > 0 ? element.messagingTimeout() : d.globalTimeout_;
     const double deadline = start + timeout;
-    const double answerAt = start + app->app.answerLatency;
+    double answerAt = start + app->app.answerLatency;
+    // The application's latency as it is now: one made to answer promptly again answers
+    // what it was still sitting on, as one that hung answers once it no longer hangs.
     auto answered = [&] {
         const AppState* a = d.findApp(id.pid);
-        return !a || (!a->app.hung && mediaTime() >= answerAt);
+        if (!a) return true;
+        answerAt = start + a->app.answerLatency;
+        return !a->app.hung && mediaTime() >= answerAt;
     };
     if (answered()) return answerAt <= deadline ? AXError::success : AXError::cannotComplete;
     const bool hung = app->app.hung;

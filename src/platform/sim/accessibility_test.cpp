@@ -266,6 +266,23 @@ TEST_F(AccessibilityTest, AnswerLatencyPassesOnTheVirtualClock) {
     EXPECT_EQ(**result, AXAttributeValue("Notes"));
 }
 
+// A message already waiting on a slow application is answered as soon as the application
+// answers promptly again, with no time passing: nothing else would move the clock for it.
+TEST_F(AccessibilityTest, AWaitingMessageIsAnsweredWhenTheApplicationAnswersPromptlyAgain) {
+    desktop->updateApp(notes, [](SimApp& a) { a.answerLatency = 0.05; });
+    std::optional<Expected<AXAttributeValue, AXError>> result;
+    Thread t("slow", QualityOfService::userInteractive,
+             [&] { result.emplace(AXElement::application(notes).copyAttributeValue(AXAttribute::title)); });
+    t.start();
+    desktop->waitUntilMessagesWait(1);
+    const double start = mediaTime();
+    desktop->updateApp(notes, [](SimApp& a) { a.answerLatency = 0; });
+    t.join();
+    ASSERT_TRUE(result && result->hasValue());
+    EXPECT_EQ(**result, AXAttributeValue("Notes"));
+    EXPECT_EQ(mediaTime(), start);
+}
+
 TEST_F(AccessibilityTest, OnTheMainThreadAWaitingMessageMovesTheVirtualClockItself) {
     desktop->updateApp(editor, [](SimApp& a) { a.hung = true; });
     auto app = AXElement::application(editor);
