@@ -18,6 +18,7 @@
 #include "platform/defaults.h"
 #include "platform/plist.h"
 #include "platform/events.h"
+#include "platform/login_item.h"
 #include "platform/process.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
@@ -43,7 +44,10 @@ class AppDelegateTest : public testing::Test {
         desktop_->setTrusted(true);
         platform::Defaults::setStoreFolder(temp_.path());
         platform::Defaults::setStandardDomainName("app.quennorbask.kesta");
-        preferences_ = std::make_unique<KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta"));
+        // Its login item in the test's folder, never the user's own.
+        preferences_ = std::make_unique<KestaPreferences>(
+            *platform::Defaults::domain("app.quennorbask.kesta"),
+            platform::LoginItem("app.quennorbask.kesta", "/usr/bin/true", temp_.path() / "autostart"));
         SettingsWindowController::shared().window.reset();
     }
     void TearDown() override {

@@ -18,10 +18,12 @@
 #include "kit/services/install_location.h"
 #include "desktop/hot_key_center.h"
 #include "gestures/controllers/move_from_anywhere.h"
+#include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/digest.h"
 #include "platform/events.h"
+#include "platform/login_item.h"
 #include "platform/plist.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
@@ -257,8 +259,14 @@ class Player {
         if (!options_.realTime) platform::VirtualClock::install();
         static int plays = 0;
         platform::Defaults::setStoreFolder(options_.preferencesFolder);
+        // Its login item lives in the scenario's home too: a tour never registers the
+        // program to start when the user logs in.
+        const auto autostart = options_.preferencesFolder.empty()
+                                   ? std::filesystem::path()
+                                   : options_.preferencesFolder / "home" / ".config" / "autostart";
         preferences_ = std::make_unique<KestaPreferences>(
-            *platform::Defaults::domain("app.quennorbask.kesta.scenario" + std::to_string(plays++)));
+            *platform::Defaults::domain("app.quennorbask.kesta.scenario" + std::to_string(plays++)),
+            platform::LoginItem("app.quennorbask.kesta", platform::Bundle::main().executablePath(), autostart));
         for (const ScenarioStep& step : steps) {
             std::printf("[%d] %s\n", step.line, step.text.c_str());
             std::string problem;
