@@ -65,7 +65,11 @@ int runOnX11() {
         return 1;
     }
     platform::installDesktop(*desktop);
-    auto delegate = kesta::AppDelegate::make(kesta::KestaPreferences::shared(), {});
+    kesta::AppDelegate::Options options;
+    // Alerts draw no window on X11 yet, and one nobody sees would answer its first
+    // button for the user: the program is not offered a move until it can ask.
+    options.offerMoveToApplications = [](std::string_view) { return orrinvel::InstallLocation::Offer::cannotAsk; };
+    auto delegate = kesta::AppDelegate::make(kesta::KestaPreferences::shared(), std::move(options));
     int status = 0;
     bool ended = false;
     // Every connection's thread is joined while the main loop still runs, as each

@@ -71,8 +71,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::startApp(orrinvel::LaunchReason reason) {
     if (started_) return;
     started_ = true;
-    // Linux has no Applications folder to move into: the program runs where it is.
-    note("install location: stays where it is");
+    note("install location: " + offerMoveToApplications());
     KestaUpdater::shared().startUpdater();
     note(KestaUpdater::shared().updaterConfigured() ? "updater: started" : "updater: not configured");
     if (options_.spawnMacTilingWatcher) options_.spawnMacTilingWatcher();
@@ -135,6 +134,18 @@ void AppDelegate::startApp(orrinvel::LaunchReason reason) {
     connectWelcome(*controller_);
     note("welcome: connected");
     showFirstWindow(reason);
+}
+
+std::string AppDelegate::offerMoveToApplications() {
+    constexpr std::string_view appName = "Orrinvel Kesta";
+    if (options_.offerMoveToApplications)
+        return std::string(orrinvel::InstallLocation::offerName(options_.offerMoveToApplications(appName)));
+    // A program run from its build folder or as a test is no bundle: nothing to move.
+    if (!platform::Bundle::main().isApplicationBundle()) return "no application bundle, stays where it is";
+    orrinvel::ApplicationAlerts alerts;
+    orrinvel::InstallContext context = orrinvel::InstallContext::current(alerts);
+    return std::string(
+        orrinvel::InstallLocation::offerName(orrinvel::InstallLocation::offerMoveToApplications(appName, context)));
 }
 
 void AppDelegate::showFirstWindow(orrinvel::LaunchReason reason) {

@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/kesta_controller.h"
 #include "app_model/kesta_preferences.h"
 #include "engine/snap_engine.h"
+#include "kit/services/install_location.h"
 #include "kit/services/launch_reason.h"
 
 namespace kesta {
@@ -23,6 +25,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         // program's own.
         std::function<void()> spawnMacTilingWatcher;
         std::function<void()> installTerminationSignals;
+        // The offer to move the app into an Applications folder, given the app's display
+        // name; unset: the program's own, for the running application bundle.
+        std::function<orrinvel::InstallLocation::Offer(std::string_view appName)> offerMoveToApplications;
         // The login item counts as enabled (none: ask the platform).
         std::optional<bool> loginItemEnabled;
         // Where the classification reads the login accounting (tests).
@@ -47,6 +52,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   private:
     AppDelegate(KestaPreferences& preferences, Options options, std::shared_ptr<KestaController> controller);
     void startApp(orrinvel::LaunchReason reason);
+    // What the install-location offer came to, for the trace.
+    std::string offerMoveToApplications();
     void showFirstWindow(orrinvel::LaunchReason reason);
     void note(std::string step);
 

@@ -2,6 +2,9 @@
 
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +13,12 @@
 #include "app/shell_services.h"
 #include "platform/clock.h"
 #include "desktop/hot_key_center.h"
+#include "kit/services/alerts.h"
+#include "kit/services/install_location.h"
 #include "platform/defaults.h"
+#include "platform/plist.h"
 #include "platform/events.h"
+#include "platform/login_item.h"
 #include "platform/process.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
@@ -37,7 +44,10 @@ class AppDelegateTest : public testing::Test {
         desktop_->setTrusted(true);
         platform::Defaults::setStoreFolder(temp_.path());
         platform::Defaults::setStandardDomainName("app.quennorbask.kesta");
-        preferences_ = std::make_unique<KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta"));
+        // Its login item in the test's folder, never the user's own.
+        preferences_ = std::make_unique<KestaPreferences>(
+            *platform::Defaults::domain("app.quennorbask.kesta"),
+            platform::LoginItem("app.quennorbask.kesta", "/usr/bin/true", temp_.path() / "autostart"));
         SettingsWindowController::shared().window.reset();
     }
     void TearDown() override {
@@ -63,6 +73,7 @@ class AppDelegateTest : public testing::Test {
                 orrinvel::AppleEventDescriptor::fourCharCode("lgit")};
         options.spawnMacTilingWatcher = [this] { events_.push_back("watcher"); };
         options.installTerminationSignals = [this] { events_.push_back("signals"); };
+        options.offerMoveToApplications = offer_;
         delegate_ = AppDelegate::make(*preferences_, options);
         delegate_->applicationDidFinishLaunching();
         platform::RunLoop::main().runUntilIdle();
@@ -74,6 +85,7 @@ class AppDelegateTest : public testing::Test {
     std::unique_ptr<KestaPreferences> preferences_;
     std::shared_ptr<AppDelegate> delegate_;
     std::vector<std::string> events_;
+    std::function<orrinvel::InstallLocation::Offer(std::string_view)> offer_;
 };
 
 TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
@@ -81,7 +93,8 @@ TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
     launch(false);
     EXPECT_THAT(events_, ElementsAre("watcher", "signals"));
     EXPECT_THAT(delegate_->trace(),
-                ElementsAre("launch: opened", "install location: stays where it is", "updater: not configured",
+                ElementsAre("launch: opened", "install location: no application bundle, stays where it is",
+                            "updater: not configured",
                             "tiling watcher: spawned", "termination signals: installed",
                             "accessibility: reported to the relaunch", "engine: made", "controller: started",
                             "settings: observing hide", "menu bar: installed", "welcome: connected",
@@ -89,6 +102,68 @@ TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
     EXPECT_TRUE(delegate_->engine()->started());
     EXPECT_TRUE(MenuBarController::shared().isInstalled());
     ASSERT_TRUE(KestaRelaunch::shared().watch().has_value()) << "the controller's first permission report";
+}
+
+TEST_F(AppDelegateTest, TheInstallOfferComesFirstAndItsOutcomeIsTraced) {
+    struct Case {
+        const char* name;
+        const char* folder;  // where the running copy lies, under the home folder
+        bool declinedBefore;
+        std::vector<orrinvel::AlertAnswer> answers;
+        const char* traced;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"from Downloads, not now", "Downloads", false, {{1, false}}, "install location: asked, not now", false},
+        {"from Downloads, not now and never again", "Downloads", false, {{1, true}},
+         "install location: asked, not now and never again", false},
+        {"declined before", "Downloads", true, {}, "install location: declined before, not asked", false},
+        {"already in the home Applications", "Applications", false, {}, "install location: in Applications, not asked",
+         false},
+        {"moved into the home Applications", "Downloads", false, {{0, false}},
+         "install location: moved, the moved copy started", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        events_.clear();
+        TemporaryFolder world;
+        const auto home = world.path() / "home";
+        const auto app = home / c.folder / "OrrinvelKesta.app";
+        std::filesystem::create_directories(app / "Contents");
+        std::ofstream(app / "Contents" / "Info.plist") << platform::toXMLPropertyList(platform::PlistValue::dictionary(
+            {{"CFBundleIdentifier", platform::PlistValue::string("app.quennorbask.kesta")}}));
+        orrinvel::ScriptedAlerts alerts;
+        for (const auto& answer : c.answers) alerts.script(answer);
+        std::vector<std::filesystem::path> started;
+        orrinvel::InstallContext context{
+            .appPath = app,
+            .bundleIdentifier = "app.quennorbask.kesta",
+            .roots = {world.path() / "no system folder", home},
+            .preferences = preferences_->defaults(),
+            .alerts = &alerts,
+            .relaunch = [&](const std::filesystem::path& moved) { started.push_back(moved); }};
+        context.preferences.remove(orrinvel::InstallLocation::declinedMoveKey);
+        if (c.declinedBefore)
+            context.preferences.set(orrinvel::InstallLocation::declinedMoveKey, platform::PlistValue::boolean(true));
+        offer_ = [&](std::string_view name) {
+            events_.push_back("install offer");
+            return orrinvel::InstallLocation::offerMoveToApplications(name, context);
+        };
+        launch(false);
+        EXPECT_THAT(events_, ElementsAre("install offer", "watcher", "signals"));
+        ASSERT_GE(delegate_->trace().size(), 2u);
+        EXPECT_EQ(delegate_->trace()[1], c.traced);
+        EXPECT_EQ(alerts.shown().size(), c.answers.size());
+        if (!alerts.shown().empty()) {
+            EXPECT_EQ(alerts.shown()[0].message, "Move Orrinvel Kesta to Applications?");
+        }
+        const auto movedTo = home / "Applications" / "OrrinvelKesta.app";
+        EXPECT_EQ(started, c.moved ? std::vector{movedTo} : std::vector<std::filesystem::path>{});
+        EXPECT_EQ(std::filesystem::exists(movedTo), c.moved || std::string_view(c.folder) == "Applications");
+        offer_ = nullptr;
+    }
 }
 
 TEST_F(AppDelegateTest, TheFirstWindowFollowsTheLaunchReasonAndTheWelcome) {

@@ -72,6 +72,18 @@ KestaRelaunch::KestaRelaunch()
 
 KestaRelaunch::~KestaRelaunch() { alive_->self = nullptr; }
 
+void KestaRelaunch::forgetLaunch() {
+    alive_->self = nullptr;
+    alive_ = std::make_shared<Alive>(Alive{this});
+    hooks = {};
+    rereadLaunchArgument();
+    waited_.reset();
+    isWaiting_ = false;
+    watch_.reset();
+    events_.clear();
+    isPending.set(false);
+}
+
 platform::Defaults KestaRelaunch::defaults() const { return platform::Defaults::standard(); }
 
 std::optional<pid_t> KestaRelaunch::relaunchedFromArgument(const platform::PlistValue::Dictionary& arguments) {

@@ -58,6 +58,8 @@ class WelcomeFlowTest : public testing::Test {
             *platform::Defaults::domain("app.quennorbask.kesta"),
             platform::LoginItem("app.quennorbask.kesta", "/usr/bin/true", autostart()));
         SettingsWindowController::shared().window.reset();
+        // The launch of an earlier test left its permission watch and pending relaunch.
+        KestaRelaunch::shared().forgetLaunch();
         // The program runs in the menu bar only until a window of its own needs more.
         Application::shared().setActivationPolicy(ActivationPolicy::accessory);
         KestaRelaunch::shared().hooks.accessDescription = [] { return std::string("ax test"); };
@@ -68,6 +70,11 @@ class WelcomeFlowTest : public testing::Test {
         };
     }
     void TearDown() override {
+        // The shared welcome window goes with this test's application, not into the next.
+        if (window()) {
+            KestaWelcomeWindowController::shared().closeWindow();
+            advance(1);
+        }
         if (delegate) delegate->applicationWillTerminate();
         if (delegate && delegate->engine())
             for (const auto& [pid, c] : delegate->engine()->connections()) c->joinConnectionThread();

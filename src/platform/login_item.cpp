@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "platform/log.h"
+#include "platform/file_viewer.h"
 #include "platform/outside_file.h"
 
 namespace platform {
@@ -31,6 +32,22 @@ std::string quoteExecArgument(const std::string& arg) {
         out += c;
     }
     return out + "\"";
+}
+
+// A file URL of an absolute path, every byte but the plain ones escaped.
+std::string fileURL(const fs::path& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
 
 std::string entryText(const fs::path& executable) {
@@ -119,9 +136,14 @@ Status<LoginItemError> LoginItem::unregisterItem() {
 }
 
 Status<LoginItemError> LoginItem::openSettings() const {
-    Logger("app.quennorbask.kesta", "login").notice(
-        "there is no login-items settings page on this system; the entry is " + entry_.string());
-    return unexpected(LoginItemError::notAvailable);
+    if (entry_.empty()) return unexpected(LoginItemError::notAvailable);
+    std::error_code ec;
+    // Whatever stands at the entry's path, even a link or a FIFO, is shown, never opened.
+    const bool entryStands = fs::symlink_status(entry_, ec).type() != fs::file_type::not_found && !ec;
+    const fs::path shown = entryStands ? entry_ : entry_.parent_path();
+    if (!entryStands && !fs::is_directory(shown, ec)) return unexpected(LoginItemError::notAvailable);
+    if (!activateFileViewerSelecting({fileURL(shown)})) return unexpected(LoginItemError::notAvailable);
+    return {};
 }
 
 }  // namespace platform

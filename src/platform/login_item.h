@@ -29,7 +29,9 @@ public:
     LoginItemStatus status() const;
     Status<LoginItemError> registerItem();
     Status<LoginItemError> unregisterItem();
-    // There is no login-items settings page on Linux: logs and says so.
+    // The login items are the autostart folder's entries: shows that folder in the file
+    // viewer, with whatever stands at the program's entry selected. notAvailable when
+    // there is no folder to show or the viewer refused.
     Status<LoginItemError> openSettings() const;
 
     const std::filesystem::path& entryPath() const { return entry_; }

@@ -5,9 +5,15 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
+#include <sys/stat.h>
 
+#include "platform/file_manager.h"
 #include "platform/outside_places_test_support.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_file_viewer.h"
 
 namespace platform {
 namespace {
@@ -73,6 +79,58 @@ TEST_F(LoginItemTest, WithoutAnExecutableNothingIsFound) {
     EXPECT_EQ(item.status(), LoginItemStatus::notFound);
     EXPECT_FALSE(item.registerItem().ok());
     EXPECT_EQ(item.openSettings().error(), LoginItemError::notAvailable);
+}
+
+TEST_F(LoginItemTest, OpeningTheLoginItemsShowsTheAutostartFolderInTheFileViewer) {
+    enum class Shown { entry, folder, nothing };
+    struct Case {
+        const char* name;
+        const char* folder;  // the autostart folder, under the test's folder
+        std::function<void(LoginItem&)> setUp;
+        Shown shown;
+    };
+    const Case cases[] = {
+        {"its own entry", "autostart", [](LoginItem& item) { ASSERT_TRUE(item.registerItem().ok()); }, Shown::entry},
+        {"an entry another program edited", "autostart",
+         [](LoginItem& item) {
+             ASSERT_TRUE(item.registerItem().ok());
+             std::ofstream(item.entryPath(), std::ios::app) << "Hidden=true\n";
+         },
+         Shown::entry},
+        {"a FIFO in the entry's place", "autostart",
+         [](LoginItem& item) {
+             fs::create_directories(item.entryPath().parent_path());
+             ASSERT_EQ(::mkfifo(item.entryPath().c_str(), 0600), 0);
+         },
+         Shown::entry},
+        {"no entry in the folder", "autostart",
+         [](LoginItem& item) { fs::create_directories(item.entryPath().parent_path()); }, Shown::folder},
+        {"no folder", "autostart", [](LoginItem&) {}, Shown::nothing},
+        {"a folder whose name needs escaping", "Persönlich 100%/autostart",
+         [](LoginItem& item) { ASSERT_TRUE(item.registerItem().ok()); }, Shown::entry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimDesktop::reset();
+        fs::remove_all(folder_);
+        LoginItem item("app.quennorbask.kesta", "/usr/bin/orrinvel-kesta", folder_ / c.folder);
+        c.setUp(item);
+        const auto before = testing_support::placeState(item.entryPath());
+        const auto opened = item.openSettings();
+        const auto revealed = sim::revealedFiles();
+        if (c.shown == Shown::nothing) {
+            EXPECT_EQ(opened.error(), LoginItemError::notAvailable);
+            EXPECT_TRUE(revealed.empty());
+            continue;
+        }
+        EXPECT_TRUE(opened.ok());
+        ASSERT_EQ(revealed.size(), 1u);
+        ASSERT_EQ(revealed[0].size(), 1u);
+        const fs::path expected = c.shown == Shown::entry ? item.entryPath() : item.entryPath().parent_path();
+        EXPECT_EQ(pathOfFileURL(revealed[0][0]), expected) << revealed[0][0];
+        EXPECT_EQ(testing_support::placeState(item.entryPath()), before);
+    }
+    sim::SimDesktop::reset();
 }
 
 }  // namespace

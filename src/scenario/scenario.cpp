@@ -14,12 +14,16 @@
 #include "app/shell_services.h"
 #include "view/text.h"
 #include "app_model/kesta_preferences.h"
+#include "kit/services/alerts.h"
+#include "kit/services/install_location.h"
 #include "desktop/hot_key_center.h"
 #include "gestures/controllers/move_from_anywhere.h"
+#include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/digest.h"
 #include "platform/events.h"
+#include "platform/login_item.h"
 #include "platform/plist.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
@@ -57,6 +61,7 @@ constexpr Shape kShapes[] = {
     {"grant", 1, 1, "grant"},
     {"revoke", 1, 1, "revoke"},
     {"todo-app", 2, 2, "todo-app APP"},
+    {"alert-answer", 2, 3, "alert-answer BUTTON [ticked]"},
     {"save-layout", 2, 3, "save-layout NAME [on-connect]"},
     {"restore-layout", 2, 2, "restore-layout NAME"},
     {"expect", 6, 6, "expect APP[/TITLE] X Y W H"},
@@ -214,6 +219,32 @@ std::string htmlEscaped(const std::string& s) {
     return out;
 }
 
+// Alerts the scenario answers by a button's title, in order; unscripted, the last button,
+// the one that changes nothing. Each alert and its answer is printed.
+class ScenarioAlerts : public orrinvel::Alerts {
+  public:
+    void script(std::string button, bool ticked) { answers_.push_back({std::move(button), ticked}); }
+
+    orrinvel::AlertAnswer run(const orrinvel::AlertRequest& request) override {
+        orrinvel::AlertAnswer answer{request.buttons.empty() ? 0 : request.buttons.size() - 1, false};
+        if (!answers_.empty()) {
+            const auto [button, ticked] = answers_.front();
+            answers_.erase(answers_.begin());
+            const auto it = std::find(request.buttons.begin(), request.buttons.end(), button);
+            if (it != request.buttons.end()) answer = {std::size_t(it - request.buttons.begin()), ticked};
+        }
+        const std::string chosen = request.buttons.empty() ? "OK" : request.buttons[answer.button];
+        const std::string ticked =
+            answer.suppressed && request.suppressionTitle ? " (" + *request.suppressionTitle + " ticked)" : "";
+        std::printf("    alert \u201c%s\u201d \u2014 %s \u2014 answered %s%s\n", request.message.c_str(),
+                    request.informativeText.c_str(), chosen.c_str(), ticked.c_str());
+        return answer;
+    }
+
+  private:
+    std::vector<std::pair<std::string, bool>> answers_;
+};
+
 // The program on the simulated desktop, and the names the scenario gave its parts.
 class Player {
   public:
@@ -228,8 +259,14 @@ class Player {
         if (!options_.realTime) platform::VirtualClock::install();
         static int plays = 0;
         platform::Defaults::setStoreFolder(options_.preferencesFolder);
+        // Its login item lives in the scenario's home too: a tour never registers the
+        // program to start when the user logs in.
+        const auto autostart = options_.preferencesFolder.empty()
+                                   ? std::filesystem::path()
+                                   : options_.preferencesFolder / "home" / ".config" / "autostart";
         preferences_ = std::make_unique<KestaPreferences>(
-            *platform::Defaults::domain("app.quennorbask.kesta.scenario" + std::to_string(plays++)));
+            *platform::Defaults::domain("app.quennorbask.kesta.scenario" + std::to_string(plays++)),
+            platform::LoginItem("app.quennorbask.kesta", platform::Bundle::main().executablePath(), autostart));
         for (const ScenarioStep& step : steps) {
             std::printf("[%d] %s\n", step.line, step.text.c_str());
             std::string problem;
@@ -264,7 +301,7 @@ class Player {
   private:
     static bool isSetUp(const std::string& name) {
         return name == "screen" || name == "app" || name == "window" || name == "activate" || name == "grant" ||
-               name == "revoke" || name == "todo-app";
+               name == "revoke" || name == "todo-app" || name == "alert-answer";
     }
 
     // An app of the desktop is installed somewhere, as on a real one: a bundle of its
@@ -288,6 +325,7 @@ class Player {
             options.spawnMacTilingWatcher = [] {};
             options.installTerminationSignals = [] {};
         }
+        options.offerMoveToApplications = [this](std::string_view name) { return offerMove(name); };
         delegate_ = AppDelegate::make(*preferences_, options);
         installScenarioSettingsWindow(delegate_->controller(), options_.preferencesFolder);
         // A scenario plays in this one copy: a relaunch is reported as not possible.
@@ -297,6 +335,32 @@ class Player {
         delegate_->applicationDidFinishLaunching();
         settle();
         for (const std::string& line : delegate_->trace()) std::printf("    start: %s\n", line.c_str());
+    }
+
+    // The offer to move the program into Applications, as a user meets it on a first run:
+    // the program unpacked in Downloads, with the home folder's Applications (made when
+    // missing) beside the folder where the desktop's apps lie. A scenario plays in this
+    // one copy, so a moved copy is not started.
+    orrinvel::InstallLocation::Offer offerMove(std::string_view name) {
+        using platform::PlistValue;
+        if (options_.preferencesFolder.empty()) return orrinvel::InstallLocation::Offer::cannotAsk;
+        const auto home = options_.preferencesFolder / "home";
+        const auto app = home / "Downloads" / "OrrinvelKesta.app";
+        std::error_code ec;
+        std::filesystem::create_directories(app / "Contents", ec);
+        std::ofstream(app / "Contents" / "Info.plist") << platform::toXMLPropertyList(
+            PlistValue::dictionary({{"CFBundleName", PlistValue::string(std::string(name))},
+                                    {"CFBundleIdentifier", PlistValue::string("app.quennorbask.kesta")}}));
+        orrinvel::InstallContext context{
+            .appPath = app,
+            .bundleIdentifier = "app.quennorbask.kesta",
+            .roots = {options_.preferencesFolder / "Applications", home},
+            .preferences = preferences_->defaults(),
+            .alerts = &alerts_,
+            .relaunch = [](const std::filesystem::path& moved) {
+                std::printf("    moved to %s; a scenario plays in one copy, so this one goes on\n", moved.c_str());
+            }};
+        return orrinvel::InstallLocation::offerMoveToApplications(name, context);
     }
 
     void shutDown() {
@@ -624,6 +688,14 @@ class Player {
             letTimePass(0.5);
             return true;
         }
+        if (name == "alert-answer") {
+            if (w.size() == 3 && w[2] != "ticked") {
+                problem = "unknown alert option \"" + shown(w[2]) + "\"";
+                return false;
+            }
+            alerts_.script(w[1], w.size() == 3);
+            return true;
+        }
         if (name == "todo-app") {
             if (!appNamed(w[1], problem)) return false;
             preferences_->setTodoApp("com.example." + w[1]);
@@ -929,6 +1001,7 @@ class Player {
     std::shared_ptr<platform::sim::SimDesktop> desktop_;
     std::unique_ptr<KestaPreferences> preferences_;
     std::shared_ptr<AppDelegate> delegate_;
+    ScenarioAlerts alerts_;
     std::vector<std::shared_ptr<AXAppConnection>> seen_;
     std::map<std::string, pid_t> apps_;
     std::map<std::string, platform::DisplayID> screens_;

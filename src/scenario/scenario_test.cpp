@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <array>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/test_support.h"
@@ -114,6 +116,43 @@ TEST_F(ScenarioPlay, TheShippedTourPlaysToTheEndWithEveryExpectationMet) {
     std::stringstream html;
     html << index.rdbuf();
     EXPECT_THAT(html.str(), testing::HasSubstr("step-001.png"));
+}
+
+TEST_F(ScenarioPlay, TheFirstRunOffersToMoveTheProgramOutOfDownloads) {
+    struct Case {
+        const char* name;
+        const char* answer;  // the set-up line, if any
+        bool moved;
+        bool declined;
+    };
+    const Case cases[] = {
+        {"unscripted: not now", "", false, false},
+        {"not now, never again", "alert-answer \"Not Now\" ticked\n", false, true},
+        {"moved", "alert-answer \"Move to Applications\"\n", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(temp_.path() / "preferences");
+        const auto outcome = play(std::string("screen Main 1440 900\n") + c.answer + "wait 1\n");
+        ASSERT_FALSE(outcome.failure) << outcome.failure->message;
+        const auto home = temp_.path() / "preferences" / "home";
+        EXPECT_EQ(std::filesystem::exists(home / "Downloads" / "OrrinvelKesta.app"), !c.moved);
+        EXPECT_EQ(std::filesystem::exists(home / "Applications" / "OrrinvelKesta.app" / "Contents" / "Info.plist"),
+                  c.moved);
+        const auto domains = [&] {
+            std::string all;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(temp_.path() / "preferences"))
+                if (e.is_regular_file() && e.path().extension() == ".plist" &&
+                    e.path().filename().string().starts_with("app.quennorbask.kesta.scenario")) {
+                    std::ifstream in(e.path());
+                    all += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                }
+            return all;
+        }();
+        EXPECT_EQ(domains.find("installLocation.declinedMove") != std::string::npos, c.declined) << domains;
+    }
+    const auto refused = parseScenario("screen Main 1440 900\nalert-answer Yes please maybe\n");
+    EXPECT_FALSE(refused.hasValue());
 }
 
 TEST_F(ScenarioPlay, AWrongExpectationStopsAtItsLineWithTheDifference) {

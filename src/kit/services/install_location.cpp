@@ -212,10 +212,25 @@ void relaunch(const fs::path& movedApp) {
     std::_Exit(0);
 }
 
-void offerMoveToApplications(std::string_view appName, InstallContext& context) {
-    if (context.preferences.boolValue(declinedMoveKey).value_or(false)) return;
+std::string_view offerName(Offer offer) {
+    switch (offer) {
+        case Offer::declinedBefore: return "declined before, not asked";
+        case Offer::inApplications: return "in Applications, not asked";
+        case Offer::cannotAsk: return "no way to ask";
+        case Offer::notNow: return "asked, not now";
+        case Offer::notNowForGood: return "asked, not now and never again";
+        case Offer::keptNewerCopy: return "asked, the newer copy in Applications kept";
+        case Offer::moveFailed: return "asked, the move failed";
+        case Offer::moved: return "moved, the moved copy started";
+    }
+    return "?";
+}
+
+Offer offerMoveToApplications(std::string_view appName, InstallContext& context) {
+    if (context.preferences.boolValue(declinedMoveKey).value_or(false)) return Offer::declinedBefore;
     const auto& app = context.appPath;
-    if (isInApplicationsFolder(app, context.roots) || !context.alerts) return;
+    if (isInApplicationsFolder(app, context.roots)) return Offer::inApplications;
+    if (!context.alerts) return Offer::cannotAsk;
     const std::string name(appName);
     std::string detail = "In Applications, macOS keeps what you allow it, and updates install in place.";
     if (isOnDiskImage(app, context))
@@ -225,8 +240,9 @@ void offerMoveToApplications(std::string_view appName, InstallContext& context) 
                                        .buttons = {"Move to Applications", "Not Now"},
                                        .suppressionTitle = "Don\u2019t ask again"});
     if (answer.button != 0) {
-        if (answer.suppressed) context.preferences.set(declinedMoveKey, platform::PlistValue::boolean(true));
-        return;
+        if (!answer.suppressed) return Offer::notNow;
+        context.preferences.set(declinedMoveKey, platform::PlistValue::boolean(true));
+        return Offer::notNowForGood;
     }
     auto replaceNewer = [&](const std::string& newer) {
         auto running = context.version.value_or("?");
@@ -245,12 +261,13 @@ void offerMoveToApplications(std::string_view appName, InstallContext& context) 
             context.relaunch(*moved);
         else
             relaunch(*moved);
-        return;
+        return Offer::moved;
     }
-    if (moved.error().code == InstallError::Code::keptNewerCopy) return;
+    if (moved.error().code == InstallError::Code::keptNewerCopy) return Offer::keptNewerCopy;
     context.alerts->run({.message = name + " couldn\u2019t be moved",
                          .informativeText = moved.error().description +
                                             " You can drag it to Applications in the Finder instead."});
+    return Offer::moveFailed;
 }
 
 }  // namespace InstallLocation

@@ -73,9 +73,22 @@ namespace InstallLocation {
 
 inline constexpr std::string_view declinedMoveKey = "installLocation.declinedMove";
 
+// What an offer came to.
+enum class Offer {
+    declinedBefore,   // "Don’t ask again" was ticked once: not asked
+    inApplications,   // already in an Applications folder: not asked
+    cannotAsk,        // no alerts to ask with
+    notNow,           // asked; the app stays
+    notNowForGood,    // asked; the app stays and is never asked again
+    keptNewerCopy,    // asked; a newer copy in Applications was kept
+    moveFailed,       // asked; the move failed and the user was told
+    moved,            // moved, and the moved copy was started (only a context's relaunch returns)
+};
+std::string_view offerName(Offer offer);
+
 // Asks whether to move the app (display name `appName`) into Applications and does it. Returns
-// only when the app stays where it is.
-void offerMoveToApplications(std::string_view appName, InstallContext& context);
+// only when the app stays where it is, or when the context's relaunch returned.
+Offer offerMoveToApplications(std::string_view appName, InstallContext& context);
 
 // A plain, case-sensitive prefix test of the normalised path against either folder followed
 // by "/".

@@ -61,7 +61,7 @@ class InstallLocationTest : public ::testing::Test {
     }
     void TearDown() override { platform::Defaults::setStoreFolder(std::nullopt); }
 
-    void offer() { InstallLocation::offerMoveToApplications("Orrinvel Kesta", context); }
+    InstallLocation::Offer offer() { return InstallLocation::offerMoveToApplications("Orrinvel Kesta", context); }
     fs::path installed() const { return system / "OrrinvelKesta.app"; }
     std::vector<fs::path> trashed() const {
         std::vector<fs::path> out;
@@ -100,7 +100,7 @@ TEST_F(InstallLocationTest, ApplicationsFolderTestIsAPrefixWithTheFinalSlash) {
 
 TEST_F(InstallLocationTest, ABundleInDownloadsIsMovedAndRelaunchedFromThere) {
     alerts.script({0, false});
-    offer();
+    EXPECT_EQ(offer(), InstallLocation::Offer::moved);
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(alerts.shown()[0], (AlertRequest{"Move Orrinvel Kesta to Applications?", kShort,
                                                {"Move to Applications", "Not Now"}, "Don\u2019t ask again"}));
@@ -157,7 +157,7 @@ TEST_F(InstallLocationTest, ANewerCopyOfTheSameAppIsReplacedOnlyWhenTheUserAgree
     makeBundle(system, "app.quennorbask.kesta", "13", "newer");
     alerts.script({0, false});
     alerts.script({1, false});  // Keep Newer Copy
-    offer();
+    EXPECT_EQ(offer(), InstallLocation::Offer::keptNewerCopy);
     ASSERT_EQ(alerts.shown().size(), 2u);
     EXPECT_EQ(alerts.shown()[1].message, "Replace the newer Orrinvel Kesta in Applications?");
     EXPECT_EQ(alerts.shown()[1].buttons, (std::vector<std::string>{"Replace", "Keep Newer Copy"}));
@@ -168,7 +168,7 @@ TEST_F(InstallLocationTest, ANewerCopyOfTheSameAppIsReplacedOnlyWhenTheUserAgree
 
     alerts.script({0, false});
     alerts.script({0, false});  // Replace
-    offer();
+    EXPECT_EQ(offer(), InstallLocation::Offer::moved);
     EXPECT_EQ(relaunched, std::vector<fs::path>{installed()});
     EXPECT_EQ(readFile(installed() / "Contents" / "marker"), "running");
     ASSERT_EQ(trashed().size(), 1u);
@@ -191,7 +191,7 @@ TEST_F(InstallLocationTest, AnotherAppWithTheSameNameIsLeftAloneAndTheMoveFails)
         alerts = ScriptedAlerts();
         alerts.script({0, false});
         alerts.script({0, false});
-        offer();
+        EXPECT_EQ(offer(), InstallLocation::Offer::moveFailed);
         ASSERT_EQ(alerts.shown().size(), 2u);
         const auto& failed = alerts.shown()[1];
         EXPECT_EQ(failed.message, "Orrinvel Kesta couldn\u2019t be moved");
@@ -210,7 +210,7 @@ TEST_F(InstallLocationTest, AHomeApplicationsFolderThatCannotBeMadeLeavesTheAppI
     fs::remove_all(system);
     std::ofstream(home / "Applications") << "a file";
     alerts.script({0, false});
-    offer();
+    EXPECT_EQ(offer(), InstallLocation::Offer::moveFailed);
     ASSERT_EQ(alerts.shown().size(), 2u);
     EXPECT_EQ(alerts.shown()[1].message, "Orrinvel Kesta couldn\u2019t be moved");
     EXPECT_TRUE(relaunched.empty());
@@ -233,12 +233,12 @@ TEST_F(InstallLocationTest, TrashedCopiesWithTheSameNameAreAllKept) {
 
 TEST_F(InstallLocationTest, NotNowAsksAgainUnlessTheBoxWasTicked) {
     alerts.script({1, false});
-    offer();
+    EXPECT_EQ(offer(), InstallLocation::Offer::notNow);
     EXPECT_FALSE(context.preferences.boolValue(InstallLocation::declinedMoveKey));
     alerts.script({1, true});
-    offer();
+    EXPECT_EQ(offer(), InstallLocation::Offer::notNowForGood);
     EXPECT_EQ(context.preferences.boolValue(InstallLocation::declinedMoveKey), true);
-    offer();
+    EXPECT_EQ(offer(), InstallLocation::Offer::declinedBefore);
     EXPECT_EQ(alerts.shown().size(), 2u);
     EXPECT_TRUE(relaunched.empty());
     EXPECT_TRUE(fs::exists(context.appPath));
@@ -266,8 +266,12 @@ TEST_F(InstallLocationTest, TheApplicationObjectsAlertsAskAndTellTheBox) {
 
 TEST_F(InstallLocationTest, AnAppAlreadyInApplicationsIsNotAsked) {
     context.appPath = makeBundle(home / "Applications", "app.quennorbask.kesta", "12", "running");
-    offer();
+    EXPECT_EQ(offer(), InstallLocation::Offer::inApplications);
     EXPECT_TRUE(alerts.shown().empty());
+    context.appPath = home / "Downloads" / "OrrinvelKesta.app";
+    context.alerts = nullptr;
+    EXPECT_EQ(offer(), InstallLocation::Offer::cannotAsk);
+    EXPECT_TRUE(fs::exists(context.appPath));
 }
 
 TEST(InstallRelaunchTest, TheShellStartsTheMovedCopyOnlyAfterTheOldProcessIsGone) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/file_manager.h"
+#include "platform/sim/desktop_picture_file.h"
 
 namespace platform::sim {
 namespace {
@@ -41,14 +42,14 @@ void text(cairo_t* cr, double x, double y, double size, const std::string& s, Co
     cairo_show_text(cr, s.c_str());
 }
 
-// A screen's desktop picture (a PNG file URL), filling the screen, centred; a
-// picture that cannot be read leaves the plain colour.
-void drawPicture(cairo_t* cr, const std::string& url, const Rect& screen) {
+// A screen's desktop picture (a file URL), filling the screen, centred; a picture that
+// cannot be read leaves the plain colour.
+void drawPicture(cairo_t* cr, const std::string& url, const Rect& screen, double scale) {
     const auto path = pathOfFileURL(url);
     if (!path) return;
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
-        cairo_image_surface_create_from_png(path->c_str()), cairo_surface_destroy);
-    if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) return;
+    auto loaded = loadDesktopPicture(*path, screen.width() * scale, screen.height() * scale);
+    if (!loaded) return;
+    const PictureSurface& picture = *loaded;
     const double w = cairo_image_surface_get_width(picture.get());
     const double h = cairo_image_surface_get_height(picture.get());
     if (w <= 0 || h <= 0) return;
@@ -97,7 +98,8 @@ Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesy
         const Rect& f = s.frame;
         const Rect v = s.visibleFrame.isEmpty() ? f : s.visibleFrame;
         fill(cr, f.minX(), top(f), f.width(), f.height(), {0.27, 0.36, 0.5});
-        if (s.desktopPictureURL) drawPicture(cr, *s.desktopPictureURL, {f.minX(), top(f), f.width(), f.height()});
+        if (s.desktopPictureURL)
+            drawPicture(cr, *s.desktopPictureURL, {f.minX(), top(f), f.width(), f.height()}, scale);
         const double menu = f.maxY() - v.maxY();
         if (menu > 0) {
             fill(cr, f.minX(), top(f), f.width(), menu, {0.93, 0.93, 0.95});

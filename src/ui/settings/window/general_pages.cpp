@@ -191,7 +191,8 @@ View StartupPage(SettingsContext c) {
             content.push_back(transition(
                 KestaSettingRow({.symbol = "exclamationmark.circle",
                                  .title = "Waiting for your approval",
-                                 .subtitle = "Allow Orrinvel Kesta in Login Items in System Settings"},
+                                 .subtitle = "Its start-up entry was changed. Open Login Items… shows it in the "
+                                             "autostart folder"},
                                 KestaPillButton("Open Login Items…", [prefs] { (void)prefs->loginItem().openSettings(); })
                                     .id("startup.openLoginItems")),
                 Transition::opacity()));

@@ -4,6 +4,9 @@
 #include "ui/settings/window/settings_test_support.h"
 #include "view/windows/application.h"
 
+#include "platform/file_manager.h"
+#include "platform/sim/sim_file_viewer.h"
+
 namespace kesta {
 namespace {
 
@@ -96,6 +99,21 @@ TEST_F(GeneralPagesTest, APendingApprovalShowsItsRowUntilApproved) {
     endTurn();
     h->update();
     EXPECT_EQ(h->find("startup.openLoginItems"), nullptr);
+}
+
+TEST_F(GeneralPagesTest, OpenLoginItemsShowsTheChangedEntryInTheAutostartFolder) {
+    std::filesystem::create_directories(autostart());
+    const auto entry = autostart() / "app.quennorbask.kesta.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nExec=other\n";
+    auto h = host(StartupPage(context()));
+    EXPECT_NE(texts(*h).find("Its start-up entry was changed. Open Login Items… shows it in the autostart folder"),
+              std::string::npos);
+    clickID(*h, "startup.openLoginItems");
+    endTurn();
+    const auto revealed = platform::sim::revealedFiles();
+    ASSERT_EQ(revealed.size(), 1u);
+    ASSERT_EQ(revealed[0].size(), 1u);
+    EXPECT_EQ(platform::pathOfFileURL(revealed[0][0]), entry);
 }
 
 }  // namespace
