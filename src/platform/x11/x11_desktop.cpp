@@ -195,6 +195,7 @@ void X11Desktop::start() {
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, w.window, XCB_CW_EVENT_MASK, &mask);
     }
+    noteClientList();
     hotKeys_ = std::make_unique<X11HotKeys>(*conn_);
     pointer_ = X11Pointer::create(*conn_);
     refreshScreens();
@@ -300,6 +301,7 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
                 for (xcb_window_t w : clientsInStackingOrder(*conn_))
                     xcb_change_window_attributes(conn_->raw(), w, XCB_CW_EVENT_MASK, &mask);
                 conn_->flush();
+                if (p.atom == a._NET_CLIENT_LIST) noteClientList();
                 refreshScreens();  // a dock may have come or gone
             } else if (p.window == conn_->root() && p.atom == a._NET_ACTIVE_WINDOW) {
                 auto active = activeClient(*conn_);
@@ -335,6 +337,57 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             });
         }
     }
+}
+
+// An application quits when the last of its windows leaves the client list. Window
+// ids are handed out again to the next clients, so what is kept per window goes too.
+void X11Desktop::noteClientList() {
+    const std::vector<std::uint32_t> listed =
+        conn_->cardinals(conn_->root(), conn_->atoms()._NET_CLIENT_LIST);
+    const std::set<xcb_window_t> present(listed.begin(), listed.end());
+    std::vector<xcb_window_t> added;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (xcb_window_t w : present)
+            if (!listed_.count(w)) added.push_back(w);
+    }
+    std::vector<std::pair<xcb_window_t, std::optional<WorkspaceApplication>>> found;
+    for (xcb_window_t w : added) {
+        std::optional<WorkspaceApplication> app;
+        if (auto c = readClient(*conn_, w); c && c->pid && isApplicationWindow(*c))
+            if (auto a = applicationOf(*c, std::nullopt))
+                app = WorkspaceApplication{a->processIdentifier, a->bundleIdentifier,
+                                           a->localizedName};
+        found.emplace_back(w, std::move(app));
+    }
+    std::vector<WorkspaceApplication> quit;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (auto& [w, app] : found) listed_.emplace(w, std::move(app));
+        std::vector<WorkspaceApplication> left;
+        for (auto it = listed_.begin(); it != listed_.end();) {
+            if (present.count(it->first)) {
+                ++it;
+                continue;
+            }
+            placementBias_.erase(it->first);
+            configureCounts_.erase(it->first);
+            if (it->second) left.push_back(*it->second);
+            it = listed_.erase(it);
+        }
+        std::set<int> still;
+        for (const auto& [w, app] : listed_)
+            if (app) still.insert(app->processIdentifier);
+        for (const WorkspaceApplication& app : left)
+            if (!still.count(app.processIdentifier) &&
+                std::none_of(quit.begin(), quit.end(), [&](const WorkspaceApplication& q) {
+                    return q.processIdentifier == app.processIdentifier;
+                }))
+                quit.push_back(app);
+    }
+    for (const WorkspaceApplication& app : quit)
+        postOnMain(
+            [app] { WorkspaceNotificationCenter::shared().postDidTerminateApplication(app); });
 }
 
 // Screens.

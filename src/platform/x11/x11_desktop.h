@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/desktop.h"
+#include "platform/notifications.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_pointer.h"
@@ -148,6 +149,7 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     void pump();
     Geometry geometry() const;
     void refreshScreens();
+    void noteClientList();
     std::vector<X11Client> clients() const;  // front-most first
     std::optional<X11Client> client(xcb_window_t window) const;
     std::optional<RunningApplication> applicationOf(const X11Client& c,
@@ -178,6 +180,8 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::map<xcb_window_t, std::uint64_t> configureCounts_;
     // How far from the place asked each window lands (see setWindowFrame).
     std::map<xcb_window_t, std::pair<int, int>> placementBias_;
+    // The listed clients, with the application of each that has one.
+    std::map<xcb_window_t, std::optional<WorkspaceApplication>> listed_;
     std::condition_variable configured_;
     std::vector<std::pair<HotKeyHandlerRef, HotKeyHandler>> hotKeyHandlers_;
     std::uint64_t nextHandler_ = 1;

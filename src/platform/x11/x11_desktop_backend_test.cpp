@@ -11,6 +11,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/clock.h"
+#include "platform/notifications.h"
 #include "platform/run_loop.h"
 #include "platform/screens.h"
 #include "platform/window_server.h"
@@ -137,6 +138,33 @@ TEST_F(X11BackendTest, AClientWithABorderOfItsOwnLandsOnTheFrameAskedToo) {
         ASSERT_TRUE(window.setAttributeValue(AXAttribute::size, AXValue::size(target.size)).ok());
         EXPECT_EQ(window.copyAttributeValue(AXAttribute::frame)->axValue()->rectValue(), target);
     }
+}
+
+TEST_F(X11BackendTest, AnApplicationQuitsWhenItsLastWindowLeavesTheClientList) {
+    testing::ClientSetup setup;
+    setup.className = "KestaWriter";
+    setup.title = "One";
+    auto one = x_->launch(setup);
+    setup.title = "Other";
+    auto other = x_->launch(setup);
+    ASSERT_TRUE(one && other);
+    std::vector<WorkspaceApplication> quit;
+    auto& centre = WorkspaceNotificationCenter::shared();
+    const auto token = centre.addObserver(
+        NSWorkspaceDidTerminateApplicationNotification, std::nullopt,
+        DeliveryTarget::postingThread(), [&](const Notification& n) {
+            if (auto app = WorkspaceApplication::from(n)) quit.push_back(*app);
+        });
+    const pid_t pid = one->pid();
+    one->quit();
+    ASSERT_TRUE(runUntil([&] { return !quit.empty(); })) << "no quit for the first client";
+    EXPECT_EQ(quit.front().processIdentifier, pid);
+    EXPECT_EQ(quit.front().localizedName, "KestaWriter");
+    // A quit for each application that went, and none for one still listed.
+    EXPECT_EQ(quit.size(), 1u);
+    other->quit();
+    EXPECT_TRUE(runUntil([&] { return quit.size() == 2; }));
+    centre.removeObserver(token);
 }
 
 TEST_F(X11BackendTest, AHotKeyPressReachesItsHandlerOnTheMainLoop) {
