@@ -17,7 +17,8 @@ TEST(X11PointerTest, MovesAndButtonsAnywhereOnTheDisplayArriveWithThePointersPla
     std::string why;
     auto desktop = testing::TestDesktop::start(testing::DesktopSetup{}, &why);
     ASSERT_TRUE(desktop) << why;
-    // A client window under the pointer: its presses still reach us.
+    // A client window under the pointer that takes presses (and so holds the pointer
+    // from press to release): its presses and the moves between still reach us.
     auto window = desktop->launch(testing::ClientSetup{});
     ASSERT_TRUE(window);
     auto conn = Connection::open(desktop->display());
