@@ -334,6 +334,59 @@ TEST_F(X11ProgramTest, ClientsThatLimitOrRefuseWhatTheyAreGiven) {
     EXPECT_TRUE(landsAt(*last, {640, 0, 640, 900})) << describe(frameOf(*last));
 }
 
+TEST_F(X11ProgramTest, AControlOptionDragMovesTheWindowAndKeepsItsClickFromTheClient) {
+    ASSERT_TRUE(start(kOneScreen));
+    ClientSetup setup;
+    setup.title = "Notes";
+    setup.geometry = {300, 200, 400, 300};
+    TestClient* notes = launch(setup);
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(startProgram());
+    xcb_connection_t* input = x_->connection().raw();
+    struct Case {
+        const char* what;
+        Keys held;
+        bool moves;  // by the drag; otherwise the client has the press
+    };
+    const Case cases[] = {
+        {"control and option: moved, the click kept from the client",
+         {XKB_KEY_Control_L, XKB_KEY_Alt_L},
+         true},
+        {"shift alone: the client's click", {XKB_KEY_Shift_L}, false},
+        {"no modifier: the client's click", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = settled(*notes, 0.3);
+        ASSERT_TRUE(before);
+        notes->output();
+        for (std::uint32_t k : c.held) x11::testing::keyDown(input, k);
+        const int x0 = before->x + 200, y0 = before->y + 150;
+        x11::testing::movePointer(input, x0, y0);
+        x11::testing::buttonDown(input, 1);
+        for (int step = 1; step <= 4; ++step)
+            x11::testing::movePointer(input, x0 - 25 * step, y0 - 12 * step);
+        x11::testing::buttonUp(input, 1);
+        for (auto it = c.held.rbegin(); it != c.held.rend(); ++it) x11::testing::keyUp(input, *it);
+        // A plain middle click after it: once the client has that, it has had the first.
+        x11::testing::buttonDown(input, 2);
+        x11::testing::buttonUp(input, 2);
+        std::string seen;
+        ASSERT_TRUE(x_->waitUntil([&] {
+            seen += notes->output();
+            return seen.find("button 2") != std::string::npos;
+        })) << seen;
+        EXPECT_EQ(seen.find("button 1") == std::string::npos, c.moves) << seen;
+        PixelRect moved = *before;
+        moved.x -= 100;
+        moved.y -= 48;
+        if (c.moves)
+            EXPECT_TRUE(landsAt(*notes, moved)) << describe(frameOf(*notes));
+        else
+            EXPECT_EQ(settled(*notes, 0.3), before);
+    }
+}
+
 TEST_F(X11ProgramTest, TheWindowManagerRestartedWhileTheProgramRuns) {
     ASSERT_TRUE(start(kOneScreen));
     ClientSetup setup;

@@ -106,6 +106,7 @@ struct X11Desktop::Monitor {
     std::function<void(const Event&)> handler;
     EventTap::Callback tapCallback;
     std::weak_ptr<RunLoop> loop;
+    bool active = false;  // a tap that may keep what it is given
     bool enabled = true;
     bool removed = false;
 };
@@ -129,8 +130,9 @@ class X11Desktop::MonitorHandle final : public EventMonitor {
     std::shared_ptr<Monitor> monitor_;
 };
 
-// A listening tap: X11 lets no client swallow another's input without a grab,
-// so events pass on whatever the callback answers.
+// A tap. X11 lets no client swallow another's input without a grab: an active
+// tap keeps a press made with a modifier held (see X11ButtonGrabs) when its
+// callback answers none; everything else passes on whatever the callback answers.
 class X11Desktop::Tap final : public EventTap {
   public:
     Tap(std::weak_ptr<X11Desktop> desktop, std::shared_ptr<Monitor> monitor)
@@ -138,14 +140,20 @@ class X11Desktop::Tap final : public EventTap {
     ~Tap() override { invalidate(); }
     void addToRunLoop(std::shared_ptr<RunLoop> loop) override {
         if (auto d = desktop_.lock()) {
-            std::lock_guard<std::mutex> g(d->mutex_);
-            monitor_->loop = loop;
+            {
+                std::lock_guard<std::mutex> g(d->mutex_);
+                monitor_->loop = loop;
+            }
+            d->updateButtonGrabs();
         }
     }
     void setEnabled(bool enabled) override {
         if (auto d = desktop_.lock()) {
-            std::lock_guard<std::mutex> g(d->mutex_);
-            monitor_->enabled = enabled;
+            {
+                std::lock_guard<std::mutex> g(d->mutex_);
+                monitor_->enabled = enabled;
+            }
+            d->updateButtonGrabs();
         }
     }
     bool isEnabled() const override {
@@ -157,9 +165,12 @@ class X11Desktop::Tap final : public EventTap {
     void invalidate() override {
         auto d = desktop_.lock();
         if (!d) return;
-        std::lock_guard<std::mutex> g(d->mutex_);
-        monitor_->removed = true;
-        std::erase(d->monitors_, monitor_);
+        {
+            std::lock_guard<std::mutex> g(d->mutex_);
+            monitor_->removed = true;
+            std::erase(d->monitors_, monitor_);
+        }
+        d->updateButtonGrabs();
     }
 
   private:
@@ -197,6 +208,7 @@ void X11Desktop::start() {
     }
     noteClientList();
     hotKeys_ = std::make_unique<X11HotKeys>(*conn_);
+    buttonGrabs_ = std::make_unique<X11ButtonGrabs>(*conn_, hotKeys_->lockVariants());
     pointer_ = X11Pointer::create(*conn_);
     refreshScreens();
     conn_->flush();
@@ -217,6 +229,7 @@ X11Desktop::~X11Desktop() {
         }
         pumpThread_.join();
     }
+    buttonGrabs_.reset();
     hotKeys_.reset();
     pointer_.reset();
 }
@@ -282,6 +295,36 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             });
             return;
         }
+        case XCB_BUTTON_PRESS:
+            // Only presses of the root's button grabs come as core events.
+            handleGrabbedPress(reinterpret_cast<const xcb_button_press_event_t&>(event));
+            return;
+        case XCB_MOTION_NOTIFY:
+        case XCB_BUTTON_RELEASE: {
+            // The drag of a kept press, up to its release.
+            PointerEvent p;
+            if (type == XCB_MOTION_NOTIFY) {
+                const auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+                p.state = {m.root_x, m.root_y, static_cast<std::uint16_t>(m.state & 0xFF),
+                           static_cast<std::uint16_t>((m.state >> 8) & 0x1F)};
+            } else {
+                const auto& r = reinterpret_cast<const xcb_button_release_event_t&>(event);
+                p.kind = PointerEvent::Kind::buttonUp;
+                p.button = r.detail;
+                const auto held = static_cast<std::uint16_t>((r.state >> 8) & 0x1F);
+                p.state = {r.root_x, r.root_y, static_cast<std::uint16_t>(r.state & 0xFF),
+                           static_cast<std::uint16_t>(r.detail >= 1 && r.detail <= 5
+                                                          ? held & ~(1 << (r.detail - 1))
+                                                          : held)};
+                if (pointer_) pointer_->setButtons(p.state.buttons);
+            }
+            const Event e = pointerEvent(p);
+            std::weak_ptr<X11Desktop> weak = weak_from_this();
+            postOnMain([weak, e] {
+                if (auto d = weak.lock()) d->deliver(e);
+            });
+            return;
+        }
         case XCB_CONFIGURE_NOTIFY: {
             const auto& cfg = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
             {
@@ -321,6 +364,7 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             return;
         }
         case XCB_MAPPING_NOTIFY: {
+            if (pointer_) pointer_->keyboardMappingChanged();
             std::lock_guard<std::mutex> g(mutex_);
             if (hotKeys_) hotKeys_->keyboardMappingChanged();
             return;
@@ -331,9 +375,11 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
     if (pointer_) {
         if (auto p = pointer_->translate(event)) {
             const Event e = pointerEvent(*p);
+            const bool grabbed = p->kind == PointerEvent::Kind::buttonDown &&
+                                 buttonGrabs_->grabs(p->button, p->state.modifiers);
             std::weak_ptr<X11Desktop> weak = weak_from_this();
-            postOnMain([weak, e] {
-                if (auto d = weak.lock()) d->deliver(e);
+            postOnMain([weak, e, grabbed] {
+                if (auto d = weak.lock()) d->deliver(e, grabbed);
             });
         }
     }
@@ -838,7 +884,83 @@ Event X11Desktop::pointerEvent(const PointerEvent& p) const {
     return e;
 }
 
-void X11Desktop::deliver(const Event& event) {
+void X11Desktop::updateButtonGrabs() {
+    const std::uint64_t presses =
+        eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::rightMouseDown);
+    bool wanted = false;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (const auto& m : monitors_)
+            wanted = wanted || (m->kind == Monitor::Kind::tap && m->active && m->enabled &&
+                                !m->removed && (m->mask & presses) && !m->loop.expired());
+    }
+    buttonGrabs_->setOn(wanted);
+}
+
+void X11Desktop::handleGrabbedPress(const xcb_button_press_event_t& press) {
+    PointerEvent p;
+    p.kind = PointerEvent::Kind::buttonDown;
+    p.button = press.detail;
+    p.state = {press.root_x, press.root_y, static_cast<std::uint16_t>(press.state & 0xFF),
+               static_cast<std::uint16_t>((press.state >> 8) & 0x1F)};
+    const Event event = pointerEvent(p);
+    const std::uint64_t bit = eventMaskBit(event.type);
+    std::vector<std::pair<std::shared_ptr<Monitor>, std::shared_ptr<RunLoop>>> taps;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (const auto& m : monitors_)
+            if (m->kind == Monitor::Kind::tap && m->active && m->enabled && !m->removed &&
+                (m->mask & bit))
+                if (auto loop = m->loop.lock()) taps.emplace_back(m, std::move(loop));
+    }
+    const xcb_timestamp_t time = press.time;
+    if (taps.empty()) {
+        buttonGrabs_->answer(time, false);
+        return;
+    }
+    // The pointer stays frozen until every tap has answered; kept when one keeps it.
+    // A tap that takes too long loses the press to its window rather than freeze it.
+    struct Answer {
+        std::mutex mutex;
+        size_t waiting;
+        bool keep = false;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->waiting = taps.size();
+    std::weak_ptr<X11Desktop> weak = weak_from_this();
+    auto finish = [weak, answer, time](std::optional<bool> keep) {
+        bool kept = false;
+        {
+            std::lock_guard<std::mutex> g(answer->mutex);
+            if (answer->done) return;
+            if (keep) {
+                answer->keep = answer->keep || *keep;
+                if (--answer->waiting > 0) return;
+                kept = answer->keep;
+            }
+            answer->done = true;
+        }
+        if (auto d = weak.lock()) d->buttonGrabs_->answer(time, kept);
+    };
+    for (auto& [m, loop] : taps) {
+        const bool queued = loop->perform([weak, m, event, finish] {
+            auto d = weak.lock();
+            EventTap::Callback callback;
+            if (d) {
+                std::lock_guard<std::mutex> g(d->mutex_);
+                if (!m->removed) callback = m->tapCallback;
+            }
+            finish(callback && !callback(event).has_value());
+        });
+        if (!queued) finish(false);
+    }
+    postOnMain([finish] {
+        RunLoop::main().addTimer(mediaTime() + 0.5, 0, [finish](Timer&) { finish(std::nullopt); });
+    });
+}
+
+void X11Desktop::deliver(const Event& event, bool grabbed) {
     std::vector<std::shared_ptr<Monitor>> targets;
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -853,7 +975,7 @@ void X11Desktop::deliver(const Event& event) {
             std::shared_ptr<RunLoop> loop;
             {
                 std::lock_guard<std::mutex> g(mutex_);
-                if (m->removed || !m->enabled) continue;
+                if (m->removed || !m->enabled || (grabbed && m->active)) continue;
                 loop = m->loop.lock();
             }
             if (!loop) continue;
@@ -897,10 +1019,11 @@ std::unique_ptr<EventMonitor> X11Desktop::addApplicationEventHandler(
     return std::make_unique<MonitorHandle>(weak_from_this(), m);
 }
 
-std::unique_ptr<EventTap> X11Desktop::createEventTap(std::uint64_t mask, EventTap::Kind,
+std::unique_ptr<EventTap> X11Desktop::createEventTap(std::uint64_t mask, EventTap::Kind kind,
                                                      EventTap::Callback callback) {
     auto m = std::make_shared<Monitor>();
     m->kind = Monitor::Kind::tap;
+    m->active = kind == EventTap::Kind::active;
     m->mask = mask;
     m->tapCallback = std::move(callback);
     m->enabled = false;

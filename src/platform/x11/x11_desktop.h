@@ -20,6 +20,7 @@
 
 #include "platform/desktop.h"
 #include "platform/notifications.h"
+#include "platform/x11/x11_button_grabs.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_pointer.h"
@@ -162,7 +163,11 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
                                                         std::string_view attribute);
     Status<AXError> setWindowFrame(const X11Client& c, const PixelRect& frame, double timeout);
     double timeoutOf(const AXElement& element) const;
-    void deliver(const Event& event);
+    // To the monitors and taps that ask for it; active taps get a grabbed press
+    // through handleGrabbedPress instead.
+    void deliver(const Event& event, bool grabbed = false);
+    void handleGrabbedPress(const xcb_button_press_event_t& press);
+    void updateButtonGrabs();
     Event pointerEvent(const PointerEvent& p) const;
 
     std::unique_ptr<Connection> conn_;
@@ -170,6 +175,7 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     xcb_window_t wakeWindow_ = XCB_WINDOW_NONE;
     std::unique_ptr<X11HotKeys> hotKeys_;  // main thread
     std::unique_ptr<X11Pointer> pointer_;
+    std::unique_ptr<X11ButtonGrabs> buttonGrabs_;  // on while an active tap wants presses
     std::thread pumpThread_;
     std::atomic<bool> stopping_{false};
     std::atomic<double> globalTimeout_{6.0};
