@@ -334,6 +334,84 @@ TEST_F(X11ProgramTest, ClientsThatLimitOrRefuseWhatTheyAreGiven) {
     EXPECT_TRUE(landsAt(*last, {640, 0, 640, 900})) << describe(frameOf(*last));
 }
 
+// The client's frames as the window manager tells them, with when each came,
+// until it lands on `target`.
+std::vector<std::pair<double, PixelRect>> framesUntil(TestDesktop& x, const TestClient& client,
+                                                      const PixelRect& target, double timeout) {
+    std::vector<std::pair<double, PixelRect>> seen;
+    Connection& c = x.connection();
+    const double deadline = seconds() + timeout;
+    while (seconds() < deadline && (seen.empty() || seen.back().second != target)) {
+        pollfd p{c.fileDescriptor(), POLLIN, 0};
+        ::poll(&p, 1, 50);
+        bool configured = false;
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c.raw())) {
+            configured =
+                configured ||
+                ((ev->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
+                 reinterpret_cast<xcb_configure_notify_event_t*>(ev)->window == client.window());
+            std::free(ev);
+        }
+        if (!configured) continue;
+        const double at = seconds();
+        auto w = readClient(c, client.window());
+        if (w && (seen.empty() || seen.back().second != w->frame()))
+            seen.emplace_back(at, w->frame());
+    }
+    return seen;
+}
+
+TEST_F(X11ProgramTest, ATitleBarDragToTheLeftEdgeSnapsWithAGlidePacedAtTheRefreshRate) {
+    ASSERT_TRUE(start(kOneScreen));
+    // Slower than any default, so the pace shows it is the monitor's own.
+    ASSERT_TRUE(x_->setRefreshRate(30));
+    ClientSetup setup;
+    setup.title = "Notes";
+    setup.geometry = {400, 300, 400, 300};
+    TestClient* notes = launch(setup);
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(startProgram());
+    const auto start = settled(*notes, 0.3);
+    ASSERT_TRUE(start);
+
+    // The window manager moves the window by its title bar; the pointer ends at the edge.
+    xcb_connection_t* input = x_->connection().raw();
+    const int grabX = start->x + 100, grabY = start->y + 10;
+    x11::testing::movePointer(input, grabX, grabY);
+    x11::testing::buttonDown(input, 1);
+    auto step = [&](int n) {
+        x11::testing::movePointer(input, grabX - grabX * n / 10, grabY - 100 * n / 10);
+    };
+    // The window manager takes motion as a drag only once it has handled the press:
+    // the first step is made again until the window follows.
+    bool dragged = false;
+    for (int attempt = 0; attempt < 20 && !dragged; ++attempt) {
+        x11::testing::movePointer(input, grabX - grabX / 10 - attempt % 2, grabY - 10);
+        dragged = x_->waitUntil([&] { return frameOf(*notes) != start; }, 0.1);
+    }
+    ASSERT_TRUE(dragged) << "not dragged";
+    for (int n = 2; n <= 10; ++n) step(n);
+    ASSERT_TRUE(x_->waitUntil([&] {
+        auto now = frameOf(*notes);
+        return now && now->x <= 0;
+    })) << "not at the edge: "
+        << describe(frameOf(*notes));
+    x11::testing::buttonUp(input, 1);
+
+    const PixelRect leftHalf{0, 0, 640, 900};
+    const auto frames = framesUntil(*x_, *notes, leftHalf, 10);
+    ASSERT_FALSE(frames.empty());
+    ASSERT_EQ(frames.back().second, leftHalf) << describe(frames.back().second);
+    ASSERT_GE(frames.size(), 4u) << "no glide";
+    std::vector<double> gaps;
+    for (size_t i = 1; i < frames.size(); ++i)
+        gaps.push_back(frames[i].first - frames[i - 1].first);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    const double median = gaps[gaps.size() / 2];
+    EXPECT_GT(median, 0.75 / 30) << frames.size() << " frames";
+    EXPECT_LT(median, 1.5 / 30) << frames.size() << " frames";
+}
+
 TEST_F(X11ProgramTest, AControlOptionDragMovesTheWindowAndKeepsItsClickFromTheClient) {
     ASSERT_TRUE(start(kOneScreen));
     ClientSetup setup;
