@@ -531,11 +531,9 @@ std::optional<InfoDictionary> X11Desktop::sessionDictionary() const {
 // Windows.
 
 std::vector<X11Client> X11Desktop::clients() const {
-    std::vector<X11Client> out;
     auto order = clientsInStackingOrder(*conn_);
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (auto c = readClient(*conn_, *it)) out.push_back(std::move(*c));
-    return out;
+    std::reverse(order.begin(), order.end());
+    return readClients(*conn_, order);
 }
 
 std::optional<X11Client> X11Desktop::client(xcb_window_t window) const {
@@ -551,8 +549,7 @@ std::vector<WindowID> X11Desktop::windowOrder() const {
     return out;
 }
 
-InfoDictionary X11Desktop::describe(const X11Client& c, const Geometry& g,
-                                    std::optional<xcb_window_t> active) const {
+InfoDictionary X11Desktop::describe(const X11Client& c, const Geometry& g) const {
     std::int32_t layer = 0;
     if (c.kind == WindowKind::dock)
         layer = windowLevelForKey(WindowLevelKey::dock);
@@ -571,7 +568,7 @@ InfoDictionary X11Desktop::describe(const X11Client& c, const Geometry& g,
         {kWindowAlphaKey, alpha},
         {kWindowNameKey, c.title},
     };
-    if (auto app = applicationOf(c, active); app && app->localizedName)
+    if (auto app = applicationOf(c, std::nullopt); app && app->localizedName)
         d[kWindowOwnerNameKey] = *app->localizedName;
     if (c.viewable && !c.state.hidden) d[kWindowIsOnscreenKey] = true;
     return d;
@@ -581,7 +578,6 @@ std::optional<std::vector<InfoDictionary>> X11Desktop::windowList(std::uint32_t 
                                                                   WindowID relativeTo) {
     if (conn_->broken()) return std::nullopt;
     const Geometry g = geometry();
-    const auto active = activeClient(*conn_);
     std::vector<X11Client> all = clients();
     auto at = std::find_if(all.begin(), all.end(),
                            [&](const X11Client& c) { return c.window == relativeTo; });
@@ -604,7 +600,7 @@ std::optional<std::vector<InfoDictionary>> X11Desktop::windowList(std::uint32_t 
         if (onScreenOnly && !(c.viewable && !c.state.hidden)) continue;
         if ((options & WindowListOption::excludeDesktopElements) && c.kind == WindowKind::desktop)
             continue;
-        out.push_back(describe(c, g, active));
+        out.push_back(describe(c, g));
     }
     return out;
 }
@@ -613,10 +609,9 @@ std::optional<std::vector<InfoDictionary>> X11Desktop::describeWindows(
     std::span<const WindowID> windows) {
     if (conn_->broken()) return std::nullopt;
     const Geometry g = geometry();
-    const auto active = activeClient(*conn_);
     std::vector<InfoDictionary> out;
     for (WindowID w : windows)
-        if (auto c = client(w)) out.push_back(describe(*c, g, active));
+        if (auto c = client(w)) out.push_back(describe(*c, g));
     return out;
 }
 
@@ -631,9 +626,10 @@ std::optional<RunningApplication> X11Desktop::applicationOf(
     app.bundleIdentifier = id.bundleIdentifier;
     app.localizedName = id.name;
     if (id.entry) app.bundleURL = "file://" + id.entry->string();
-    if (active) {
+    if (active && *active == c.window)
+        app.isActive = true;
+    else if (active)
         if (auto a = readClient(*conn_, *active)) app.isActive = a->pid == c.pid;
-    }
     return app;
 }
 
@@ -641,17 +637,30 @@ std::vector<RunningApplication> X11Desktop::runningApplications() const {
     std::vector<RunningApplication> out;
     std::set<pid_t> seen;
     const auto active = activeClient(*conn_);
+    // One read of every client serves the whole list.
+    const std::vector<X11Client> all = clients();
+    std::map<xcb_window_t, const X11Client*> byWindow;
+    std::optional<pid_t> activePid;
+    for (const X11Client& c : all) {
+        byWindow[c.window] = &c;
+        if (active && c.window == *active) activePid = c.pid;
+    }
     // _NET_CLIENT_LIST is in the order windows were mapped: close to launch order.
     for (std::uint32_t w : conn_->cardinals(conn_->root(), conn_->atoms()._NET_CLIENT_LIST)) {
-        auto c = readClient(*conn_, w);
-        if (!c || !c->pid || !isApplicationWindow(*c) || !seen.insert(*c->pid).second) continue;
-        if (auto app = applicationOf(*c, active)) out.push_back(std::move(*app));
+        auto it = byWindow.find(w);
+        if (it == byWindow.end()) continue;
+        const X11Client& c = *it->second;
+        if (!c.pid || !isApplicationWindow(c) || !seen.insert(*c.pid).second) continue;
+        if (auto app = applicationOf(c, std::nullopt)) {
+            app->isActive = activePid && *activePid == *c.pid;
+            out.push_back(std::move(*app));
+        }
     }
     if (!seen.count(::getpid())) out.push_back(currentApplication());
     // Hidden: every window of the application minimised.
     for (RunningApplication& app : out) {
         bool any = false, allHidden = true;
-        for (const X11Client& c : clients())
+        for (const X11Client& c : all)
             if (c.pid == app.processIdentifier && isApplicationWindow(c)) {
                 any = true;
                 allHidden = allHidden && c.state.hidden;
@@ -1148,9 +1157,15 @@ Expected<AXAttributeValue, AXError> X11Desktop::copyAttributeValue(const AXEleme
 Expected<std::vector<AXAttributeValue>, AXError> X11Desktop::copyMultipleAttributeValues(
     const AXElement& element, std::span<const std::string_view> attributes,
     AXElement::CopyMultipleOptions options) {
+    // A window is read once for all its attributes.
+    std::optional<X11Client> window;
+    if (element.kind() == AXElement::Kind::window && !conn_->broken()) {
+        window = client(*element.windowNumber());
+        if (!window) return unexpected(AXError::invalidUIElement);
+    }
     std::vector<AXAttributeValue> out;
     for (std::string_view a : attributes) {
-        auto v = copyAttributeValue(element, a);
+        auto v = window ? windowAttribute(*window, a) : copyAttributeValue(element, a);
         if (v) {
             out.push_back(std::move(*v));
             continue;

@@ -155,8 +155,7 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::optional<X11Client> client(xcb_window_t window) const;
     std::optional<RunningApplication> applicationOf(const X11Client& c,
                                                     std::optional<xcb_window_t> active) const;
-    InfoDictionary describe(const X11Client& c, const Geometry& g,
-                            std::optional<xcb_window_t> active) const;
+    InfoDictionary describe(const X11Client& c, const Geometry& g) const;
     AXElement windowElement(const X11Client& c) const;
     Expected<AXAttributeValue, AXError> applicationAttribute(pid_t pid, std::string_view attribute);
     Expected<AXAttributeValue, AXError> windowAttribute(const X11Client& c,
