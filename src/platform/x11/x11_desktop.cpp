@@ -1157,12 +1157,11 @@ Expected<AXAttributeValue, AXError> X11Desktop::copyAttributeValue(const AXEleme
 Expected<std::vector<AXAttributeValue>, AXError> X11Desktop::copyMultipleAttributeValues(
     const AXElement& element, std::span<const std::string_view> attributes,
     AXElement::CopyMultipleOptions options) {
-    // A window is read once for all its attributes.
+    // A window is read once for all its attributes; one gone meanwhile answers
+    // each attribute with its error, as single reads would.
     std::optional<X11Client> window;
-    if (element.kind() == AXElement::Kind::window && !conn_->broken()) {
+    if (element.kind() == AXElement::Kind::window && !conn_->broken())
         window = client(*element.windowNumber());
-        if (!window) return unexpected(AXError::invalidUIElement);
-    }
     std::vector<AXAttributeValue> out;
     for (std::string_view a : attributes) {
         auto v = window ? windowAttribute(*window, a) : copyAttributeValue(element, a);
