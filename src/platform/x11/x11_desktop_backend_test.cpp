@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/accessibility.h"
+#include "platform/events.h"
 #include "platform/clock.h"
 #include "platform/notifications.h"
 #include "platform/run_loop.h"
@@ -165,6 +166,55 @@ TEST_F(X11BackendTest, AnApplicationQuitsWhenItsLastWindowLeavesTheClientList) {
     other->quit();
     EXPECT_TRUE(runUntil([&] { return quit.size() == 2; }));
     centre.removeObserver(token);
+}
+
+TEST_F(X11BackendTest, AnActiveTapKeepsAPressMadeWithAModifierOrGivesItOn) {
+    testing::ClientSetup setup;
+    setup.geometry = {200, 200, 400, 300};
+    auto client = x_->launch(setup);
+    ASSERT_TRUE(client);
+    bool keep = false;
+    std::vector<Event> presses;
+    auto tap = desktop_->createEventTap(
+        eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::leftMouseUp),
+        EventTap::Kind::active, [&](const Event& e) -> std::optional<Event> {
+            if (e.type != EventType::leftMouseDown) return e;
+            presses.push_back(e);
+            if (keep) return std::nullopt;
+            return e;
+        });
+    tap->addToRunLoop(RunLoop::mainShared());
+    tap->setEnabled(true);
+
+    xcb_connection_t* input = x_->connection().raw();
+    struct Case {
+        const char* what;
+        bool keep;
+    };
+    for (const Case& c : {Case{"kept", true}, Case{"given on", false}}) {
+        SCOPED_TRACE(c.what);
+        keep = c.keep;
+        presses.clear();
+        testing::keyDown(input, XKB_KEY_Control_L);
+        testing::movePointer(input, 400, 350);
+        testing::buttonDown(input, 1);
+        testing::buttonUp(input, 1);
+        testing::keyUp(input, XKB_KEY_Control_L);
+        // A plain middle click after it: once the client has that, it has had the first.
+        testing::buttonDown(input, 2);
+        testing::buttonUp(input, 2);
+        std::string seen;
+        ASSERT_TRUE(runUntil([&] {
+            seen += client->output();
+            return seen.find("button 2") != std::string::npos;
+        })) << seen;
+        EXPECT_EQ(seen.find("button 1") == std::string::npos, c.keep) << seen;
+        // The tap had the press once, with its modifier and place.
+        ASSERT_EQ(presses.size(), 1u);
+        EXPECT_TRUE(presses[0].modifierFlags & EventModifierFlags::control);
+        EXPECT_EQ(presses[0].tapLocation, Point(400, 350));
+    }
+    tap->invalidate();
 }
 
 TEST_F(X11BackendTest, AHotKeyPressReachesItsHandlerOnTheMainLoop) {
