@@ -1207,6 +1207,7 @@ Status<AXError> X11Desktop::setWindowFrame(const X11Client& c, const PixelRect& 
     };
     if (c.frame() == frame) return {};
     const double wait = std::min(timeout, 0.5);
+    constexpr int kMostBias = 16;
     // Some window managers place a client by the border it had before they took it
     // off (static gravity counts the border), so a window can land a pixel or two
     // beside the place asked: the offset it really took is kept per window and taken
@@ -1225,6 +1226,7 @@ Status<AXError> X11Desktop::setWindowFrame(const X11Client& c, const PixelRect& 
     // its old size back after the move, and a new window shows its offset.
     for (int attempt = 0; attempt < 2 && now && now->frame() != frame; ++attempt) {
         const std::uint64_t since = countNow();
+        const PixelRect before = now->frame();
         requestFrame(*conn_, *now, shifted(frame, bias()));
         // Off the event thread, wait for the window manager's answer so that the
         // next read sees the frame the window took.
@@ -1234,11 +1236,16 @@ Status<AXError> X11Desktop::setWindowFrame(const X11Client& c, const PixelRect& 
         if (!now || now->frame() == frame) break;
         const PixelRect took = now->frame();
         const int dx = took.x - frame.x, dy = took.y - frame.y;
-        if (took.width == frame.width && took.height == frame.height && std::abs(dx) <= 16 &&
-            std::abs(dy) <= 16) {
+        // Only a window that went where it was sent, beside it, shows an offset: one
+        // that stayed (held against an edge, or keeping its own place) shows none, and
+        // the offset kept stays small enough that the next landing can correct it.
+        const bool moved = took.x != before.x || took.y != before.y;
+        if (moved && took.width == frame.width && took.height == frame.height &&
+            std::abs(dx) <= kMostBias && std::abs(dy) <= kMostBias) {
             std::lock_guard<std::mutex> g(mutex_);
-            placementBias_[c.window].first += dx;
-            placementBias_[c.window].second += dy;
+            auto& b = placementBias_[c.window];
+            b.first = std::clamp(b.first + dx, -kMostBias, kMostBias);
+            b.second = std::clamp(b.second + dy, -kMostBias, kMostBias);
         }
     }
     if (conn_->broken()) return unexpected(AXError::cannotComplete);

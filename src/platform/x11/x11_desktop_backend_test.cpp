@@ -217,6 +217,34 @@ TEST_F(X11BackendTest, AnActiveTapKeepsAPressMadeWithAModifierOrGivesItOn) {
     tap->invalidate();
 }
 
+TEST_F(X11BackendTest, AWindowThatKeepsItsPlaceLeavesNoOffsetForLaterMoves) {
+    testing::ClientSetup setup;
+    setup.title = "Stays";
+    setup.geometry = {300, 200, 400, 300};
+    setup.stayPut = true;
+    auto stays = x_->launch(setup);
+    ASSERT_TRUE(stays);
+    const AXElement app = AXElement::application(stays->pid());
+    auto windows = app.copyAttributeValue(AXAttribute::windows);
+    ASSERT_TRUE(windows && !windows->arrayValue()->empty());
+    const AXElement window = *windows->arrayValue()->front().elementValue();
+    auto frame = [&] {
+        return window.copyAttributeValue(AXAttribute::frame)->axValue()->rectValue();
+    };
+    const auto home = frame();
+    ASSERT_TRUE(home);
+    // Sent a few pixels off, again and again: each time it goes back.
+    const Point aside{home->origin.x + 10, home->origin.y};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(window.setAttributeValue(AXAttribute::position, AXValue::point(aside)).ok());
+    ASSERT_TRUE(x_->waitUntil([&] { return frame() == home; }));
+    // Free to move, it lands exactly where it is sent.
+    stays->tell("free\n");
+    ASSERT_TRUE(window.setAttributeValue(AXAttribute::position, AXValue::point(aside)).ok());
+    EXPECT_TRUE(x_->waitUntil([&] { return frame() && frame()->origin == aside; }))
+        << frame()->origin.x;
+}
+
 TEST_F(X11BackendTest, AHotKeyPressReachesItsHandlerOnTheMainLoop) {
     std::vector<std::uint32_t> pressed;
     installHotKeyHandler([&](const HotKeyEvent& e) {

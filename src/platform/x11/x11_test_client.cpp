@@ -6,7 +6,8 @@
 //       [--min W H] [--max W H] [--dialog] [--snap-back] [--dock-top N X0 X1]
 //       [--no-pid] [--border N] [--stay-put]
 //
-// It prints "button N" for each button press it is given.
+// It prints "button N" for each button press it is given; "free" on its input
+// ends --stay-put.
 
 #include <poll.h>
 #include <unistd.h>
@@ -174,7 +175,11 @@ int main(int argc, char** argv) {
         if (::poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char b[64];
-            if (::read(0, b, sizeof b) <= 0) break;
+            const ssize_t n = ::read(0, b, sizeof b);
+            if (n <= 0) break;
+            // "free": it goes where it is told from now on.
+            if (std::string(b, static_cast<size_t>(n)).find("free") != std::string::npos)
+                stayPut = false;
         }
     }
     xcb_disconnect(c);

@@ -157,6 +157,11 @@ void buttonUp(xcb_connection_t* c, int button) {
     xcb_flush(c);
 }
 
+void TestClient::tell(const std::string& text) {
+    if (input_) [[maybe_unused]]
+        const ssize_t n = ::write(input_.get(), text.data(), text.size());
+}
+
 std::string TestClient::output() {
     std::string out;
     for (;;) {

@@ -63,6 +63,8 @@ class TestClient {
     pid_t pid() const { return child_.pid(); }
     // Closes the client's input: it disconnects and exits.
     void quit();
+    // Tells the client something on its input ("free" ends stayPut).
+    void tell(const std::string& text);
     // Lines the client printed since the last call (it prints "button N" for each
     // press it is given).
     std::string output();
