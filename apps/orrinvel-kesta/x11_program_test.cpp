@@ -135,8 +135,7 @@ class X11ProgramTest : public ::testing::Test {
 
     // Waits until the client is the active one (shortcuts act on the front window).
     bool inFront(const TestClient& client) {
-        return x_->waitUntil(
-            [&] { return activeClient(x_->connection()) == client.window(); });
+        return x_->waitUntil([&] { return activeClient(x_->connection()) == client.window(); });
     }
 
     void press(const Keys& keys) { x11::testing::pressKeys(x_->connection().raw(), keys); }
@@ -300,7 +299,9 @@ TEST_F(X11ProgramTest, ClientsThatLimitOrRefuseWhatTheyAreGiven) {
     stays.className = "KestaStays";
     const Case cases[] = {
         {"a minimum width wider than the half: on the left edge at its minimum", wide,
-         [](const PixelRect& f) { return f.x == 0 && f.y == 0 && f.width == 802 && f.height == 900; }},
+         [](const PixelRect& f) {
+             return f.x == 0 && f.y == 0 && f.width == 802 && f.height == 900;
+         }},
         // Its own requests for its size move it by the decorations under openbox, so
         // it ends within their reach of the corner.
         {"a client that keeps its size: at the left edge at its own size", fixedSize,
@@ -309,7 +310,9 @@ TEST_F(X11ProgramTest, ClientsThatLimitOrRefuseWhatTheyAreGiven) {
                     f.height == 325;
          }},
         {"a client that keeps its place: where it was, at the size it was given", stays,
-         [](const PixelRect& f) { return f == PixelRect{300, 200, 640, 900}; }},
+         [](const PixelRect& f) {
+             return f == PixelRect{300, 200, 640, 900};
+         }},
     };
     ASSERT_TRUE(startProgram());
     for (const Case& c : cases) {

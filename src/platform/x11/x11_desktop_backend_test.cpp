@@ -10,8 +10,8 @@
 #include <chrono>
 
 #include "platform/accessibility.h"
-#include "platform/events.h"
 #include "platform/clock.h"
+#include "platform/events.h"
 #include "platform/notifications.h"
 #include "platform/run_loop.h"
 #include "platform/screens.h"
@@ -151,11 +151,11 @@ TEST_F(X11BackendTest, AnApplicationQuitsWhenItsLastWindowLeavesTheClientList) {
     ASSERT_TRUE(one && other);
     std::vector<WorkspaceApplication> quit;
     auto& centre = WorkspaceNotificationCenter::shared();
-    const auto token = centre.addObserver(
-        NSWorkspaceDidTerminateApplicationNotification, std::nullopt,
-        DeliveryTarget::postingThread(), [&](const Notification& n) {
-            if (auto app = WorkspaceApplication::from(n)) quit.push_back(*app);
-        });
+    const auto token =
+        centre.addObserver(NSWorkspaceDidTerminateApplicationNotification, std::nullopt,
+                           DeliveryTarget::postingThread(), [&](const Notification& n) {
+                               if (auto app = WorkspaceApplication::from(n)) quit.push_back(*app);
+                           });
     const pid_t pid = one->pid();
     one->quit();
     ASSERT_TRUE(runUntil([&] { return !quit.empty(); })) << "no quit for the first client";

@@ -133,8 +133,8 @@ void keyDown(xcb_connection_t* c, std::uint32_t keysym) {
 }
 
 void keyUp(xcb_connection_t* c, std::uint32_t keysym) {
-    xcb_test_fake_input(c, XCB_KEY_RELEASE, keycodeFor(c, keysym), XCB_CURRENT_TIME, XCB_NONE, 0,
-                        0, 0);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, keycodeFor(c, keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
     xcb_flush(c);
 }
 
@@ -152,8 +152,8 @@ void buttonDown(xcb_connection_t* c, int button) {
 }
 
 void buttonUp(xcb_connection_t* c, int button) {
-    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button),
-                        XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
     xcb_flush(c);
 }
 
@@ -294,7 +294,8 @@ bool TestDesktop::setRefreshRate(int hertz) {
     mode.dot_clock = static_cast<std::uint32_t>(hertz) * info->width * info->height;
     mode.name_len = static_cast<std::uint16_t>(name.size());
     Reply<xcb_randr_create_mode_reply_t> made(xcb_randr_create_mode_reply(
-        c, xcb_randr_create_mode(c, root, mode, static_cast<std::uint32_t>(name.size()), name.data()),
+        c,
+        xcb_randr_create_mode(c, root, mode, static_cast<std::uint32_t>(name.size()), name.data()),
         nullptr));
     if (!made) return false;
     std::free(xcb_request_check(c, xcb_randr_add_output_mode_checked(c, output, made->mode)));
