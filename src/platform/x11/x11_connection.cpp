@@ -61,8 +61,18 @@ void Connection::flush() const {
 
 std::optional<Property> Connection::property(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type,
                                              std::uint32_t maxItems) const {
-    if (atom == XCB_ATOM_NONE) return std::nullopt;
-    auto cookie = xcb_get_property(c_, 0, window, atom, type, 0, maxItems);
+    return answer(askProperty(window, atom, type, maxItems));
+}
+
+xcb_get_property_cookie_t Connection::askProperty(xcb_window_t window, xcb_atom_t atom,
+                                                  xcb_atom_t type, std::uint32_t maxItems) const {
+    // An atom this server never made names nothing: no request (sequence 0).
+    if (atom == XCB_ATOM_NONE) return xcb_get_property_cookie_t{0};
+    return xcb_get_property(c_, 0, window, atom, type, 0, maxItems);
+}
+
+std::optional<Property> Connection::answer(xcb_get_property_cookie_t cookie) const {
+    if (cookie.sequence == 0) return std::nullopt;
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c_, cookie, nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
     Property p;
@@ -87,7 +97,10 @@ std::optional<std::uint32_t> Connection::cardinal(xcb_window_t window, xcb_atom_
 }
 
 std::optional<std::string> Connection::text(xcb_window_t window, xcb_atom_t atom) const {
-    auto p = property(window, atom, XCB_ATOM_ANY, 4096);
+    return textOf(property(window, atom, XCB_ATOM_ANY, 4096));
+}
+
+std::optional<std::string> Connection::textOf(const std::optional<Property>& p) const {
     if (!p || p->format != 8) return std::nullopt;
     if (p->type == atoms_.UTF8_STRING) return p->bytes;
     // STRING is Latin-1.

@@ -78,6 +78,13 @@ class Connection {
     std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t atom) const;
     // A UTF-8 text property (_NET_WM_NAME) or a Latin-1 one (WM_NAME), as UTF-8.
     std::optional<std::string> text(xcb_window_t window, xcb_atom_t atom) const;
+    // The same reads in two halves, so that many of them cost one round trip: ask
+    // for each, then take every answer (each asked one must be taken).
+    xcb_get_property_cookie_t askProperty(xcb_window_t window, xcb_atom_t atom,
+                                          xcb_atom_t type = XCB_ATOM_ANY,
+                                          std::uint32_t maxItems = 1 << 16) const;
+    std::optional<Property> answer(xcb_get_property_cookie_t cookie) const;
+    std::optional<std::string> textOf(const std::optional<Property>& property) const;
     xcb_atom_t intern(const std::string& name) const;
     std::string atomName(xcb_atom_t atom) const;
 

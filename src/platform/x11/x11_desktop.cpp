@@ -106,6 +106,7 @@ struct X11Desktop::Monitor {
     std::function<void(const Event&)> handler;
     EventTap::Callback tapCallback;
     std::weak_ptr<RunLoop> loop;
+    bool active = false;  // a tap that may keep what it is given
     bool enabled = true;
     bool removed = false;
 };
@@ -129,8 +130,9 @@ class X11Desktop::MonitorHandle final : public EventMonitor {
     std::shared_ptr<Monitor> monitor_;
 };
 
-// A listening tap: X11 lets no client swallow another's input without a grab,
-// so events pass on whatever the callback answers.
+// A tap. X11 lets no client swallow another's input without a grab: an active
+// tap keeps a press made with a modifier held (see X11ButtonGrabs) when its
+// callback answers none; everything else passes on whatever the callback answers.
 class X11Desktop::Tap final : public EventTap {
   public:
     Tap(std::weak_ptr<X11Desktop> desktop, std::shared_ptr<Monitor> monitor)
@@ -138,14 +140,20 @@ class X11Desktop::Tap final : public EventTap {
     ~Tap() override { invalidate(); }
     void addToRunLoop(std::shared_ptr<RunLoop> loop) override {
         if (auto d = desktop_.lock()) {
-            std::lock_guard<std::mutex> g(d->mutex_);
-            monitor_->loop = loop;
+            {
+                std::lock_guard<std::mutex> g(d->mutex_);
+                monitor_->loop = loop;
+            }
+            d->updateButtonGrabs();
         }
     }
     void setEnabled(bool enabled) override {
         if (auto d = desktop_.lock()) {
-            std::lock_guard<std::mutex> g(d->mutex_);
-            monitor_->enabled = enabled;
+            {
+                std::lock_guard<std::mutex> g(d->mutex_);
+                monitor_->enabled = enabled;
+            }
+            d->updateButtonGrabs();
         }
     }
     bool isEnabled() const override {
@@ -157,9 +165,12 @@ class X11Desktop::Tap final : public EventTap {
     void invalidate() override {
         auto d = desktop_.lock();
         if (!d) return;
-        std::lock_guard<std::mutex> g(d->mutex_);
-        monitor_->removed = true;
-        std::erase(d->monitors_, monitor_);
+        {
+            std::lock_guard<std::mutex> g(d->mutex_);
+            monitor_->removed = true;
+            std::erase(d->monitors_, monitor_);
+        }
+        d->updateButtonGrabs();
     }
 
   private:
@@ -195,7 +206,9 @@ void X11Desktop::start() {
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, w.window, XCB_CW_EVENT_MASK, &mask);
     }
+    noteClientList();
     hotKeys_ = std::make_unique<X11HotKeys>(*conn_);
+    buttonGrabs_ = std::make_unique<X11ButtonGrabs>(*conn_, hotKeys_->lockVariants());
     pointer_ = X11Pointer::create(*conn_);
     refreshScreens();
     conn_->flush();
@@ -216,6 +229,7 @@ X11Desktop::~X11Desktop() {
         }
         pumpThread_.join();
     }
+    buttonGrabs_.reset();
     hotKeys_.reset();
     pointer_.reset();
 }
@@ -281,6 +295,36 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             });
             return;
         }
+        case XCB_BUTTON_PRESS:
+            // Only presses of the root's button grabs come as core events.
+            handleGrabbedPress(reinterpret_cast<const xcb_button_press_event_t&>(event));
+            return;
+        case XCB_MOTION_NOTIFY:
+        case XCB_BUTTON_RELEASE: {
+            // The drag of a kept press, up to its release.
+            PointerEvent p;
+            if (type == XCB_MOTION_NOTIFY) {
+                const auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+                p.state = {m.root_x, m.root_y, static_cast<std::uint16_t>(m.state & 0xFF),
+                           static_cast<std::uint16_t>((m.state >> 8) & 0x1F)};
+            } else {
+                const auto& r = reinterpret_cast<const xcb_button_release_event_t&>(event);
+                p.kind = PointerEvent::Kind::buttonUp;
+                p.button = r.detail;
+                const auto held = static_cast<std::uint16_t>((r.state >> 8) & 0x1F);
+                p.state = {r.root_x, r.root_y, static_cast<std::uint16_t>(r.state & 0xFF),
+                           static_cast<std::uint16_t>(r.detail >= 1 && r.detail <= 5
+                                                          ? held & ~(1 << (r.detail - 1))
+                                                          : held)};
+                if (pointer_) pointer_->setButtons(p.state.buttons);
+            }
+            const Event e = pointerEvent(p);
+            std::weak_ptr<X11Desktop> weak = weak_from_this();
+            postOnMain([weak, e] {
+                if (auto d = weak.lock()) d->deliver(e);
+            });
+            return;
+        }
         case XCB_CONFIGURE_NOTIFY: {
             const auto& cfg = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
             {
@@ -300,6 +344,7 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
                 for (xcb_window_t w : clientsInStackingOrder(*conn_))
                     xcb_change_window_attributes(conn_->raw(), w, XCB_CW_EVENT_MASK, &mask);
                 conn_->flush();
+                if (p.atom == a._NET_CLIENT_LIST) noteClientList();
                 refreshScreens();  // a dock may have come or gone
             } else if (p.window == conn_->root() && p.atom == a._NET_ACTIVE_WINDOW) {
                 auto active = activeClient(*conn_);
@@ -319,6 +364,7 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             return;
         }
         case XCB_MAPPING_NOTIFY: {
+            if (pointer_) pointer_->keyboardMappingChanged();
             std::lock_guard<std::mutex> g(mutex_);
             if (hotKeys_) hotKeys_->keyboardMappingChanged();
             return;
@@ -329,12 +375,65 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
     if (pointer_) {
         if (auto p = pointer_->translate(event)) {
             const Event e = pointerEvent(*p);
+            const bool grabbed = p->kind == PointerEvent::Kind::buttonDown &&
+                                 buttonGrabs_->grabs(p->button, p->state.modifiers);
             std::weak_ptr<X11Desktop> weak = weak_from_this();
-            postOnMain([weak, e] {
-                if (auto d = weak.lock()) d->deliver(e);
+            postOnMain([weak, e, grabbed] {
+                if (auto d = weak.lock()) d->deliver(e, grabbed);
             });
         }
     }
+}
+
+// An application quits when the last of its windows leaves the client list. Window
+// ids are handed out again to the next clients, so what is kept per window goes too.
+void X11Desktop::noteClientList() {
+    const std::vector<std::uint32_t> listed =
+        conn_->cardinals(conn_->root(), conn_->atoms()._NET_CLIENT_LIST);
+    const std::set<xcb_window_t> present(listed.begin(), listed.end());
+    std::vector<xcb_window_t> added;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (xcb_window_t w : present)
+            if (!listed_.count(w)) added.push_back(w);
+    }
+    std::vector<std::pair<xcb_window_t, std::optional<WorkspaceApplication>>> found;
+    for (xcb_window_t w : added) {
+        std::optional<WorkspaceApplication> app;
+        if (auto c = readClient(*conn_, w); c && c->pid && isApplicationWindow(*c))
+            if (auto a = applicationOf(*c, std::nullopt))
+                app = WorkspaceApplication{a->processIdentifier, a->bundleIdentifier,
+                                           a->localizedName};
+        found.emplace_back(w, std::move(app));
+    }
+    std::vector<WorkspaceApplication> quit;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (auto& [w, app] : found) listed_.emplace(w, std::move(app));
+        std::vector<WorkspaceApplication> left;
+        for (auto it = listed_.begin(); it != listed_.end();) {
+            if (present.count(it->first)) {
+                ++it;
+                continue;
+            }
+            placementBias_.erase(it->first);
+            configureCounts_.erase(it->first);
+            if (it->second) left.push_back(*it->second);
+            it = listed_.erase(it);
+        }
+        std::set<int> still;
+        for (const auto& [w, app] : listed_)
+            if (app) still.insert(app->processIdentifier);
+        for (const WorkspaceApplication& app : left)
+            if (!still.count(app.processIdentifier) &&
+                std::none_of(quit.begin(), quit.end(), [&](const WorkspaceApplication& q) {
+                    return q.processIdentifier == app.processIdentifier;
+                }))
+                quit.push_back(app);
+    }
+    for (const WorkspaceApplication& app : quit)
+        postOnMain(
+            [app] { WorkspaceNotificationCenter::shared().postDidTerminateApplication(app); });
 }
 
 // Screens.
@@ -432,11 +531,9 @@ std::optional<InfoDictionary> X11Desktop::sessionDictionary() const {
 // Windows.
 
 std::vector<X11Client> X11Desktop::clients() const {
-    std::vector<X11Client> out;
     auto order = clientsInStackingOrder(*conn_);
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (auto c = readClient(*conn_, *it)) out.push_back(std::move(*c));
-    return out;
+    std::reverse(order.begin(), order.end());
+    return readClients(*conn_, order);
 }
 
 std::optional<X11Client> X11Desktop::client(xcb_window_t window) const {
@@ -452,8 +549,7 @@ std::vector<WindowID> X11Desktop::windowOrder() const {
     return out;
 }
 
-InfoDictionary X11Desktop::describe(const X11Client& c, const Geometry& g,
-                                    std::optional<xcb_window_t> active) const {
+InfoDictionary X11Desktop::describe(const X11Client& c, const Geometry& g) const {
     std::int32_t layer = 0;
     if (c.kind == WindowKind::dock)
         layer = windowLevelForKey(WindowLevelKey::dock);
@@ -472,7 +568,7 @@ InfoDictionary X11Desktop::describe(const X11Client& c, const Geometry& g,
         {kWindowAlphaKey, alpha},
         {kWindowNameKey, c.title},
     };
-    if (auto app = applicationOf(c, active); app && app->localizedName)
+    if (auto app = applicationOf(c, std::nullopt); app && app->localizedName)
         d[kWindowOwnerNameKey] = *app->localizedName;
     if (c.viewable && !c.state.hidden) d[kWindowIsOnscreenKey] = true;
     return d;
@@ -482,7 +578,6 @@ std::optional<std::vector<InfoDictionary>> X11Desktop::windowList(std::uint32_t 
                                                                   WindowID relativeTo) {
     if (conn_->broken()) return std::nullopt;
     const Geometry g = geometry();
-    const auto active = activeClient(*conn_);
     std::vector<X11Client> all = clients();
     auto at = std::find_if(all.begin(), all.end(),
                            [&](const X11Client& c) { return c.window == relativeTo; });
@@ -505,7 +600,7 @@ std::optional<std::vector<InfoDictionary>> X11Desktop::windowList(std::uint32_t 
         if (onScreenOnly && !(c.viewable && !c.state.hidden)) continue;
         if ((options & WindowListOption::excludeDesktopElements) && c.kind == WindowKind::desktop)
             continue;
-        out.push_back(describe(c, g, active));
+        out.push_back(describe(c, g));
     }
     return out;
 }
@@ -514,10 +609,9 @@ std::optional<std::vector<InfoDictionary>> X11Desktop::describeWindows(
     std::span<const WindowID> windows) {
     if (conn_->broken()) return std::nullopt;
     const Geometry g = geometry();
-    const auto active = activeClient(*conn_);
     std::vector<InfoDictionary> out;
     for (WindowID w : windows)
-        if (auto c = client(w)) out.push_back(describe(*c, g, active));
+        if (auto c = client(w)) out.push_back(describe(*c, g));
     return out;
 }
 
@@ -532,9 +626,10 @@ std::optional<RunningApplication> X11Desktop::applicationOf(
     app.bundleIdentifier = id.bundleIdentifier;
     app.localizedName = id.name;
     if (id.entry) app.bundleURL = "file://" + id.entry->string();
-    if (active) {
+    if (active && *active == c.window)
+        app.isActive = true;
+    else if (active)
         if (auto a = readClient(*conn_, *active)) app.isActive = a->pid == c.pid;
-    }
     return app;
 }
 
@@ -542,17 +637,30 @@ std::vector<RunningApplication> X11Desktop::runningApplications() const {
     std::vector<RunningApplication> out;
     std::set<pid_t> seen;
     const auto active = activeClient(*conn_);
+    // One read of every client serves the whole list.
+    const std::vector<X11Client> all = clients();
+    std::map<xcb_window_t, const X11Client*> byWindow;
+    std::optional<pid_t> activePid;
+    for (const X11Client& c : all) {
+        byWindow[c.window] = &c;
+        if (active && c.window == *active) activePid = c.pid;
+    }
     // _NET_CLIENT_LIST is in the order windows were mapped: close to launch order.
     for (std::uint32_t w : conn_->cardinals(conn_->root(), conn_->atoms()._NET_CLIENT_LIST)) {
-        auto c = readClient(*conn_, w);
-        if (!c || !c->pid || !isApplicationWindow(*c) || !seen.insert(*c->pid).second) continue;
-        if (auto app = applicationOf(*c, active)) out.push_back(std::move(*app));
+        auto it = byWindow.find(w);
+        if (it == byWindow.end()) continue;
+        const X11Client& c = *it->second;
+        if (!c.pid || !isApplicationWindow(c) || !seen.insert(*c.pid).second) continue;
+        if (auto app = applicationOf(c, std::nullopt)) {
+            app->isActive = activePid && *activePid == *c.pid;
+            out.push_back(std::move(*app));
+        }
     }
     if (!seen.count(::getpid())) out.push_back(currentApplication());
     // Hidden: every window of the application minimised.
     for (RunningApplication& app : out) {
         bool any = false, allHidden = true;
-        for (const X11Client& c : clients())
+        for (const X11Client& c : all)
             if (c.pid == app.processIdentifier && isApplicationWindow(c)) {
                 any = true;
                 allHidden = allHidden && c.state.hidden;
@@ -785,7 +893,83 @@ Event X11Desktop::pointerEvent(const PointerEvent& p) const {
     return e;
 }
 
-void X11Desktop::deliver(const Event& event) {
+void X11Desktop::updateButtonGrabs() {
+    const std::uint64_t presses =
+        eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::rightMouseDown);
+    bool wanted = false;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (const auto& m : monitors_)
+            wanted = wanted || (m->kind == Monitor::Kind::tap && m->active && m->enabled &&
+                                !m->removed && (m->mask & presses) && !m->loop.expired());
+    }
+    buttonGrabs_->setOn(wanted);
+}
+
+void X11Desktop::handleGrabbedPress(const xcb_button_press_event_t& press) {
+    PointerEvent p;
+    p.kind = PointerEvent::Kind::buttonDown;
+    p.button = press.detail;
+    p.state = {press.root_x, press.root_y, static_cast<std::uint16_t>(press.state & 0xFF),
+               static_cast<std::uint16_t>((press.state >> 8) & 0x1F)};
+    const Event event = pointerEvent(p);
+    const std::uint64_t bit = eventMaskBit(event.type);
+    std::vector<std::pair<std::shared_ptr<Monitor>, std::shared_ptr<RunLoop>>> taps;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (const auto& m : monitors_)
+            if (m->kind == Monitor::Kind::tap && m->active && m->enabled && !m->removed &&
+                (m->mask & bit))
+                if (auto loop = m->loop.lock()) taps.emplace_back(m, std::move(loop));
+    }
+    const xcb_timestamp_t time = press.time;
+    if (taps.empty()) {
+        buttonGrabs_->answer(time, false);
+        return;
+    }
+    // The pointer stays frozen until every tap has answered; kept when one keeps it.
+    // A tap that takes too long loses the press to its window rather than freeze it.
+    struct Answer {
+        std::mutex mutex;
+        size_t waiting;
+        bool keep = false;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->waiting = taps.size();
+    std::weak_ptr<X11Desktop> weak = weak_from_this();
+    auto finish = [weak, answer, time](std::optional<bool> keep) {
+        bool kept = false;
+        {
+            std::lock_guard<std::mutex> g(answer->mutex);
+            if (answer->done) return;
+            if (keep) {
+                answer->keep = answer->keep || *keep;
+                if (--answer->waiting > 0) return;
+                kept = answer->keep;
+            }
+            answer->done = true;
+        }
+        if (auto d = weak.lock()) d->buttonGrabs_->answer(time, kept);
+    };
+    for (auto& [m, loop] : taps) {
+        const bool queued = loop->perform([weak, m, event, finish] {
+            auto d = weak.lock();
+            EventTap::Callback callback;
+            if (d) {
+                std::lock_guard<std::mutex> g(d->mutex_);
+                if (!m->removed) callback = m->tapCallback;
+            }
+            finish(callback && !callback(event).has_value());
+        });
+        if (!queued) finish(false);
+    }
+    postOnMain([finish] {
+        RunLoop::main().addTimer(mediaTime() + 0.5, 0, [finish](Timer&) { finish(std::nullopt); });
+    });
+}
+
+void X11Desktop::deliver(const Event& event, bool grabbed) {
     std::vector<std::shared_ptr<Monitor>> targets;
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -800,7 +984,7 @@ void X11Desktop::deliver(const Event& event) {
             std::shared_ptr<RunLoop> loop;
             {
                 std::lock_guard<std::mutex> g(mutex_);
-                if (m->removed || !m->enabled) continue;
+                if (m->removed || !m->enabled || (grabbed && m->active)) continue;
                 loop = m->loop.lock();
             }
             if (!loop) continue;
@@ -844,10 +1028,11 @@ std::unique_ptr<EventMonitor> X11Desktop::addApplicationEventHandler(
     return std::make_unique<MonitorHandle>(weak_from_this(), m);
 }
 
-std::unique_ptr<EventTap> X11Desktop::createEventTap(std::uint64_t mask, EventTap::Kind,
+std::unique_ptr<EventTap> X11Desktop::createEventTap(std::uint64_t mask, EventTap::Kind kind,
                                                      EventTap::Callback callback) {
     auto m = std::make_shared<Monitor>();
     m->kind = Monitor::Kind::tap;
+    m->active = kind == EventTap::Kind::active;
     m->mask = mask;
     m->tapCallback = std::move(callback);
     m->enabled = false;
@@ -972,9 +1157,14 @@ Expected<AXAttributeValue, AXError> X11Desktop::copyAttributeValue(const AXEleme
 Expected<std::vector<AXAttributeValue>, AXError> X11Desktop::copyMultipleAttributeValues(
     const AXElement& element, std::span<const std::string_view> attributes,
     AXElement::CopyMultipleOptions options) {
+    // A window is read once for all its attributes; one gone meanwhile answers
+    // each attribute with its error, as single reads would.
+    std::optional<X11Client> window;
+    if (element.kind() == AXElement::Kind::window && !conn_->broken())
+        window = client(*element.windowNumber());
     std::vector<AXAttributeValue> out;
     for (std::string_view a : attributes) {
-        auto v = copyAttributeValue(element, a);
+        auto v = window ? windowAttribute(*window, a) : copyAttributeValue(element, a);
         if (v) {
             out.push_back(std::move(*v));
             continue;
@@ -1017,6 +1207,7 @@ Status<AXError> X11Desktop::setWindowFrame(const X11Client& c, const PixelRect& 
     };
     if (c.frame() == frame) return {};
     const double wait = std::min(timeout, 0.5);
+    constexpr int kMostBias = 16;
     // Some window managers place a client by the border it had before they took it
     // off (static gravity counts the border), so a window can land a pixel or two
     // beside the place asked: the offset it really took is kept per window and taken
@@ -1035,6 +1226,7 @@ Status<AXError> X11Desktop::setWindowFrame(const X11Client& c, const PixelRect& 
     // its old size back after the move, and a new window shows its offset.
     for (int attempt = 0; attempt < 2 && now && now->frame() != frame; ++attempt) {
         const std::uint64_t since = countNow();
+        const PixelRect before = now->frame();
         requestFrame(*conn_, *now, shifted(frame, bias()));
         // Off the event thread, wait for the window manager's answer so that the
         // next read sees the frame the window took.
@@ -1044,11 +1236,16 @@ Status<AXError> X11Desktop::setWindowFrame(const X11Client& c, const PixelRect& 
         if (!now || now->frame() == frame) break;
         const PixelRect took = now->frame();
         const int dx = took.x - frame.x, dy = took.y - frame.y;
-        if (took.width == frame.width && took.height == frame.height && std::abs(dx) <= 16 &&
-            std::abs(dy) <= 16) {
+        // Only a window that went where it was sent, beside it, shows an offset: one
+        // that stayed (held against an edge, or keeping its own place) shows none, and
+        // the offset kept stays small enough that the next landing can correct it.
+        const bool moved = took.x != before.x || took.y != before.y;
+        if (moved && took.width == frame.width && took.height == frame.height &&
+            std::abs(dx) <= kMostBias && std::abs(dy) <= kMostBias) {
             std::lock_guard<std::mutex> g(mutex_);
-            placementBias_[c.window].first += dx;
-            placementBias_[c.window].second += dy;
+            auto& b = placementBias_[c.window];
+            b.first = std::clamp(b.first + dx, -kMostBias, kMostBias);
+            b.second = std::clamp(b.second + dy, -kMostBias, kMostBias);
         }
     }
     if (conn_->broken()) return unexpected(AXError::cannotComplete);

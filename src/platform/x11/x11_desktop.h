@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "platform/desktop.h"
+#include "platform/notifications.h"
+#include "platform/x11/x11_button_grabs.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hot_keys.h"
 #include "platform/x11/x11_pointer.h"
@@ -148,19 +150,23 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     void pump();
     Geometry geometry() const;
     void refreshScreens();
+    void noteClientList();
     std::vector<X11Client> clients() const;  // front-most first
     std::optional<X11Client> client(xcb_window_t window) const;
     std::optional<RunningApplication> applicationOf(const X11Client& c,
                                                     std::optional<xcb_window_t> active) const;
-    InfoDictionary describe(const X11Client& c, const Geometry& g,
-                            std::optional<xcb_window_t> active) const;
+    InfoDictionary describe(const X11Client& c, const Geometry& g) const;
     AXElement windowElement(const X11Client& c) const;
     Expected<AXAttributeValue, AXError> applicationAttribute(pid_t pid, std::string_view attribute);
     Expected<AXAttributeValue, AXError> windowAttribute(const X11Client& c,
                                                         std::string_view attribute);
     Status<AXError> setWindowFrame(const X11Client& c, const PixelRect& frame, double timeout);
     double timeoutOf(const AXElement& element) const;
-    void deliver(const Event& event);
+    // To the monitors and taps that ask for it; active taps get a grabbed press
+    // through handleGrabbedPress instead.
+    void deliver(const Event& event, bool grabbed = false);
+    void handleGrabbedPress(const xcb_button_press_event_t& press);
+    void updateButtonGrabs();
     Event pointerEvent(const PointerEvent& p) const;
 
     std::unique_ptr<Connection> conn_;
@@ -168,6 +174,7 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     xcb_window_t wakeWindow_ = XCB_WINDOW_NONE;
     std::unique_ptr<X11HotKeys> hotKeys_;  // main thread
     std::unique_ptr<X11Pointer> pointer_;
+    std::unique_ptr<X11ButtonGrabs> buttonGrabs_;  // on while an active tap wants presses
     std::thread pumpThread_;
     std::atomic<bool> stopping_{false};
     std::atomic<double> globalTimeout_{6.0};
@@ -178,6 +185,8 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::map<xcb_window_t, std::uint64_t> configureCounts_;
     // How far from the place asked each window lands (see setWindowFrame).
     std::map<xcb_window_t, std::pair<int, int>> placementBias_;
+    // The listed clients, with the application of each that has one.
+    std::map<xcb_window_t, std::optional<WorkspaceApplication>> listed_;
     std::condition_variable configured_;
     std::vector<std::pair<HotKeyHandlerRef, HotKeyHandler>> hotKeyHandlers_;
     std::uint64_t nextHandler_ = 1;

@@ -11,6 +11,8 @@
 
 #include "platform/accessibility.h"
 #include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/notifications.h"
 #include "platform/run_loop.h"
 #include "platform/screens.h"
 #include "platform/window_server.h"
@@ -137,6 +139,110 @@ TEST_F(X11BackendTest, AClientWithABorderOfItsOwnLandsOnTheFrameAskedToo) {
         ASSERT_TRUE(window.setAttributeValue(AXAttribute::size, AXValue::size(target.size)).ok());
         EXPECT_EQ(window.copyAttributeValue(AXAttribute::frame)->axValue()->rectValue(), target);
     }
+}
+
+TEST_F(X11BackendTest, AnApplicationQuitsWhenItsLastWindowLeavesTheClientList) {
+    testing::ClientSetup setup;
+    setup.className = "KestaWriter";
+    setup.title = "One";
+    auto one = x_->launch(setup);
+    setup.title = "Other";
+    auto other = x_->launch(setup);
+    ASSERT_TRUE(one && other);
+    std::vector<WorkspaceApplication> quit;
+    auto& centre = WorkspaceNotificationCenter::shared();
+    const auto token =
+        centre.addObserver(NSWorkspaceDidTerminateApplicationNotification, std::nullopt,
+                           DeliveryTarget::postingThread(), [&](const Notification& n) {
+                               if (auto app = WorkspaceApplication::from(n)) quit.push_back(*app);
+                           });
+    const pid_t pid = one->pid();
+    one->quit();
+    ASSERT_TRUE(runUntil([&] { return !quit.empty(); })) << "no quit for the first client";
+    EXPECT_EQ(quit.front().processIdentifier, pid);
+    EXPECT_EQ(quit.front().localizedName, "KestaWriter");
+    // A quit for each application that went, and none for one still listed.
+    EXPECT_EQ(quit.size(), 1u);
+    other->quit();
+    EXPECT_TRUE(runUntil([&] { return quit.size() == 2; }));
+    centre.removeObserver(token);
+}
+
+TEST_F(X11BackendTest, AnActiveTapKeepsAPressMadeWithAModifierOrGivesItOn) {
+    testing::ClientSetup setup;
+    setup.geometry = {200, 200, 400, 300};
+    auto client = x_->launch(setup);
+    ASSERT_TRUE(client);
+    bool keep = false;
+    std::vector<Event> presses;
+    auto tap = desktop_->createEventTap(
+        eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::leftMouseUp),
+        EventTap::Kind::active, [&](const Event& e) -> std::optional<Event> {
+            if (e.type != EventType::leftMouseDown) return e;
+            presses.push_back(e);
+            if (keep) return std::nullopt;
+            return e;
+        });
+    tap->addToRunLoop(RunLoop::mainShared());
+    tap->setEnabled(true);
+
+    xcb_connection_t* input = x_->connection().raw();
+    struct Case {
+        const char* what;
+        bool keep;
+    };
+    for (const Case& c : {Case{"kept", true}, Case{"given on", false}}) {
+        SCOPED_TRACE(c.what);
+        keep = c.keep;
+        presses.clear();
+        testing::keyDown(input, XKB_KEY_Control_L);
+        testing::movePointer(input, 400, 350);
+        testing::buttonDown(input, 1);
+        testing::buttonUp(input, 1);
+        testing::keyUp(input, XKB_KEY_Control_L);
+        // A plain middle click after it: once the client has that, it has had the first.
+        testing::buttonDown(input, 2);
+        testing::buttonUp(input, 2);
+        std::string seen;
+        ASSERT_TRUE(runUntil([&] {
+            seen += client->output();
+            return seen.find("button 2") != std::string::npos;
+        })) << seen;
+        EXPECT_EQ(seen.find("button 1") == std::string::npos, c.keep) << seen;
+        // The tap had the press once, with its modifier and place.
+        ASSERT_EQ(presses.size(), 1u);
+        EXPECT_TRUE(presses[0].modifierFlags & EventModifierFlags::control);
+        EXPECT_EQ(presses[0].tapLocation, Point(400, 350));
+    }
+    tap->invalidate();
+}
+
+TEST_F(X11BackendTest, AWindowThatKeepsItsPlaceLeavesNoOffsetForLaterMoves) {
+    testing::ClientSetup setup;
+    setup.title = "Stays";
+    setup.geometry = {300, 200, 400, 300};
+    setup.stayPut = true;
+    auto stays = x_->launch(setup);
+    ASSERT_TRUE(stays);
+    const AXElement app = AXElement::application(stays->pid());
+    auto windows = app.copyAttributeValue(AXAttribute::windows);
+    ASSERT_TRUE(windows && !windows->arrayValue()->empty());
+    const AXElement window = *windows->arrayValue()->front().elementValue();
+    auto frame = [&] {
+        return window.copyAttributeValue(AXAttribute::frame)->axValue()->rectValue();
+    };
+    const auto home = frame();
+    ASSERT_TRUE(home);
+    // Sent a few pixels off, again and again: each time it goes back.
+    const Point aside{home->origin.x + 10, home->origin.y};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(window.setAttributeValue(AXAttribute::position, AXValue::point(aside)).ok());
+    ASSERT_TRUE(x_->waitUntil([&] { return frame() == home; }));
+    // Free to move, it lands exactly where it is sent.
+    stays->tell("free\n");
+    ASSERT_TRUE(window.setAttributeValue(AXAttribute::position, AXValue::point(aside)).ok());
+    EXPECT_TRUE(x_->waitUntil([&] { return frame() && frame()->origin == aside; }))
+        << frame()->origin.x;
 }
 
 TEST_F(X11BackendTest, AHotKeyPressReachesItsHandlerOnTheMainLoop) {

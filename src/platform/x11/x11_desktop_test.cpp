@@ -70,6 +70,19 @@ TEST_F(X11DesktopTest, MonitorsComePrimaryFirstAndADockTakesRoomFromItsOwnMonito
     EXPECT_EQ(monitors[0].uuid, readMonitors(conn())[0].uuid) << "a monitor's id is stable";
 }
 
+TEST_F(X11DesktopTest, EachMonitorRefreshesAtTheModeOfTheScreenUnderIt) {
+    // Xvfb's own mode has no timings: the usual rate stands in for it.
+    for (const X11Monitor& m : readMonitors(conn())) EXPECT_EQ(m.refreshRate, 60) << m.connector;
+    ASSERT_TRUE(desktop_->setRefreshRate(30));
+    ASSERT_TRUE(desktop_->waitUntil([&] {
+        auto m = readMonitors(conn());
+        return m.size() == 2 && m[0].refreshRate != 60 && m[1].refreshRate != 60;
+    }));
+    // The monitor with no output of its own takes the rate of the one it lies on.
+    for (const X11Monitor& m : readMonitors(conn()))
+        EXPECT_NEAR(m.refreshRate, 30, 0.01) << m.connector;
+}
+
 TEST_F(X11DesktopTest, AClientIsReadWithItsDecorationsAndLandsExactlyOnTheFrameAsked) {
     ClientSetup setup;
     setup.title = "Notes — draft";

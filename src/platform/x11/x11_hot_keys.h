@@ -41,6 +41,8 @@ class X11HotKeys {
     std::optional<EventHotKeyID> match(const xcb_key_press_event_t& press) const;
     // Grabs again after the keyboard mapping changed (MappingNotify).
     void keyboardMappingChanged();
+    // The lock-modifier masks every grab is made under (Caps Lock, Num Lock, both, none).
+    std::vector<std::uint16_t> lockVariants() const;
 
   private:
     struct Grab {
@@ -51,7 +53,6 @@ class X11HotKeys {
         std::uint16_t xMods = 0;
     };
     std::optional<xcb_keycode_t> xKeyCodeFor(std::uint32_t keysym) const;
-    std::vector<std::uint16_t> lockVariants() const;
     bool grab(xcb_keycode_t key, std::uint16_t mods);
     void ungrab(xcb_keycode_t key, std::uint16_t mods);
     void loadKeymap();

@@ -2,16 +2,29 @@
 
 #include <xcb/xinput.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/x11/x11_connection.h"
 
 namespace platform::x11 {
+
+namespace {
+
+// The modifiers a key holds only while it is down; the lock keys' state is the server's.
+constexpr std::uint16_t kTracked =
+    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+}  // namespace
 
 std::unique_ptr<X11Pointer> X11Pointer::create(const Connection& conn) {
     xcb_connection_t* c = conn.raw();
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
     if (!ext || !ext->present) return nullptr;
+    // Announcing 2.2 (2.1 at least) is what makes the server send raw events while
+    // another client holds the pointer, as every client does between its press and release.
     Reply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 0), nullptr));
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
     if (!version || version->major_version < 2) return nullptr;
 
     struct {
@@ -19,14 +32,44 @@ std::unique_ptr<X11Pointer> X11Pointer::create(const Connection& conn) {
         std::uint32_t mask;
     } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
                 XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                    XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+                    XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+                    XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+                    XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
     xcb_generic_error_t* error = xcb_request_check(
         c, xcb_input_xi_select_events_checked(c, conn.root(), 1, &selection.head));
     if (error) {
         std::free(error);
         return nullptr;
     }
-    return std::unique_ptr<X11Pointer>(new X11Pointer(conn, ext->major_opcode));
+    std::unique_ptr<X11Pointer> pointer(new X11Pointer(conn, ext->major_opcode));
+    pointer->keyboardMappingChanged();
+    if (auto now = pointer->query()) {
+        pointer->buttons_ = now->buttons;
+        pointer->startModifiers_ = now->modifiers & kTracked;
+    }
+    return pointer;
+}
+
+void X11Pointer::keyboardMappingChanged() {
+    xcb_connection_t* c = connection_.raw();
+    Reply<xcb_get_modifier_mapping_reply_t> map(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    if (!map) return;
+    std::fill(std::begin(modifierOfKey_), std::end(modifierOfKey_), 0);
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
+    const int per = map->keycodes_per_modifier;
+    for (int mod = 0; mod < 8; ++mod)
+        for (int i = 0; i < per; ++i)
+            if (codes[mod * per + i])
+                modifierOfKey_[codes[mod * per + i]] |=
+                    static_cast<std::uint16_t>((1 << mod) & kTracked);
+}
+
+std::uint16_t X11Pointer::modifiersHeld() const {
+    if (!keyEventSeen_) return startModifiers_;
+    std::uint16_t out = 0;
+    for (std::uint8_t key : keysDown_) out |= modifierOfKey_[key];
+    return out;
 }
 
 std::optional<PointerState> X11Pointer::query() const {
@@ -42,12 +85,26 @@ std::optional<PointerState> X11Pointer::query() const {
     return s;
 }
 
-std::optional<PointerEvent> X11Pointer::translate(const xcb_generic_event_t& event) const {
+std::optional<PointerEvent> X11Pointer::translate(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7F) != XCB_GE_GENERIC) return std::nullopt;
     const auto& ge = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
     if (ge.extension != opcode_) return std::nullopt;
     PointerEvent out;
     switch (ge.event_type) {
+        case XCB_INPUT_RAW_KEY_PRESS:
+        case XCB_INPUT_RAW_KEY_RELEASE: {
+            const auto& k = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
+            const auto key = static_cast<std::uint8_t>(k.detail);
+            if (!keyEventSeen_) {
+                // Keys held from before are not known by code: only what is pressed from now.
+                keyEventSeen_ = true;
+                keysDown_.clear();
+            }
+            std::erase(keysDown_, key);
+            if (ge.event_type == XCB_INPUT_RAW_KEY_PRESS && modifierOfKey_[key])
+                keysDown_.push_back(key);
+            return std::nullopt;
+        }
         case XCB_INPUT_RAW_MOTION:
             out.kind = PointerEvent::Kind::moved;
             break;
@@ -66,6 +123,14 @@ std::optional<PointerEvent> X11Pointer::translate(const xcb_generic_event_t& eve
     auto state = query();
     if (!state) return std::nullopt;
     out.state = *state;
+    if (out.kind != PointerEvent::Kind::moved && out.button >= 1 && out.button <= 5) {
+        const auto bit = static_cast<std::uint16_t>(1 << (out.button - 1));
+        buttons_ =
+            out.kind == PointerEvent::Kind::buttonDown ? (buttons_ | bit) : (buttons_ & ~bit);
+    }
+    out.state.buttons = buttons_;
+    out.state.modifiers =
+        static_cast<std::uint16_t>((state->modifiers & ~kTracked) | modifiersHeld());
     return out;
 }
 

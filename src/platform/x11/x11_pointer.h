@@ -2,13 +2,14 @@
 // The pointer across the whole X display: XInput 2 raw events on the root
 // window (they arrive even while another client holds the pointer, as during a
 // title-bar drag), turned into plain values with the pointer's place and the
-// modifiers held. Main thread, like the connection.
+// modifiers held. One thread translates (the desktop's event thread).
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -34,16 +35,31 @@ class X11Pointer {
     // None when the server has no XInput 2.
     static std::unique_ptr<X11Pointer> create(const Connection& connection);
 
-    // The pointer event `event` is, if it is one of the raw events selected here.
-    std::optional<PointerEvent> translate(const xcb_generic_event_t& event) const;
+    // The pointer event `event` is, if it is one of the raw events selected here
+    // (raw key events only keep the modifiers up to date). The buttons and the
+    // modifier keys held are counted from the raw events themselves, in their
+    // order: the server's state, asked after the fact, may already be past a quick
+    // release. The place is the pointer's latest.
+    std::optional<PointerEvent> translate(const xcb_generic_event_t& event);
     // Where the pointer is now, and what is held.
     std::optional<PointerState> query() const;
+    // Reads which keys are Shift, Control, Alt and Super again (MappingNotify).
+    void keyboardMappingChanged();
+    // The buttons held, as told by an event that came instead of a raw one.
+    void setButtons(std::uint16_t buttons) { buttons_ = buttons; }
 
   private:
     X11Pointer(const Connection& connection, std::uint8_t opcode)
         : connection_(connection), opcode_(opcode) {}
+    std::uint16_t modifiersHeld() const;
+
     const Connection& connection_;
     std::uint8_t opcode_;
+    std::uint16_t buttons_ = 0;              // down now
+    std::vector<std::uint8_t> keysDown_;     // modifier keys down now
+    std::uint16_t modifierOfKey_[256] = {};  // Shift, Control, Mod1 or Mod4 per key code
+    std::uint16_t startModifiers_ = 0;       // held before the first key event
+    bool keyEventSeen_ = false;
 };
 
 }  // namespace platform::x11

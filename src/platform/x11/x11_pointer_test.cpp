@@ -17,7 +17,8 @@ TEST(X11PointerTest, MovesAndButtonsAnywhereOnTheDisplayArriveWithThePointersPla
     std::string why;
     auto desktop = testing::TestDesktop::start(testing::DesktopSetup{}, &why);
     ASSERT_TRUE(desktop) << why;
-    // A client window under the pointer: its presses still reach us.
+    // A client window under the pointer that takes presses (and so holds the pointer
+    // from press to release): its presses and the moves between still reach us.
     auto window = desktop->launch(testing::ClientSetup{});
     ASSERT_TRUE(window);
     auto conn = Connection::open(desktop->display());
@@ -55,9 +56,14 @@ TEST(X11PointerTest, MovesAndButtonsAnywhereOnTheDisplayArriveWithThePointersPla
     });
     ASSERT_NE(down, seen.end());
     EXPECT_EQ(down->button, 1);
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const PointerEvent& e) {
-        return e.kind == PointerEvent::Kind::moved;
+    // The move between press and release is a drag, however late it is read.
+    auto up = std::find_if(down, seen.end(), [](const PointerEvent& e) {
+        return e.kind == PointerEvent::Kind::buttonUp;
+    });
+    EXPECT_TRUE(std::any_of(down, up, [](const PointerEvent& e) {
+        return e.kind == PointerEvent::Kind::moved && e.state.buttons == 1;
     }));
+    EXPECT_EQ(up->state.buttons, 0);
     auto now = pointer->query();
     ASSERT_TRUE(now);
     EXPECT_EQ(now->x, 20);

@@ -125,6 +125,25 @@ double refreshOf(xcb_connection_t* c, xcb_randr_get_screen_resources_current_rep
     return 60;
 }
 
+// The rate of the lit CRTC under the middle of `frame`, for a monitor made over
+// part of a screen without an output of its own.
+double refreshUnder(xcb_connection_t* c, xcb_randr_get_screen_resources_current_reply_t* resources,
+                    const PixelRect& frame) {
+    if (!resources) return 60;
+    const int cx = frame.x + frame.width / 2, cy = frame.y + frame.height / 2;
+    const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources);
+    const int n = xcb_randr_get_screen_resources_current_crtcs_length(resources);
+    for (int i = 0; i < n; ++i) {
+        Reply<xcb_randr_get_crtc_info_reply_t> info(xcb_randr_get_crtc_info_reply(
+            c, xcb_randr_get_crtc_info(c, crtcs[i], resources->config_timestamp), nullptr));
+        if (!info || info->mode == XCB_NONE) continue;
+        if (cx >= info->x && cx < info->x + info->width && cy >= info->y &&
+            cy < info->y + info->height)
+            return refreshOf(c, resources, crtcs[i]);
+    }
+    return 60;
+}
+
 std::optional<std::string> outputEdid(const Connection& conn, xcb_randr_output_t output) {
     if (conn.atoms().EDID == XCB_ATOM_NONE) return std::nullopt;
     xcb_connection_t* c = conn.raw();
@@ -209,6 +228,8 @@ std::vector<X11Monitor> readMonitors(const Connection& conn) {
                     Reply<xcb_randr_get_output_info_reply_t> oi(xcb_randr_get_output_info_reply(
                         c, xcb_randr_get_output_info(c, output[0], XCB_CURRENT_TIME), nullptr));
                     if (oi) m.refreshRate = refreshOf(c, resources.get(), oi->crtc);
+                } else {
+                    m.refreshRate = refreshUnder(c, resources.get(), m.frame);
                 }
                 if (edid && !edid->name.empty()) m.name = edid->name;
                 // Without an EDID (virtual outputs) the monitor's own name is all

@@ -4,7 +4,10 @@
 //
 //   kesta_x11_test_client --title T --class C --geometry W H X Y
 //       [--min W H] [--max W H] [--dialog] [--snap-back] [--dock-top N X0 X1]
-//       [--no-pid] [--border N]
+//       [--no-pid] [--border N] [--stay-put]
+//
+// It prints "button N" for each button press it is given; "free" on its input
+// ends --stay-put.
 
 #include <poll.h>
 #include <unistd.h>
@@ -14,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,13 +32,24 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return a;
 }
 
+// Where the window's top-left is on the root window.
+std::optional<std::pair<int, int>> rootPlace(xcb_connection_t* c, xcb_window_t w,
+                                             xcb_window_t root) {
+    xcb_translate_coordinates_reply_t* r =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+    if (!r) return std::nullopt;
+    std::pair<int, int> at{r->dst_x, r->dst_y};
+    std::free(r);
+    return at;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string title = "test", cls = "kesta-test";
     int w = 400, h = 300, x = 100, y = 100;
     int minW = 0, minH = 0, maxW = 0, maxH = 0;
-    bool dialog = false, snapBack = false, noPid = false;
+    bool dialog = false, snapBack = false, noPid = false, stayPut = false;
     int border = 0;
     std::vector<std::uint32_t> dockTop;
     for (int i = 1; i < argc; ++i) {
@@ -58,6 +74,8 @@ int main(int argc, char** argv) {
             dialog = true;
         else if (a == "--snap-back")
             snapBack = true;
+        else if (a == "--stay-put")
+            stayPut = true;
         else if (a == "--no-pid")
             noPid = true;
         else if (a == "--border")
@@ -73,7 +91,8 @@ int main(int argc, char** argv) {
     if (xcb_connection_has_error(c)) return 2;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_window_t win = xcb_generate_id(c);
-    const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const std::uint32_t values[] = {screen->white_pixel,
+                                    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, x, y, w, h, std::uint16_t(border),
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -113,14 +132,32 @@ int main(int argc, char** argv) {
     xcb_flush(c);
 
     bool announced = false;
+    std::pair<int, int> home{x, y};
+    int stays = 0;
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {0, POLLIN, 0}};
     for (;;) {
         while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
             const int kind = ev->response_type & 0x7F;
             if (kind == XCB_MAP_NOTIFY && !announced) {
+                if (auto where = rootPlace(c, win, screen->root)) home = *where;
                 std::printf("ready %u\n", win);
                 std::fflush(stdout);
                 announced = true;
+            }
+            if (kind == XCB_BUTTON_PRESS) {
+                std::printf("button %u\n",
+                            unsigned(reinterpret_cast<xcb_button_press_event_t*>(ev)->detail));
+                std::fflush(stdout);
+            }
+            if (kind == XCB_CONFIGURE_NOTIFY && stayPut && announced) {
+                // This one goes back to where it was first shown whatever it is told.
+                auto where = rootPlace(c, win, screen->root);
+                if (where && *where != home && stays < 100) {
+                    ++stays;
+                    const std::uint32_t at[] = {std::uint32_t(x), std::uint32_t(y)};
+                    xcb_configure_window(c, win, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+                    xcb_flush(c);
+                }
             }
             if (kind == XCB_CONFIGURE_NOTIFY && snapBack && announced) {
                 auto* cfg = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
@@ -138,7 +175,11 @@ int main(int argc, char** argv) {
         if (::poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char b[64];
-            if (::read(0, b, sizeof b) <= 0) break;
+            const ssize_t n = ::read(0, b, sizeof b);
+            if (n <= 0) break;
+            // "free": it goes where it is told from now on.
+            if (std::string(b, static_cast<size_t>(n)).find("free") != std::string::npos)
+                stayPut = false;
         }
     }
     xcb_disconnect(c);

@@ -126,6 +126,54 @@ void pressKeys(xcb_connection_t* c, const std::vector<std::uint32_t>& keysyms) {
     xcb_flush(c);
 }
 
+void keyDown(xcb_connection_t* c, std::uint32_t keysym) {
+    xcb_test_fake_input(c, XCB_KEY_PRESS, keycodeFor(c, keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
+    xcb_flush(c);
+}
+
+void keyUp(xcb_connection_t* c, std::uint32_t keysym) {
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, keycodeFor(c, keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
+    xcb_flush(c);
+}
+
+void movePointer(xcb_connection_t* c, int x, int y) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root,
+                        static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
+    xcb_flush(c);
+}
+
+void buttonDown(xcb_connection_t* c, int button) {
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+}
+
+void buttonUp(xcb_connection_t* c, int button) {
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+}
+
+void TestClient::tell(const std::string& text) {
+    if (input_) [[maybe_unused]]
+        const ssize_t n = ::write(input_.get(), text.data(), text.size());
+}
+
+std::string TestClient::output() {
+    std::string out;
+    for (;;) {
+        pollfd p{output_.get(), POLLIN, 0};
+        if (!output_ || ::poll(&p, 1, 0) <= 0) return out;
+        char buffer[256];
+        const ssize_t n = ::read(output_.get(), buffer, sizeof buffer);
+        if (n <= 0) return out;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
 void TestClient::quit() {
     input_.reset();
     child_.waitOrTerminate(5);
@@ -222,6 +270,43 @@ void TestDesktop::setMonitors(const std::vector<MonitorSetup>& monitors) {
     setMonitorsNow(monitors);
 }
 
+bool TestDesktop::setRefreshRate(int hertz) {
+    if (hertz < 1) return false;
+    xcb_connection_t* c = connection_->raw();
+    const xcb_window_t root = connection_->root();
+    Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, root), nullptr));
+    if (!resources || xcb_randr_get_screen_resources_current_outputs_length(resources.get()) < 1 ||
+        xcb_randr_get_screen_resources_current_crtcs_length(resources.get()) < 1)
+        return false;
+    const xcb_randr_output_t output =
+        xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
+    const xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_current_crtcs(resources.get())[0];
+    Reply<xcb_randr_get_crtc_info_reply_t> info(xcb_randr_get_crtc_info_reply(
+        c, xcb_randr_get_crtc_info(c, crtc, resources->config_timestamp), nullptr));
+    if (!info) return false;
+    // A mode without blanking: the dot clock alone sets the rate.
+    xcb_randr_mode_info_t mode{};
+    const std::string name = "kesta-" + std::to_string(hertz);
+    mode.width = mode.hsync_start = mode.hsync_end = mode.htotal = info->width;
+    mode.height = mode.vsync_start = mode.vsync_end = mode.vtotal = info->height;
+    mode.dot_clock = static_cast<std::uint32_t>(hertz) * info->width * info->height;
+    mode.name_len = static_cast<std::uint16_t>(name.size());
+    Reply<xcb_randr_create_mode_reply_t> made(xcb_randr_create_mode_reply(
+        c,
+        xcb_randr_create_mode(c, root, mode, static_cast<std::uint32_t>(name.size()), name.data()),
+        nullptr));
+    if (!made) return false;
+    std::free(xcb_request_check(c, xcb_randr_add_output_mode_checked(c, output, made->mode)));
+    Reply<xcb_randr_set_crtc_config_reply_t> set(xcb_randr_set_crtc_config_reply(
+        c,
+        xcb_randr_set_crtc_config(c, crtc, XCB_CURRENT_TIME, resources->config_timestamp, info->x,
+                                  info->y, made->mode, XCB_RANDR_ROTATION_ROTATE_0, 1, &output),
+        nullptr));
+    return set && set->status == XCB_RANDR_SET_CONFIG_SUCCESS;
+}
+
 bool TestDesktop::startWindowManager() {
     const std::string config = folder_ + "/rc.xml";
     std::ofstream(config) << kOpenboxConfig;
@@ -310,6 +395,7 @@ std::unique_ptr<TestClient> TestDesktop::launch(const ClientSetup& setup) {
         o.arguments.insert(o.arguments.end(), {"--max", num(setup.maxWidth), num(setup.maxHeight)});
     if (setup.dialog) o.arguments.push_back("--dialog");
     if (setup.snapBack) o.arguments.push_back("--snap-back");
+    if (setup.stayPut) o.arguments.push_back("--stay-put");
     if (setup.withoutPid) o.arguments.push_back("--no-pid");
     if (setup.borderWidth > 0)
         o.arguments.insert(o.arguments.end(), {"--border", num(setup.borderWidth)});
@@ -326,7 +412,8 @@ std::unique_ptr<TestClient> TestDesktop::launch(const ClientSetup& setup) {
     auto line = readLine(out->readEnd.get(), 10);
     if (!line || line->rfind("ready ", 0) != 0) return nullptr;
     const auto window = static_cast<xcb_window_t>(std::stoul(line->substr(6)));
-    auto client = std::make_unique<TestClient>(std::move(*child), std::move(in->writeEnd), window);
+    auto client = std::make_unique<TestClient>(std::move(*child), std::move(in->writeEnd),
+                                               std::move(out->readEnd), window);
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK, &mask);
     // Managed: the window manager lists it and has told its decorations.

@@ -38,6 +38,7 @@ struct ClientSetup {
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
     bool dialog = false;
     bool snapBack = false;    // asks for its own size again after each resize
+    bool stayPut = false;     // asks for its own place again after each move
     bool withoutPid = false;  // no _NET_WM_PID
     int borderWidth = 0;      // a border of its own, as Xt programs make (xlogo, xterm)
     int dockTop = 0;          // a dock with a top strut of this height over [dockFrom, dockTo]
@@ -48,6 +49,13 @@ struct ClientSetup {
 xcb_keycode_t keycodeFor(xcb_connection_t* connection, std::uint32_t keysym);
 // Presses the keys in order and lets them go in reverse, as a keyboard would (XTest).
 void pressKeys(xcb_connection_t* connection, const std::vector<std::uint32_t>& keysyms);
+// One key down or up, for keys held across pointer input.
+void keyDown(xcb_connection_t* connection, std::uint32_t keysym);
+void keyUp(xcb_connection_t* connection, std::uint32_t keysym);
+// The pointer to a root position, and a button down or up there (XTest).
+void movePointer(xcb_connection_t* connection, int x, int y);
+void buttonDown(xcb_connection_t* connection, int button);
+void buttonUp(xcb_connection_t* connection, int button);
 
 class TestClient {
   public:
@@ -55,13 +63,22 @@ class TestClient {
     pid_t pid() const { return child_.pid(); }
     // Closes the client's input: it disconnects and exits.
     void quit();
+    // Tells the client something on its input ("free" ends stayPut).
+    void tell(const std::string& text);
+    // Lines the client printed since the last call (it prints "button N" for each
+    // press it is given).
+    std::string output();
     ~TestClient();
-    TestClient(ChildProcess child, UniqueFd input, xcb_window_t window)
-        : child_(std::move(child)), input_(std::move(input)), window_(window) {}
+    TestClient(ChildProcess child, UniqueFd input, UniqueFd output, xcb_window_t window)
+        : child_(std::move(child)),
+          input_(std::move(input)),
+          output_(std::move(output)),
+          window_(window) {}
 
   private:
     ChildProcess child_;
     UniqueFd input_;
+    UniqueFd output_;
     xcb_window_t window_;
 };
 
@@ -79,6 +96,8 @@ class TestDesktop {
     std::unique_ptr<TestClient> launch(const ClientSetup& setup);
     // Replaces the monitors (a monitor removed or added while things run).
     void setMonitors(const std::vector<MonitorSetup>& monitors);
+    // Gives the screen's output a mode of the same size refreshed `hertz` times a second.
+    bool setRefreshRate(int hertz);
     // Kills the window manager (and starts a new one when `restart`).
     bool stopWindowManager();
     bool startWindowManager();

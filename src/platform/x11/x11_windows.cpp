@@ -45,17 +45,21 @@ std::optional<xcb_window_t> activeClient(const Connection& conn) {
 
 namespace {
 
-Extents extentsOf(const Connection& conn, xcb_window_t w, xcb_atom_t atom) {
-    auto v = conn.cardinals(w, atom);
+std::vector<std::uint32_t> itemsOf(const std::optional<Property>& p) {
+    return p ? p->items32() : std::vector<std::uint32_t>{};
+}
+
+Extents extentsOf(const std::optional<Property>& p) {
+    auto v = itemsOf(p);
     if (v.size() < 4) return {};
     // Hostile values stay within a sane band.
     auto clamp = [](std::uint32_t x) { return static_cast<int>(std::min<std::uint32_t>(x, 512)); };
     return {clamp(v[0]), clamp(v[1]), clamp(v[2]), clamp(v[3])};
 }
 
-WindowKind kindOf(const Connection& conn, xcb_window_t w) {
+WindowKind kindOf(const Connection& conn, const std::optional<Property>& types) {
     const Atoms& a = conn.atoms();
-    for (std::uint32_t t : conn.cardinals(w, a._NET_WM_WINDOW_TYPE)) {
+    for (std::uint32_t t : itemsOf(types)) {
         if (t == a._NET_WM_WINDOW_TYPE_NORMAL) return WindowKind::normal;
         if (t == a._NET_WM_WINDOW_TYPE_DIALOG) return WindowKind::dialog;
         if (t == a._NET_WM_WINDOW_TYPE_UTILITY) return WindowKind::utility;
@@ -71,10 +75,10 @@ WindowKind kindOf(const Connection& conn, xcb_window_t w) {
     return WindowKind::normal;
 }
 
-WindowState stateOf(const Connection& conn, xcb_window_t w) {
+WindowState stateOf(const Connection& conn, const std::optional<Property>& states) {
     const Atoms& a = conn.atoms();
     WindowState s;
-    for (std::uint32_t t : conn.cardinals(w, a._NET_WM_STATE)) {
+    for (std::uint32_t t : itemsOf(states)) {
         s.maximizedVertically |= t == a._NET_WM_STATE_MAXIMIZED_VERT;
         s.maximizedHorizontally |= t == a._NET_WM_STATE_MAXIMIZED_HORZ;
         s.fullScreen |= t == a._NET_WM_STATE_FULLSCREEN;
@@ -86,11 +90,10 @@ WindowState stateOf(const Connection& conn, xcb_window_t w) {
     return s;
 }
 
-SizeHints hintsOf(xcb_connection_t* c, xcb_window_t w) {
+SizeHints hintsOf(xcb_connection_t* c, xcb_get_property_cookie_t asked) {
     SizeHints out;
     xcb_size_hints_t h{};
-    if (!xcb_icccm_get_wm_normal_hints_reply(c, xcb_icccm_get_wm_normal_hints(c, w), &h, nullptr))
-        return out;
+    if (!xcb_icccm_get_wm_normal_hints_reply(c, asked, &h, nullptr)) return out;
     if (h.flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE) {
         out.minWidth = std::max(0, h.min_width);
         out.minHeight = std::max(0, h.min_height);
@@ -152,17 +155,53 @@ constexpr std::uint32_t kStateRemove = 0;
 
 }  // namespace
 
-std::optional<X11Client> readClient(const Connection& conn, xcb_window_t w) {
+namespace {
+
+// The requests of one window's read, asked and not yet answered.
+struct AskedClient {
+    xcb_window_t window;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_translate_coordinates_cookie_t origin;
+    xcb_get_property_cookie_t pid, cls, netName, name, types, states, extents, shadow, hints;
+};
+
+AskedClient askClient(const Connection& conn, xcb_window_t w) {
     xcb_connection_t* c = conn.raw();
     const Atoms& a = conn.atoms();
-    auto geometryCookie = xcb_get_geometry(c, w);
-    auto attributesCookie = xcb_get_window_attributes(c, w);
-    auto translateCookie = xcb_translate_coordinates(c, w, conn.root(), 0, 0);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    return {w,
+            xcb_get_geometry(c, w),
+            xcb_get_window_attributes(c, w),
+            xcb_translate_coordinates(c, w, conn.root(), 0, 0),
+            conn.askProperty(w, a._NET_WM_PID),
+            conn.askProperty(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256),
+            conn.askProperty(w, a._NET_WM_NAME, XCB_ATOM_ANY, 4096),
+            conn.askProperty(w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 4096),
+            conn.askProperty(w, a._NET_WM_WINDOW_TYPE),
+            conn.askProperty(w, a._NET_WM_STATE),
+            conn.askProperty(w, a._NET_FRAME_EXTENTS),
+            conn.askProperty(w, a._GTK_FRAME_EXTENTS),
+            xcb_icccm_get_wm_normal_hints(c, w)};
+}
+
+std::optional<X11Client> answerClient(const Connection& conn, const AskedClient& asked) {
+    xcb_connection_t* c = conn.raw();
+    const xcb_window_t w = asked.window;
+    // Every answer is taken, even for a window gone meanwhile.
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, asked.geometry, nullptr));
     Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+        xcb_get_window_attributes_reply(c, asked.attributes, nullptr));
     Reply<xcb_translate_coordinates_reply_t> origin(
-        xcb_translate_coordinates_reply(c, translateCookie, nullptr));
+        xcb_translate_coordinates_reply(c, asked.origin, nullptr));
+    const auto pid = conn.answer(asked.pid);
+    const auto cls = conn.answer(asked.cls);
+    const auto netName = conn.answer(asked.netName);
+    const auto name = conn.answer(asked.name);
+    const auto types = conn.answer(asked.types);
+    const auto states = conn.answer(asked.states);
+    const auto extents = conn.answer(asked.extents);
+    const auto shadow = conn.answer(asked.shadow);
+    const SizeHints hints = hintsOf(c, asked.hints);
     if (!geometry || !attributes || !origin) return std::nullopt;  // gone meanwhile
 
     X11Client out;
@@ -170,12 +209,11 @@ std::optional<X11Client> readClient(const Connection& conn, xcb_window_t w) {
     out.client = {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
     out.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     out.overrideRedirect = attributes->override_redirect != 0;
-    if (auto pid = conn.cardinal(w, a._NET_WM_PID); pid && *pid > 0)
-        out.pid = static_cast<pid_t>(*pid);
+    if (auto items = itemsOf(pid); !items.empty() && items.front() > 0)
+        out.pid = static_cast<pid_t>(items.front());
     else
         out.pid = resourcePid(c, w);
-    if (auto cls = conn.property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
-        cls && cls->format == 8) {
+    if (cls && cls->format == 8) {
         const std::string& b = cls->bytes;
         const size_t nul = b.find('\0');
         out.instance = b.substr(0, nul);
@@ -185,12 +223,30 @@ std::optional<X11Client> readClient(const Connection& conn, xcb_window_t w) {
                 b.substr(nul + 1, end == std::string::npos ? std::string::npos : end - nul - 1);
         }
     }
-    out.title = conn.text(w, a._NET_WM_NAME).value_or(conn.text(w, XCB_ATOM_WM_NAME).value_or(""));
-    out.kind = kindOf(conn, w);
-    out.state = stateOf(conn, w);
-    out.decorations = extentsOf(conn, w, a._NET_FRAME_EXTENTS);
-    out.shadowMargin = extentsOf(conn, w, a._GTK_FRAME_EXTENTS);
-    out.hints = hintsOf(c, w);
+    out.title = conn.textOf(netName).value_or(conn.textOf(name).value_or(""));
+    out.kind = kindOf(conn, types);
+    out.state = stateOf(conn, states);
+    out.decorations = extentsOf(extents);
+    out.shadowMargin = extentsOf(shadow);
+    out.hints = hints;
+    return out;
+}
+
+}  // namespace
+
+std::optional<X11Client> readClient(const Connection& conn, xcb_window_t w) {
+    return answerClient(conn, askClient(conn, w));
+}
+
+std::vector<X11Client> readClients(const Connection& conn,
+                                   const std::vector<xcb_window_t>& windows) {
+    std::vector<AskedClient> asked;
+    asked.reserve(windows.size());
+    for (xcb_window_t w : windows) asked.push_back(askClient(conn, w));
+    std::vector<X11Client> out;
+    out.reserve(windows.size());
+    for (const AskedClient& a : asked)
+        if (auto c = answerClient(conn, a)) out.push_back(std::move(*c));
     return out;
 }
 

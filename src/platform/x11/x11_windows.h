@@ -76,6 +76,9 @@ struct X11Client {
 // else _NET_CLIENT_LIST).
 std::vector<xcb_window_t> clientsInStackingOrder(const Connection& connection);
 std::optional<X11Client> readClient(const Connection& connection, xcb_window_t window);
+// The same for many windows at once, in one round trip; a window gone meanwhile is left out.
+std::vector<X11Client> readClients(const Connection& connection,
+                                   const std::vector<xcb_window_t>& windows);
 std::optional<xcb_window_t> activeClient(const Connection& connection);
 
 // Asks the window manager to give `client` the frame `frame` (as the user sees

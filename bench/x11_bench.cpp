@@ -1,0 +1,394 @@
+// One shortcut press on the X11 desktop (Xvfb and openbox) beside the same press on the
+// simulated desktop, in one binary, both on the real clock with a glide: how long from the
+// key press to the first window write on X11 (the window manager's first answer, seen from
+// a connection of its own), against the 60 Hz refresh interval, and the main thread's
+// processor time per press on each desktop, with their ratio.
+//
+// Skips when Xvfb or openbox cannot be started.
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/snap_engine_assembly.h"
+#include "app_model/displays.h"
+#include "app_model/kesta_preferences.h"
+#include "engine/snap_engine.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/events.h"
+#include "platform/run_loop.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_test_desktop.h"
+
+namespace kesta {
+namespace {
+
+using platform::RunLoop;
+namespace x11 = platform::x11;
+
+constexpr int kRate = 60;  // Xvfb's mode has no timings: the back-end takes 60 Hz
+constexpr double kFrame = 1.0 / kRate;
+constexpr int kApplications = 3;
+
+double threadCPUSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
+    return values[std::min(values.size() - 1, at == 0 ? 0 : at - 1)];
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+// The engine on whichever desktop is installed, its presses and the main thread's time.
+class World {
+  public:
+    virtual ~World() = default;
+
+    struct Press {
+        double engineCPU = 0;  // main-thread processor seconds inside the main loop's work
+        long loopCalls = 0;
+        std::optional<double> firstWrite;  // seconds from the key press
+    };
+
+    Press press(WindowAction action, double phase) {
+        waitUntilPhase(phase);
+        const std::optional<KestaSnapEngine::MoveRecord> before =
+            engine_->moves().empty() ? std::nullopt : std::optional(engine_->moves().back());
+        engineCPU_ = 0;
+        loopCalls_ = 0;
+        const double pressedAt = now();
+        pressKeys(action);
+        const double limit = pressedAt + 4;
+        // Slices long enough that the harness's own wake-ups stay small beside the engine's
+        // work.
+        while (!finished(before) && now() < limit)
+            timed([] { RunLoop::main().runUntil(platform::mediaTime() + 0.004); });
+        Press p;
+        p.engineCPU = engineCPU_;
+        p.loopCalls = loopCalls_;
+        if (auto at = firstWriteAfter(pressedAt)) p.firstWrite = *at - pressedAt;
+        return p;
+    }
+
+    // The processor time of `calls` main-loop calls with nothing to do, timed as the
+    // press's are: the floor under the engine's share.
+    double idleLoopCPU(long calls) {
+        engineCPU_ = 0;
+        for (long i = 0; i < calls; ++i) timed([] { RunLoop::main().runUntilIdle(); });
+        return engineCPU_;
+    }
+
+  protected:
+    void startEngine(const std::string& name) {
+        store_ = std::filesystem::temp_directory_path() /
+                 ("kesta-" + name + "-bench-" + std::to_string(::getpid()));
+        platform::Defaults::setStoreFolder(store_);
+        preferences_ = std::make_unique<KestaPreferences>(
+            *platform::Defaults::domain("app.quennorbask.kesta." + name + "bench"));
+        preferences_->setAnimates(true);
+        engine_ = makeSnapEngine(*preferences_);
+        engine_->startEngine(currentDisplays(), *preferences_);
+        engine_->setActive(true, std::nullopt);
+        RunLoop::main().runUntil(platform::mediaTime() + 0.2);
+    }
+
+    void stopEngine() {
+        if (!engine_) return;
+        engine_->stop();
+        for (const auto& [pid, connection] : engine_->connections())
+            connection->joinConnectionThread();
+        RunLoop::main().runUntilIdle();
+        engine_.reset();
+        RunLoop::main().runUntilIdle();
+        preferences_.reset();
+        platform::Defaults::setStoreFolder(std::nullopt);
+        std::error_code ec;
+        std::filesystem::remove_all(store_, ec);
+    }
+
+    virtual void pressKeys(WindowAction action) = 0;
+    virtual std::optional<double> firstWriteAfter(double pressedAt) = 0;
+
+    std::unique_ptr<KestaPreferences> preferences_;
+    std::shared_ptr<KestaSnapEngine> engine_;
+
+  private:
+    bool finished(const std::optional<KestaSnapEngine::MoveRecord>& before) const {
+        if (engine_->moves().empty()) return false;
+        const auto& back = engine_->moves().back();
+        return back.got.has_value() && (!before || !(back == *before));
+    }
+
+    template <class F>
+    void timed(F&& f) {
+        const double before = threadCPUSeconds();
+        f();
+        engineCPU_ += threadCPUSeconds() - before;
+        ++loopCalls_;
+    }
+
+    void waitUntilPhase(double phase) {
+        const double t = platform::mediaTime();
+        double at = (std::floor(t / kFrame) + phase) * kFrame;
+        if (at <= t) at += kFrame;
+        RunLoop::main().runUntil(at);
+    }
+
+    std::filesystem::path store_;
+    double engineCPU_ = 0;
+    long loopCalls_ = 0;
+};
+
+// The simulated desktop with the X11 one's screen and as many applications.
+class SimulatedWorld final : public World {
+  public:
+    SimulatedWorld() {
+        desktop_ = platform::sim::SimDesktop::reset();
+        platform::installDesktop(desktop_);
+        desktop_->addScreen({.name = "screen",
+                             .frame = {0, 0, 1280, 900},
+                             .visibleFrame = {0, 0, 1280, 900},
+                             .maximumFramesPerSecond = kRate});
+        for (int a = kApplications - 1; a >= 0; --a) {
+            const std::string name = "App" + std::to_string(a);
+            const pid_t pid = desktop_->launch(
+                {.bundleIdentifier = "com.example." + name, .localizedName = name});
+            platform::sim::SimWindow window;
+            window.pid = pid;
+            window.bounds = {300, 200, 402, 325};
+            window.title = "Untitled";
+            window_ = desktop_->addWindow(window);
+            desktop_->raiseWindow(window_);
+            desktop_->activate(pid);
+        }
+        startEngine("x11sim");
+    }
+    ~SimulatedWorld() override {
+        stopEngine();
+        platform::installDesktop(nullptr);
+    }
+
+  private:
+    void pressKeys(WindowAction action) override {
+        desktop_->clearAXMessages();
+        const auto keys = preferences_->actionShortcut(action);
+        desktop_->pressKey(
+            static_cast<std::uint16_t>(keys->key.rawValue),
+            platform::EventModifierFlags::control | platform::EventModifierFlags::option);
+    }
+    std::optional<double> firstWriteAfter(double) override { return std::nullopt; }
+
+    std::shared_ptr<platform::sim::SimDesktop> desktop_;
+    platform::WindowID window_ = 0;
+};
+
+// Xvfb and openbox with a client window of each application, the last in front, and a
+// watcher that notes when the window manager tells that window's changes.
+class X11World final : public World {
+  public:
+    static std::unique_ptr<X11World> make(std::string* why) {
+        std::unique_ptr<X11World> w(new X11World());
+        w->x_ =
+            x11::testing::TestDesktop::start(x11::testing::DesktopSetup{1280, 900, {}, true}, why);
+        if (!w->x_) return nullptr;
+        for (int a = 0; a < kApplications; ++a) {
+            x11::testing::ClientSetup setup;
+            setup.title = "Untitled";
+            setup.className = "KestaBench" + std::to_string(a);
+            setup.geometry = {300, 200, 400, 300};
+            auto client = w->x_->launch(setup);
+            if (!client) {
+                *why = "a client did not come up";
+                return nullptr;
+            }
+            w->clients_.push_back(std::move(client));
+        }
+        const xcb_window_t front = w->clients_.back()->window();
+        if (!w->x_->waitUntil([&] { return x11::activeClient(w->x_->connection()) == front; })) {
+            *why = "the last client is not in front";
+            return nullptr;
+        }
+        auto desktop = x11::X11Desktop::open(w->x_->display());
+        if (!desktop) {
+            *why = desktop.error();
+            return nullptr;
+        }
+        w->desktop_ = *desktop;
+        platform::installDesktop(w->desktop_);
+        if (!w->watch(front, why)) return nullptr;
+        w->startEngine("x11");
+        return w;
+    }
+
+    ~X11World() override {
+        stopEngine();
+        if (watcher_.joinable()) {
+            // A message to the watched window wakes the watcher to end.
+            xcb_client_message_event_t ev{};
+            ev.response_type = XCB_CLIENT_MESSAGE;
+            ev.format = 32;
+            ev.window = watched_;
+            ev.type = stopAtom_;
+            xcb_send_event(x_->connection().raw(), 0, watched_, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&ev));
+            x_->connection().flush();
+            watcher_.join();
+        }
+        platform::installDesktop(nullptr);
+        desktop_.reset();
+        observer_.reset();
+        clients_.clear();
+        x_.reset();
+    }
+
+  private:
+    X11World() = default;
+
+    bool watch(xcb_window_t window, std::string* why) {
+        auto conn = x11::Connection::open(x_->display());
+        if (!conn) {
+            *why = conn.error();
+            return false;
+        }
+        observer_ = std::move(*conn);
+        watched_ = window;
+        stopAtom_ = x_->connection().intern("KESTA_BENCH_STOP");
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(observer_->raw(), window, XCB_CW_EVENT_MASK, &mask);
+        observer_->flush();
+        watcher_ = std::thread([this] {
+            while (xcb_generic_event_t* ev = xcb_wait_for_event(observer_->raw())) {
+                const int type = ev->response_type & 0x7F;
+                const bool stop =
+                    type == XCB_CLIENT_MESSAGE &&
+                    reinterpret_cast<xcb_client_message_event_t*>(ev)->type == stopAtom_;
+                if (type == XCB_CONFIGURE_NOTIFY) {
+                    std::lock_guard<std::mutex> g(mutex_);
+                    configured_.push_back(now());
+                }
+                std::free(ev);
+                if (stop) return;
+            }
+        });
+        return true;
+    }
+
+    void pressKeys(WindowAction action) override {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            configured_.clear();
+        }
+        const std::uint32_t arrow = action == WindowAction::leftHalf ? XKB_KEY_Left : XKB_KEY_Right;
+        x11::testing::pressKeys(x_->connection().raw(), {XKB_KEY_Control_L, XKB_KEY_Alt_L, arrow});
+    }
+
+    std::optional<double> firstWriteAfter(double pressedAt) override {
+        std::lock_guard<std::mutex> g(mutex_);
+        for (double t : configured_)
+            if (t >= pressedAt) return t;
+        return std::nullopt;
+    }
+
+    std::unique_ptr<x11::testing::TestDesktop> x_;
+    std::vector<std::unique_ptr<x11::testing::TestClient>> clients_;
+    std::shared_ptr<x11::X11Desktop> desktop_;
+    std::unique_ptr<x11::Connection> observer_;
+    xcb_window_t watched_ = XCB_WINDOW_NONE;
+    xcb_atom_t stopAtom_ = XCB_ATOM_NONE;
+    std::thread watcher_;
+    std::mutex mutex_;  // guards what follows
+    std::vector<double> configured_;
+};
+
+struct Figures {
+    std::vector<double> engine, firstWrite;
+    long calls = 0;
+    double idle = 0;  // per press
+    double net() const { return mean(engine) - idle; }
+};
+
+// Left half and right half in turn, each at a random phase of a display frame.
+Figures pressesOn(World& world, int presses) {
+    std::mt19937 random(20261228);
+    std::uniform_real_distribution<double> phase(0, 1);
+    Figures f;
+    for (int i = 0; i < presses; ++i) {
+        const auto p = world.press(i % 2 == 0 ? WindowAction::leftHalf : WindowAction::rightHalf,
+                                   phase(random));
+        f.engine.push_back(p.engineCPU);
+        if (p.firstWrite) f.firstWrite.push_back(*p.firstWrite);
+        f.calls += p.loopCalls;
+    }
+    f.idle = world.idleLoopCPU(f.calls) / presses;
+    return f;
+}
+
+void BM_X11PressAgainstSimulated(benchmark::State& state) {
+    platform::VirtualClock::uninstall();
+    const int presses = static_cast<int>(state.range(0));
+    Figures simulated;
+    {
+        SimulatedWorld world;
+        simulated = pressesOn(world, presses);
+    }
+    std::string why;
+    auto world = X11World::make(&why);
+    if (!world) {
+        state.SkipWithError(("no X11 desktop: " + why).c_str());
+        return;
+    }
+    Figures x11;
+    for (auto _ : state) x11 = pressesOn(*world, presses);
+    world.reset();
+    if (x11.firstWrite.empty()) {
+        state.SkipWithError("the window was never written on X11");
+        return;
+    }
+    state.counters["x11_first_write_median_ms"] = 1000 * percentile(x11.firstWrite, 0.5);
+    state.counters["x11_first_write_p90_ms"] = 1000 * percentile(x11.firstWrite, 0.9);
+    state.counters["x11_first_write_max_ms"] = 1000 * percentile(x11.firstWrite, 1);
+    state.counters["x11_first_write_max_frames"] = percentile(x11.firstWrite, 1) / kFrame;
+    state.counters["x11_engine_net_cpu_us"] = 1e6 * x11.net();
+    state.counters["sim_engine_net_cpu_us"] = 1e6 * simulated.net();
+    state.counters["ratio_to_simulated"] = simulated.net() > 0 ? x11.net() / simulated.net() : 0;
+}
+
+BENCHMARK(BM_X11PressAgainstSimulated)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kesta
+
+BENCHMARK_MAIN();
