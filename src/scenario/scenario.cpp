@@ -295,6 +295,7 @@ class Player {
         };
         delegate_->applicationDidFinishLaunching();
         settle();
+        if (options_.onStarted) options_.onStarted();
         for (const std::string& line : delegate_->trace()) std::printf("    start: %s\n", line.c_str());
     }
 
