@@ -236,6 +236,31 @@ TEST_F(KestaAnimatorTest, TheFirstFrameIsWrittenBeforeTheLinksFirstTick) {
     EXPECT_EQ(m.positionsSent, m.windows.at(key(windowID)).frames);
 }
 
+// A glide that starts in the display frame where the window took another glide's final
+// write still has its first frame written at once: that frame is the next display frame's.
+TEST_F(KestaAnimatorTest, AGlideRightAfterAnotherWritesItsFirstFrameAtOnce) {
+    const Rect there{620, 25, 820, 875};
+    animator->animateMoves(move(start, there));
+    frame();
+    frame();
+    animator->finishAll(KestaAnimator::Cancelled::yes);  // a click: the final write at once
+    RunLoop::main().runUntilIdle();
+    connection->runLoop()->waitUntilIdle();
+    ASSERT_EQ(frameOf(), there);
+    const double lastAt = writes().back().time;
+    const double now = platform::mediaTime();
+    ASSERT_EQ(std::floor(now * 120), std::floor(lastAt * 120)) << "the same display frame";
+
+    const std::size_t before = writes().size();
+    animator->animateMoves(move(there, {100, 100, 820, 875}));  // the same size: no shrink
+    RunLoop::main().runUntilIdle();
+    connection->runLoop()->waitUntilIdle();
+    const auto w = writes();
+    ASSERT_EQ(w.size(), before + 1);
+    EXPECT_EQ(w.back().attribute, "AXPosition");
+    EXPECT_EQ(w.back().time, now);
+}
+
 TEST_F(KestaAnimatorTest, AShrinkingMoveSendsItsSmallerSizeWithTheFirstFrame) {
     const Rect target{900, 200, 400, 700};
     animator->animateMoves(move(start, target));
