@@ -12,8 +12,9 @@ FIGURES = [
      "ratio_to_plain", 1.2, "ratio"),
     ("run loop performThenWakeUp vs mutex+cv+deque", "kesta_platform_bench",
      "BM_PerformThenWakeUp/200000/real_time", "ratio_to_plain", 1.2, "ratio"),
+    # The press itself (read, calculate, write): a glide adds its display-link ticks.
     ("engine main-thread work per press, real clock", "kesta_snap_engine_bench",
-     "BM_PressGlidedRealClock/iterations:30", "engine_net_cpu_us", 30, "us"),
+     "BM_PressWrittenAtOnceRealClock/iterations:300", "engine_net_cpu_median_us", 30, "us"),
     ("first window write after a press, 120 Hz (max)", "kesta_snap_engine_bench",
      "BM_PressGlidedRealClock/iterations:30", "first_frame_max_ms", 8.3, "ms"),
     ("X11 first window write after a press, 60 Hz (max)", "kesta_x11_bench",
@@ -24,6 +25,8 @@ FIGURES = [
      "per_calculation", 60e-9, "s"),
     ("shared-document update, 10 MB, vs parse+dump", "kesta_shared_document_bench",
      "BM_LargeUpdateAgainstPlainJSON/10485760/min_time:2.000/real_time", "ratio_to_plain", 1.5, "ratio"),
+    ("start to the settled program, demo set-up", "kesta_start_bench",
+     "BM_StartToSettledProgram/iterations:10", "start_ms", 50, "ms"),
     ("AI transcript count, 200 MB warm, vs cat", "kesta_aiusage_bench",
      "BM_CountAgainstPlainRead/min_time:3.000/real_time", "ratio_to_plain", 2.0, "ratio"),
 ]

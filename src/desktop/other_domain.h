@@ -3,9 +3,10 @@
 // read as its file stands now, cheaply enough to ask on every press.
 //
 // The domain is synchronised only when its file changed since the last look (device, inode,
-// size and modification time), so an unchanged domain costs one stat. A domain without a
-// file reads as empty: none is returned and nothing is made for it (no folder, no lock
-// file). Any thread.
+// size and modification time). The store folder is watched, and the file is looked at again
+// only once the watch reports it (or the folder cannot be watched), so an unchanged domain
+// costs one read of the watch. A domain without a file reads as empty: none is returned and
+// nothing is made for it (no folder, no lock file). Any thread.
 
 #include <optional>
 #include <string_view>

@@ -293,6 +293,27 @@ TEST_F(WindowServerReadersTest, OtherProgramsDomainsAreReadOnlyWhenTheirFileChan
     const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
     EXPECT_EQ(stageStripSide(), StageStrip::Side::left);
+    EXPECT_EQ(stageStripSide(), StageStrip::Side::left);
+
+    // Replaced whole, as a program writes a new file and renames it over the old one.
+    const std::string fresh = (store / ".com.apple.dock.plist.new").string();
+    const std::string bytes = dockFile("left");
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    ASSERT_EQ(::rename(fresh.c_str(), file.c_str()), 0);
+    EXPECT_EQ(stageStripSide(), StageStrip::Side::right);
+
+    // Removed: no domain, so the locale's leading side.
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    EXPECT_EQ(stageStripSide(), StageStrip::Side::left);
+    // The folder itself gone and made again, with the file in it.
+    std::filesystem::remove_all(store);
+    EXPECT_EQ(stageStripSide(), StageStrip::Side::left);
+    std::filesystem::create_directories(store);
+    writeInPlace(left);
+    EXPECT_EQ(stageStripSide(), StageStrip::Side::right);
 }
 
 TEST_F(WindowServerReadersTest, StageStripsGoToTheScreenWithTheNearestEdge) {

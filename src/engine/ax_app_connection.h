@@ -145,8 +145,9 @@ class AXAppConnection : public std::enable_shared_from_this<AXAppConnection> {
     // write's own interval; 0 for writes that never wait (a final write, unless it
     // `waitsForFrame`).
     static double gateInterval(const PendingWrite& write);
-    // False while the window's last position write lies in the current display frame.
-    bool frameIsDue(std::uint32_t windowID, double frameInterval) const;
+    // False while the window's last position write lies in the display frame of the write
+    // made at `frameTime` (the current one, unless the write was made ahead of it).
+    bool frameIsDue(std::uint32_t windowID, double frameInterval, double frameTime) const;
     // After a drain that held frames back: the frame timer comes in the next display frame.
     void holdFramesUntilNext(double frameInterval);
     void switchOffEnhancedUI();

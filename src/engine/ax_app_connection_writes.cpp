@@ -296,7 +296,7 @@ void AXAppConnection::drainWrites(DrainCause cause) {
         // A window that already took a frame in this display frame (this thread ran late)
         // takes the next one in the next display frame.
         if (const double interval = gateInterval(write);
-            interval > 0 && !frameIsDue(windowID, interval)) {
+            interval > 0 && !frameIsDue(windowID, interval, write.frameTime)) {
             held.push_back(index);
             heldInterval = std::max(heldInterval, interval);
             continue;
@@ -407,10 +407,14 @@ double AXAppConnection::gateInterval(const PendingWrite& write) {
     return gated ? write.frameInterval : 0;
 }
 
-bool AXAppConnection::frameIsDue(std::uint32_t windowID, double frameInterval) const {
+bool AXAppConnection::frameIsDue(std::uint32_t windowID, double frameInterval,
+                                 double frameTime) const {
     auto last = lastFrameWrite_.find(windowID);
-    return last == lastFrameWrite_.end() || displayFrame(platform::mediaTime(), frameInterval) >
-                                                displayFrame(last->second, frameInterval);
+    // A frame made ahead of its display frame (a glide's first, written as the press is
+    // handled) belongs to that frame, not to the one now shown.
+    const double now = std::max(platform::mediaTime(), frameTime);
+    return last == lastFrameWrite_.end() ||
+           displayFrame(now, frameInterval) > displayFrame(last->second, frameInterval);
 }
 
 void AXAppConnection::holdFramesUntilNext(double frameInterval) {

@@ -93,6 +93,7 @@ void KestaAnimator::animateMoves(const Move& m) {
     if (running != tracks_.end()) {
         Track& track = running->second;
         track.move.retarget(m.to.origin, now);
+        track.preparedFor = 0;  // a frame written for the old aim is written again
         track.target = m.to;
         track.fit = m.fit;
         const Size bound{std::min(m.to.size.width, track.size.width),
@@ -125,7 +126,15 @@ void KestaAnimator::animateMoves(const Move& m) {
                   .size = preSize.value_or(m.from.size),
                   .from = m.from});
     }
+    if (link_) return;
     startDisplayLink();
+    if (!link_) return;
+    // Right after the work that started the glide, so every window it moves (a layout
+    // brings back many, one call each) takes the same first frame.
+    std::weak_ptr<KestaAnimator> weak = weak_from_this();
+    platform::mainQueue().async([weak] {
+        if (auto self = weak.lock()) self->prepareFirstFrame();
+    });
 }
 
 void KestaAnimator::writeAtOnce(const Move& m, const std::string& reason) {
@@ -173,6 +182,7 @@ void KestaAnimator::startDisplayLink() {
 void KestaAnimator::stopDisplayLink() {
     if (link_) link_->invalidate();
     link_.reset();
+    preparedFrame_.reset();
     if (watchdog_) watchdog_->cancel();
     watchdog_.reset();
 }
@@ -185,6 +195,38 @@ void KestaAnimator::animationTick(platform::DisplayLink& link) {
         current_->tickSeconds += spent;
     } else if (!history_.empty() && !history_.back().instant) {
         history_.back().tickSeconds += spent;  // the tick that ended the animation
+    }
+}
+
+void KestaAnimator::prepareFirstFrame() {
+    // Too late once the link has ticked or the glide has ended.
+    if (!link_ || firstTick_ || preparedFrame_ || lastFrame_ > 0 || !current_ || tracks_.empty())
+        return;
+    const std::optional<double> t = link_->nextTargetTimestamp();
+    if (!t) return;
+    const double before = threadProcessorTime();
+    // Made when the tick would make it, so the connections' pacing follows the display
+    // from this frame on as it would have.
+    const double madeAt = *t - link_->duration();
+    takeBatchCost();
+    lastFrame_ = *t;
+    preparedFrame_ = *t;
+    const bool running = writeFrame(*t, madeAt, false);
+    current_->tickSeconds += threadProcessorTime() - before;
+    if (!running) endAnimation();
+}
+
+void KestaAnimator::takeBatchCost() {
+    // The slowest connection's latest batch sets the pace. A connection with several
+    // windows is asked again for each; taking resets the cost, so the later answers are
+    // 0 and leave the largest as it is.
+    for (auto& [key, track] : tracks_) track.connection->prefetchForWrite();
+    double cost = 0;
+    for (auto& [key, track] : tracks_)
+        cost = std::max(cost, track.connection->takeRecentBatchCost());
+    if (cost > 0) {
+        pacing_.record(cost);
+        current_->writeCosts.push_back(cost);
     }
 }
 
@@ -202,25 +244,22 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
         if (watchdog_) watchdog_->cancel();
         watchdog_.reset();
     }
-
-    // Pacing gate.
-    if (lastFrame_ > 0 && t - lastFrame_ < pacing_.interval() - kPacingSlack) {
-        current_->skippedByPacing += 1;
-        return;
+    // The frame written ahead of this tick has passed the gate and taken its cost.
+    const bool prepared = preparedFrame_ == t;
+    preparedFrame_.reset();
+    if (!prepared) {
+        // Pacing gate.
+        if (lastFrame_ > 0 && t - lastFrame_ < pacing_.interval() - kPacingSlack) {
+            current_->skippedByPacing += 1;
+            return;
+        }
+        takeBatchCost();
+        lastFrame_ = t;
     }
+    if (!writeFrame(t, madeAt, prepared)) endAnimation();
+}
 
-    // The slowest connection's latest batch sets the pace. A connection with several
-    // windows is asked again for each; taking resets the cost, so the later answers are
-    // 0 and leave the largest as it is.
-    for (auto& [key, track] : tracks_) track.connection->prefetchForWrite();
-    double cost = 0;
-    for (auto& [key, track] : tracks_) cost = std::max(cost, track.connection->takeRecentBatchCost());
-    if (cost > 0) {
-        pacing_.record(cost);
-        current_->writeCosts.push_back(cost);
-    }
-    lastFrame_ = t;
-
+bool KestaAnimator::writeFrame(double t, double madeAt, bool prepared) {
     // A frame that starts or ends the glide of many applications wakes their connections
     // with one hand-off rather than one wake-up each.
     std::optional<platform::RunLoop::WakeBatch> wakes(std::in_place);
@@ -231,6 +270,8 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
     write.frameTime = madeAt;
     write.frameInterval = pacing_.interval();
     for (auto& [key, track] : tracks_) {
+        if (prepared && track.preparedFor == t) continue;
+        track.preparedFor = t;
         const SpringMove::Sample now = track.move.sample(t);
         if (track.move.isSettled(now, kSettleTolerance) || t - track.began > kTrackLimit) {
             done.push_back(key);
@@ -249,14 +290,14 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
         current_->positionsSent += 1;
         *track.framesSent += 1;
     }
-    current_->framesWritten += 1;
+    if (!prepared) current_->framesWritten += 1;
 
     for (const auto& key : done) {
         auto node = tracks_.extract(key);
         sendSettledFinal(node.mapped(), madeAt);
     }
     wakes.reset();
-    if (tracks_.empty()) endAnimation();
+    return !tracks_.empty();
 }
 
 void KestaAnimator::sendFinal(const Track& track) {

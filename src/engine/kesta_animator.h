@@ -77,6 +77,8 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
         std::optional<FinalFit> fit;
         platform::Size size;  // given to the window, or to be given by pendingSize
         platform::Rect from;  // when the track began (kept on re-aiming)
+        // The target time of the frame written for it ahead of the link's first tick.
+        double preparedFor = 0;
     };
 
     struct Measurement {
@@ -150,6 +152,15 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
     // Measures the tick's processor time around tick().
     void animationTick(platform::DisplayLink& link);
     void tick(platform::DisplayLink& link);
+    // The link's first frame, written as soon as the glide has started rather than at the
+    // tick: the tick for that frame then only counts itself and writes the tracks that
+    // came since.
+    void prepareFirstFrame();
+    // Writes the frame of target time `t` made at `madeAt`, for the tracks not written for
+    // it yet; false when none is left running.
+    bool writeFrame(double t, double madeAt, bool prepared);
+    // Takes the connections' latest batch costs into the pacing.
+    void takeBatchCost();
     void sendFinal(const Track& track);
     // A glide that settled by itself: its final write is paced like the frame made at
     // `madeAt`, so it never lands in the display frame of the window's last frame.
@@ -165,6 +176,8 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
     AnimationPacing pacing_{AnimationPacing::kDefaultRate};
     double lastFrame_ = 0;
     std::optional<double> firstTick_;
+    // The target time of the frame prepareFirstFrame wrote, until its tick comes.
+    std::optional<double> preparedFrame_;
     double cpuAtStart_ = 0;
     // Each connection's dropped count when its first track of this animation started.
     std::unordered_map<const AXAppConnection*, std::pair<std::shared_ptr<AXAppConnection>, long>>

@@ -199,6 +199,68 @@ TEST_F(KestaAnimatorTest, WindowsOfManyApplicationsGlideFrameForFrameAlike) {
     EXPECT_EQ(finals.size(), 6u);
 }
 
+// The first frame goes out right after the glide starts, before the display link's first
+// tick; that tick counts as the frame it prepared and sends nothing again, so the glide's
+// frames and counts are those it would have had.
+TEST_F(KestaAnimatorTest, TheFirstFrameIsWrittenBeforeTheLinksFirstTick) {
+    const Rect target{620, 25, 820, 875};
+    const double started = platform::mediaTime();
+    animator->animateMoves(move(start, target));
+    RunLoop::main().runUntilIdle();
+    connection->runLoop()->waitUntilIdle();
+    auto w = writes();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].attribute, "AXPosition");
+    EXPECT_EQ(w[0].time, started);  // no time has passed
+    EXPECT_NE(w[0].position, start.origin);
+    ASSERT_TRUE(animator->current());
+    EXPECT_EQ(animator->current()->ticks, 0);
+    EXPECT_EQ(animator->current()->framesWritten, 1);
+    EXPECT_EQ(animator->current()->positionsSent, 1);
+
+    frame();  // the first tick: the frame it prepares is out already
+    EXPECT_EQ(writes().size(), 1u);
+    EXPECT_EQ(animator->current()->ticks, 1);
+    EXPECT_EQ(animator->current()->framesWritten, 1);
+    EXPECT_EQ(animator->current()->skippedByPacing, 0);
+    frame();  // the next one writes the next frame
+    w = writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_NE(w[1].position, w[0].position);
+    EXPECT_EQ(animator->current()->framesWritten, 2);
+
+    glide();
+    EXPECT_EQ(frameOf(), target);
+    const auto& m = animator->history().back();
+    EXPECT_EQ(m.framesWritten, m.ticks);  // 120 Hz: no frame skipped, none written twice
+    EXPECT_EQ(m.positionsSent, m.windows.at(key(windowID)).frames);
+}
+
+// A glide that starts in the display frame where the window took another glide's final
+// write still has its first frame written at once: that frame is the next display frame's.
+TEST_F(KestaAnimatorTest, AGlideRightAfterAnotherWritesItsFirstFrameAtOnce) {
+    const Rect there{620, 25, 820, 875};
+    animator->animateMoves(move(start, there));
+    frame();
+    frame();
+    animator->finishAll(KestaAnimator::Cancelled::yes);  // a click: the final write at once
+    RunLoop::main().runUntilIdle();
+    connection->runLoop()->waitUntilIdle();
+    ASSERT_EQ(frameOf(), there);
+    const double lastAt = writes().back().time;
+    const double now = platform::mediaTime();
+    ASSERT_EQ(std::floor(now * 120), std::floor(lastAt * 120)) << "the same display frame";
+
+    const std::size_t before = writes().size();
+    animator->animateMoves(move(there, {100, 100, 820, 875}));  // the same size: no shrink
+    RunLoop::main().runUntilIdle();
+    connection->runLoop()->waitUntilIdle();
+    const auto w = writes();
+    ASSERT_EQ(w.size(), before + 1);
+    EXPECT_EQ(w.back().attribute, "AXPosition");
+    EXPECT_EQ(w.back().time, now);
+}
+
 TEST_F(KestaAnimatorTest, AShrinkingMoveSendsItsSmallerSizeWithTheFirstFrame) {
     const Rect target{900, 200, 400, 700};
     animator->animateMoves(move(start, target));

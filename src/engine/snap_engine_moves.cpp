@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/dispatch.h"
 #include "platform/thread.h"
+#include "platform/window_server.h"
 
 namespace kesta {
 
@@ -32,14 +33,6 @@ constexpr std::uint64_t kClickMask = platform::eventMaskBit(platform::EventType:
 bool withinOnePoint(const platform::Rect& a, const platform::Rect& b) {
     return std::abs(a.minX() - b.minX()) <= 1 && std::abs(a.minY() - b.minY()) <= 1 &&
            std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
-}
-
-std::optional<std::int64_t> windowLevel(std::uint32_t windowID) {
-    const std::array<std::uint32_t, 1> ids{windowID};
-    auto found = windowServerWindows(ids);
-    auto it = found.find(windowID);
-    if (it == found.end()) return std::nullopt;
-    return it->second.level;
 }
 
 WindowTraits traitsOf(const WindowSnapshot& snapshot, std::optional<int> level) {
@@ -62,7 +55,8 @@ WindowTraits traitsOf(const WindowSnapshot& snapshot) {
 
 std::optional<int> KestaSnapEngine::windowLevelOf(const std::optional<WindowSnapshot>& snapshot) {
     if (!snapshot) return std::nullopt;
-    auto level = windowLevel(snapshot->windowID);
+    // One window's level, without describing the window whole.
+    auto level = platform::windowLevel(snapshot->windowID);
     if (!level) return std::nullopt;
     return static_cast<int>(*level);
 }

@@ -25,8 +25,14 @@ TEST_F(SnapEngineTest, LeftHalfPressGlidesTheFrontWindowToTheLeftHalf) {
     const std::size_t mark = engine->log().size();
 
     press(WindowAction::leftHalf);
-    // The glide has started but not ended: the window is on its way.
-    EXPECT_EQ(boundsOf(notes.window), (Rect{200, 150, 800, 600}));
+    // The glide has started but not ended: its first frame is written as the press is
+    // handled, not at the next display frame, so the window is on its way already, shrunk
+    // to its destination's width first.
+    const Rect first = boundsOf(notes.window);
+    EXPECT_EQ(first.size, (platform::Size{720, 600}));
+    EXPECT_LT(first.minX(), 200);
+    EXPECT_GT(first.minX(), 0);
+    EXPECT_LT(first.minY(), 150);
     glide();
 
     EXPECT_EQ(boundsOf(notes.window), topLeft({0, 0, 720, 875}));

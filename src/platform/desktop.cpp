@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <mutex>
 #include <utility>
 
@@ -159,6 +160,20 @@ std::shared_ptr<Desktop>& installed() {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> Desktop::windowLevel(WindowID window) {
+    const std::array<WindowID, 1> ids{window};
+    const auto described = describeWindows(ids);
+    if (!described || described->empty()) return std::nullopt;
+    const InfoDictionary& d = described->back();
+    const auto integer = [&](const char* key) -> std::optional<std::int64_t> {
+        const InfoValue* v = infoLookup(d, key);
+        if (const auto* i = v ? std::get_if<std::int64_t>(&v->value) : nullptr) return *i;
+        return std::nullopt;
+    };
+    if (!integer(kWindowNumberKey) || !integer(kWindowOwnerPIDKey)) return std::nullopt;
+    return integer(kWindowLayerKey).value_or(0);
+}
 
 std::shared_ptr<Desktop> currentDesktop() {
     std::lock_guard<std::mutex> g(installedLock());

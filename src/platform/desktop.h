@@ -82,6 +82,9 @@ public:
     // The window server.
     virtual std::optional<std::vector<InfoDictionary>> windowList(std::uint32_t options, WindowID relativeTo) = 0;
     virtual std::optional<std::vector<InfoDictionary>> describeWindows(std::span<const WindowID> windows) = 0;
+    // One window's level as windowLevel (window_server.h) answers it; by default read from
+    // its description.
+    virtual std::optional<std::int64_t> windowLevel(WindowID window);
     // Window numbers of the window-server order, front-most first.
     virtual std::vector<WindowID> windowOrder() const = 0;
     virtual DisplayID mainDisplayID() const = 0;

@@ -52,6 +52,11 @@ void DisplayLink::add(RunLoop& loop, RunLoopMode mode) {
         0, mode);
 }
 
+std::optional<double> DisplayLink::nextTargetTimestamp() const {
+    if (!timer_ || !timer_->isValid()) return std::nullopt;
+    return timer_->fireDate() + duration_;
+}
+
 void DisplayLink::invalidate() {
     valid_ = false;
     if (timer_) timer_->invalidate();

@@ -45,6 +45,9 @@ class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
     double timestamp() const { return timestamp_; }
     double targetTimestamp() const { return targetTimestamp_; }
     double duration() const { return duration_; }
+    // Media time of the frame the next tick will prepare, known from the add on; none
+    // while the link does not tick. An animation can write that frame ahead of the tick.
+    std::optional<double> nextTargetTimestamp() const;
 
     FrameRateRange preferredFrameRateRange() const { return preferred_; }
     void setPreferredFrameRateRange(FrameRateRange range) { preferred_ = range; }

@@ -6,6 +6,7 @@
 // distinct from an empty one: it is what an intersection of disjoint
 // rectangles gives, and it contains and intersects nothing.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -42,40 +43,96 @@ struct Rect {
     constexpr Rect(double x, double y, double w, double h) : origin{x, y}, size{w, h} {}
 
     // The null rectangle.
-    static Rect null();
-    bool isNull() const;
+    static Rect null() {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        return Rect{inf, inf, 0, 0};
+    }
+    bool isNull() const { return std::isinf(origin.x) || std::isinf(origin.y); }
     // Null, or zero width or height.
-    bool isEmpty() const;
+    bool isEmpty() const { return isNull() || size.width == 0 || size.height == 0; }
 
     // The same rectangle with a non-negative size.
-    Rect standardized() const;
+    Rect standardized() const {
+        if (isNull()) return null();
+        Rect r = *this;
+        if (r.size.width < 0) {
+            r.origin.x += r.size.width;
+            r.size.width = -r.size.width;
+        }
+        if (r.size.height < 0) {
+            r.origin.y += r.size.height;
+            r.size.height = -r.size.height;
+        }
+        return r;
+    }
 
-    double minX() const;
-    double midX() const;
-    double maxX() const;
-    double minY() const;
-    double midY() const;
-    double maxY() const;
+    // Inline: the snap calculator asks these many times per action.
+    double minX() const { return size.width < 0 ? origin.x + size.width : origin.x; }
+    double midX() const { return origin.x + size.width / 2; }
+    double maxX() const { return size.width < 0 ? origin.x : origin.x + size.width; }
+    double minY() const { return size.height < 0 ? origin.y + size.height : origin.y; }
+    double midY() const { return origin.y + size.height / 2; }
+    double maxY() const { return size.height < 0 ? origin.y : origin.y + size.height; }
     double width() const { return std::fabs(size.width); }
     double height() const { return std::fabs(size.height); }
     Point center() const { return {midX(), midY()}; }
 
     // Half-open: the max edges are outside.
-    bool contains(Point p) const;
+    bool contains(Point p) const {
+        if (isEmpty()) return false;
+        return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
+    }
     // Closed: a point on any edge is inside. Null contains nothing.
-    bool containsIncludingEdges(Point p) const;
+    bool containsIncludingEdges(Point p) const {
+        if (isNull()) return false;
+        return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
+    }
     // Closed: a rectangle sharing an edge is inside. Null contains nothing.
-    bool contains(const Rect& r) const;
+    bool contains(const Rect& r) const {
+        if (isNull() || r.isNull()) return false;
+        return r.minX() >= minX() && r.maxX() <= maxX() && r.minY() >= minY() && r.maxY() <= maxY();
+    }
     // True when the interiors overlap (touching edges do not).
-    bool intersects(const Rect& r) const;
+    bool intersects(const Rect& r) const {
+        if (isEmpty() || r.isEmpty()) return false;
+        return std::max(minX(), r.minX()) < std::min(maxX(), r.maxX()) &&
+               std::max(minY(), r.minY()) < std::min(maxY(), r.maxY());
+    }
     // Null when disjoint; touching rectangles give a zero-width or zero-height strip.
-    Rect intersection(const Rect& r) const;
+    Rect intersection(const Rect& r) const {
+        if (isNull() || r.isNull()) return null();
+        const double x0 = std::max(minX(), r.minX());
+        const double x1 = std::min(maxX(), r.maxX());
+        const double y0 = std::max(minY(), r.minY());
+        const double y1 = std::min(maxY(), r.maxY());
+        if (x0 > x1 || y0 > y1) return null();
+        return Rect{x0, y0, x1 - x0, y1 - y0};
+    }
     // The smallest rectangle holding both; null is the identity.
-    Rect unionWith(const Rect& r) const;
+    Rect unionWith(const Rect& r) const {
+        if (isNull()) return r.standardized();
+        if (r.isNull()) return standardized();
+        const double x0 = std::min(minX(), r.minX());
+        const double x1 = std::max(maxX(), r.maxX());
+        const double y0 = std::min(minY(), r.minY());
+        const double y1 = std::max(maxY(), r.maxY());
+        return Rect{x0, y0, x1 - x0, y1 - y0};
+    }
     // Shrinks each side by dx, dy (grows for negatives); null when the result
     // would have a negative size.
-    Rect insetBy(double dx, double dy) const;
-    Rect offsetBy(double dx, double dy) const;
+    Rect insetBy(double dx, double dy) const {
+        if (isNull()) return null();
+        const Rect s = standardized();
+        const Rect r{s.origin.x + dx, s.origin.y + dy, s.size.width - 2 * dx,
+                     s.size.height - 2 * dy};
+        if (r.size.width < 0 || r.size.height < 0) return null();
+        return r;
+    }
+    Rect offsetBy(double dx, double dy) const {
+        if (isNull()) return null();
+        const Rect s = standardized();
+        return Rect{s.origin.x + dx, s.origin.y + dy, s.size.width, s.size.height};
+    }
 
     // Exact equality of origin and size, as stored (not standardised).
     friend bool operator==(const Rect&, const Rect&) = default;

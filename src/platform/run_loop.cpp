@@ -73,7 +73,13 @@ struct RunLoop::Impl final : ClockObserver {
     bool sleepsForVirtualTime = false;
     std::optional<double> virtualDeadline;
     // A wakeUp() that came while the loop was awake: its next wait returns at once.
-    bool wakePending = false;
+    // Written under the lock; wakeUp reads it without, as a wake already pending needs no
+    // other.
+    std::atomic<bool> wakePending{false};
+    // The sizes of `timers` and `sources`, written under the lock: a pass that has none
+    // takes no lock to look at them.
+    std::atomic<std::size_t> timerCount{0};
+    std::atomic<std::size_t> sourceCount{0};
     int parked = 0;
     // Timers taken as due whose handlers have not all returned yet.
     int firing = 0;
@@ -111,7 +117,7 @@ struct RunLoop::Impl final : ClockObserver {
             takeSleepingLocked();
             return true;
         }
-        wakePending = true;
+        wakePending.store(true, std::memory_order_release);
         return false;
     }
 
@@ -170,7 +176,7 @@ struct RunLoop::Impl final : ClockObserver {
             }
             running += static_cast<int>(took);
             // A wake asked for before this take is met by this pass, which does not sleep.
-            if (took > 0) wakePending = false;
+            if (took > 0) wakePending.store(false, std::memory_order_relaxed);
         }
         struct Ran {
             Impl& impl;
@@ -207,6 +213,7 @@ struct RunLoop::Impl final : ClockObserver {
 
     // Fires each timer due now once. True when any fired.
     bool fireTimers(RunLoopMode mode) {
+        if (timerCount.load(std::memory_order_acquire) == 0) return false;
         std::vector<std::shared_ptr<Timer>> due;
         const double now = mediaTime();
         {
@@ -270,6 +277,7 @@ struct RunLoop::Impl final : ClockObserver {
         d.blocks.swap(queue);
         for (auto& t : timers) t->valid_ = false;
         d.timers.swap(timers);
+        noteTimersLocked();
         return d;
     }
 
@@ -277,13 +285,16 @@ struct RunLoop::Impl final : ClockObserver {
         timers.erase(std::remove_if(timers.begin(), timers.end(),
                                     [&](const auto& x) { return x.get() == t; }),
                      timers.end());
+        noteTimersLocked();
     }
+    void noteTimersLocked() { timerCount.store(timers.size(), std::memory_order_release); }
+    void noteSourcesLocked() { sourceCount.store(sources.size(), std::memory_order_release); }
 
     // Waits up to `timeoutMs` (-1: until woken) for the wake descriptor or a
     // source, then runs the handlers of readable sources. True when any ran.
     bool waitAndServeSources(RunLoopMode mode, int timeoutMs) {
         watched.clear();
-        {
+        if (sourceCount.load(std::memory_order_acquire) > 0) {
             std::lock_guard<std::mutex> g(m);
             for (const auto& s : sources)
                 if (s->valid && modeMatches(s->mode, mode)) watched.push_back(s);
@@ -319,7 +330,7 @@ struct RunLoop::Impl final : ClockObserver {
     // `marked`: set when the loop was marked idle and asleep, for markBusy to undo.
     int waitTimeoutMs(RunLoopMode mode, std::optional<double> deadline, bool& marked) {
         std::lock_guard<std::mutex> g(m);
-        if (std::exchange(wakePending, false)) return 0;
+        if (wakePending.exchange(false, std::memory_order_relaxed)) return 0;
         if (stopped.load() || hasBlockLocked(mode) || hasDueTimerLocked(mode)) return 0;
         marked = true;
         idle = true;
@@ -539,6 +550,9 @@ bool RunLoop::performOrKeep(std::function<void()>& block, RunLoopMode mode) {
 }
 
 void RunLoop::wakeUp() {
+    // A pending wake is consumed only by a wait or by a pass that takes blocks: either
+    // way this one is met by it.
+    if (impl_->wakePending.load(std::memory_order_acquire)) return;
     bool write;
     {
         std::lock_guard<std::mutex> g(impl_->m);
@@ -567,6 +581,7 @@ void RunLoop::stop() {
         dropped = impl_->takeWorkLocked();
         for (auto& s : impl_->sources) s->valid = false;
         dropped.sources.swap(impl_->sources);
+        impl_->noteSourcesLocked();
         impl_->idleChanged.notify_all();
     }
     impl_->signalWake();
@@ -677,6 +692,7 @@ std::shared_ptr<Timer> RunLoop::addTimer(double fireDate, double interval,
         }
         t->sequence_ = impl_->nextSequence++;
         impl_->timers.push_back(t);
+        impl_->noteTimersLocked();
         impl_->idle = false;
         if (!impl_->takeSleepingLocked()) return t;
     }
@@ -710,6 +726,7 @@ std::unique_ptr<RunLoopSource> RunLoop::watch(int fd, short events,
             state->valid = false;
         } else {
             impl_->sources.push_back(state);
+            impl_->noteSourcesLocked();
         }
         wake = impl_->takeSleepingLocked();
     }
@@ -783,6 +800,7 @@ void RunLoopSource::remove() {
     state_->valid = false;
     auto& list = loop->impl_->sources;
     list.erase(std::remove(list.begin(), list.end(), state_), list.end());
+    loop->impl_->noteSourcesLocked();
 }
 
 }  // namespace platform

@@ -55,6 +55,10 @@ std::optional<std::vector<InfoDictionary>> windowListCreateDescriptionFromArray(
     return currentDesktop()->describeWindows(windows);
 }
 
+std::optional<std::int64_t> windowLevel(WindowID window) {
+    return currentDesktop()->windowLevel(window);
+}
+
 std::int32_t windowLevelForKey(WindowLevelKey key) {
     constexpr std::int32_t base = INT32_MIN;
     constexpr std::int32_t minimum = base + 1;

@@ -58,6 +58,10 @@ std::optional<std::vector<InfoDictionary>> windowListCopyWindowInfo(std::uint32_
 // Descriptions of the given windows, in the given order; unknown numbers are left out.
 std::optional<std::vector<InfoDictionary>> windowListCreateDescriptionFromArray(
     std::span<const WindowID> windows);
+// One window's level (kWindowLayerKey, 0 when its description has none or not an integer),
+// without describing it whole; none when the window is not described, or its description
+// has no integer number or process.
+std::optional<std::int64_t> windowLevel(WindowID window);
 
 // Well-known window levels.
 enum class WindowLevelKey {

@@ -279,19 +279,14 @@ class Player {
             }
             printNewLog();
             ++outcome.stepsPlayed;
-            if (options_.pictures) {
-                char name[32];
-                std::snprintf(name, sizeof name, "step-%03d.png", outcome.stepsPlayed);
-                const auto file = options_.outputFolder / name;
-                if (auto written = platform::sim::writeDesktopPNG(*desktop_, file); written) {
-                    outcome.pictures.push_back(file);
-                    captions_.push_back(step.text);
-                }
-            }
+            if (options_.pictures) takePicture(outcome.stepsPlayed, step.text);
             std::fflush(stdout);
         }
         if (!delegate_ && !outcome.failure) startProgram();
-        if (options_.pictures) writeIndex(outcome);
+        if (options_.pictures) {
+            drawPictures(outcome);
+            writeIndex(outcome);
+        }
         shutDown();
         // The font caches stay: the program's own windows drew text through them, and
         // the view layer keeps what it shaped for the life of the process.
@@ -318,6 +313,33 @@ class Player {
         desktop_->installApplication(*app.bundleIdentifier, "file://" + bundle.string() + "/");
     }
 
+    // The picture of the desktop after step `number`. Before the program starts, only
+    // what it shows is taken: the drawing waits for the end of the play, so that the set-up
+    // steps do not hold up the program's start.
+    void takePicture(int number, const std::string& caption) {
+        char name[32];
+        std::snprintf(name, sizeof name, "step-%03d.png", number);
+        Picture picture{options_.outputFolder / name, caption, std::nullopt, false};
+        // Before the start no window of the program is there to draw itself.
+        if (!delegate_) picture.scene = platform::sim::captureDesktopScene(*desktop_);
+        if (!picture.scene)
+            picture.written =
+                static_cast<bool>(platform::sim::writeDesktopPNG(*desktop_, picture.file));
+        pictures_.push_back(std::move(picture));
+    }
+
+    // Draws the pictures that waited, and lists every picture written, in step order.
+    void drawPictures(ScenarioOutcome& outcome) {
+        for (Picture& p : pictures_) {
+            if (p.scene)
+                p.written = static_cast<bool>(platform::sim::writeDesktopPNG(*p.scene, p.file));
+            if (!p.written) continue;
+            outcome.pictures.push_back(p.file);
+            captions_.push_back(p.caption);
+        }
+        pictures_.clear();
+    }
+
     void startProgram() {
         AppDelegate::Options options;
         options.loginItemEnabled = false;
@@ -334,6 +356,7 @@ class Player {
         };
         delegate_->applicationDidFinishLaunching();
         settle();
+        if (options_.onStarted) options_.onStarted();
         for (const std::string& line : delegate_->trace()) std::printf("    start: %s\n", line.c_str());
     }
 
@@ -1005,6 +1028,13 @@ class Player {
     std::vector<std::shared_ptr<AXAppConnection>> seen_;
     std::map<std::string, pid_t> apps_;
     std::map<std::string, platform::DisplayID> screens_;
+    struct Picture {
+        std::filesystem::path file;
+        std::string caption;
+        std::optional<platform::sim::DesktopScene> scene;  // to be drawn at the end
+        bool written = false;
+    };
+    std::vector<Picture> pictures_;
     std::vector<std::string> captions_;
     std::string lastLogLine_;
     std::vector<std::shared_ptr<platform::Timer>> timers_;

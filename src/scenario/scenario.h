@@ -41,6 +41,7 @@
 // Main thread.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ struct ScenarioOptions {
     std::filesystem::path preferencesFolder;
     // Where files the steps name by a relative path lie (a screen's picture).
     std::filesystem::path resourcesFolder;
+    // Told once the program has started and settled (the start benchmark times it).
+    std::function<void()> onStarted;
 };
 
 struct ScenarioOutcome {

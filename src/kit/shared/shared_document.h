@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -38,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/shared/shared_documents.h"
+#include "kit/shared/shared_json.h"
 #include "platform/log.h"
 #include "platform/notifications.h"
 #include "platform/observable.h"
@@ -205,6 +207,11 @@ class SharedDocument : public platform::ObservableObject,
             if (!known) adopt(std::move(other), std::move(read.bytes));
             return SharedWriteResult::unchanged;
         }
+        if constexpr (std::is_same_v<Value, nlohmann::json>) {
+            if (known && knownIsOwnEncoding_ && revision_ < INT64_MAX && !onChange &&
+                observerCount() == 0)
+                return writeInPlace(mutation, *lock);
+        }
         Value next = baseValue;
         mutation(next);
         if (fromFile && next == baseValue) {
@@ -226,7 +233,52 @@ class SharedDocument : public platform::ObservableObject,
         pendingSeed_.reset();
         lastFailure_.reset();
         adopt({baseRevision + 1, std::move(next)}, std::move(*bytes));
+        knownIsOwnEncoding_ = true;
         return SharedWriteResult::written;
+    }
+
+    // The write of a document that the file holds as this copy encoded it, with no one to
+    // tell of the old value: the mutation changes this copy's value itself, rather than a
+    // copy of it (a large document is neither copied nor compared), and the new encoding
+    // set beside the stored one tells whether anything changed. A failure takes the value
+    // back from the stored bytes.
+    SharedWriteResult writeInPlace(const Mutation& mutation,
+                                   const SharedDocumentFiles::Lock& lock) {
+        const std::string_view before = encodedValue(*knownBytes_, revision_);
+        mutation(value_);
+        std::optional<std::string> bytes =
+            SharedDocumentFiles::encodeEnvelope(revision_ + 1, value_);
+        if (bytes && encodedValue(*bytes, revision_ + 1) == before)
+            return SharedWriteResult::unchanged;
+        std::optional<SharedDocumentFailure> failure;
+        if (!bytes)
+            failure = SharedDocumentFailure::encoding;
+        else if (bytes->size() > SharedDocumentFiles::maxFileBytes)
+            failure = SharedDocumentFailure::tooLarge;
+        else if (!files_.replace(*bytes, lock))
+            failure = SharedDocumentFailure::replace;
+        if (failure) {
+            value_ = restoredValue();
+            return failed(*failure);
+        }
+        pendingSeed_.reset();
+        lastFailure_.reset();
+        revision_ += 1;
+        knownBytes_ = std::move(*bytes);
+        return SharedWriteResult::written;
+    }
+
+    // The value part of an envelope this copy encoded at `revision`.
+    static std::string_view encodedValue(std::string_view envelope, std::int64_t revision) {
+        const std::size_t head = fmt::formatted_size("{{\"revision\":{},\"value\":", revision);
+        if (envelope.size() < head + 1) return {};
+        return envelope.substr(head, envelope.size() - head - 1);
+    }
+
+    // What knownBytes_ holds as a value again (they are this copy's own encoding of it).
+    Value restoredValue() const {
+        auto parsed = shared_json::parse(encodedValue(*knownBytes_, revision_));
+        return parsed ? Value(std::move(*parsed)) : fallback_;
     }
 
     SharedDocument(std::filesystem::path folder, std::string key, std::string name,
@@ -323,6 +375,7 @@ class SharedDocument : public platform::ObservableObject,
     // Observers are told while the copy still shows the old revision and value.
     void adopt(Stored stored, std::string bytes) {
         notifyWillChange();
+        knownIsOwnEncoding_ = false;
         revision_ = stored.revision;
         knownBytes_ = std::move(bytes);
         value_ = std::move(stored.value);
@@ -348,6 +401,8 @@ class SharedDocument : public platform::ObservableObject,
     std::optional<Value> pendingSeed_;
     // The file content that revision_ and value_ reflect, so an unchanged file is not parsed.
     std::optional<std::string> knownBytes_;
+    // Whether knownBytes_ are this copy's own encoding of revision_ and value_.
+    bool knownIsOwnEncoding_ = false;
     std::optional<SharedDocumentFailure> lastFailure_;
     bool seedWritten_ = false;
     platform::NotificationCenter& center_;

@@ -1,4 +1,5 @@
 #include "kit/shared/shared_document.h"
+#include "kit/shared/shared_json.h"
 #include "kit/shared/shared_test_support.h"
 
 #include <fcntl.h>
@@ -392,6 +393,46 @@ TEST_F(SharedDocumentTest, ValuesThatCannotBeWrittenChangeNothing) {
     writeFile(doc->url(), R"({"revision":9223372036854775807,"value":{"a":1}})");
     EXPECT_FALSE(doc->update(set("a", 2)));
     EXPECT_EQ(readFile(doc->url()), R"({"revision":9223372036854775807,"value":{"a":1}})");
+}
+
+// A copy that wrote the file itself, and that no one watches, changes its own value: each
+// update lands as it would through a copy of the value, and a failed one leaves it as stored.
+TEST_F(SharedDocumentTest, UpdatesOfAnUnwatchedCopyLandAsTheyWouldThroughACopy) {
+    auto doc = make();
+    ASSERT_TRUE(doc->update(set("a", 1)));
+    struct Case {
+        const char* name;
+        Document::Mutation mutation;
+        bool succeeds;
+        bool posted;
+        std::int64_t revision;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"a change", set("b", json::array({1, 2})), true, true, 2,
+         R"({"revision":2,"value":{"a":1,"b":[1,2]}})"},
+        {"nothing changed", [](json&) {}, true, false, 2,
+         R"({"revision":2,"value":{"a":1,"b":[1,2]}})"},
+        {"the same value again", set("a", 1), true, false, 2,
+         R"({"revision":2,"value":{"a":1,"b":[1,2]}})"},
+        {"not a number", set("x", std::nan("")), false, false, 2,
+         R"({"revision":2,"value":{"a":1,"b":[1,2]}})"},
+        {"not UTF-8", set("x", std::string("\xff")), false, false, 2,
+         R"({"revision":2,"value":{"a":1,"b":[1,2]}})"},
+        {"too large", set("x", std::string(SharedDocumentFiles::maxFileBytes, 'x')), false, false,
+         2, R"({"revision":2,"value":{"a":1,"b":[1,2]}})"},
+        {"a key removed", [](json& v) { v.erase("b"); }, true, true, 3,
+         R"({"revision":3,"value":{"a":1}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        posts_.clear();
+        EXPECT_EQ(doc->update(c.mutation), c.succeeds);
+        EXPECT_EQ(doc->revision(), c.revision);
+        EXPECT_EQ(readFile(doc->url()), c.file);
+        EXPECT_EQ(doc->value(), shared_json::parse(c.file)->at("value"));
+        EXPECT_EQ(posts_.size(), c.posted ? 1u : 0u);
+    }
 }
 
 TEST_F(SharedDocumentTest, ReloadAdoptsEveryOtherRevisionOrValue) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -119,6 +120,27 @@ TEST_F(DisplayLinkTest, AScreenCanBeMadeWhoseLinksNeverTick) {
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(link->isValid());
     EXPECT_EQ(link->timestamp(), 0);
+}
+
+TEST_F(DisplayLinkTest, TellsTheFrameItsNextTickPreparesFromTheAddOn) {
+    std::vector<std::optional<double>> announced;
+    auto link = displayLink(screenAt(120), [&](DisplayLink& l) {
+        prepared.push_back(l.targetTimestamp());
+        announced.push_back(l.nextTargetTimestamp());
+    });
+    EXPECT_EQ(link->nextTargetTimestamp(), std::nullopt);
+    link->add(RunLoop::main());
+    const std::optional<double> first = link->nextTargetTimestamp();
+    RunLoop::main().advance(0.05);
+    ASSERT_GE(prepared.size(), 3u);
+    EXPECT_EQ(first, prepared[0]);
+    for (std::size_t i = 0; i + 1 < prepared.size(); ++i) EXPECT_EQ(announced[i], prepared[i + 1]);
+    link->invalidate();
+    EXPECT_EQ(link->nextTargetTimestamp(), std::nullopt);
+
+    auto still = recordingLink(screenAt(120, /*ticks=*/false));
+    still->add(RunLoop::main());
+    EXPECT_EQ(still->nextTargetTimestamp(), std::nullopt);
 }
 
 TEST_F(DisplayLinkTest, KeepsThePreferredFrameRateRange) {

@@ -303,6 +303,7 @@ public:
     bool promptForTrust() override;
     std::optional<std::vector<InfoDictionary>> windowList(std::uint32_t options, WindowID relativeTo) override;
     std::optional<std::vector<InfoDictionary>> describeWindows(std::span<const WindowID> windows) override;
+    std::optional<std::int64_t> windowLevel(WindowID window) override;
     DisplayID mainDisplayID() const override;
     std::vector<DisplayID> activeDisplayList() const override;
     bool displayIsBuiltin(DisplayID display) const override;

@@ -65,10 +65,30 @@ void drawPicture(cairo_t* cr, const std::string& url, const Rect& screen, double
     cairo_restore(cr);
 }
 
-}  // namespace
+// The screens and the shown windows, back to front and lower levels first, each with the
+// name its picture shows.
+DesktopScene sceneOf(const SimDesktop& desktop) {
+    DesktopScene scene;
+    scene.screens = desktop.simScreens();
+    std::vector<WindowID> order = desktop.windowOrder();  // front first
+    std::reverse(order.begin(), order.end());
+    for (WindowID n : order) {
+        std::optional<SimWindow> w = desktop.window(n);
+        if (!w || !w->onScreen || w->minimized) continue;
+        const std::optional<SimApp> app = desktop.app(w->pid);
+        std::string name = w->ownerName.value_or(app && app->localizedName ? *app->localizedName
+                                                                           : std::string("?"));
+        scene.windows.push_back({n, std::move(*w), std::move(name)});
+    }
+    std::stable_sort(scene.windows.begin(), scene.windows.end(),
+                     [](const auto& a, const auto& b) { return a.window.layer < b.window.layer; });
+    return scene;
+}
 
-Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesystem::path& file, double scale) {
-    const std::vector<SimScreen> screens = desktop.simScreens();
+// `painter`: the desktop whose own painter draws the windows it paints (this program's).
+Status<std::string> draw(const DesktopScene& scene, const SimDesktop* painter,
+                         const std::filesystem::path& file, double scale) {
+    const std::vector<SimScreen>& screens = scene.screens;
     if (screens.empty()) return Unexpected<std::string>{"the desktop has no screen"};
     // Screens use bottom-left coordinates from the first screen; windows top-left ones.
     const double mainHeight = screens.front().frame.maxY();
@@ -117,24 +137,16 @@ Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesy
     // Back to front, lower levels first; this program's windows draw themselves
     // through the desktop's window painter, other applications' normal windows
     // are drawn here as a title bar and a body with the app's name.
-    std::vector<WindowID> order = desktop.windowOrder();  // front first
-    std::reverse(order.begin(), order.end());
-    std::vector<std::pair<WindowID, SimWindow>> windows;
-    for (WindowID n : order)
-        if (std::optional<SimWindow> w = desktop.window(n); w && w->onScreen && !w->minimized)
-            windows.emplace_back(n, *w);
-    std::stable_sort(windows.begin(), windows.end(),
-                     [](const auto& a, const auto& b) { return a.second.layer < b.second.layer; });
     const double bar = 28;
-    for (const auto& [n, window] : windows) {
-        cairo_save(cr);
-        const bool drawn = desktop.paintWindow(cr, n);
-        cairo_restore(cr);
+    for (const auto& [n, window, name] : scene.windows) {
+        bool drawn = false;
+        if (painter) {
+            cairo_save(cr);
+            drawn = painter->paintWindow(cr, n);
+            cairo_restore(cr);
+        }
         if (drawn || window.layer != 0) continue;
         const SimWindow* w = &window;
-        const std::optional<SimApp> app = desktop.app(w->pid);
-        const std::string name =
-            w->ownerName.value_or(app && app->localizedName ? *app->localizedName : std::string("?"));
         const Rect& b = w->bounds;
         fill(cr, b.minX(), b.minY(), b.width(), b.height(), colourFor(name));
         fill(cr, b.minX(), b.minY(), b.width(), std::min(bar, b.height()), {0.85, 0.85, 0.87});
@@ -159,6 +171,22 @@ Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesy
     if (cairo_surface_write_to_png(surface.get(), file.c_str()) != CAIRO_STATUS_SUCCESS)
         return Unexpected<std::string>{"cannot write " + file.string()};
     return {};
+}
+
+}  // namespace
+
+DesktopScene captureDesktopScene(const SimDesktop& desktop) {
+    return sceneOf(desktop);
+}
+
+Status<std::string> writeDesktopPNG(const DesktopScene& scene, const std::filesystem::path& file,
+                                    double scale) {
+    return draw(scene, nullptr, file, scale);
+}
+
+Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesystem::path& file,
+                                    double scale) {
+    return draw(sceneOf(desktop), &desktop, file, scale);
 }
 
 void releaseDesktopPictureCaches() {

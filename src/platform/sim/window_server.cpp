@@ -47,6 +47,18 @@ std::optional<std::vector<InfoDictionary>> SimDesktop::describeWindows(std::span
     return Backend::describe(*this, windows);
 }
 
+std::optional<std::int64_t> SimDesktop::windowLevel(WindowID window) {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        const WindowState* ws = findWindow(window);
+        if (!ws) return std::nullopt;
+        // A window whose description a test changed answers from that description.
+        if (ws->window.descriptionPatch.empty() && ws->window.descriptionOmits.empty())
+            return ws->window.layer;
+    }
+    return Desktop::windowLevel(window);
+}
+
 DisplayID SimDesktop::mainDisplayID() const { return Backend::mainDisplay(*this); }
 
 std::vector<DisplayID> SimDesktop::activeDisplayList() const {

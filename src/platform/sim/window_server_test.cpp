@@ -1,5 +1,7 @@
 #include "platform/window_server.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/notifications.h"
@@ -87,6 +89,39 @@ TEST_F(WindowServerTest, DescriptionsCarryTheWindowServersKeysAndPatches) {
     EXPECT_EQ(*infoLookup(patched->front(), kWindowLayerKey), InfoValue("zero"));
     EXPECT_EQ(rectFromDictionary(rectDictionary({1, 2, 3, 4})), Rect(1, 2, 3, 4));
     EXPECT_EQ(rectFromDictionary({{"X", 1}, {"Y", 2}, {"Width", "3"}, {"Height", 4}}), std::nullopt);
+}
+
+TEST_F(WindowServerTest, OneWindowsLevelReadsAsItsDescriptionWould) {
+    struct Case {
+        const char* name;
+        WindowID window;
+        std::function<void(SimWindow&)> change;
+        std::optional<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {"normal", normal, nullptr, 0},
+        {"above the normal level", dockBar, nullptr, 20},
+        {"desktop element", wallpaper, nullptr, windowLevelForKey(WindowLevelKey::desktop)},
+        {"unknown window", 999, nullptr, std::nullopt},
+        {"level patched to text", normal,
+         [](SimWindow& w) { w.descriptionPatch[kWindowLayerKey] = "zero"; }, 0},
+        {"level left out", dockBar,
+         [](SimWindow& w) { w.descriptionOmits.insert(kWindowLayerKey); }, 0},
+        {"number left out", normal,
+         [](SimWindow& w) { w.descriptionOmits.insert(kWindowNumberKey); }, std::nullopt},
+        {"process patched to text", dockBar,
+         [](SimWindow& w) { w.descriptionPatch[kWindowOwnerPIDKey] = "dock"; }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.change) desktop->updateWindow(c.window, c.change);
+        EXPECT_EQ(windowLevel(c.window), c.expected);
+        if (c.change)
+            desktop->updateWindow(c.window, [](SimWindow& w) {
+                w.descriptionPatch.clear();
+                w.descriptionOmits.clear();
+            });
+    }
 }
 
 TEST_F(WindowServerTest, DisplaysAndScreensDescribeTheSameMonitors) {
