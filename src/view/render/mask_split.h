@@ -31,8 +31,8 @@ bool composesOver(const std::vector<DisplayOp>& ops, size_t from, size_t to);
 
 // Whether every pixel the content in [from, to) draws depends only on the
 // content, not on what a clip cuts away elsewhere: no nested group spreads or
-// moves what it draws (blur, shadows, scale), except a group that casts the
-// shadows of one plain fill, which the renderer takes from the shape itself.
+// moves what it draws (blur, shadows, scale). A shadow blurred from content a
+// clip cuts spreads the cut edge.
 bool clipIndependent(const std::vector<DisplayOp>& ops, size_t from, size_t to);
 
 // The largest rectangle of `within` (user space) found where the group opened
