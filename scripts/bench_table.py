@@ -20,6 +20,8 @@ FIGURES = [
      "per_calculation", 60e-9, "s"),
     ("shared-document update, 10 MB, vs parse+dump", "kesta_shared_document_bench",
      "BM_LargeUpdateAgainstPlainJSON/10485760/min_time:2.000/real_time", "ratio_to_plain", 1.5, "ratio"),
+    ("an unchanged frame past its list build, vs the build", "kesta_view_bench",
+     "BM_UnchangedFrameAgainstListBuild", "past_build_ratio", 0.5, "ratio"),
     ("AI transcript count, 200 MB warm, vs cat", "kesta_aiusage_bench",
      "BM_CountAgainstPlainRead/min_time:3.000/real_time", "ratio_to_plain", 2.0, "ratio"),
 ]
