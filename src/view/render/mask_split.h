@@ -1,10 +1,8 @@
 #pragma once
-// What lets the renderer draw most of a masked group straight onto its target:
-// where the mask is certainly opaque, the group's composite is its content
-// itself, so only the rest of the group (the mask's soft edges) needs the two
-// offscreen surfaces of a general mask. Where a group's mask or content is cut
-// out, the group leaves its target alone, and it is drawn only around there.
-// Read from the display list alone.
+// What lets the renderer draw a group only in parts: where a group's mask or
+// content is cut out, the group leaves its target alone, and it is drawn only
+// around there. Also where a mask is certainly opaque (its composite there is
+// its content itself). Read from the display list alone.
 
 #include <optional>
 #include <vector>
