@@ -17,6 +17,7 @@
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/panel/pictograms.h"
 #include "view/host.h"
+#include "view/render/shadow_cache.h"
 #include "view/windows/application.h"
 #include "view/windows/window.h"
 
@@ -145,6 +146,7 @@ void hoverBetweenTiles(benchmark::State& state, bool drawn) {
     const view::Point pa{a->frame.midX(), a->frame.midY()}, pb{b->frame.midX(), b->frame.midY()};
     // The panel's first frame is drawn before timing: each move repaints on it.
     if (drawn) w->render(2);
+    const std::size_t madeBefore = view::shadowCacheStats().misses;
     bool onA = false;
     for (auto _ : state) {
         onA = !onA;
@@ -155,6 +157,9 @@ void hoverBetweenTiles(benchmark::State& state, bool drawn) {
             benchmark::DoNotOptimize(surface.get());
         }
     }
+    // Shadow masks blurred afresh per move: a hover that blurs none is all hits.
+    state.counters["shadows_blurred_per_move"] =
+        static_cast<double>(view::shadowCacheStats().misses - madeBefore) / static_cast<double>(state.iterations());
 }
 
 // One hover change: the caption and both tiles laid out again and the window

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include "kit/house/palette.h"
 #include "kit/house/primitives.h"
 #include "view/host.h"
@@ -89,6 +91,36 @@ void BM_RenderAt2x(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderAt2x)->Unit(benchmark::kMillisecond);
+
+// An unchanged frame (nothing dirty) against its display-list build, which the
+// frame makes first: what the frame costs past the build (damage, repaint) as a
+// share of the build, both timed in turn on one host.
+void BM_UnchangedFrameAgainstListBuild(benchmark::State& state) {
+    ViewHost host;
+    host.setRoot(grid(-1));
+    host.layout(kWindow);
+    host.render(kWindow, 2);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration frames{}, builds{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        CairoSurface s = host.render(kWindow, 2);
+        benchmark::DoNotOptimize(s.get());
+        s.reset();
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(host.displayList().ops().size());
+        const auto t2 = Clock::now();
+        frames += t1 - t0;
+        builds += t2 - t1;
+    }
+    const double frame = std::chrono::duration<double, std::milli>(frames).count();
+    const double build = std::chrono::duration<double, std::milli>(builds).count();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = frame / n;
+    state.counters["build_ms"] = build / n;
+    state.counters["past_build_ratio"] = build > 0 ? (frame - build) / build : 0;
+}
+BENCHMARK(BM_UnchangedFrameAgainstListBuild)->Unit(benchmark::kMillisecond);
 
 void BM_DisplayListOnly(benchmark::State& state) {
     ViewHost host;

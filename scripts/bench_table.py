@@ -27,6 +27,10 @@ FIGURES = [
      "BM_LargeUpdateAgainstPlainJSON/10485760/min_time:2.000/real_time", "ratio_to_plain", 1.5, "ratio"),
     ("start to the settled program, demo set-up", "kesta_start_bench",
      "BM_StartToSettledProgram/iterations:10", "start_ms", 50, "ms"),
+    ("an unchanged frame past its list build, vs the build", "kesta_view_bench",
+     "BM_UnchangedFrameAgainstListBuild", "past_build_ratio", 0.5, "ratio"),
+    ("panel hover change", "kesta_panel_bench", "BM_PanelHoverChange", "real_time", 2, "ms"),
+    ("welcome refit frame", "kesta_welcome_bench", "BM_WelcomeWindowRefitFrame", "real_time", 4000, "us"),
     ("AI transcript count, 200 MB warm, vs cat", "kesta_aiusage_bench",
      "BM_CountAgainstPlainRead/min_time:3.000/real_time", "ratio_to_plain", 2.0, "ratio"),
 ]

@@ -52,31 +52,9 @@ std::vector<std::string> names() {
     return out;
 }
 
-// Views that some fast paths (the shadows of one shape, groups drawn in parts,
-// among others) still draw apart from the plain play by more than rounding, up
-// to some tens of levels at a pixel: reported as skipped until those are mended.
-const std::set<std::string> kApartFromPlain = {
-    "panel-more",
-    "scenes",
-    "settings-layouts-page",
-    "settings-layouts-page-away",
-    "settings-layouts-page-empty",
-    "settings-look-preview",
-    "settings-snapAreas-compound",
-    "settings-snapAreas-portrait",
-    "settings-snapAreas-snapping",
-    "settings-window",
-    "size-picker-scene",
-    "welcome-access",
-    "welcome-access-27",
-    "welcome-access-allowed",
-    "welcome-hello",
-    "welcome-hello-no-keys",
-    "welcome-try",
-    "welcome-try-moved",
-    "welcome-try-no-key",
-    "welcome-try-taken",
-};
+// Drawn in bands on several threads, one pixel of this view at a band's edge
+// still rounds two levels apart from the plain play: skipped until that is mended.
+const std::set<std::string> kApartFromPlain = {"panel-more"};
 
 class FastPathsGallery : public testing::TestWithParam<std::string> {};
 

@@ -119,6 +119,8 @@ TEST(MaskSplit, DrawsThePixelsOfTheWholeMaskedGroup) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "dx " << c.dx << " at " << c.scale << "x, "
                                         << (c.appearance == Appearance::dark ? "dark" : "light"));
+        // Each case a scene of its own, not the last one moved: no kept shadow stands in.
+        resetShadowCache();
         const auto split = pixelsOf(draw(fadedScroll(c.dx, true), c.scale, c.appearance).get());
         const auto whole = pixelsOf(draw(fadedScroll(c.dx, false), c.scale, c.appearance).get());
         ASSERT_EQ(split.size(), whole.size());

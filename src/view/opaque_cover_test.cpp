@@ -293,7 +293,9 @@ TEST(OpaqueCover, ACardSlidingWhileItsSwitchAnimatesCastsAnEarlierMask) {
         const auto moving = pixelsOf(draw(after, c.to).get());
         EXPECT_EQ(shadowCacheStats().misses, made) << "no mask blurred while it moves";
         EXPECT_NE(moving, inPlace) << "an earlier mask stood in";
-        EXPECT_LE(largestDifference(moving, inPlace), 2);
+        // Within two levels; at 1 × the card (cut by its own rounded clip, so its
+        // shadow is blurred from its pixels) three.
+        EXPECT_LE(largestDifference(moving, inPlace), c.scale < 2 ? 3 : 2);
         // At rest, drawn again while a kept mask stood in, as the host draws it.
         std::vector<std::uint32_t> rest;
         for (int again = 0; again < 3; ++again) {

@@ -374,6 +374,10 @@ bool commonOps(size_t a0, size_t a1, size_t b0, size_t b1, Same same, int maxEdi
 Damage damageBetween(const DisplayList& before, const DisplayList& after) {
     const auto& a = before.ops();
     const auto& b = after.ops();
+    // A frame like the last one, op for op (nothing dirty): each op's footprint is
+    // made from the ops around it, all alike, so nothing changed and neither list
+    // need be walked for footprints.
+    if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameOp)) return {};
     const std::vector<Footprint> fa = FootprintWalk(a).run(), fb = FootprintWalk(b).run();
     auto same = [&](size_t i, size_t j) { return fa[i] == fb[j] && sameOp(a[i], b[j]); };
     size_t head = 0;

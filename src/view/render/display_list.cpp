@@ -49,13 +49,11 @@ bool culling() {
 void play(const std::vector<DisplayOp>& ops_, cairo_t* cr, Appearance appearance, const RepaintArea* repaint,
           const OcclusionPlan* plan = nullptr);
 
-// A group drawn in parts: inside a rectangle, its content straight onto the
-// target or nothing; in each band around it, the whole group, mask and all.
+// A group drawn in parts: nothing inside a rectangle; in each band around it,
+// the whole group, mask and all.
 struct MaskSplit {
     Rect inside;
-    bool straight = false;
     std::vector<Rect> bands;
-    size_t maskBegin = 0;
     size_t end = 0;
 };
 
@@ -123,10 +121,10 @@ void DisplayList::renderArea(cairo_t* cr, Appearance appearance, const std::vect
 namespace {
 
 // A group drawn in parts: around a rectangle of whole pixels where it leaves the
-// target alone (its mask or content cut out) or, for a masked group whose mask
-// is opaque there, where its content is drawn straight. Outside that rectangle
-// its content must give the same pixels clipped anywhere. Nothing when it must
-// be drawn whole.
+// target alone (its mask or content cut out). Outside that rectangle its content
+// must give the same pixels clipped anywhere. Nothing when it must be drawn
+// whole. (Content drawn straight where the mask is opaque is not exact: at the
+// mask's curved edge the plain composite rounds apart by tens of levels.)
 std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>& ops, size_t begin,
                                       const op::BeginGroup& g, Appearance appearance, Rect extent) {
     if (!g.shadows.empty() || g.blurRadius > 0 || g.scale != 1 || extent.isNull())
@@ -146,11 +144,9 @@ std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>&
         return withMatrix(cr, innerPixels(cr, withoutMatrix(cr, r))).intersection(area);
     };
     MaskSplit split;
-    split.maskBegin = range ? range->maskBegin : end;
     split.end = end;
     // Where the group leaves the target alone, it is not drawn.
     split.inside = onPixels(clearArea(ops, begin, appearance, area.intersection(clip)));
-    split.straight = false;
     if (!split.inside.isNull() && split.inside.intersection(clip) == clip) return split;
     // At fractional scales a mask's surface cut short lands off the pixel grid.
     const double scale = deviceScale(cr);
@@ -163,15 +159,7 @@ std::optional<MaskSplit> maskSplitFor(cairo_t* cr, const std::vector<DisplayOp>&
         return !saved.isNull() &&
                saved.width() * saved.height() >= 0.25 * drawn.width() * drawn.height();
     };
-    if (!saves(split.inside)) {
-        // Where the mask is opaque and the content drawn over, the content is drawn straight.
-        if (!range || g.opacity < 1 || g.saturation != 1 || g.brightness != 0) return std::nullopt;
-        const auto opaque = opaqueMaskRect(ops, range->maskBegin, range->end, appearance);
-        if (!opaque || !composesOver(ops, begin + 1, range->maskBegin)) return std::nullopt;
-        split.inside = onPixels(*opaque);
-        split.straight = true;
-        if (!saves(split.inside)) return std::nullopt;
-    }
+    if (!saves(split.inside)) return std::nullopt;
     for (const Rect& band : subtractRect(area, split.inside))
         if (band.intersects(clip)) split.bands.push_back(band);
     return split;
@@ -391,6 +379,12 @@ struct Step {
     const GroupKind* group;  // at a BeginGroup: its kind
 };
 
+// Whether `outer` holds all of `inner`.
+bool holdsRect(Rect outer, Rect inner) {
+    return !outer.isNull() && outer.minX() <= inner.minX() + 1e-6 && outer.minY() <= inner.minY() + 1e-6 &&
+           outer.maxX() >= inner.maxX() - 1e-6 && outer.maxY() >= inner.maxY() - 1e-6;
+}
+
 // A group composited at no opacity, shadows and all, leaves nothing.
 bool skipInvisibleGroup(Step& at) {
     if (at.group->g->opacity > 0) return false;
@@ -415,8 +409,13 @@ bool maskThroughClip(Step& at) {
     // Drawn straight (at full opacity), the content must not cut into what is beneath.
     auto clip = clipMaskFor(s.ops, at.index, g);
     if (!clip || !(clip->opacity < 1 || composesOver(s.ops, at.index + 1, clip->maskBegin))) return false;
+    // The mask's shapes cut the content as a clip, which the mask itself does not.
+    if (!clipIndependent(s.ops, at.index + 1, clip->maskBegin)) return false;
     auto path = maskClipPath(s.ops, clip->maskBegin, clip->end, s.appearance);
     if (!path) return false;
+    // Where a clip in force also cuts the mask's soft edge, the plain play takes its
+    // coverage once for the content and once for the mask; one clip of both, once.
+    if (!holdsRect(covered(s), withoutMatrix(cr, outerPixels(cr, path->boundingBox())))) return false;
     cairo_save(cr);
     cairo_new_path(cr);
     path->addTo(cr);
@@ -478,11 +477,6 @@ bool drawInParts(Step& at) {
         cairo_restore(cr);
         popClip(s);
     };
-    if (split->straight) {
-        clipTo(split->inside);
-        playRange(s, at.repaint, at.index + 1, split->maskBegin, kNoGroup);
-        unclip();
-    }
     for (const Rect& band : split->bands) {
         clipTo(band);
         playRange(s, at.repaint, at.index, split->end + 1, at.index);
@@ -492,12 +486,52 @@ bool drawInParts(Step& at) {
     return true;
 }
 
+// Whether the plain play would blur a group's content as its shape's own shadow
+// is blurred: no clip cuts the content, and the group's surface (its extent on
+// whole pixels, cut by the clip and the target's edge) holds it with a clear
+// pixel around, and for a shadow that is moved, all the blur spreads it to. Cut
+// there, the plain blur spreads the cut edge (it clamps at the surface's edge),
+// and a moved shadow ends where the surface ends.
+bool blursWhole(const PlayState& s, const RepaintArea* repaint, const op::BeginGroup& g, Rect extent, Rect content) {
+    cairo_t* cr = s.cr;
+    if (extent.isNull()) return false;
+    const Rect cover = covered(s);
+    const Rect drawn = withoutMatrix(cr, outerPixels(cr, content));
+    if (!holdsRect(cover, drawn)) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    Rect surface = withoutMatrix(cr, outerPixels(cr, extent));
+    if (repaint) {
+        // A repaint's area cuts the clip too: there the clips the list sets count,
+        // and the target's edge.
+        const Rect edge{-ox / sx, -oy / sy, cairo_image_surface_get_width(target) / sx,
+                        cairo_image_surface_get_height(target) / sy};
+        surface = surface.intersection(cover).intersection(edge);
+    } else {
+        double x0, y0, x1, y1;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        surface = surface.intersection(withoutMatrix(cr, Rect{x0, y0, x1 - x0, y1 - y0}));
+    }
+    // Device pixels a shadow's blur reaches, as the shadow cache blurs it.
+    double spread = 1;
+    for (const ShadowStyle& shadow : g.shadows)
+        if (shadow.x != 0 || shadow.y != 0)
+            spread = std::max(spread, std::ceil(3 * shadow.radius * deviceScale(cr) / 2) + 4);
+    return holdsRect(surface, drawn.insetBy(-spread / sx, -spread / sy));
+}
+
 // A group that only casts the shadows of one plain shape (see drawShapeShadowGroup).
 bool drawShapeShadows(Step& at) {
     const PlayState& s = at.s;
     const op::BeginGroup& g = *at.group->g;
     if (g.shadows.empty() || at.index + 2 >= s.ops.size() ||
-        !std::holds_alternative<op::EndGroup>(s.ops[at.index + 2]) ||
+        !std::holds_alternative<op::EndGroup>(s.ops[at.index + 2]))
+        return false;
+    const auto* f = std::get_if<op::Fill>(&s.ops[at.index + 1]);
+    if (!f || !blursWhole(s, at.repaint, g, s.extents[at.index], f->path.boundingBox()) ||
         !drawShapeShadowGroup(s.cr, g, s.ops[at.index + 1], s.appearance, covered(s)))
         return false;
     at.index += 2;

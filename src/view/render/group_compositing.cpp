@@ -392,11 +392,18 @@ std::optional<Path> maskClipPath(const std::vector<DisplayOp>& ops, size_t maskB
                                  size_t end, Appearance appearance) {
     Path clip;
     std::vector<double> areas;
+    std::vector<Rect> boxes;
     for (size_t i = maskBegin + 1; i < end; ++i) {
         const auto* f = std::get_if<op::Fill>(&ops[i]);
         if (!f || f->mode != CAIRO_OPERATOR_OVER) return std::nullopt;
         const auto* c = std::get_if<ColorValue>(&f->paint);
         if (!c || c->resolve(appearance).alpha < 1) return std::nullopt;
+        // Where two fills share a pixel at their soft edges, the mask holds one
+        // composited over the other, which no clip of their union gives.
+        const Rect box = f->path.boundingBox().insetBy(-2, -2);
+        for (const Rect& other : boxes)
+            if (box.intersects(other)) return std::nullopt;
+        boxes.push_back(box);
         signedAreas(f->path, areas);
         clip.append(f->path);
     }

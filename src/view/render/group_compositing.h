@@ -47,7 +47,8 @@ bool drawShapeShadowGroup(cairo_t* cr, const op::BeginGroup& g, const DisplayOp&
 // A mask made only of opaque plain fills is the union of their shapes, which a
 // clip draws without the two offscreen surfaces a general mask needs. The pieces
 // must all turn the same way, so that the non-zero rule on their sum is their
-// union. Returns the clip path, or nothing when the group needs the general path.
+// union, and no two may meet on a pixel. Returns the clip path, or nothing when
+// the group needs the general path.
 std::optional<Path> maskClipPath(const std::vector<DisplayOp>& ops, size_t maskBegin,
                                  size_t end, Appearance appearance);
 

@@ -171,13 +171,7 @@ bool castsShapeShadows(const op::BeginGroup& g, const DisplayOp& content) {
 bool clipIndependent(const std::vector<DisplayOp>& ops, size_t from, size_t to) {
     for (size_t i = from; i < to && i < ops.size(); ++i) {
         const auto* g = std::get_if<op::BeginGroup>(&ops[i]);
-        if (!g) continue;
-        if (i + 2 < ops.size() && std::holds_alternative<op::EndGroup>(ops[i + 2]) &&
-            castsShapeShadows(*g, ops[i + 1])) {
-            i += 2;
-            continue;
-        }
-        if (groupReach(*g) > 0 || g->scale != 1) return false;
+        if (g && (groupReach(*g) > 0 || g->scale != 1)) return false;
     }
     return true;
 }

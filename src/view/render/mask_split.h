@@ -1,10 +1,8 @@
 #pragma once
-// What lets the renderer draw most of a masked group straight onto its target:
-// where the mask is certainly opaque, the group's composite is its content
-// itself, so only the rest of the group (the mask's soft edges) needs the two
-// offscreen surfaces of a general mask. Where a group's mask or content is cut
-// out, the group leaves its target alone, and it is drawn only around there.
-// Read from the display list alone.
+// What lets the renderer draw a group only in parts: where a group's mask or
+// content is cut out, the group leaves its target alone, and it is drawn only
+// around there. Also where a mask is certainly opaque (its composite there is
+// its content itself). Read from the display list alone.
 
 #include <optional>
 #include <vector>
@@ -31,8 +29,8 @@ bool composesOver(const std::vector<DisplayOp>& ops, size_t from, size_t to);
 
 // Whether every pixel the content in [from, to) draws depends only on the
 // content, not on what a clip cuts away elsewhere: no nested group spreads or
-// moves what it draws (blur, shadows, scale), except a group that casts the
-// shadows of one plain fill, which the renderer takes from the shape itself.
+// moves what it draws (blur, shadows, scale). A shadow blurred from content a
+// clip cuts spreads the cut edge.
 bool clipIndependent(const std::vector<DisplayOp>& ops, size_t from, size_t to);
 
 // The largest rectangle of `within` (user space) found where the group opened
