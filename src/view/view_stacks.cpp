@@ -124,12 +124,26 @@ class StackNode : public Node {
             double reserved = 0;
             for (size_t j = end; j < items.size(); ++j) reserved += items[j].minimum;
             double left = remaining - reserved;
-            for (size_t j = start; j < end; ++j) {
-                double share = std::max(0.0, left) / static_cast<double>(end - j);
-                Size s = e.children[items[j].index]->measure(make(share, across(p)));
-                sizes[items[j].index] = s;
-                left -= along(s);
-                remaining -= along(s);
+            // Spacers take only what the others leave: the others are offered the
+            // space less the spacers' minimum lengths, the least flexible first.
+            size_t spacers = 0;
+            double spacerMinimum = 0;
+            for (size_t j = start; j < end; ++j)
+                if (e.children[items[j].index]->node().isSpacer()) ++spacers, spacerMinimum += items[j].minimum;
+            for (int pass = 0; pass < 2; ++pass) {
+                const bool spacerPass = pass == 1;
+                size_t open = spacerPass ? spacers : end - start - spacers;
+                if (!spacerPass) left -= spacerMinimum;
+                else left += spacerMinimum;
+                for (size_t j = start; j < end; ++j) {
+                    Element& c = *e.children[items[j].index];
+                    if (c.node().isSpacer() != spacerPass) continue;
+                    double share = std::max(0.0, left) / static_cast<double>(open--);
+                    Size s = c.measure(make(share, across(p)));
+                    sizes[items[j].index] = s;
+                    left -= along(s);
+                    remaining -= along(s);
+                }
             }
             start = end;
         }
