@@ -419,6 +419,18 @@ void Application::route(const platform::Event& e) {
             if (under && !statusItemOf(under))
                 under->handlePointer({.kind = K::rightDown, .location = local(under), .modifiers = e.modifierFlags});
             break;
+        case EventType::scrollWheel:
+            // To the window under the pointer, whose host finds the scroll view under it.
+            if (under && !statusItemOf(under))
+                under->handlePointer({.kind = K::scroll,
+                                      .location = local(under),
+                                      .modifiers = e.modifierFlags,
+                                      .scroll = {.x = e.scrollingDeltaX,
+                                                 .y = e.scrollingDeltaY,
+                                                 .precise = e.hasPreciseScrollingDeltas,
+                                                 .phase = e.phase,
+                                                 .momentumPhase = e.momentumPhase}});
+            break;
         case EventType::rightMouseUp:
             if (!under) break;
             if (StatusItem* s = statusItemOf(under)) {

@@ -2,6 +2,8 @@
 // driven through its pointer and keys.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,6 +123,45 @@ TEST_F(WindowTest, PointerHoverPressAndTapReachViewsThroughTheDesktop) {
     desktop->mouseMove({120, 110});
     click({120, 110});
     EXPECT_EQ(log, (std::vector<std::string>{"enter", "down", "up", "tap"}));
+}
+
+// The desktop's wheel and trackpad reach the scroll view under the pointer in the
+// window under it, and only there.
+TEST_F(WindowTest, ScrollingReachesTheScrollViewUnderThePointer) {
+    auto list = [] {
+        std::vector<View> rows;
+        for (int i = 0; i < 30; ++i) rows.push_back(ColorFill(ColorValue(Color::black())).frame(200, 20).id("r" + std::to_string(i)));
+        return ScrollView({}, VStack({.spacing = 0}, std::move(rows)));
+    };
+    struct Case {
+        const char* name;
+        Point pointer;  // bottom-left global
+        std::function<void(SimDesktop&)> scroll;
+        double offset;
+    };
+    const std::vector<Case> cases = {
+        {"four notches of a wheel", {150, 300}, [](SimDesktop& d) { d.scrollWheel(-4); }, 40},
+        {"a swipe without momentum", {150, 300}, [](SimDesktop& d) { d.trackpadScroll({-15, -25}, SimDesktop::Momentum::no); }, 40},
+        {"the momentum carries on after the fingers",
+         {150, 300},
+         [](SimDesktop& d) { d.trackpadScroll({-15, -25}); },
+         -1},
+        {"a wheel far down stops at the end", {150, 300}, [](SimDesktop& d) { d.scrollWheel(-1000); }, 600 - 200},
+        {"a wheel outside the window", {500, 300}, [](SimDesktop& d) { d.scrollWheel(-4); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w({.frame = {100, 200, 200, 200}, .styleMask = StyleMask::borderless});
+        w.setContent(list());
+        w.orderFront();
+        desktop->mouseMove(c.pointer);
+        c.scroll(*desktop);
+        run();
+        const Element* first = w.host().find("r0");
+        ASSERT_NE(first, nullptr);
+        if (c.offset >= 0) EXPECT_NEAR(-first->frame.minY(), c.offset, 0.01);
+        else EXPECT_GT(-first->frame.minY(), 40 + 25);  // more than the fingers moved it
+    }
 }
 
 TEST_F(WindowTest, HostedContentSizesTheWindowFromItsFittingSize) {
