@@ -10,6 +10,7 @@
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"
 #include "platform/screens.h"
+#include "view/behind_window_blur.h"
 #include "view/controls.h"
 #include "view/state.h"
 #include "view/symbols.h"
@@ -601,6 +602,8 @@ bool Application::paintWindow(cairo_t* cr, platform::WindowID n, double scale) {
             roundedRectPath(b, *radius, CornerStyle::continuous).addTo(cr);
             cairo_clip(cr);
         }
+        // Its materials show what lies under the window, blurred, as the platform's do.
+        blurBehindMaterials(cr, w->host().displayList(), b.origin, w->alpha_);
         cairo_set_source_surface(cr, s.get(), b.minX(), b.minY());
         cairo_paint_with_alpha(cr, w->alpha_);
         cairo_restore(cr);

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
+#include "view/material.h"
 #include "view/state.h"
 #include "view/test_support.h"
 #include "view/windows/application.h"
@@ -162,6 +163,38 @@ TEST_F(WindowTest, ScrollingReachesTheScrollViewUnderThePointer) {
         if (c.offset >= 0) EXPECT_NEAR(-first->frame.minY(), c.offset, 0.01);
         else EXPECT_GT(-first->frame.minY(), 40 + 25);  // more than the fingers moved it
     }
+}
+
+// Glass and the platform's materials blur what the desktop shows under the window.
+TEST_F(WindowTest, TheDesktopPictureBlursWhatLiesUnderAWindowsGlass) {
+    Window panel({.frame = {100, 300, 200, 100},
+                  .styleMask = StyleMask::borderless | StyleMask::nonactivatingPanel,
+                  .isPanel = true});
+    // Glass over the left half of the panel, nothing over the right.
+    panel.setContent(HStack({.spacing = 0}, MaterialFill(Shape::rectangle(), Materials::glass("regular")),
+                            ColorFill(ColorValue(Color::clear()))));
+    panel.orderFront();
+    // Sharp black and white stripes, like another window's title text.
+    CairoSurface desk(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600));
+    CairoContext cr(cairo_create(desk.get()));
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    cairo_set_source_rgb(cr.get(), 0, 0, 0);
+    for (int x = 0; x < 800; x += 4) cairo_rectangle(cr.get(), x, 0, 2, 600);
+    cairo_fill(cr.get());
+    Application::shared().compositeWindows(cr.get(), {0, 0, 800, 600}, 1);
+    if (const char* dir = std::getenv("KESTA_TEST_PNG_DIR"))
+        cairo_surface_write_to_png(desk.get(), (std::string(dir) + "/desktop-glass.png").c_str());
+    using testing_support::pixelAt;
+    auto contrast = [&](int x0, int x1, int y) {
+        double sum = 0;
+        for (int x = x0; x < x1; ++x) sum += std::abs(pixelAt(desk.get(), x + 1, y).g - pixelAt(desk.get(), x, y).g);
+        return sum / (x1 - x0);
+    };
+    const int y = 600 - 350;  // the panel's middle row, top-left
+    EXPECT_LT(contrast(130, 170, y), 10) << "the stripes show sharp through the glass";
+    EXPECT_GT(contrast(230, 270, y), 100);  // no material there: the desktop as it is
+    EXPECT_GT(contrast(500, 540, y), 100);  // beside the window
 }
 
 TEST_F(WindowTest, HostedContentSizesTheWindowFromItsFittingSize) {
