@@ -106,8 +106,8 @@ TEST_F(SidebarTest, TheSearchFieldIsPlainOnItsWash) {
         const view::DisplayList list = h->displayList();
         for (const auto& o : list.ops()) {
             if (const auto* f = std::get_if<view::op::Fill>(&o); f && f->paintRect.intersects(area)) {
-                // The caret is the one other fill, while the field is focused.
-                if (f->paintRect.width() > 2) ++fills;
+                // Not the sidebar's backdrop behind it all, nor the caret while focused.
+                if (f->paintRect.width() > 2 && f->paintRect.height() <= 30) ++fills;
             }
             if (const auto* st = std::get_if<view::op::Stroke>(&o); st && st->paintRect.intersects(area)) ++strokes;
         }
