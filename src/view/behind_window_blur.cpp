@@ -60,28 +60,43 @@ void blurBehindMaterials(cairo_t* cr, const DisplayList& list, platform::Point o
     if (!(opacity > 0)) return;
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
     const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    // The surface's own scale lies beyond the transformation: pixels are device units times it.
+    double dsx = 1, dsy = 1;
+    cairo_surface_get_device_scale(target, &dsx, &dsy);
     for (const auto& o : list.ops()) {
         const auto* m = std::get_if<op::Material>(&o);
         if (!m || m->style.blending != 0 || m->path.empty()) continue;
-        // The material's box in device pixels, widened by the radius so that its edge
-        // blurs what lies beside it too, as the platform's does.
+        // The material's box in pixels, widened by the radius so that its edge blurs
+        // what lies beside it too, as the platform's does.
         const Rect box = m->path.boundingBox().offsetBy(origin.x, origin.y);
         double x0 = box.minX() - radius, y0 = box.minY() - radius, x1 = box.maxX() + radius, y1 = box.maxY() + radius;
         cairo_user_to_device(cr, &x0, &y0);
         cairo_user_to_device(cr, &x1, &y1);
-        double scale = std::abs(x1 - x0) / std::max(1e-9, box.width() + 2 * radius);
+        x0 *= dsx, x1 *= dsx, y0 *= dsy, y1 *= dsy;
+        const double scale = std::abs(x1 - x0) / std::max(1e-9, box.width() + 2 * radius);
         const int px0 = std::clamp(static_cast<int>(std::floor(std::min(x0, x1))), 0, tw);
         const int py0 = std::clamp(static_cast<int>(std::floor(std::min(y0, y1))), 0, th);
         const int px1 = std::clamp(static_cast<int>(std::ceil(std::max(x0, x1))), 0, tw);
         const int py1 = std::clamp(static_cast<int>(std::ceil(std::max(y0, y1))), 0, th);
         if (px1 <= px0 || py1 <= py0) continue;
         cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px1 - px0, py1 - py0);
-        cairo_t* c = cairo_create(copy);
-        cairo_set_source_surface(c, target, -px0, -py0);
-        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(c);
-        cairo_destroy(c);
+        if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(copy);
+            continue;
+        }
+        cairo_surface_flush(target);
+        const std::uint8_t* from = cairo_image_surface_get_data(target);
+        const int fromStride = cairo_image_surface_get_stride(target);
+        std::uint8_t* to = cairo_image_surface_get_data(copy);
+        const int toStride = cairo_image_surface_get_stride(copy);
+        for (int y = py0; y < py1; ++y)
+            std::memcpy(to + static_cast<ptrdiff_t>(y - py0) * toStride,
+                        from + static_cast<ptrdiff_t>(y) * fromStride + static_cast<ptrdiff_t>(px0) * 4,
+                        static_cast<size_t>(px1 - px0) * 4);
+        cairo_surface_mark_dirty(copy);
         blurImageSurface(copy, radius * scale);
         cairo_save(cr);
         cairo_new_path(cr);
@@ -89,7 +104,8 @@ void blurBehindMaterials(cairo_t* cr, const DisplayList& list, platform::Point o
         m->path.addTo(cr);
         cairo_clip(cr);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, copy, px0, py0);
+        cairo_surface_set_device_scale(copy, dsx, dsy);
+        cairo_set_source_surface(cr, copy, px0 / dsx, py0 / dsy);
         if (opacity >= 1) {
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
             cairo_paint(cr);

@@ -51,6 +51,7 @@ TEST(BehindWindowBlur, OnlyBehindWindowMaterialsBlurAndOnlyInsideTheirShape) {
         MaterialStyle style;
         double scale;
         bool blurs;
+        bool ownScale = false;  // the scale set on the surface rather than the drawing
     };
     MaterialStyle within = Materials::popover();
     within.blending = 1;
@@ -59,13 +60,15 @@ TEST(BehindWindowBlur, OnlyBehindWindowMaterialsBlurAndOnlyInsideTheirShape) {
         {"the HUD material at 2x", Materials::hudWindow(), 2, true},
         {"the popover material at a picture's 0.35x", Materials::popover(), 0.35, true},
         {"a material blending within its window", within, 1, false},
+        {"a surface whose own scale is 2, as a window's back buffer", Materials::glass("regular"), 2, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int w = 400, h = 100;
         cairo_surface_t* s = stripes(w, h);
+        if (c.ownScale) cairo_surface_set_device_scale(s, c.scale, c.scale);
         cairo_t* cr = cairo_create(s);
-        cairo_scale(cr, c.scale, c.scale);
+        if (!c.ownScale) cairo_scale(cr, c.scale, c.scale);
         // A window at (100, 0) points whose material covers its left 100 points.
         const Point origin{100 / c.scale, 0};
         blurBehindMaterials(cr, listWith(c.style, {0, 0, 100 / c.scale, 100 / c.scale}), origin);
