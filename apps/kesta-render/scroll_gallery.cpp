@@ -46,7 +46,9 @@ View list(std::optional<double> offset) {
                            .frame({.height = kRow, .maxWidth = infinity, .alignment = Alignment::leading()})
                            .background(Rectangle().fill(i % 2 ? ColorValue::dynamic(Color::white(), Color::white(0.06))
                                                              : ColorValue(Color::clear()))));
-    return ScrollView({.offset = offset}, VStack({.spacing = 0}, std::move(rows))).frame(180, kListHeight);
+    return ScrollView({.offset = offset}, VStack({.spacing = 0}, std::move(rows)))
+        .frame(180, kListHeight)
+        .background(Rectangle().fill(ColorValue::dynamic(Color::rgb255(244, 244, 247), Color::rgb255(30, 30, 33))));
 }
 
 // A list of 24 rows in 240 points at its top, in its middle and at its end.
