@@ -2,6 +2,7 @@
 #include "settings_pages_gallery.h"
 #include "look_gallery.h"
 #include "shortcut_pages_gallery.h"
+#include "scroll_gallery.h"
 #include "shortcuts_gallery.h"
 #include "feature_pages_gallery.h"
 #include "welcome_steps_gallery.h"
@@ -303,6 +304,7 @@ const std::vector<Entry>& entries() {
         for (auto& s : featurePagesEntries()) e.push_back(s);
         e.push_back({"welcome-blocks", {1000, 620}, welcomeBlocksSheet});
         for (auto& s : welcomeStepEntries()) e.push_back(s);
+        for (auto& s : scrollEntries()) e.push_back(s);
         return e;
     }();
     return withSettings;

@@ -33,6 +33,12 @@ enum class EventType {
     scrollWheel = 22, otherMouseDown = 25, otherMouseUp = 26, otherMouseDragged = 27,
 };
 
+// The phase of a trackpad gesture, or of the momentum that follows it, as the
+// platform numbers them; a mouse wheel's events have none.
+enum class EventPhase : std::uint8_t {
+    none = 0, began = 1, stationary = 2, changed = 4, ended = 8, cancelled = 16, mayBegin = 32,
+};
+
 // Device-independent modifier flags of an event.
 namespace EventModifierFlags {
 inline constexpr std::uint64_t capsLock = 1ull << 16;
@@ -64,6 +70,13 @@ struct Event {
     std::uint32_t windowNumber = 0;
     // What the key types without its modifiers, by the keyboard layout.
     std::string charactersIgnoringModifiers;
+    // A scroll wheel's or trackpad's step: positive y shows what lies above, positive
+    // x what lies to the left. Points when precise (a trackpad), else lines.
+    double scrollingDeltaX = 0;
+    double scrollingDeltaY = 0;
+    bool hasPreciseScrollingDeltas = false;
+    EventPhase phase = EventPhase::none;
+    EventPhase momentumPhase = EventPhase::none;
     friend bool operator==(const Event&, const Event&) = default;
 };
 

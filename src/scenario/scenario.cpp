@@ -55,6 +55,8 @@ constexpr Shape kShapes[] = {
     {"key", 2, 2, "key COMBO"},
     {"drag", 5, 6, "drag X1 Y1 X2 Y2 [MODS]"},
     {"click", 3, 3, "click X Y"},
+    {"scroll", 3, 5,
+     "scroll X Y|VIEW AMOUNT [trackpad|momentum]   (AMOUNT down the page: wheel lines, or trackpad points)"},
     {"wait", 2, 2, "wait SECONDS"},
     {"lock", 1, 1, "lock"},
     {"unlock", 1, 1, "unlock"},
@@ -683,6 +685,7 @@ class Player {
             letTimePass(0.5);
             return true;
         }
+        if (name == "scroll") return scrollStep(step, problem);
         if (name == "wait") {
             if (!numbers(step, 1, 1, n, problem)) return false;
             if (n[0] < 0 || n[0] > 3600) {
@@ -941,6 +944,71 @@ class Player {
             return true;
         }
         dragPointer(desktop_->mouseLocation(), to, flags);
+        return true;
+    }
+
+    // The pointer goes to a point (X Y, top-left) or to the middle of a view of the
+    // settings window, and scrolls AMOUNT down the page (negative: up): lines of a mouse
+    // wheel, one notch an event, or points of a two-finger trackpad swipe, with the
+    // momentum after it when asked.
+    bool scrollStep(const ScenarioStep& step, std::string& problem) {
+        const auto& w = step.words;
+        const bool atPoint = w.size() >= 4 && number(w[1]) && number(w[2]);
+        const std::size_t amountAt = atPoint ? 3 : 2;
+        if (w.size() <= amountAt) {
+            problem = "expected: scroll X Y AMOUNT or scroll VIEW AMOUNT";
+            return false;
+        }
+        std::vector<double> n;
+        if (!numbers(step, amountAt, 1, n, problem)) return false;
+        const double amount = n[0];
+        if (std::abs(amount) > 100000) {
+            problem = "scroll at most 100000 lines or points";
+            return false;
+        }
+        enum class Kind { wheel, trackpad, momentum } kind = Kind::wheel;
+        if (w.size() > amountAt + 1) {
+            if (w[amountAt + 1] == "trackpad") kind = Kind::trackpad;
+            else if (w[amountAt + 1] == "momentum") kind = Kind::momentum;
+            else {
+                problem = "scroll with a wheel, trackpad or momentum, not " + shown(w[amountAt + 1]);
+                return false;
+            }
+        }
+        if (w.size() > amountAt + 2) {
+            problem = "expected: scroll X Y AMOUNT [trackpad|momentum]";
+            return false;
+        }
+        if (!hasScreen(problem)) return false;
+        platform::Point at;
+        if (atPoint) {
+            const double mainHeight = desktop_->simScreens().front().frame.maxY();
+            at = {*number(w[1]), mainHeight - *number(w[2])};
+        } else {
+            auto p = scenarioSettingsPointOf(w[1]);
+            if (!p) {
+                problem = "the settings window shows no " + shown(w[1]);
+                return false;
+            }
+            at = *p;
+        }
+        desktop_->mouseMove(at);
+        settle();
+        // Down the page is towards what lies below: the platform's negative delta.
+        const double sign = amount < 0 ? 1 : -1;
+        double left = std::abs(amount);
+        if (kind == Kind::wheel) {
+            for (; left >= 1; left -= 1) desktop_->scrollWheel(sign);
+            if (left > 0) desktop_->scrollWheel(sign * left);
+        } else {
+            std::vector<double> steps;
+            for (; left >= 20; left -= 20) steps.push_back(sign * 20);
+            if (left > 0) steps.push_back(sign * left);
+            desktop_->trackpadScroll(steps, kind == Kind::momentum ? platform::sim::SimDesktop::Momentum::yes
+                                                                   : platform::sim::SimDesktop::Momentum::no);
+        }
+        letTimePass(0.3);
+        std::printf("    scrolled %s at %g %g\n", kind == Kind::wheel ? "a wheel" : "a trackpad", at.x, at.y);
         return true;
     }
 

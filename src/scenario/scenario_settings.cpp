@@ -58,6 +58,8 @@ SettingsContext& liveContext() {
 
 bool scenarioSettingsWindowWasShown() { return shown(); }
 
+std::optional<platform::Point> scenarioSettingsPointOf(const std::string& id) { return pointOf(id); }
+
 std::shared_ptr<LiveSettingsWindow> installScenarioSettingsWindow(KestaController& controller,
                                                                   const std::filesystem::path& folder) {
     if (!folder.empty()) view::FrameAutosaveFile::install(folder / "window-frames.json");

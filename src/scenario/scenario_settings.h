@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ std::shared_ptr<LiveSettingsWindow> installScenarioSettingsWindow(KestaControlle
 void removeScenarioSettingsWindow();
 // Whether a step of this process showed the settings window.
 bool scenarioSettingsWindowWasShown();
+// Where the settings window (or its sheet) shows the view named `id`, in the desktop's
+// bottom-left coordinates; none while it is not shown or has no such view.
+std::optional<platform::Point> scenarioSettingsPointOf(const std::string& id);
 
 bool isSettingsStep(const std::string& name);
 // One settings step; false with a problem when it cannot be played.

@@ -181,6 +181,10 @@ TEST_F(ScenarioPlay, StepsThatNameNothingFail) {
         {"screen Main 1440 900\nwait soon\n", "\"soon\" is not a number"},
         {"screen Main 1440 900\nmouse-down 1 2 hyper\n", "cannot read the modifiers hyper"},
         {"screen Main 1440 900\nsettings-menu none\n", "no menu is open"},
+        {"screen Main 1440 900\nscroll 10 20 soon\n", "\"soon\" is not a number"},
+        {"screen Main 1440 900\nscroll 10 20 3 sideways\n", "scroll with a wheel, trackpad or momentum, not sideways"},
+        {"screen Main 1440 900\nscroll nowhere 5\n", "the settings window shows no nowhere"},
+        {"screen Main 1440 900\nscroll 10 20 1e9\n", "scroll at most 100000 lines or points"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -193,7 +197,7 @@ TEST_F(ScenarioPlay, StepsThatNameNothingFail) {
 
 TEST_F(ScenarioPlay, PointerStepsWithoutAScreenFail) {
     for (const char* text : {"app Notes\nclick 10 10\n", "app Notes\ndrag 1 2 3 4\n", "app Notes\nmouse-down 1 2\n",
-                             "app Notes\nmouse-drag 1 2\n", "app Notes\nmouse-up\n",
+                             "app Notes\nmouse-drag 1 2\n", "app Notes\nmouse-up\n", "app Notes\nscroll 1 2 3\n",
                              "screen Main 1440 900\nunplug Main\nclick 10 10\n"}) {
         SCOPED_TRACE(text);
         const auto outcome = play(text);

@@ -393,6 +393,8 @@ View TextField(std::string name, Binding<std::string> text, TextFieldOptions o) 
             View field = ZStack(Alignment::leading(), layers)
                              .frame({.width = o.plain ? o.width : o.width - 12, .alignment = Alignment::leading()})
                              .clipped();
+            // A plain field takes clicks across its whole frame, not only on its text.
+            if (o.plain) field = field.contentShape(Shape::rectangle());
             if (!o.plain)
                 field = field.padding(EdgeInsets{4, 6, 4, 6})
                              .background(RoundedRectangle(5).fill(ColorValue::dynamic(Color::white(), Color::gray(0.2))))

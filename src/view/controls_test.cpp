@@ -108,6 +108,21 @@ TEST(TextField, FocusTypingSubmitCancelAndTheEditMenu) {
     EXPECT_NE(host.accessibilityDump().find("value=\"reset\""), std::string::npos);
 }
 
+// Plain or bezelled, a field is focused by a click anywhere in it, also beside a
+// short text.
+TEST(TextField, AClickBesideItsTextFocusesIt) {
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "bezelled");
+        std::string value = "ab";
+        ViewHost host;
+        host.setRoot(TextField("name", Binding<std::string>::of(value), {.width = 160, .plain = plain}));
+        host.layout({160, 30});
+        host.handlePointer({.kind = Kind::down, .location = {140, 15}});
+        host.handlePointer({.kind = Kind::up, .location = {140, 15}});
+        EXPECT_NE(host.find("caret"), nullptr);
+    }
+}
+
 TEST(Buttons, StylesSeePressedHoverAndEnabled) {
     std::vector<std::string> seen;
     int clicks = 0;

@@ -3,6 +3,7 @@
 #include "view/animation.h"
 #include "view/render/damage.h"
 #include "view/render/drawing_frame.h"
+#include "view/view_nodes.h"
 
 #include <algorithm>
 
@@ -170,6 +171,8 @@ void ViewHost::flush() {
     counters_.updateRequested = false;
     startAnimating();
     syncFocusFromBindings();
+    // A view that took the focus (a click, Tab, its binding) is scrolled into sight.
+    if (focus_ && focus_->serial != revealed_) reveal(focusedElement());
     // Hooks may change state again; those changes wait for the next update.
     auto pending = std::move(counters_.pending);
     counters_.pending.clear();
@@ -308,6 +311,16 @@ const Element* ViewHost::findSerial(std::uint64_t serial) const {
     return root_.view.node() ? walk(root_) : nullptr;
 }
 
+namespace {
+// The innermost scroll view whose frame holds `p`, the topmost where they overlap.
+const Element* scrollViewAt(const Element& e, Point p) {
+    if (e.placed && !e.frame.contains(p)) return nullptr;
+    for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
+        if (const Element* inner = scrollViewAt(**it, p)) return inner;
+    return nodes::isScrollView(e) && e.frame.contains(p) ? &e : nullptr;
+}
+}  // namespace
+
 std::vector<const Element*> ViewHost::chainAt(Point p) const {
     std::vector<const Element*> chain;
     for (const Element* e = hitTest(p); e; e = e->parent)
@@ -370,6 +383,9 @@ bool ViewHost::handlePointer(const PointerEvent& ev) {
                     press_ = Press{{e->serial, *h}, ev.location};
             }
             setFocus(focusTarget);
+            // The scroll view clicked in takes the page keys while nothing focused does.
+            const Element* clicked = scrollViewAt(root_, ev.location);
+            keyScroller_ = clicked ? std::optional<std::uint64_t>(clicked->serial) : std::nullopt;
             if (press_ && press_->target.handlers.press) press_->target.handlers.press(true);
             taken = press_.has_value() || focusTarget;
             break;
@@ -426,10 +442,14 @@ bool ViewHost::handlePointer(const PointerEvent& ev) {
             break;
         case K::scroll:
             for (const Element* e : chain)
-                if (const InputHandlers* h = inputHandlers(*e); h->scroll && h->scroll(ev.scrollX, ev.scrollY)) {
+                if (const InputHandlers* h = inputHandlers(*e); h->scroll && h->scroll(ev.scroll)) {
                     taken = true;
                     break;
                 }
+            // Then the scroll views under the pointer, the innermost first: one at its
+            // end leaves the step to the one around it.
+            for (const Element* e = scrollViewAt(root_, ev.location); e && !taken; e = e->parent)
+                taken = nodes::isScrollView(*e) && nodes::scrollBy(*e, ev.scroll);
             break;
     }
     update();
@@ -463,8 +483,60 @@ bool ViewHost::handleKey(const KeyPress& key) {
         for (const auto& h : all)
             if ((taken = h.keyDown(key))) break;
     }
+    const bool plain = (key.modifiers & (command | control | option)) == 0;
+    if (!taken && plain && key.keyCode == KeyCode::tab) taken = moveFocus((key.modifiers & shift) ? -1 : 1);
+    if (!taken && plain) {
+        // The scroll view the focus is in, or else the one last clicked.
+        const Element* scroller = nullptr;
+        for (const Element* e = focusedElement(); e && !scroller; e = e->parent)
+            if (nodes::isScrollView(*e)) scroller = e;
+        if (!scroller && keyScroller_) scroller = findSerial(*keyScroller_);
+        if (scroller) taken = nodes::scrollByKey(*scroller, key.keyCode);
+    }
     update();
     return taken;
+}
+
+bool ViewHost::moveFocus(int step) {
+    std::vector<const Element*> focusable;
+    std::function<void(const Element&)> walk = [&](const Element& e) {
+        if (const InputHandlers* h = inputHandlers(e); h && h->focus && e.environment.isEnabled)
+            focusable.push_back(&e);
+        for (const auto& c : e.children) walk(*c);
+    };
+    if (root_.view.node()) walk(root_);
+    if (focusable.empty()) return false;
+    const Element* current = focusedElement();
+    auto at = std::find(focusable.begin(), focusable.end(), current);
+    std::ptrdiff_t i = 0;
+    const auto n = static_cast<std::ptrdiff_t>(focusable.size());
+    if (at != focusable.end()) i = ((at - focusable.begin()) + step + n) % n;
+    else if (step < 0) i = n - 1;
+    setFocus(focusable[static_cast<size_t>(i)]);
+    reveal(focusable[static_cast<size_t>(i)]);
+    return true;
+}
+
+void ViewHost::reveal(const Element* target) {
+    if (!target) return;
+    revealed_ = target->serial;
+    Rect shown = target->targetFrame();
+    for (const Element* e = target->parent; e; e = e->parent)
+        if (nodes::isScrollView(*e)) {
+            shown = nodes::scrollToShow(*e, shown);
+            // What shows of it is what lies inside this scroll view.
+            Rect f = e->targetFrame();
+            double top = std::max(shown.minY(), f.minY()), bottom = std::min(shown.maxY(), f.maxY());
+            shown = {shown.minX(), top, shown.width(), std::max(0.0, bottom - top)};
+        }
+}
+
+bool ViewHost::scrollToReveal(std::string_view id) {
+    const Element* e = find(id);
+    if (!e) return false;
+    reveal(e);
+    update();
+    return true;
 }
 
 bool ViewHost::handleText(const std::string& text) {

@@ -65,6 +65,9 @@ class ViewHost {
     // The focused element, or null; focus moves by clicks and focus bindings.
     const Element* focusedElement() const;
     void clearFocus();
+    // Scrolls the scroll views around the view with this explicit id until it is in
+    // sight (a row a search found); false when there is no such view.
+    bool scrollToReveal(std::string_view id);
 
     DisplayList displayList() const;
     // Lays out for `size` and renders at `scale` pixels per point. The host keeps
@@ -104,6 +107,9 @@ class ViewHost {
     Point localPoint(std::uint64_t serial, Point p) const;
     void updateHover(const std::vector<const Element*>& chain, Point p);
     void setFocus(const Element* e);
+    // Tab: the next (1) or previous (-1) focusable view, in drawing order, round.
+    bool moveFocus(int step);
+    void reveal(const Element* e);
     void syncFocusFromBindings();
     void flush();
     void startAnimating();
@@ -116,6 +122,8 @@ class ViewHost {
     std::vector<Tracked> hovered_;
     std::optional<Press> press_;
     std::optional<Tracked> focus_;
+    std::uint64_t revealed_ = 0;                 // the focused view last scrolled into sight
+    std::optional<std::uint64_t> keyScroller_;  // the scroll view last clicked in
     Environment env_;
     View view_;
     Appearance appearance_ = Appearance::light;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/events.h"
 #include "view/binding.h"
 #include "view/view.h"
 
@@ -25,7 +26,7 @@ namespace view {
 namespace KeyCode {
 inline constexpr std::uint16_t a = 0, c = 8, v = 9, x = 7, z = 6;
 inline constexpr std::uint16_t returnKey = 36, tab = 48, space = 49, deleteKey = 51, escape = 53;
-inline constexpr std::uint16_t forwardDelete = 117, home = 115, end = 119;
+inline constexpr std::uint16_t forwardDelete = 117, home = 115, end = 119, pageUp = 116, pageDown = 121;
 inline constexpr std::uint16_t leftArrow = 123, rightArrow = 124, downArrow = 125, upArrow = 126;
 }  // namespace KeyCode
 
@@ -51,6 +52,24 @@ struct DragGesture {
     std::function<void(const DragValue&)> onEnded;
 };
 
+// One scroll-wheel or trackpad step, as the platform gives it. A positive `y`
+// moves the content down (shows what lies above), as a wheel turned away from
+// the user does with the platform's natural direction off; precise deltas are
+// points (a trackpad, a smooth wheel), the others lines of a wheel's notches.
+// Trackpad steps carry the gesture's phase; the momentum after the fingers
+// leave comes as further steps with a momentum phase.
+struct ScrollDelta {
+    double x = 0;
+    double y = 0;
+    bool precise = false;
+    platform::EventPhase phase = platform::EventPhase::none;
+    platform::EventPhase momentumPhase = platform::EventPhase::none;
+    friend bool operator==(const ScrollDelta&, const ScrollDelta&) = default;
+};
+
+// The points a scroll view moves for one line of a wheel.
+inline constexpr double kLineScroll = 10;
+
 struct InputHandlers {
     std::function<void(bool)> hover;                              // entered / left
     std::function<void(std::optional<Point>)> continuousHover;   // location; none: left
@@ -58,7 +77,7 @@ struct InputHandlers {
     std::function<void()> tap;        // released inside after a press that did not drag
     std::function<void(Point)> secondaryClick;  // right button, in local coordinates
     std::optional<DragGesture> drag;
-    std::function<bool(double dx, double dy)> scroll;  // true: taken
+    std::function<bool(const ScrollDelta&)> scroll;  // true: taken
     std::function<bool(const KeyPress&)> keyDown;      // true: taken
     std::function<bool(const std::string&)> textInput;  // true: taken
     // An action sent down the responder chain (the Edit menu's "undo", "copy", …);
@@ -95,8 +114,7 @@ struct PointerEvent {
     Kind kind = Kind::move;
     Point location;  // host coordinates
     std::uint64_t modifiers = 0;
-    double scrollX = 0;
-    double scrollY = 0;
+    ScrollDelta scroll;  // for Kind::scroll
 };
 
 }  // namespace view

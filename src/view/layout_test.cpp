@@ -222,6 +222,60 @@ TEST(Layout, SpacerKeepsItsMinimumLength) {
     EXPECT_NEAR(frameOf(host, "b").minX() - frameOf(host, "a").maxX(), 12, 0.01);
 }
 
+// A row of texts, a flexible spacer and a control, as the settings pages' bars
+// and rows are made: the texts get their ideal widths before the spacer grows.
+TEST(Layout, TextsTakeTheirIdealWidthBeforeASpacerGrows) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts;
+        double width;
+    };
+    const std::vector<Case> cases = {
+        {"a long title in a wide row", {"Open-source software and licences"}, 480},
+        {"a title and a subtitle", {"Shortcuts", "Keys for every window action"}, 520},
+        {"a row just wide enough", {"Snap Areas", "Where a dragged window goes"}, 0},
+        {"a row narrower than its texts", {"Open-source software and licences", "and more"}, 200},
+        {"a short title in a narrow row", {"About"}, 90},
+    };
+    constexpr double kSpacing = 12, kMinimum = 8, kControl = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<View> row;
+        std::vector<double> ideal;
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+            ViewHost alone;
+            alone.setRoot(Text(c.texts[i]).lineLimit(1));
+            ideal.push_back(alone.fittingSize().width);
+            row.push_back(Text(c.texts[i]).lineLimit(1).id("t" + std::to_string(i)));
+        }
+        row.push_back(Spacer(kMinimum));
+        row.push_back(box(kControl, 20, "control"));
+        const double fixed = kSpacing * static_cast<double>(row.size() - 1) + kMinimum + kControl;
+        double needed = fixed;
+        for (double w : ideal) needed += w;
+        // Zero stands for exactly the width the texts and the control need.
+        const double width = c.width > 0 ? c.width : needed;
+        ViewHost host;
+        host.setRoot(HStack(HStackOptions{.spacing = kSpacing}, std::move(row)));
+        host.layout({width, 30});
+        double texts = 0;
+        for (size_t i = 0; i < ideal.size(); ++i) {
+            const double w = frameOf(host, "t" + std::to_string(i)).width();
+            texts += w;
+            if (needed <= width + 0.01) EXPECT_NEAR(w, ideal[i], 0.01) << "text " << i;
+            else EXPECT_LE(w, ideal[i] + 0.01) << "text " << i;
+        }
+        EXPECT_NEAR(frameOf(host, "control").width(), kControl, 0.01);
+        EXPECT_NEAR(frameOf(host, "control").maxX(), width, 0.01);
+        // The spacer holds what the texts leave, never less than its minimum.
+        const auto spacers = host.findAll("Spacer");
+        ASSERT_EQ(spacers.size(), 1u);
+        const double spacer = spacers[0]->frame.width();
+        EXPECT_NEAR(spacer, std::max(kMinimum, width - fixed + kMinimum - texts), 0.01);
+        if (needed > width) EXPECT_NEAR(spacer, kMinimum, 0.01);
+    }
+}
+
 TEST(Layout, FirstTextBaselinesLineUp) {
     ViewHost host;
     host.setRoot(HStack(HStackOptions{.spacing = 4, .alignment = VAlign::firstTextBaseline},

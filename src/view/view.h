@@ -489,11 +489,17 @@ struct GridOptions {
 };
 View Grid(GridOptions options, std::vector<View> children);
 
-// A vertical scroll view.
+// A vertical scroll view. It keeps its own position, which scroll-wheel and
+// trackpad input under the pointer moves (see ScrollDelta in input.h), within
+// 0 and the content's height less the view's; it scrolls to show the view that
+// takes the focus, and takes Page Up, Page Down, Home and End while the focus is
+// inside it or it was the last clicked.
 struct ScrollOptions {
     bool showsIndicators = true;
     EdgeInsets contentMargins;
-    double offset = 0;  // how far the content is scrolled, in points from the top
+    // A position the caller fixes, in points from the top (not clamped, so it
+    // may pull the content past an edge); none: the view's own.
+    std::optional<double> offset;
     bool clipsContent = true;  // false: the content draws past the view's edges
 };
 View ScrollView(ScrollOptions options, View content);

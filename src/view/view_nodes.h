@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "view/input.h"
 #include "view/view.h"
 
 namespace view::nodes {
@@ -77,5 +78,16 @@ const std::shared_ptr<const Node>& sharedEmptyNode();
 inline View wrap(std::shared_ptr<const Node> n) {
     return View(std::move(n));
 }
+
+// Scroll views, for the host's routing of scroll input, keys and focus.
+bool isScrollView(const Element& e);
+// Moves the content of the scroll view `e` by `delta`; true when it moved (a
+// view at the end it is pushed towards leaves the step to the views around it).
+bool scrollBy(const Element& e, const ScrollDelta& delta);
+// Page Up, Page Down, Home and End; true when taken.
+bool scrollByKey(const Element& e, std::uint16_t keyCode);
+// Scrolls `e` as little as it can so that `target` (host coordinates) is in
+// sight; the target where it shows after the next layout.
+Rect scrollToShow(const Element& e, Rect target);
 
 }  // namespace view::nodes

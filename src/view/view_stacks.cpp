@@ -124,12 +124,26 @@ class StackNode : public Node {
             double reserved = 0;
             for (size_t j = end; j < items.size(); ++j) reserved += items[j].minimum;
             double left = remaining - reserved;
-            for (size_t j = start; j < end; ++j) {
-                double share = std::max(0.0, left) / static_cast<double>(end - j);
-                Size s = e.children[items[j].index]->measure(make(share, across(p)));
-                sizes[items[j].index] = s;
-                left -= along(s);
-                remaining -= along(s);
+            // Spacers take only what the others leave: the others are offered the
+            // space less the spacers' minimum lengths, the least flexible first.
+            size_t spacers = 0;
+            double spacerMinimum = 0;
+            for (size_t j = start; j < end; ++j)
+                if (e.children[items[j].index]->node().isSpacer()) ++spacers, spacerMinimum += items[j].minimum;
+            for (int pass = 0; pass < 2; ++pass) {
+                const bool spacerPass = pass == 1;
+                size_t open = spacerPass ? spacers : end - start - spacers;
+                if (!spacerPass) left -= spacerMinimum;
+                else left += spacerMinimum;
+                for (size_t j = start; j < end; ++j) {
+                    Element& c = *e.children[items[j].index];
+                    if (c.node().isSpacer() != spacerPass) continue;
+                    double share = std::max(0.0, left) / static_cast<double>(open--);
+                    Size s = c.measure(make(share, across(p)));
+                    sizes[items[j].index] = s;
+                    left -= along(s);
+                    remaining -= along(s);
+                }
             }
             start = end;
         }
@@ -347,7 +361,20 @@ class GridNode : public Node {
 
 struct ScrollLocal {
     double contentHeight = 0;
+    double offset = 0;
 };
+
+// The position a scroll view keeps across rebuilds, and what its last layout
+// allowed.
+struct ScrollState : ElementState {
+    double offset = 0;
+    double maxOffset = 0;
+    double viewport = 0;
+    Element* owner = nullptr;
+    void detach() override { owner = nullptr; }
+};
+
+constexpr double kPageOverlap = kLineScroll;  // a page keeps this much of the last in sight
 
 class ScrollNode : public SingleChild {
   public:
@@ -355,6 +382,18 @@ class ScrollNode : public SingleChild {
     std::string_view typeName() const override { return "ScrollView"; }
     double marginsX() const { return o_.contentMargins.leading + o_.contentMargins.trailing; }
     double marginsY() const { return o_.contentMargins.top + o_.contentMargins.bottom; }
+    const ScrollOptions& options() const { return o_; }
+    static ScrollState* stateOf(const Element& e) { return dynamic_cast<ScrollState*>(e.state.get()); }
+    std::vector<View> childViews(const Environment& env, Element& e) const override {
+        ScrollState* st = stateOf(e);
+        if (!st) {
+            auto fresh = std::make_shared<ScrollState>();
+            st = fresh.get();
+            e.state = std::move(fresh);
+        }
+        st->owner = &e;
+        return SingleChild::childViews(env);
+    }
     Size sizeThatFits(Proposal p, Element& e) const override {
         std::optional<double> w = p.width;
         if (w) w = std::max(0.0, *w - marginsX());
@@ -364,9 +403,18 @@ class ScrollNode : public SingleChild {
     }
     void placeChildren(Rect f, Element& e) const override {
         Size c = e.child(0)->measure({std::max(0.0, f.width() - marginsX()), std::nullopt});
-        e.local = ScrollLocal{c.height + marginsY()};
+        const double content = c.height + marginsY();
+        double offset = o_.offset.value_or(0);
+        if (ScrollState* st = stateOf(e)) {
+            // Content that shrank, or a view that grew, pulls the position back in.
+            st->viewport = f.height();
+            st->maxOffset = std::max(0.0, content - f.height());
+            st->offset = std::clamp(st->offset, 0.0, st->maxOffset);
+            if (!o_.offset) offset = st->offset;
+        }
+        e.local = ScrollLocal{content, offset};
         e.child(0)->place({f.minX() + o_.contentMargins.leading,
-                           f.minY() + o_.contentMargins.top - o_.offset, c.width, c.height});
+                           f.minY() + o_.contentMargins.top - offset, c.width, c.height});
     }
     bool scrolls(const Element& e, double height) const {
         const auto* l = std::any_cast<ScrollLocal>(&e.local);
@@ -386,20 +434,87 @@ class ScrollNode : public SingleChild {
         double thumb = std::max(20.0, h * h / l.contentHeight);
         double travel = h - thumb - 4;
         double maxOffset = l.contentHeight - h;
-        double y = e.frame.minY() + 2 + travel * std::clamp(o_.offset / maxOffset, 0.0, 1.0);
+        double y = e.frame.minY() + 2 + travel * std::clamp(l.offset / maxOffset, 0.0, 1.0);
         Rect r{e.frame.maxX() - 7, y, 5, thumb};
         list.add(op::Fill{roundedRectPath(r, 2.5, CornerStyle::circular),
                           ColorValue::dynamic(Color::black(0.35), Color::white(0.35)), r});
     }
     std::string dumpProperties(const Element& e) const override {
         const auto* l = std::any_cast<ScrollLocal>(&e.local);
-        return fmt::format("content={} bounces={}", l ? formatNumber(l->contentHeight) : "0",
-                           scrolls(e, e.frame.height()) ? "yes" : "no");
+        return fmt::format("content={} bounces={} offset={}", l ? formatNumber(l->contentHeight) : "0",
+                           scrolls(e, e.frame.height()) ? "yes" : "no", l ? formatNumber(l->offset) : "0");
     }
 
   private:
     ScrollOptions o_;
 };
+
+// The state of a scroll view that keeps its own position, or null.
+ScrollState* ownPosition(const Element& e) {
+    const auto* node = dynamic_cast<const ScrollNode*>(e.view.node());
+    if (!node || node->options().offset) return nullptr;
+    return ScrollNode::stateOf(e);
+}
+
+bool moveTo(ScrollState& st, double offset) {
+    offset = std::clamp(offset, 0.0, st.maxOffset);
+    if (offset == st.offset) return false;
+    st.offset = offset;
+    if (st.owner) st.owner->invalidate();
+    return true;
+}
+
+}  // namespace
+
+bool nodes::isScrollView(const Element& e) {
+    return dynamic_cast<const ScrollNode*>(e.view.node()) != nullptr;
+}
+
+bool nodes::scrollBy(const Element& e, const ScrollDelta& delta) {
+    ScrollState* st = ownPosition(e);
+    if (!st) return false;
+    const double points = delta.precise ? delta.y : delta.y * kLineScroll;
+    return moveTo(*st, st->offset - points);
+}
+
+bool nodes::scrollByKey(const Element& e, std::uint16_t keyCode) {
+    ScrollState* st = ownPosition(e);
+    if (!st || st->maxOffset <= 0) return false;
+    const double page = std::max(kLineScroll, st->viewport - kPageOverlap);
+    switch (keyCode) {
+        case KeyCode::pageUp:
+            moveTo(*st, st->offset - page);
+            return true;
+        case KeyCode::pageDown:
+            moveTo(*st, st->offset + page);
+            return true;
+        case KeyCode::home:
+            moveTo(*st, 0);
+            return true;
+        case KeyCode::end:
+            moveTo(*st, st->maxOffset);
+            return true;
+        default:
+            return false;
+    }
+}
+
+Rect nodes::scrollToShow(const Element& e, Rect target) {
+    ScrollState* st = ownPosition(e);
+    if (!st) return target;
+    const auto& margins = static_cast<const ScrollNode&>(e.node()).options().contentMargins;
+    const Rect f = e.targetFrame();
+    const double top = f.minY() + margins.top, bottom = f.maxY() - margins.bottom;
+    double delta = 0;
+    // Its top in sight first: a view taller than the scroll view shows its start.
+    if (target.minY() < top || target.height() > bottom - top) delta = target.minY() - top;
+    else if (target.maxY() > bottom) delta = target.maxY() - bottom;
+    const double before = st->offset;
+    moveTo(*st, st->offset + delta);
+    return target.offsetBy(0, before - st->offset);
+}
+
+namespace {
 
 class SplitNode : public Node {
   public:

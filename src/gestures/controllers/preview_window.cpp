@@ -38,13 +38,12 @@ void PreviewWindowPanel::refreshContent() {
     const bool first = hostedRevision_ < 0;
     hostedRevision_ = model_->revision;
     const view::View content = snapPreviewView(*model_);
-    if (first) {
+    if (first || !model_->spring) {
         window_.setContent(content);
         return;
     }
-    // The label comes, goes and changes its text with the quick spring.
-    view::withAnimation(house::animation(house::OrrinvelMotion::quick()),
-                        [&] { window_.setContent(content); });
+    // With the spring the preview chose for its change.
+    view::withAnimation(house::animation(*model_->spring), [&] { window_.setContent(content); });
 }
 
 void PreviewWindowPanel::setFrame(const platform::Rect& frame) {

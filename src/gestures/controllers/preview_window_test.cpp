@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/clock.h"
 #include "platform/run_loop.h"
@@ -175,6 +176,48 @@ TEST_F(PreviewWindowTest, TheLabelFollowsTheModelAndLeavesWithItsFade) {
     wait(1);
     ASSERT_NE(host.find("label"), nullptr);
     EXPECT_NEAR(host.find("label")->frame.midY(), kTopLeft.height() / 2, 0.01);
+}
+
+// A new title: the old text fades out as the new one fades in, and the capsule takes
+// the new text's width, both with the quick spring rather than at once.
+TEST_F(PreviewWindowTest, ANewTitleChangesTheLabelWithTheQuickSpring) {
+    preview->showPreview("2 × 2", true, kLeftHalf);
+    wait(1);
+    const view::ViewHost& host = panel().window().host();
+    ASSERT_NE(host.find("label"), nullptr);
+    const double narrow = host.find("label")->frame.width();
+    preview->showPreview("3 × 2 across the top", true, kLeftHalf);
+    const auto* label = host.find("label");
+    ASSERT_NE(label, nullptr);
+    const double wide = label->targetFrame().width();
+    ASSERT_GT(wide, narrow + 40);
+    struct Moment {
+        double at;  // seconds after the change
+        bool midway;
+    };
+    double elapsed = 0;
+    for (const Moment m : {Moment{0.03, true}, Moment{0.08, true}, Moment{1.0, false}}) {
+        SCOPED_TRACE(m.at);
+        wait(m.at - elapsed);
+        elapsed = m.at;
+        label = host.find("label");
+        ASSERT_NE(label, nullptr);
+        const double w = label->frame.width();
+        // A spring of 0.2 s with no bounce: well under way after 0.08 s, never past the end.
+        if (m.midway) {
+            EXPECT_GT(w, narrow + 1);
+            EXPECT_LT(w, wide - 1);
+        } else {
+            EXPECT_NEAR(w, wide, 0.01);
+        }
+        size_t ghosts = 0;
+        std::function<void(const view::Element&)> count = [&](const view::Element& e) {
+            ghosts += e.ghosts.size();
+            for (const auto& c : e.children) count(*c);
+        };
+        count(*label);
+        EXPECT_EQ(ghosts > 0, m.midway) << "the old title fades out while the new one comes";
+    }
 }
 
 // Reads one pixel (top-left coordinates, whole pixels) of a PNG.

@@ -94,8 +94,10 @@ void KestaSnapPreview::showPreview(const std::string& title, bool showsLabel,
     lastTitle = title;
     ++shows;
     if (model->title != title || model->showsLabel != showsLabel) {
+        // The label comes, goes and changes its text with the quick spring.
         model->title = title;
         model->showsLabel = showsLabel;
+        model->spring = house::OrrinvelMotion::quick();
         ++model->revision;
     }
     if (wasVisible) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/house/palette.h"
 #include "platform/geometry.h"
 #include "view/render/color.h"
 #include "view/view.h"
@@ -29,6 +30,9 @@ struct SnapPreviewModel {
     bool showsLabel = true;
     // Grows with every change the preview makes, so an observer knows when to redraw.
     long revision = 0;
+    // The spring the last change came with, which the hosted view animates it by: the
+    // quick one for every change of title or label; none before the first.
+    std::optional<house::Spring> spring;
     friend bool operator==(const SnapPreviewModel&, const SnapPreviewModel&) = default;
 };
 

@@ -53,6 +53,30 @@ TEST_F(SnapPreviewTest, TheFirstShowFadesInAndASecondOnlyMoves) {
     EXPECT_EQ(preview->model->title, "Top left");
 }
 
+// Every change of the label's text or presence comes with the quick spring; a show
+// that changes neither changes nothing for the view.
+TEST_F(SnapPreviewTest, TheLabelChangesWithTheQuickSpring) {
+    struct Step {
+        const char* title;
+        bool showsLabel;
+        bool changes;
+    };
+    const std::vector<Step> steps = {
+        {"2 × 2", true, true},  {"2 × 2", true, false}, {"3 × 2", true, true},
+        {"3 × 2", false, true}, {"3 × 2", true, true},
+    };
+    EXPECT_EQ(preview->model->spring, std::nullopt);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.title) + (s.showsLabel ? " with its label" : " without"));
+        const long before = preview->model->revision;
+        preview->showPreview(s.title, s.showsLabel, kLeftHalf);
+        EXPECT_EQ(preview->model->revision > before, s.changes);
+        EXPECT_EQ(preview->model->spring, house::OrrinvelMotion::quick());
+        EXPECT_EQ(preview->model->title, s.title);
+    }
+    EXPECT_EQ(house::OrrinvelMotion::quick(), (house::Spring{0.2, 1.0, 0}));
+}
+
 TEST_F(SnapPreviewTest, AShowDuringTheFadeOutKeepsThePaneAndFadesItInFromZero) {
     preview->showPreview("Left half", true, kLeftHalf);
     preview->hidePreview();

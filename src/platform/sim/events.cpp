@@ -1,4 +1,5 @@
 // Input, monitors, event taps and hot keys on the simulated desktop.
+#include <cmath>
 #include "platform/events.h"
 
 #include <algorithm>
@@ -297,6 +298,42 @@ void SimDesktop::rightMouseDrag(Point location, std::uint64_t flags) {
 }
 void SimDesktop::rightMouseUp(Point location, std::uint64_t flags) {
     sendMouse(EventType::rightMouseUp, location, flags);
+}
+
+void SimDesktop::sendScroll(double dy, double dx, bool precise, EventPhase phase, EventPhase momentum) {
+    Event e;
+    e.type = EventType::scrollWheel;
+    e.scrollingDeltaX = dx;
+    e.scrollingDeltaY = dy;
+    e.hasPreciseScrollingDeltas = precise;
+    e.phase = phase;
+    e.momentumPhase = momentum;
+    e.timestamp = mediaTime();
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        const double height = screens_.empty() ? 0 : screens_.front().frame.maxY();
+        e.location = mouse_;
+        e.tapLocation = {mouse_.x, height - mouse_.y};
+        e.modifierFlags = heldModifiers_;
+    }
+    deliver(e, 0);
+}
+
+void SimDesktop::scrollWheel(double lines, double linesX) {
+    sendScroll(lines, linesX, false, EventPhase::none, EventPhase::none);
+}
+
+void SimDesktop::trackpadScroll(const std::vector<double>& steps, Momentum momentum) {
+    if (steps.empty()) return;
+    for (size_t i = 0; i < steps.size(); ++i)
+        sendScroll(steps[i], 0, true, i == 0 ? EventPhase::began : EventPhase::changed, EventPhase::none);
+    sendScroll(0, 0, true, EventPhase::ended, EventPhase::none);
+    if (momentum == Momentum::no) return;
+    double v = steps.back() * 0.9;
+    if (std::abs(v) < 0.5) return;
+    for (bool first = true; std::abs(v) >= 0.5; v *= 0.9, first = false)
+        sendScroll(v, 0, true, EventPhase::none, first ? EventPhase::began : EventPhase::changed);
+    sendScroll(0, 0, true, EventPhase::none, EventPhase::ended);
 }
 
 void SimDesktop::timeOutTaps() {

@@ -3,6 +3,7 @@
 // order in which this program sees them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,51 @@ TEST_F(MonitorsTest, EventsCarryTheirWindowAndTheUnmodifiedCharacters) {
     EXPECT_EQ(seen[0].characters, "<");
     EXPECT_EQ(seen[0].windowNumber, own);
     EXPECT_EQ(seen[1].windowNumber, own);
+}
+
+TEST_F(MonitorsTest, WheelAndTrackpadStepsCarryTheirDeltasAndPhases) {
+    std::vector<Event> seen;
+    auto handler = addApplicationEventHandler(eventMaskBit(EventType::scrollWheel),
+                                              [&](const Event& e) { seen.push_back(e); });
+    desktop->mouseMove({150, 800 - 150});  // over our window
+    desktop->scrollWheel(-3);
+    desktop->trackpadScroll({-10, -20});
+    run();
+    ASSERT_GE(seen.size(), 5u);
+    struct Step {
+        double dy;
+        bool precise;
+        EventPhase phase, momentum;
+    };
+    const std::vector<Step> start = {{-3, false, EventPhase::none, EventPhase::none},
+                                     {-10, true, EventPhase::began, EventPhase::none},
+                                     {-20, true, EventPhase::changed, EventPhase::none},
+                                     {0, true, EventPhase::ended, EventPhase::none},
+                                     {-18, true, EventPhase::none, EventPhase::began}};
+    for (size_t i = 0; i < start.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].type, EventType::scrollWheel);
+        EXPECT_EQ(seen[i].windowNumber, own);
+        EXPECT_DOUBLE_EQ(seen[i].scrollingDeltaY, start[i].dy);
+        EXPECT_EQ(seen[i].hasPreciseScrollingDeltas, start[i].precise);
+        EXPECT_EQ(seen[i].phase, start[i].phase);
+        EXPECT_EQ(seen[i].momentumPhase, start[i].momentum);
+        EXPECT_EQ(seen[i].tapLocation, (Point{150, 150}));
+    }
+    // The momentum fades step by step and ends with an empty step.
+    for (size_t i = 5; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].momentumPhase, EventPhase::changed);
+        EXPECT_LT(std::abs(seen[i].scrollingDeltaY), std::abs(seen[i - 1].scrollingDeltaY));
+        EXPECT_GE(std::abs(seen[i].scrollingDeltaY), 0.5);
+    }
+    EXPECT_EQ(seen.back().momentumPhase, EventPhase::ended);
+    EXPECT_EQ(seen.back().scrollingDeltaY, 0);
+    // Without momentum the swipe ends with the fingers.
+    seen.clear();
+    desktop->trackpadScroll({5}, SimDesktop::Momentum::no);
+    run();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].phase, EventPhase::ended);
 }
 
 TEST_F(MonitorsTest, TheProgramHandlesWhatTheLocalMonitorsPassOn) {

@@ -241,6 +241,16 @@ public:
     void rightMouseDown(Point location, std::uint64_t modifierFlags = 0);
     void rightMouseDrag(Point location, std::uint64_t modifierFlags = 0);
     void rightMouseUp(Point location, std::uint64_t modifierFlags = 0);
+    // A mouse wheel turned by `lines` notches at the pointer (positive: towards what
+    // lies above, or to the left for `linesX`): one scroll event without phases.
+    void scrollWheel(double lines, double linesX = 0);
+    // A two-finger swipe on a trackpad at the pointer, one step a frame in points
+    // (positive: towards what lies above): began with the first step, changed with
+    // the others, then ended. With momentum, the platform's momentum events follow
+    // the fingers: began, changed, each step 0.9 of the one before until it falls
+    // under half a point, then ended.
+    enum class Momentum { no, yes };
+    void trackpadScroll(const std::vector<double>& steps, Momentum momentum = Momentum::yes);
     // The system switches every enabled tap off as if its callback took too long; each
     // tap's callback then receives the disabled-by-timeout notice on its run loop.
     void timeOutTaps();
@@ -414,6 +424,7 @@ private:
     void dispatch(const Event& event);
     std::optional<WindowID> windowAtLocked(Point topLeft) const;
     void sendMouse(EventType type, Point location, std::uint64_t flags);
+    void sendScroll(double dy, double dx, bool precise, EventPhase phase, EventPhase momentum);
 
     const std::uint64_t serial_;
     mutable std::mutex mutex_;

@@ -877,6 +877,9 @@ Event X11Desktop::pointerEvent(const PointerEvent& p) const {
                      : p.button >= 4 && p.button <= 7 ? EventType::scrollWheel
                                                       : EventType::otherMouseDown;
             e.clickCount = 1;
+            // A wheel's notch is a press of buttons 4 to 7 (up, down, left, right): one line.
+            if (p.button == 4 || p.button == 5) e.scrollingDeltaY = p.button == 4 ? 1 : -1;
+            if (p.button == 6 || p.button == 7) e.scrollingDeltaX = p.button == 6 ? 1 : -1;
             break;
         case PointerEvent::Kind::buttonUp:
             e.type = p.button == 1                    ? EventType::leftMouseUp

@@ -10,6 +10,7 @@
 #include "platform/dispatch.h"
 #include "platform/run_loop.h"
 #include "platform/screens.h"
+#include "view/behind_window_blur.h"
 #include "view/controls.h"
 #include "view/state.h"
 #include "view/symbols.h"
@@ -419,6 +420,18 @@ void Application::route(const platform::Event& e) {
             if (under && !statusItemOf(under))
                 under->handlePointer({.kind = K::rightDown, .location = local(under), .modifiers = e.modifierFlags});
             break;
+        case EventType::scrollWheel:
+            // To the window under the pointer, whose host finds the scroll view under it.
+            if (under && !statusItemOf(under))
+                under->handlePointer({.kind = K::scroll,
+                                      .location = local(under),
+                                      .modifiers = e.modifierFlags,
+                                      .scroll = {.x = e.scrollingDeltaX,
+                                                 .y = e.scrollingDeltaY,
+                                                 .precise = e.hasPreciseScrollingDeltas,
+                                                 .phase = e.phase,
+                                                 .momentumPhase = e.momentumPhase}});
+            break;
         case EventType::rightMouseUp:
             if (!under) break;
             if (StatusItem* s = statusItemOf(under)) {
@@ -589,6 +602,8 @@ bool Application::paintWindow(cairo_t* cr, platform::WindowID n, double scale) {
             roundedRectPath(b, *radius, CornerStyle::continuous).addTo(cr);
             cairo_clip(cr);
         }
+        // Its materials show what lies under the window, blurred, as the platform's do.
+        blurBehindMaterials(cr, w->host().displayList(), b.origin, w->alpha_);
         cairo_set_source_surface(cr, s.get(), b.minX(), b.minY());
         cairo_paint_with_alpha(cr, w->alpha_);
         cairo_restore(cr);

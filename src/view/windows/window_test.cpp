@@ -2,6 +2,8 @@
 // driven through its pointer and keys.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
+#include "view/material.h"
 #include "view/state.h"
 #include "view/test_support.h"
 #include "view/windows/application.h"
@@ -121,6 +124,77 @@ TEST_F(WindowTest, PointerHoverPressAndTapReachViewsThroughTheDesktop) {
     desktop->mouseMove({120, 110});
     click({120, 110});
     EXPECT_EQ(log, (std::vector<std::string>{"enter", "down", "up", "tap"}));
+}
+
+// The desktop's wheel and trackpad reach the scroll view under the pointer in the
+// window under it, and only there.
+TEST_F(WindowTest, ScrollingReachesTheScrollViewUnderThePointer) {
+    auto list = [] {
+        std::vector<View> rows;
+        for (int i = 0; i < 30; ++i) rows.push_back(ColorFill(ColorValue(Color::black())).frame(200, 20).id("r" + std::to_string(i)));
+        return ScrollView({}, VStack({.spacing = 0}, std::move(rows)));
+    };
+    struct Case {
+        const char* name;
+        Point pointer;  // bottom-left global
+        std::function<void(SimDesktop&)> scroll;
+        double offset;
+    };
+    const std::vector<Case> cases = {
+        {"four notches of a wheel", {150, 300}, [](SimDesktop& d) { d.scrollWheel(-4); }, 40},
+        {"a swipe without momentum", {150, 300}, [](SimDesktop& d) { d.trackpadScroll({-15, -25}, SimDesktop::Momentum::no); }, 40},
+        {"the momentum carries on after the fingers",
+         {150, 300},
+         [](SimDesktop& d) { d.trackpadScroll({-15, -25}); },
+         -1},
+        {"a wheel far down stops at the end", {150, 300}, [](SimDesktop& d) { d.scrollWheel(-1000); }, 600 - 200},
+        {"a wheel outside the window", {500, 300}, [](SimDesktop& d) { d.scrollWheel(-4); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w({.frame = {100, 200, 200, 200}, .styleMask = StyleMask::borderless});
+        w.setContent(list());
+        w.orderFront();
+        desktop->mouseMove(c.pointer);
+        c.scroll(*desktop);
+        run();
+        const Element* first = w.host().find("r0");
+        ASSERT_NE(first, nullptr);
+        if (c.offset >= 0) EXPECT_NEAR(-first->frame.minY(), c.offset, 0.01);
+        else EXPECT_GT(-first->frame.minY(), 40 + 25);  // more than the fingers moved it
+    }
+}
+
+// Glass and the platform's materials blur what the desktop shows under the window.
+TEST_F(WindowTest, TheDesktopPictureBlursWhatLiesUnderAWindowsGlass) {
+    Window panel({.frame = {100, 300, 200, 100},
+                  .styleMask = StyleMask::borderless | StyleMask::nonactivatingPanel,
+                  .isPanel = true});
+    // Glass over the left half of the panel, nothing over the right.
+    panel.setContent(HStack({.spacing = 0}, MaterialFill(Shape::rectangle(), Materials::glass("regular")),
+                            ColorFill(ColorValue(Color::clear()))));
+    panel.orderFront();
+    // Sharp black and white stripes, like another window's title text.
+    CairoSurface desk(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600));
+    CairoContext cr(cairo_create(desk.get()));
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    cairo_set_source_rgb(cr.get(), 0, 0, 0);
+    for (int x = 0; x < 800; x += 4) cairo_rectangle(cr.get(), x, 0, 2, 600);
+    cairo_fill(cr.get());
+    Application::shared().compositeWindows(cr.get(), {0, 0, 800, 600}, 1);
+    if (const char* dir = std::getenv("KESTA_TEST_PNG_DIR"))
+        cairo_surface_write_to_png(desk.get(), (std::string(dir) + "/desktop-glass.png").c_str());
+    using testing_support::pixelAt;
+    auto contrast = [&](int x0, int x1, int y) {
+        double sum = 0;
+        for (int x = x0; x < x1; ++x) sum += std::abs(pixelAt(desk.get(), x + 1, y).g - pixelAt(desk.get(), x, y).g);
+        return sum / (x1 - x0);
+    };
+    const int y = 600 - 350;  // the panel's middle row, top-left
+    EXPECT_LT(contrast(130, 170, y), 10) << "the stripes show sharp through the glass";
+    EXPECT_GT(contrast(230, 270, y), 100);  // no material there: the desktop as it is
+    EXPECT_GT(contrast(500, 540, y), 100);  // beside the window
 }
 
 TEST_F(WindowTest, HostedContentSizesTheWindowFromItsFittingSize) {

@@ -81,7 +81,8 @@ View searchField(KestaSettingsRouter* router) {
                                      auto sections = visibleSections(router->search());
                                      if (!sections.empty()) router->setSection(sections.front());
                                  },
-                             .width = kSidebarWidth - 16 - 4 - 16 - 18};
+                             .width = kSidebarWidth - 16 - 4 - 16 - 18,
+                             .plain = true};
     return HStack({.spacing = 6},
                   Symbol("magnifyingglass", {.pointSize = 11.5, .weight = FontWeight::medium})
                       .foregroundStyle(Theme::inkFaint()),

@@ -92,6 +92,30 @@ TEST_F(SidebarTest, ReturnSelectsTheFirstVisibleSectionOrNothing) {
     EXPECT_EQ(router->section(), KestaSettingsSection::snapAreas);
 }
 
+// The field is a plain one on the rounded wash: no bezel or border of its own,
+// focused or not.
+TEST_F(SidebarTest, TheSearchFieldIsPlainOnItsWash) {
+    auto h = host(SettingsSidebar(context()), {216, 600});
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        if (focused) clickID(*h, "search");
+        const view::Element* field = h->find("search");
+        ASSERT_NE(field, nullptr);
+        const view::Rect area = field->frame;
+        int fills = 0, strokes = 0;
+        const view::DisplayList list = h->displayList();
+        for (const auto& o : list.ops()) {
+            if (const auto* f = std::get_if<view::op::Fill>(&o); f && f->paintRect.intersects(area)) {
+                // Not the sidebar's backdrop behind it all, nor the caret while focused.
+                if (f->paintRect.width() > 2 && f->paintRect.height() <= 30) ++fills;
+            }
+            if (const auto* st = std::get_if<view::op::Stroke>(&o); st && st->paintRect.intersects(area)) ++strokes;
+        }
+        EXPECT_EQ(fills, 1);
+        EXPECT_EQ(strokes, 0);
+    }
+}
+
 TEST_F(SidebarTest, TheSelectedRowShowsItsListWhenClicked) {
     router->setSection(KestaSettingsSection::layouts);
     router->setLayout("L1");
