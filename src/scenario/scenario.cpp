@@ -32,6 +32,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_desktop_png.h"
+#include "platform/workspace.h"
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/welcome/kesta_welcome.h"
 #include "ui/welcome/welcome_window_controller.h"
@@ -591,6 +592,18 @@ class Player {
         }
         if (name == "app") {
             const std::string bundle = w.size() > 2 ? w[2] : "com.example." + w[1];
+            // One that the program opened itself (System Settings, at a pane) and the
+            // scenario has not named yet takes the name; none is started beside it.
+            for (const auto& running : platform::Workspace::runningApplications(bundle)) {
+                const pid_t pid = running.processIdentifier;
+                if (std::any_of(apps_.begin(), apps_.end(),
+                                [&](const auto& named) { return named.second == pid; }))
+                    continue;
+                apps_[w[1]] = pid;
+                desktop_->activate(pid);
+                if (auto front = windowNamed(w[1])) desktop_->raiseWindow(*front);
+                return true;
+            }
             platform::sim::SimApp app;
             app.bundleIdentifier = bundle;
             app.localizedName = w[1];
