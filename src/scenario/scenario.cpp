@@ -1046,11 +1046,13 @@ class Player {
         entry.picture = name;
         entry.width = once->width();
         entry.height = once->height();
-        if (auto twice = platform::sim::drawDesktop(*desktop_, 2)) {
-            pictureWriter_->write(
-                std::make_shared<const platform::sim::DesktopPicture>(std::move(*twice)),
-                options_.outputFolder / large);
-            entry.largePicture = large;
+        if (options_.largePictures) {
+            if (auto twice = platform::sim::drawDesktop(*desktop_, 2)) {
+                pictureWriter_->write(
+                    std::make_shared<const platform::sim::DesktopPicture>(std::move(*twice)),
+                    options_.outputFolder / large);
+                entry.largePicture = large;
+            }
         }
         outcome.pictures.push_back(file);
         lastPicture_ = std::move(once);

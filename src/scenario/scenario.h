@@ -71,6 +71,8 @@ struct ScenarioOptions {
     std::filesystem::path outputFolder;
     bool realTime = false;
     bool pictures = true;
+    // A 2× picture beside each 1× one (linked from the page).
+    bool largePictures = true;
     // The tiling watcher process and the termination signal handlers of the program
     // itself (a test playing in its own process leaves them out).
     bool processServices = false;

@@ -108,7 +108,8 @@ TEST(ScenarioParsing, AStepEndingInMidAnimationIsPicturedAtOnce) {
 
 class ScenarioPlay : public testing::Test {
   protected:
-    ScenarioOutcome play(const std::string& text, bool pictures = false, std::filesystem::path resources = {}) {
+    ScenarioOutcome play(const std::string& text, bool pictures = false,
+                         std::filesystem::path resources = {}, bool largePictures = true) {
         auto steps = parseScenario(text);
         EXPECT_TRUE(steps.hasValue());
         if (!steps) return {};
@@ -116,6 +117,7 @@ class ScenarioPlay : public testing::Test {
         options.outputFolder = temp_.path();
         options.preferencesFolder = temp_.path() / "preferences";
         options.pictures = pictures;
+        options.largePictures = largePictures;
         options.resourcesFolder = std::move(resources);
         std::filesystem::create_directories(options.preferencesFolder);
         return playScenario(*steps, options);
@@ -133,7 +135,11 @@ TEST_F(ScenarioPlay, TheShippedTourPlaysToTheEndWithEveryExpectationMet) {
     for (const auto& s : *steps) expectations += s.words[0] == "expect";
     EXPECT_GT(expectations, 0);
     std::ofstream(temp_.path() / "step-999.png") << "left from an earlier, longer play";
-    const ScenarioOutcome outcome = play(text.str(), true, std::filesystem::path(KESTA_DEMO_TOUR).parent_path());
+    // The 2× pictures are left out: they take most of the time, and a small play below
+    // shows them.
+    const ScenarioOutcome outcome =
+        play(text.str(), true, std::filesystem::path(KESTA_DEMO_TOUR).parent_path(),
+             /*largePictures=*/false);
     EXPECT_FALSE(std::filesystem::exists(temp_.path() / "step-999.png"));
     ASSERT_FALSE(outcome.failure) << "line " << outcome.failure->line << ": " << outcome.failure->message;
     EXPECT_EQ(outcome.stepsPlayed, int(steps->size()));
