@@ -31,27 +31,32 @@ pre{margin:8px 0 0;padding:8px 10px;background:#131417;border-radius:6px;font:12
 </style>
 )";
 
-// Left and right arrows go to the step before and after the one at the top of the
-// window (scrolled there, and named in the address so a reload comes back to it).
+// Left and right arrows go to the step before and after the current one: the one they
+// went to last, or, once the reader has scrolled, the one at the top of the window. The
+// step is scrolled to and named in the address, so a reload comes back to it.
 constexpr std::string_view kScript = R"(<script>
 (() => {
   const steps = [...document.querySelectorAll("section.step")];
-  const atTop = () => {
-    let at = -1;
-    steps.forEach((s, i) => { if (s.getBoundingClientRect().top <= 4) at = i; });
-    return at;
+  let at = -1, leftAt = null;
+  const current = () => {
+    if (at >= 0 && window.scrollY === leftAt) return at;
+    let top = -1;
+    steps.forEach((s, i) => { if (s.getBoundingClientRect().top <= 4) top = i; });
+    return top;
   };
   const go = (i) => {
     if (!steps.length) return;
-    const s = steps[Math.max(0, Math.min(steps.length - 1, i))];
+    at = Math.max(0, Math.min(steps.length - 1, i));
+    const s = steps[at];
     steps.forEach((t) => t.classList.toggle("current", t === s));
     s.scrollIntoView({block: "start"});
+    leftAt = window.scrollY;
     history.replaceState(null, "", "#" + s.id);
   };
   document.addEventListener("keydown", (e) => {
     if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
-    if (e.key === "ArrowRight") go(atTop() + 1);
-    else if (e.key === "ArrowLeft") go(atTop() - 1);
+    if (e.key === "ArrowRight") go(current() + 1);
+    else if (e.key === "ArrowLeft") go(current() - 1);
     else return;
     e.preventDefault();
   });
