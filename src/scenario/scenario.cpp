@@ -16,6 +16,7 @@
 #include "app/app_delegate.h"
 #include "app/kesta_relaunch.h"
 #include "app/shell_services.h"
+#include "view/text.h"
 #include "app_model/kesta_preferences.h"
 #include "kit/services/alerts.h"
 #include "kit/services/install_location.h"
@@ -1026,7 +1027,10 @@ class Player {
     // larger picture for the steps that change something.
     void takePicture(ScenarioOutcome& outcome, ScenarioPageStep& entry) {
         auto picture = platform::sim::drawDesktop(*desktop_, 1);
-        if (!picture) return;
+        if (!picture) {
+            lastPicture_.reset();  // the next picture has none before it to match
+            return;
+        }
         if (lastPicture_ && picture->samePixels(*lastPicture_) && !outcome.pictures.empty()) {
             const ScenarioPageStep& before = lastPictured_;
             entry.picture = before.picture;
