@@ -13,6 +13,9 @@ namespace {
 
 constexpr int kFallbackRate = 60;
 
+// Links are made, added and ended on the main thread only.
+int gTicking = 0;
+
 // False only for a screen of the desktop whose links never tick.
 bool screenTicks(const std::optional<std::int64_t>& displayID) {
     return !displayID || currentDesktop()->displayLinkTicks(*displayID);
@@ -33,7 +36,14 @@ DisplayLink::DisplayLink(const Screen& screen, Handler handler) : handler_(std::
 }
 
 DisplayLink::~DisplayLink() {
-    if (timer_) timer_->invalidate();
+    if (timer_) {
+        timer_->invalidate();
+        --gTicking;
+    }
+}
+
+int DisplayLink::ticking() {
+    return gTicking;
 }
 
 void DisplayLink::add(RunLoop& loop, RunLoopMode mode) {
@@ -50,6 +60,7 @@ void DisplayLink::add(RunLoop& loop, RunLoopMode mode) {
             if (auto link = weak.lock()) link->tick(timer);
         },
         0, mode);
+    ++gTicking;
 }
 
 std::optional<double> DisplayLink::nextTargetTimestamp() const {
@@ -59,7 +70,10 @@ std::optional<double> DisplayLink::nextTargetTimestamp() const {
 
 void DisplayLink::invalidate() {
     valid_ = false;
-    if (timer_) timer_->invalidate();
+    if (timer_) {
+        timer_->invalidate();
+        --gTicking;
+    }
     timer_.reset();
 }
 

@@ -58,6 +58,10 @@ class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
     void invalidate();
     bool isValid() const { return valid_; }
 
+    // How many links of this process tick now: added and not yet invalidated or let go.
+    // Nothing animates on a display link while it is 0 (the scenario player waits for it).
+    static int ticking();
+
   private:
     friend std::shared_ptr<DisplayLink> displayLink(const Screen& screen, Handler handler);
     DisplayLink(const Screen& screen, Handler handler);

@@ -1,4 +1,7 @@
 #include "scenario/scenario.h"
+#include "scenario/scenario_console.h"
+#include "scenario/scenario_page.h"
+#include "scenario/scenario_pictures.h"
 #include "scenario/scenario_settings.h"
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "app/app_delegate.h"
 #include "app/kesta_relaunch.h"
@@ -22,12 +26,14 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/digest.h"
+#include "platform/display_link.h"
 #include "platform/events.h"
 #include "platform/login_item.h"
 #include "platform/plist.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_desktop_png.h"
+#include "platform/workspace.h"
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/welcome/kesta_welcome.h"
 #include "ui/welcome/welcome_window_controller.h"
@@ -43,6 +49,9 @@ struct Shape {
     std::size_t minWords, maxWords;
     const char* usage;
 };
+
+// The last word of a step that is pictured at once, its animations under way.
+constexpr std::string_view kMidAnimation = "mid-animation";
 
 constexpr Shape kShapes[] = {
     {"screen", 4, 14, "screen NAME W H [at X Y] [menu M] [dock D] [builtin] [picture FILE]"},
@@ -105,9 +114,11 @@ std::string shown(const std::string& word) {
     return word.substr(0, cut) + "…";
 }
 
-std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem) {
+std::optional<std::vector<std::string>> words(const std::string& line, std::string& problem,
+                                              bool& lastQuoted) {
     std::vector<std::string> out;
     std::size_t i = 0;
+    lastQuoted = false;
     while (i < line.size()) {
         if (line[i] == ' ' || line[i] == '\t') {
             ++i;
@@ -123,8 +134,10 @@ std::optional<std::vector<std::string>> words(const std::string& line, std::stri
             }
             word = line.substr(i + 1, close - i - 1);
             i = close + 1;
+            lastQuoted = true;
         } else {
             while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+            lastQuoted = false;
         }
         out.push_back(std::move(word));
     }
@@ -207,20 +220,6 @@ std::optional<std::uint64_t> modifierList(const std::string& text) {
     }
 }
 
-std::string htmlEscaped(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // Alerts the scenario answers by a button's title, in order; unscripted, the last button,
 // the one that changes nothing. Each alert and its answer is printed.
 class ScenarioAlerts : public orrinvel::Alerts {
@@ -238,8 +237,8 @@ class ScenarioAlerts : public orrinvel::Alerts {
         const std::string chosen = request.buttons.empty() ? "OK" : request.buttons[answer.button];
         const std::string ticked =
             answer.suppressed && request.suppressionTitle ? " (" + *request.suppressionTitle + " ticked)" : "";
-        std::printf("    alert \u201c%s\u201d \u2014 %s \u2014 answered %s%s\n", request.message.c_str(),
-                    request.informativeText.c_str(), chosen.c_str(), ticked.c_str());
+        sayStepLine("alert \u201c" + request.message + "\u201d \u2014 " + request.informativeText +
+                    " \u2014 answered " + chosen + ticked);
         return answer;
     }
 
@@ -255,7 +254,10 @@ class Player {
 
     ScenarioOutcome play(const std::vector<ScenarioStep>& steps) {
         ScenarioOutcome outcome;
-        if (options_.pictures) removeEarlierPictures();
+        if (options_.pictures) {
+            removeEarlierPictures();
+            pictureWriter_ = std::make_unique<ScenarioPictureWriter>();
+        }
         desktop_ = platform::sim::SimDesktop::reset();
         desktop_->setTrusted(true);
         if (!options_.realTime) platform::VirtualClock::install();
@@ -271,23 +273,33 @@ class Player {
             platform::LoginItem("app.quennorbask.kesta", platform::Bundle::main().executablePath(), autostart));
         for (const ScenarioStep& step : steps) {
             std::printf("[%d] %s\n", step.line, step.text.c_str());
+            ScenarioPageStep entry{.line = step.line, .text = step.text};
             std::string problem;
             if (!delegate_ && !isSetUp(step.words[0])) startProgram();
             if (!run(step, problem)) {
                 if (problem.size() > 300) problem = shown(problem.substr(0, 300));
                 outcome.failure = ScenarioError{step.line, problem};
-                std::printf("    FAILED: %s\n", problem.c_str());
+                sayStepLine("FAILED: " + problem);
+                entry.lines = takeStepLines();
+                entry.failed = true;
+                page_.push_back(std::move(entry));
                 break;
             }
+            if (step.settles) waitForStillness();
             printNewLog();
             ++outcome.stepsPlayed;
-            if (options_.pictures) takePicture(outcome.stepsPlayed, step.text);
+            entry.lines = takeStepLines();
+            if (options_.pictures) takePicture(outcome, entry);
+            page_.push_back(std::move(entry));
             std::fflush(stdout);
         }
         if (!delegate_ && !outcome.failure) startProgram();
+        if (auto late = takeStepLines(); !late.empty() && !page_.empty())
+            page_.back().lines.insert(page_.back().lines.end(), late.begin(), late.end());
         if (options_.pictures) {
-            drawPictures(outcome);
-            writeIndex(outcome);
+            drawDeferredPictures(outcome);
+            leaveOutUnwritten(outcome);
+            writeIndex();
         }
         shutDown();
         // The font caches stay: the program's own windows drew text through them, and
@@ -315,33 +327,6 @@ class Player {
         desktop_->installApplication(*app.bundleIdentifier, "file://" + bundle.string() + "/");
     }
 
-    // The picture of the desktop after step `number`. Before the program starts, only
-    // what it shows is taken: the drawing waits for the end of the play, so that the set-up
-    // steps do not hold up the program's start.
-    void takePicture(int number, const std::string& caption) {
-        char name[32];
-        std::snprintf(name, sizeof name, "step-%03d.png", number);
-        Picture picture{options_.outputFolder / name, caption, std::nullopt, false};
-        // Before the start no window of the program is there to draw itself.
-        if (!delegate_) picture.scene = platform::sim::captureDesktopScene(*desktop_);
-        if (!picture.scene)
-            picture.written =
-                static_cast<bool>(platform::sim::writeDesktopPNG(*desktop_, picture.file));
-        pictures_.push_back(std::move(picture));
-    }
-
-    // Draws the pictures that waited, and lists every picture written, in step order.
-    void drawPictures(ScenarioOutcome& outcome) {
-        for (Picture& p : pictures_) {
-            if (p.scene)
-                p.written = static_cast<bool>(platform::sim::writeDesktopPNG(*p.scene, p.file));
-            if (!p.written) continue;
-            outcome.pictures.push_back(p.file);
-            captions_.push_back(p.caption);
-        }
-        pictures_.clear();
-    }
-
     void startProgram() {
         AppDelegate::Options options;
         options.loginItemEnabled = false;
@@ -359,7 +344,7 @@ class Player {
         delegate_->applicationDidFinishLaunching();
         settle();
         if (options_.onStarted) options_.onStarted();
-        for (const std::string& line : delegate_->trace()) std::printf("    start: %s\n", line.c_str());
+        for (const std::string& line : delegate_->trace()) sayStepLine("start: " + line);
     }
 
     // The offer to move the program into Applications, as a user meets it on a first run:
@@ -383,7 +368,7 @@ class Player {
             .preferences = preferences_->defaults(),
             .alerts = &alerts_,
             .relaunch = [](const std::filesystem::path& moved) {
-                std::printf("    moved to %s; a scenario plays in one copy, so this one goes on\n", moved.c_str());
+                sayStepLine("moved to " + moved.string() + "; a scenario plays in one copy, so this one goes on");
             }};
         return orrinvel::InstallLocation::offerMoveToApplications(name, context);
     }
@@ -457,6 +442,23 @@ class Player {
         }
     }
 
+    // Lets time pass until nothing moves on a display link any more (the program's view
+    // animations and window fades, the glides of other applications' windows), so that
+    // the step's picture shows where things came to rest. One that never ends is given
+    // up on after a while, and the step says so. While a step has made an application
+    // hang or answer late nothing is waited for: a glide of its windows cannot end, and
+    // what such a scenario shows is what happens meanwhile.
+    void waitForStillness() {
+        constexpr double kSlice = 0.05, kMost = 5;
+        double waited = 0;
+        settle();
+        if (!unanswering_.empty()) return;
+        for (; platform::DisplayLink::ticking() > 0 && waited < kMost; waited += kSlice)
+            letTimePass(kSlice);
+        if (platform::DisplayLink::ticking() > 0)
+            sayStepLine("still moving " + std::to_string(int(kMost)) + " s on");
+    }
+
     void printNewLog() {
         auto engine = delegate_ ? delegate_->engine() : nullptr;
         if (!engine) return;
@@ -467,7 +469,7 @@ class Player {
             auto it = std::find(log.rbegin(), log.rend(), lastLogLine_);
             start = it == log.rend() ? 0 : std::size_t(log.rend() - it);
         }
-        for (std::size_t i = start; i < log.size(); ++i) std::printf("    engine: %s\n", log[i].c_str());
+        for (std::size_t i = start; i < log.size(); ++i) sayStepLine("engine: " + log[i]);
         if (!log.empty()) lastLogLine_ = log.back();
     }
 
@@ -594,8 +596,21 @@ class Player {
             return true;
         }
         if (name == "app") {
+            const std::string bundle = w.size() > 2 ? w[2] : "com.example." + w[1];
+            // One that the program opened itself (System Settings, at a pane) and the
+            // scenario has not named yet takes the name; none is started beside it.
+            for (const auto& running : platform::Workspace::runningApplications(bundle)) {
+                const pid_t pid = running.processIdentifier;
+                if (std::any_of(apps_.begin(), apps_.end(),
+                                [&](const auto& named) { return named.second == pid; }))
+                    continue;
+                apps_[w[1]] = pid;
+                desktop_->activate(pid);
+                if (auto front = windowNamed(w[1])) desktop_->raiseWindow(*front);
+                return true;
+            }
             platform::sim::SimApp app;
-            app.bundleIdentifier = w.size() > 2 ? w[2] : "com.example." + w[1];
+            app.bundleIdentifier = bundle;
             app.localizedName = w[1];
             installBundle(app);
             apps_[w[1]] = desktop_->launch(app);
@@ -632,7 +647,7 @@ class Player {
                 problem = shown(w[1]) + " has no shortcut";
                 return false;
             }
-            std::printf("    keys: %s\n", keys->description().c_str());
+            sayStepLine("keys: " + keys->description());
             pressKey(KestaHotKeyCenter::eventFlags(keys->modifiers), keys->key);
             return true;
         }
@@ -753,7 +768,8 @@ class Player {
             layout.windows = captured->windows;
             layout.restoresOnConnect = onConnect;
             layout.savedAt = platform::wallTime();
-            std::printf("    saved: %zu windows of %s\n", layout.windows.size(), layout.display.name.c_str());
+            sayStepLine("saved: " + std::to_string(layout.windows.size()) + " windows of " +
+                        layout.display.name);
             preferences_->addLayout(std::move(layout));
             return true;
         }
@@ -784,7 +800,7 @@ class Player {
                 problem = w[1] + " is at " + pointText(found) + ", expected " + pointText(want);
                 return false;
             }
-            std::printf("    ok: %s at %s\n", w[1].c_str(), pointText(found).c_str());
+            sayStepLine("ok: " + w[1] + " at " + pointText(found));
             return true;
         }
         if (name == "menu-bar") {
@@ -931,7 +947,7 @@ class Player {
         const double mainHeight = desktop_->simScreens().front().frame.maxY();
         if (w[0] == "mouse-up") {
             desktop_->mouseUp(desktop_->mouseLocation(), flags);
-            // Long enough to catch a glide under way; a wait lets it end.
+            // Long enough for a glide to start: a step marked mid-animation shows it under way.
             letTimePass(0.1);
             return true;
         }
@@ -1076,16 +1092,92 @@ class Player {
         }
     }
 
-    void writeIndex(const ScenarioOutcome& outcome) {
-        std::ofstream html(options_.outputFolder / "index.html");
-        html << "<!doctype html><meta charset=\"utf-8\"><title>Orrinvel Kesta</title>\n"
-                "<style>body{font:14px sans-serif;background:#222;color:#eee}figure{display:inline-block;"
-                "margin:8px}img{width:480px;border:1px solid #555}</style>\n<h1>Orrinvel Kesta</h1>\n";
-        for (std::size_t i = 0; i < outcome.pictures.size(); ++i)
-            html << "<figure><img src=\"" << outcome.pictures[i].filename().string() << "\"><figcaption>"
-                 << i + 1 << ". " << htmlEscaped(captions_[i]) << "</figcaption></figure>\n";
-        if (outcome.failure)
-            html << "<p>Line " << outcome.failure->line << ": " << htmlEscaped(outcome.failure->message) << "</p>\n";
+    // The desktop at 1× and at 2×, unless it looks as it did after the step before: that
+    // step's files serve again, and the step is marked. Drawing at 1× first keeps the
+    // larger picture for the steps that change something.
+    // The picture of the desktop after the step just played. Before the program starts,
+    // only what the desktop shows is taken: those pictures are drawn at the end of the play,
+    // so that the set-up steps do not hold up the program's start.
+    void takePicture(ScenarioOutcome& outcome, ScenarioPageStep& entry) {
+        if (!delegate_) {
+            deferred_.push_back({page_.size(), outcome.stepsPlayed, platform::sim::captureDesktopScene(*desktop_)});
+            return;
+        }
+        placePicture(platform::sim::drawDesktop(*desktop_, 1), [&] { return platform::sim::drawDesktop(*desktop_, 2); },
+                     outcome.stepsPlayed, entry, lastPicture_, lastPictured_, outcome.pictures);
+    }
+
+    // Draws the set-up steps' pictures, which come before all others.
+    void drawDeferredPictures(ScenarioOutcome& outcome) {
+        std::vector<std::filesystem::path> files;
+        std::shared_ptr<const platform::sim::DesktopPicture> last;
+        ScenarioPageStep lastEntry;
+        for (const DeferredPicture& d : deferred_)
+            placePicture(platform::sim::drawDesktop(d.scene, 1), [&] { return platform::sim::drawDesktop(d.scene, 2); },
+                         d.number, page_[d.pageIndex], last, lastEntry, files);
+        outcome.pictures.insert(outcome.pictures.begin(), files.begin(), files.end());
+        deferred_.clear();
+    }
+
+    // Hands a drawn picture to the writer, or marks the step unchanged where it shows what
+    // the step before showed.
+    template <typename DrawTwice>
+    void placePicture(platform::Expected<platform::sim::DesktopPicture, std::string> picture, DrawTwice drawTwice,
+                      int number, ScenarioPageStep& entry,
+                      std::shared_ptr<const platform::sim::DesktopPicture>& last, ScenarioPageStep& lastEntry,
+                      std::vector<std::filesystem::path>& pictures) {
+        if (!picture) {
+            last.reset();  // the next picture has none before it to match
+            return;
+        }
+        if (last && picture->samePixels(*last) && !pictures.empty()) {
+            entry.picture = lastEntry.picture;
+            entry.largePicture = lastEntry.largePicture;
+            entry.width = lastEntry.width;
+            entry.height = lastEntry.height;
+            entry.unchanged = true;
+            pictures.push_back(pictures.back());
+            return;
+        }
+        char name[32], large[32];
+        std::snprintf(name, sizeof name, "step-%03d.png", number);
+        std::snprintf(large, sizeof large, "step-%03d@2x.png", number);
+        const auto file = options_.outputFolder / name;
+        auto once = std::make_shared<const platform::sim::DesktopPicture>(std::move(*picture));
+        pictureWriter_->write(once, file);
+        entry.picture = name;
+        entry.width = once->width();
+        entry.height = once->height();
+        if (options_.largePictures) {
+            if (auto twice = drawTwice()) {
+                pictureWriter_->write(std::make_shared<const platform::sim::DesktopPicture>(std::move(*twice)),
+                                      options_.outputFolder / large);
+                entry.largePicture = large;
+            }
+        }
+        pictures.push_back(file);
+        last = std::move(once);
+        lastEntry = entry;
+    }
+
+    // Waits for the pictures still being written; one that could not be is said, and
+    // left out of the outcome and the page.
+    void leaveOutUnwritten(ScenarioOutcome& outcome) {
+        if (!pictureWriter_) return;
+        for (const auto& [file, why] : pictureWriter_->finish()) {
+            std::printf("    picture not written: %s\n", why.c_str());
+            std::erase(outcome.pictures, file);
+            const std::string name = file.filename().string();
+            for (ScenarioPageStep& entry : page_) {
+                if (entry.picture == name) entry.picture.clear();
+                if (entry.largePicture == name) entry.largePicture.clear();
+            }
+        }
+        pictureWriter_.reset();
+    }
+
+    void writeIndex() {
+        std::ofstream(options_.outputFolder / "index.html") << scenarioPage(page_);
     }
 
     ScenarioOptions options_;
@@ -1096,14 +1188,16 @@ class Player {
     std::vector<std::shared_ptr<AXAppConnection>> seen_;
     std::map<std::string, pid_t> apps_;
     std::map<std::string, platform::DisplayID> screens_;
-    struct Picture {
-        std::filesystem::path file;
-        std::string caption;
-        std::optional<platform::sim::DesktopScene> scene;  // to be drawn at the end
-        bool written = false;
+    std::vector<ScenarioPageStep> page_;
+    std::shared_ptr<const platform::sim::DesktopPicture> lastPicture_;
+    struct DeferredPicture {
+        std::size_t pageIndex;  // its step on the page
+        int number;
+        platform::sim::DesktopScene scene;
     };
-    std::vector<Picture> pictures_;
-    std::vector<std::string> captions_;
+    std::vector<DeferredPicture> deferred_;
+    std::unique_ptr<ScenarioPictureWriter> pictureWriter_;
+    ScenarioPageStep lastPictured_;
     std::string lastLogLine_;
     std::vector<std::shared_ptr<platform::Timer>> timers_;
     std::set<pid_t> unanswering_;  // made to hang or answer late by a step
@@ -1160,9 +1254,15 @@ platform::Expected<std::vector<ScenarioStep>, ScenarioError> parseScenario(const
             return platform::Unexpected<ScenarioError>{
                 {number, "a NUL character at column " + std::to_string(nul + 1)}};
         std::string problem;
-        auto w = words(line, problem);
+        bool lastQuoted = false;
+        auto w = words(line, problem, lastQuoted);
         if (!w) return platform::Unexpected<ScenarioError>{{number, problem}};
         if (w->empty()) continue;
+        bool settles = true;
+        if (w->size() > 1 && w->back() == kMidAnimation && !lastQuoted) {
+            w->pop_back();
+            settles = false;
+        }
         const Shape* shape = nullptr;
         for (const Shape& s : kShapes)
             if ((*w)[0] == s.name) shape = &s;
@@ -1174,7 +1274,7 @@ platform::Expected<std::vector<ScenarioStep>, ScenarioError> parseScenario(const
         std::string written = line.substr(first);
         if (auto hash = written.find(" #"); hash != std::string::npos && written.find('"') == std::string::npos)
             written = written.substr(0, hash);
-        steps.push_back({number, written, std::move(*w)});
+        steps.push_back({number, written, std::move(*w), settles});
     }
     return steps;
 }
@@ -1187,6 +1287,10 @@ ScenarioOutcome playScenario(const std::vector<ScenarioStep>& steps, const Scena
 std::string scenarioStepsHelp() {
     std::string out;
     for (const Shape& s : kShapes) out += std::string("  ") + s.usage + "\n";
+    out +=
+        "\nAfter each step time passes until the program's animations and glides have settled\n"
+        "(5 s at most; not while an application hangs or answers late), then its picture is\n"
+        "taken. A step that ends with the word mid-animation is pictured at once.\n";
     return out;
 }
 

@@ -1,6 +1,5 @@
 #include "scenario/scenario_menus.h"
-
-#include <cstdio>
+#include "scenario/scenario_console.h"
 
 #include "view/windows/application.h"
 #include "view/windows/window.h"
@@ -33,7 +32,7 @@ bool playMenuItemStep(const std::string& id, platform::sim::SimDesktop& desktop,
     desktop.mouseDown(p);
     desktop.mouseUp(p);
     letTimePass(0.5);
-    std::printf("    menu: %s\n", title.c_str());
+    sayStepLine("menu: " + title);
     return true;
 }
 

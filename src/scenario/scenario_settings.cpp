@@ -1,6 +1,5 @@
 #include "scenario/scenario_settings.h"
-
-#include <cstdio>
+#include "scenario/scenario_console.h"
 
 #include "scenario/scenario_settings_menus.h"
 #include "scenario/scenario_shortcuts.h"
@@ -93,7 +92,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
         desktop.mouseDown(*p);
         desktop.mouseUp(*p);
         letTimePass(0.5);
-        std::printf("    settings: %s\n", KestaSettingsRouter::shared().placeIdentifier().c_str());
+        sayStepLine("settings: " + KestaSettingsRouter::shared().placeIdentifier());
         return true;
     };
     if (name == "settings") {
@@ -108,7 +107,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
         SettingsWindowController::shared().showSettings(section);
         shown() = true;
         letTimePass(0.5);
-        std::printf("    settings: %s\n", KestaSettingsRouter::shared().placeIdentifier().c_str());
+        sayStepLine("settings: " + KestaSettingsRouter::shared().placeIdentifier());
         return true;
     }
     if (name == "settings-click" && w.size() == 2) return click(w[1]);
@@ -126,7 +125,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
         window->host().handlePointer({.kind = view::PointerEvent::Kind::down, .location = p});
         window->host().handlePointer({.kind = view::PointerEvent::Kind::up, .location = p});
         letTimePass(0.5);
-        std::printf("    settings: %s\n", KestaSettingsRouter::shared().placeIdentifier().c_str());
+        sayStepLine("settings: " + KestaSettingsRouter::shared().placeIdentifier());
         return true;
     }
     if (name == "settings-back") return click("Back");
@@ -138,7 +137,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
         if (w[1].empty()) desktop.pressKey(51);
         for (char c : w[1]) desktop.pressKey(0, 0, std::string(1, c));
         letTimePass(0.5);
-        std::printf("    search: \"%s\"\n", KestaSettingsRouter::shared().search().c_str());
+        sayStepLine("search: \"" + KestaSettingsRouter::shared().search() + "\"");
         return true;
     }
     if (name == "settings-close") {
@@ -158,7 +157,7 @@ bool playSettingsStep(const std::vector<std::string>& w, platform::sim::SimDeskt
             return false;
         }
         auto front = platform::Workspace::frontmostApplication();
-        std::printf("    front: %s\n", front && front->localizedName ? front->localizedName->c_str() : "none");
+        sayStepLine(std::string("front: ") + (front && front->localizedName ? *front->localizedName : std::string("none")));
         return true;
     }
     if (isSettingsMenuStep(name)) return playSettingsMenuStep(w, desktop, letTimePass, rectOf, problem);

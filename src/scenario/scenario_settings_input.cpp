@@ -1,6 +1,5 @@
 #include "scenario/scenario_settings_input.h"
-
-#include <cstdio>
+#include "scenario/scenario_console.h"
 
 #include "platform/events.h"
 #include "view/windows/window.h"
@@ -21,7 +20,7 @@ bool playSettingsInputStep(const std::vector<std::string>& w, platform::sim::Sim
     desktop.pressKey(0, platform::EventModifierFlags::command, "a");
     for (char c : w[1]) desktop.pressKey(0, 0, std::string(1, c));
     letTimePass(0.5);
-    std::printf("    typed: \"%s\"\n", w[1].c_str());
+    sayStepLine("typed: \"" + w[1] + "\"");
     return true;
 }
 

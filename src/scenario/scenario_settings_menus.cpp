@@ -1,6 +1,6 @@
 #include "scenario/scenario_settings_menus.h"
+#include "scenario/scenario_console.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "view/windows/application.h"
@@ -45,7 +45,7 @@ bool chooseInMenu(const std::vector<std::string>& w, platform::sim::SimDesktop& 
             desktop.mouseUp(p);
             letTimePass(0.5);
         }
-        std::printf("    menu: %s \"%s\"\n", hoverOnly ? "over" : "chose", w[1].c_str());
+        sayStepLine(std::string("menu: ") + (hoverOnly ? "over" : "chose") + " \"" + w[1] + "\"");
         return true;
     }
     problem = "the open menu has no item " + w[1];
@@ -78,7 +78,7 @@ bool slide(const std::vector<std::string>& w, platform::sim::SimDesktop& desktop
         desktop.mouseDrag({from.x + (to.x - from.x) * step / 10, y});
     desktop.mouseUp(to);
     letTimePass(0.5);
-    std::printf("    slider %s: %s\n", w[1].c_str(), w[2].c_str());
+    sayStepLine("slider " + w[1] + ": " + w[2]);
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "scenario/scenario_shortcuts.h"
-
-#include <cstdio>
+#include "scenario/scenario_console.h"
 
 #include "ui/settings/window/shortcut_texts.h"
 
@@ -28,7 +27,7 @@ bool playShortcutsStep(const std::vector<std::string>& w, SettingsContext c,
         restoreRecommendedShortcuts(c);
     }
     letTimePass(0.5);
-    std::printf("    settings: %s\n", c.router->placeIdentifier().c_str());
+    sayStepLine("settings: " + c.router->placeIdentifier());
     return true;
 }
 

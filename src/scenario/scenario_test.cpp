@@ -79,9 +79,37 @@ TEST(ScenarioParsing, RefusesWhatCouldNeverPlayAndKeepsWhatItEchoesShort) {
     EXPECT_TRUE(again.hasValue());
 }
 
+TEST(ScenarioParsing, AStepEndingInMidAnimationIsPicturedAtOnce) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+        bool settles;
+    };
+    const Case cases[] = {
+        {"mouse-up\n", {"mouse-up"}, true},
+        {"mouse-up mid-animation\n", {"mouse-up"}, false},
+        {"mouse-up ctrl+opt mid-animation  # a comment\n", {"mouse-up", "ctrl+opt"}, false},
+        {"snapshot \"mid-animation\"\n", {"snapshot", "mid-animation"}, true},  // a label, quoted
+        {"snapshot mid-animation\n", {"snapshot"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto steps = parseScenario(c.text);
+        ASSERT_TRUE(steps.hasValue()) << steps.error().message;
+        ASSERT_EQ(steps->size(), 1u);
+        EXPECT_EQ((*steps)[0].words, c.words);
+        EXPECT_EQ((*steps)[0].settles, c.settles);
+    }
+    // Taken off before the step's words are counted.
+    const auto bad = parseScenario("unlock now mid-animation\n");
+    ASSERT_FALSE(bad.hasValue());
+    EXPECT_EQ(bad.error().message, "expected: unlock");
+}
+
 class ScenarioPlay : public testing::Test {
   protected:
-    ScenarioOutcome play(const std::string& text, bool pictures = false, std::filesystem::path resources = {}) {
+    ScenarioOutcome play(const std::string& text, bool pictures = false,
+                         std::filesystem::path resources = {}, bool largePictures = true) {
         auto steps = parseScenario(text);
         EXPECT_TRUE(steps.hasValue());
         if (!steps) return {};
@@ -89,6 +117,7 @@ class ScenarioPlay : public testing::Test {
         options.outputFolder = temp_.path();
         options.preferencesFolder = temp_.path() / "preferences";
         options.pictures = pictures;
+        options.largePictures = largePictures;
         options.resourcesFolder = std::move(resources);
         std::filesystem::create_directories(options.preferencesFolder);
         return playScenario(*steps, options);
@@ -106,7 +135,11 @@ TEST_F(ScenarioPlay, TheShippedTourPlaysToTheEndWithEveryExpectationMet) {
     for (const auto& s : *steps) expectations += s.words[0] == "expect";
     EXPECT_GT(expectations, 0);
     std::ofstream(temp_.path() / "step-999.png") << "left from an earlier, longer play";
-    const ScenarioOutcome outcome = play(text.str(), true, std::filesystem::path(KESTA_DEMO_TOUR).parent_path());
+    // The 2× pictures are left out: they take most of the time, and a small play below
+    // shows them.
+    const ScenarioOutcome outcome =
+        play(text.str(), true, std::filesystem::path(KESTA_DEMO_TOUR).parent_path(),
+             /*largePictures=*/false);
     EXPECT_FALSE(std::filesystem::exists(temp_.path() / "step-999.png"));
     ASSERT_FALSE(outcome.failure) << "line " << outcome.failure->line << ": " << outcome.failure->message;
     EXPECT_EQ(outcome.stepsPlayed, int(steps->size()));
@@ -274,15 +307,15 @@ TEST_F(ScenarioPlay, AScreensPictureIsDrawnBehindItsWindows) {
 }
 
 // One pixel of a picture, at a point of the desktop in top-left coordinates (the pictures
-// draw 0.35 pixels a point behind a 20-pixel margin).
+// draw a pixel a point behind a 20-pixel margin).
 std::array<int, 3> desktopPixel(const std::filesystem::path& png, double x, double y) {
     cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
     std::array<int, 3> rgb{-1, -1, -1};
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
         cairo_surface_flush(s);
-        const auto* row = cairo_image_surface_get_data(s) +
-                          int(20 + y * 0.35) * cairo_image_surface_get_stride(s);
-        const auto p = reinterpret_cast<const std::uint32_t*>(row)[int(20 + x * 0.35)];
+        const auto* row =
+            cairo_image_surface_get_data(s) + int(20 + y) * cairo_image_surface_get_stride(s);
+        const auto p = reinterpret_cast<const std::uint32_t*>(row)[int(20 + x)];
         rgb = {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
     }
     cairo_surface_destroy(s);
@@ -310,6 +343,69 @@ TEST_F(ScenarioPlay, PointerStepsDragByTheTitleBarAndMoveFromAnywhere) {
     EXPECT_NE(desktopPixel(dragged, 600, 300), desktopPixel(pressed, 600, 300));
     EXPECT_EQ(desktopPixel(dragged, 1200, 300), desktopPixel(pressed, 1200, 300));
     EXPECT_NE(desktopPixel(arrived, 600, 300), desktopPixel(dragged, 600, 300));
+}
+
+TEST_F(ScenarioPlay, AStepsPictureWaitsUntilTheGlideHasEnded) {
+    // A release lets only a tenth of a second pass: the window glides on, unless the
+    // step waits for it to settle.
+    struct Case {
+        const char* release;
+        bool arrived;
+    };
+    const Case cases[] = {{"mouse-up", true}, {"mouse-up mid-animation", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release);
+        const auto outcome =
+            play(std::string(
+                     "screen Main 1440 900\napp Terminal\nwindow Terminal Shell 100 100 640 420\n"
+                     "mouse-down 300 110\nmouse-drag 2 450\n") +
+                 c.release + "\nexpect Terminal 0 25 720 875\n");
+        EXPECT_EQ(!outcome.failure, c.arrived) << (outcome.failure ? outcome.failure->message : "");
+        if (outcome.failure) {
+            EXPECT_EQ(outcome.failure->line, 7);
+        }
+    }
+}
+
+// The width and height of a PNG file.
+std::pair<int, int> pictureSize(const std::filesystem::path& png) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    std::pair<int, int> size{-1, -1};
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+        size = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+    cairo_surface_destroy(s);
+    return size;
+}
+
+TEST_F(ScenarioPlay, ThePageShowsEachStepsPictureAndLinesAndMarksTheUnchanged) {
+    const auto outcome = play(
+        "screen Main 800 600\napp Notes\nwindow Notes \"Memo <&>\" 100 100 400 300\n"
+        "wait 2\n"  // the program starts; its welcome comes
+        "# nothing new\n"
+        "wait 0\n"
+        "expect \"Notes/Memo <&>\" 100 100 400 300\n",
+        true);
+    ASSERT_FALSE(outcome.failure) << outcome.failure->message;
+    ASSERT_EQ(outcome.pictures.size(), 6u);
+    EXPECT_EQ(outcome.pictures[4], outcome.pictures[3])
+        << "an unchanged picture is not written again";
+    EXPECT_EQ(outcome.pictures[5], outcome.pictures[3]);
+    EXPECT_FALSE(std::filesystem::exists(temp_.path() / "step-005.png"));
+    EXPECT_FALSE(std::filesystem::exists(temp_.path() / "step-006.png"));
+    EXPECT_EQ(outcome.pictures[0], temp_.path() / "step-001.png");
+    EXPECT_EQ(pictureSize(temp_.path() / "step-001.png"), (std::pair{800 + 40, 600 + 40}));
+    EXPECT_EQ(pictureSize(temp_.path() / "step-001@2x.png"), (std::pair{1600 + 40, 1200 + 40}));
+    std::ifstream index(temp_.path() / "index.html");
+    std::stringstream html;
+    html << index.rdbuf();
+    const std::string page = html.str();
+    for (const char* want :
+         {"class=\"step\" id=\"line-3\"", "class=\"step unchanged\" id=\"line-6\"",
+          "class=\"step unchanged\" id=\"line-7\"", "[7]</a>",
+          "<pre>ok: Notes/Memo &lt;&amp;&gt; at 100 100 400 300</pre>"})
+        EXPECT_NE(page.find(want), std::string::npos) << want;
+    EXPECT_NE(page.find("start: "), std::string::npos)
+        << "the start's lines go with the step that started it";
 }
 
 }  // namespace

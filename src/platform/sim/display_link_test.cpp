@@ -143,6 +143,43 @@ TEST_F(DisplayLinkTest, TellsTheFrameItsNextTickPreparesFromTheAddOn) {
     EXPECT_EQ(still->nextTargetTimestamp(), std::nullopt);
 }
 
+TEST_F(DisplayLinkTest, CountsTheLinksThatTickNow) {
+    // From adding to the end of the ticks, however it comes; a link that never ticks
+    // is not counted.
+    enum class End { invalidate, letGo, twiceAdded, neverTicks };
+    struct Case {
+        const char* name;
+        End end;
+        int whileAdded;
+    };
+    const Case cases[] = {
+        {"invalidated", End::invalidate, 1},
+        {"let go", End::letGo, 1},
+        {"added twice", End::twiceAdded, 1},
+        {"on a screen whose links never tick", End::neverTicks, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop = SimDesktop::reset();
+        const int before = DisplayLink::ticking();
+        auto link = recordingLink(screenAt(60, c.end != End::neverTicks));
+        EXPECT_EQ(DisplayLink::ticking(), before);
+        link->add(RunLoop::main());
+        if (c.end == End::twiceAdded) link->add(RunLoop::main());
+        RunLoop::main().advance(0.05);
+        EXPECT_EQ(DisplayLink::ticking(), before + c.whileAdded);
+        if (c.end == End::letGo)
+            link.reset();
+        else
+            link->invalidate();
+        EXPECT_EQ(DisplayLink::ticking(), before);
+        if (link) {
+            link->add(RunLoop::main());  // an ended link does not start again
+            EXPECT_EQ(DisplayLink::ticking(), before);
+        }
+    }
+}
+
 TEST_F(DisplayLinkTest, KeepsThePreferredFrameRateRange) {
     auto link = recordingLink(screenAt(120));
     const FrameRateRange range{30, 120, 120};

@@ -2,11 +2,16 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/file_manager.h"
 #include "platform/sim/desktop_picture_file.h"
@@ -65,9 +70,82 @@ void drawPicture(cairo_t* cr, const std::string& url, const Rect& screen, double
     cairo_restore(cr);
 }
 
+// A file handle closed in one place.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void DesktopPicture::Release::operator()(cairo_surface_t* s) const {
+    cairo_surface_destroy(s);
+}
+
+int DesktopPicture::width() const {
+    return cairo_image_surface_get_width(surface_.get());
+}
+
+int DesktopPicture::height() const {
+    return cairo_image_surface_get_height(surface_.get());
+}
+
+bool DesktopPicture::samePixels(const DesktopPicture& other) const {
+    if (width() != other.width() || height() != other.height()) return false;
+    const int stride = cairo_image_surface_get_stride(surface_.get());
+    const int otherStride = cairo_image_surface_get_stride(other.surface_.get());
+    const unsigned char* a = cairo_image_surface_get_data(surface_.get());
+    const unsigned char* b = cairo_image_surface_get_data(other.surface_.get());
+    const std::size_t row = std::size_t(width()) * 4;
+    for (int y = 0; y < height(); ++y)
+        if (std::memcmp(a + std::ptrdiff_t(y) * stride, b + std::ptrdiff_t(y) * otherStride, row) !=
+            0)
+            return false;
+    return true;
+}
+
+// Through libpng rather than Cairo's own writer, for its compression level: the fastest
+// level with the "up" filter alone (rows of flat panels and windows repeat) writes a 2×
+// desktop in about a fifth of the time Cairo's default takes, at twice the size.
+Status<std::string> DesktopPicture::writePNG(const std::filesystem::path& file) const {
+    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
+    if (!out) return Unexpected<std::string>{"cannot write " + file.string()};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return Unexpected<std::string>{"cannot write " + file.string()};
+    }
+    const int h = height();
+    std::vector<png_bytep> rows(static_cast<std::size_t>(h));
+    unsigned char* data = cairo_image_surface_get_data(surface_.get());
+    const int stride = cairo_image_surface_get_stride(surface_.get());
+    for (int y = 0; y < h; ++y) rows[std::size_t(y)] = data + std::ptrdiff_t(y) * stride;
+    // libpng reports its failures by a long jump back here.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return Unexpected<std::string>{"cannot write " + file.string()};
+    }
+    png_init_io(png, out.get());
+    png_set_IHDR(png, info, png_uint_32(width()), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_write_info(png, info);
+    // Cairo's RGB24 is a native-endian 32-bit word, 0x00RRGGBB.
+    if constexpr (std::endian::native == std::endian::little) png_set_bgr(png);
+    png_set_filler(
+        png, 0, std::endian::native == std::endian::little ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(out.get()) != 0)
+        return Unexpected<std::string>{"cannot write " + file.string()};
+    return {};
+}
+
 // The screens and the shown windows, back to front and lower levels first, each with the
 // name its picture shows.
-DesktopScene sceneOf(const SimDesktop& desktop) {
+DesktopScene captureDesktopScene(const SimDesktop& desktop) {
     DesktopScene scene;
     scene.screens = desktop.simScreens();
     std::vector<WindowID> order = desktop.windowOrder();  // front first
@@ -86,8 +164,8 @@ DesktopScene sceneOf(const SimDesktop& desktop) {
 }
 
 // `painter`: the desktop whose own painter draws the windows it paints (this program's).
-Status<std::string> draw(const DesktopScene& scene, const SimDesktop* painter,
-                         const std::filesystem::path& file, double scale) {
+Expected<DesktopPicture, std::string> DesktopPicture::draw(const DesktopScene& scene,
+                                                           const SimDesktop* painter, double scale) {
     const std::vector<SimScreen>& screens = scene.screens;
     if (screens.empty()) return Unexpected<std::string>{"the desktop has no screen"};
     // Screens use bottom-left coordinates from the first screen; windows top-left ones.
@@ -105,9 +183,13 @@ Status<std::string> draw(const DesktopScene& scene, const SimDesktop* painter,
     const int height = int((maxY - minY) * scale + 2 * margin);
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         return Unexpected<std::string>{"the desktop is too large to draw"};
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
-    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), cairo_destroy);
+    DesktopPicture picture;
+    picture.surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    cairo_surface_t* surface = picture.surface_.get();
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        return Unexpected<std::string>{"cannot draw the desktop"};
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface),
+                                                               cairo_destroy);
     cairo_t* cr = context.get();
     fill(cr, 0, 0, width, height, {0.16, 0.17, 0.2});
     cairo_translate(cr, margin, margin);
@@ -167,26 +249,24 @@ Status<std::string> draw(const DesktopScene& scene, const SimDesktop* painter,
         cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
         cairo_stroke(cr);
     }
-    cairo_surface_flush(surface.get());
-    if (cairo_surface_write_to_png(surface.get(), file.c_str()) != CAIRO_STATUS_SUCCESS)
-        return Unexpected<std::string>{"cannot write " + file.string()};
-    return {};
+    context.reset();
+    cairo_surface_flush(surface);
+    return picture;
 }
 
-}  // namespace
-
-DesktopScene captureDesktopScene(const SimDesktop& desktop) {
-    return sceneOf(desktop);
+Expected<DesktopPicture, std::string> drawDesktop(const SimDesktop& desktop, double scale) {
+    return DesktopPicture::draw(captureDesktopScene(desktop), &desktop, scale);
 }
 
-Status<std::string> writeDesktopPNG(const DesktopScene& scene, const std::filesystem::path& file,
-                                    double scale) {
-    return draw(scene, nullptr, file, scale);
+Expected<DesktopPicture, std::string> drawDesktop(const DesktopScene& scene, double scale) {
+    return DesktopPicture::draw(scene, nullptr, scale);
 }
 
 Status<std::string> writeDesktopPNG(const SimDesktop& desktop, const std::filesystem::path& file,
                                     double scale) {
-    return draw(sceneOf(desktop), &desktop, file, scale);
+    auto picture = drawDesktop(desktop, scale);
+    if (!picture) return Unexpected<std::string>{picture.error()};
+    return picture->writePNG(file);
 }
 
 void releaseDesktopPictureCaches() {
