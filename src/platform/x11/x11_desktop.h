@@ -21,6 +21,8 @@
 #include "platform/desktop.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hot_keys.h"
+#include "platform/x11/x11_keyboard.h"
+#include "platform/x11/x11_own_windows.h"
 #include "platform/x11/x11_pointer.h"
 #include "platform/x11/x11_screens.h"
 #include "platform/x11/x11_windows.h"
@@ -160,7 +162,12 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
                                                         std::string_view attribute);
     Status<AXError> setWindowFrame(const X11Client& c, const PixelRect& frame, double timeout);
     double timeoutOf(const AXElement& element) const;
-    void deliver(const Event& event);
+    void deliver(Event event);
+    // This program's own windows: the key events the event thread saw on them, and
+    // the one under the pointer now (none: another client's window, or nothing).
+    void handleOwnWindowEvent(const xcb_generic_event_t& event, int type);
+    std::optional<xcb_window_t> ownWindowUnderPointer() const;
+    void deliverToSelf(const Event& event);
     Event pointerEvent(const PointerEvent& p) const;
 
     std::unique_ptr<Connection> conn_;
@@ -168,6 +175,14 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     xcb_window_t wakeWindow_ = XCB_WINDOW_NONE;
     std::unique_ptr<X11HotKeys> hotKeys_;  // main thread
     std::unique_ptr<X11Pointer> pointer_;
+    std::unique_ptr<X11OwnWindows> own_;     // main thread, but for its owns()
+    std::unique_ptr<X11Keyboard> keyboard_;  // event thread
+    WindowPainter painter_;                  // main thread
+    // The press in progress: on one of our windows (where its drags and release go
+    // too), and where a title-bar drag may begin. Main thread.
+    bool pressOnSelf_ = false;
+    std::optional<xcb_window_t> pressWindow_;
+    Point pressPoint_;  // top-left global coordinates
     std::thread pumpThread_;
     std::atomic<bool> stopping_{false};
     std::atomic<double> globalTimeout_{6.0};
@@ -184,7 +199,6 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::vector<std::shared_ptr<Monitor>> monitors_;
     std::map<WindowID, OwnWindow> ownWindows_;
     std::optional<WindowID> keyWindow_;
-    WindowID nextOwnWindow_ = 0x7F000001;
     std::function<void(const std::string&)> serverLost_;
     std::uint16_t buttons_ = 0;
 };
