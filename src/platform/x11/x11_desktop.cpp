@@ -293,8 +293,10 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
                 // New clients are watched for the frames they take.
                 const std::uint32_t mask =
                     XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+                // Not our own windows: a mask set here would take the place of theirs.
                 for (xcb_window_t w : clientsInStackingOrder(*conn_))
-                    xcb_change_window_attributes(conn_->raw(), w, XCB_CW_EVENT_MASK, &mask);
+                    if (!own_ || !own_->owns(w))
+                        xcb_change_window_attributes(conn_->raw(), w, XCB_CW_EVENT_MASK, &mask);
                 conn_->flush();
                 refreshScreens();  // a dock may have come or gone
             } else if (p.window == conn_->root() && p.atom == a._NET_ACTIVE_WINDOW) {
@@ -800,9 +802,11 @@ std::optional<xcb_window_t> X11Desktop::ownWindowUnderPointer() const {
     xcb_connection_t* c = conn_->raw();
     Reply<xcb_query_pointer_reply_t> p(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, conn_->root()), nullptr));
-    if (!p || p->child == XCB_WINDOW_NONE) return std::nullopt;
-    // The root's child is a popup of ours, or the window manager's frame around one
-    // of our managed windows.
+    if (!p) return std::nullopt;
+    // Our popups are above everything; below them, the root's child is the window
+    // manager's frame around one of our managed windows, or another client's.
+    if (auto popup = own_->popupAt(p->root_x, p->root_y)) return popup;
+    if (p->child == XCB_WINDOW_NONE) return std::nullopt;
     if (own_->owns(p->child)) return p->child;
     Reply<xcb_query_pointer_reply_t> inner(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, p->child), nullptr));
@@ -1208,26 +1212,52 @@ WindowID X11Desktop::openOwnWindow(const OwnWindow& window) {
     const Geometry g = geometry();
     const xcb_window_t id =
         own_->open(window, pixelsFromWindowRect(window.bounds, g.primary, g.scale), g.scale);
-    std::lock_guard<std::mutex> lock(mutex_);
-    ownWindows_[id] = window;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ownWindows_[id] = window;
+    }
+    // Its first frame comes from the painter, whether or not the server asks for it.
+    scheduleRepaint(id);
     return id;
 }
 
-void X11Desktop::updateOwnWindow(WindowID window, const OwnWindow& state) {
+void X11Desktop::updateOwnWindow(WindowID window, const OwnWindow& update) {
+    OwnWindow state = update;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = ownWindows_.find(window);
         if (it == ownWindows_.end()) return;
+        // Being a panel is the window's for good, and a minimum size stands until another.
+        state.systemDialog = it->second.systemDialog;
+        if (!state.minimumSize) state.minimumSize = it->second.minimumSize;
         it->second = state;
     }
     const Geometry g = geometry();
-    own_->update(window, state, pixelsFromWindowRect(state.bounds, g.primary, g.scale), g.scale);
+    if (own_->update(window, state, pixelsFromWindowRect(state.bounds, g.primary, g.scale),
+                     g.scale))
+        scheduleRepaint(window);
+}
+
+void X11Desktop::scheduleRepaint(xcb_window_t window) {
+    // Painted once the change is made, not from within it; once per turn.
+    if (!repaints_.insert(window).second) return;
+    std::weak_ptr<X11Desktop> weak = weak_from_this();
+    postOnMain([weak, window] {
+        auto d = weak.lock();
+        if (!d || !d->repaints_.erase(window)) return;
+        const Rect whole({0, 0}, {1e9, 1e9});
+        d->own_->present(window, {&whole, 1}, d->painter_);
+    });
 }
 
 void X11Desktop::setOwnWindowIgnoresMouseEvents(WindowID window, bool ignores) {
-    std::lock_guard<std::mutex> g(mutex_);
-    if (auto it = ownWindows_.find(window); it != ownWindows_.end())
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        auto it = ownWindows_.find(window);
+        if (it == ownWindows_.end()) return;
         it->second.ignoresMouseEvents = ignores;
+    }
+    own_->setIgnoresMouseEvents(window, ignores);
 }
 
 void X11Desktop::setOwnWindowMinimized(WindowID window, bool minimized) {
@@ -1251,6 +1281,7 @@ void X11Desktop::closeOwnWindow(WindowID window) {
         if (wasKey) keyWindow_.reset();
     }
     if (pressWindow_ == window) pressWindow_.reset();
+    repaints_.erase(window);
     own_->close(window);
 }
 

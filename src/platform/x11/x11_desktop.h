@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/desktop.h"
@@ -168,6 +169,7 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     void handleOwnWindowEvent(const xcb_generic_event_t& event, int type);
     std::optional<xcb_window_t> ownWindowUnderPointer() const;
     void deliverToSelf(const Event& event);
+    void scheduleRepaint(xcb_window_t window);
     Event pointerEvent(const PointerEvent& p) const;
 
     std::unique_ptr<Connection> conn_;
@@ -178,6 +180,7 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::unique_ptr<X11OwnWindows> own_;     // main thread, but for its owns()
     std::unique_ptr<X11Keyboard> keyboard_;  // event thread
     WindowPainter painter_;                  // main thread
+    std::set<xcb_window_t> repaints_;        // main thread: whole repaints to come
     // The press in progress: on one of our windows (where its drags and release go
     // too), and where a title-bar drag may begin. Main thread.
     bool pressOnSelf_ = false;

@@ -6,6 +6,7 @@
 #include <xcb/shape.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -30,24 +31,53 @@ OwnWindowStyle styleFor(const OwnWindow& w) {
     return {true, "_NET_WM_WINDOW_TYPE_NOTIFICATION"};
 }
 
-std::vector<xcb_rectangle_t> roundedShape(int width, int height, int radius) {
-    std::vector<xcb_rectangle_t> out;
-    if (width <= 0 || height <= 0) return out;
-    const int r = std::clamp(radius, 0, std::min(width, height) / 2);
-    auto row = [&](int y, int inset) {
-        out.push_back({static_cast<std::int16_t>(inset), static_cast<std::int16_t>(y),
-                       static_cast<std::uint16_t>(width - 2 * inset), 1});
+RowSpans rowSpans(const std::uint32_t* row, int width) {
+    RowSpans out;
+    auto widen = [](Span& s, int x) {
+        if (!s)
+            s = std::pair{x, x + 1};
+        else
+            s->second = x + 1;
     };
-    for (int y = 0; y < r; ++y) {
-        // The circle's edge at the middle of the row, measured from the corner's centre.
-        const double dy = r - (y + 0.5);
-        const int inset = static_cast<int>(std::lround(r - std::sqrt(r * r - dy * dy)));
-        row(y, inset);
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t alpha = row[x] >> 24;
+        if (alpha >= 128) widen(out.solid, x);
+        if (alpha > 0) widen(out.any, x);
     }
-    if (height - 2 * r > 0)
-        out.push_back({0, static_cast<std::int16_t>(r), static_cast<std::uint16_t>(width),
-                       static_cast<std::uint16_t>(height - 2 * r)});
-    for (int y = r - 1; y >= 0; --y) row(height - 1 - y, out[static_cast<size_t>(y)].x);
+    return out;
+}
+
+std::vector<xcb_rectangle_t> shapeOf(const std::vector<RowSpans>& rows) {
+    const int height = static_cast<int>(rows.size());
+    int first = -1, last = -1, left = INT32_MAX, right = 0;
+    for (int y = 0; y < height; ++y)
+        if (const Span& s = rows[static_cast<size_t>(y)].solid) {
+            if (first < 0) first = y;
+            last = y;
+            left = std::min(left, s->first);
+            right = std::max(right, s->second);
+        }
+    std::vector<Span> spans(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const RowSpans& r = rows[static_cast<size_t>(y)];
+        if (first < 0)
+            spans[static_cast<size_t>(y)] = r.any;
+        else if (r.solid)
+            spans[static_cast<size_t>(y)] = r.solid;
+        else if (y > first && y < last)
+            spans[static_cast<size_t>(y)] = std::pair{left, right};
+    }
+    std::vector<xcb_rectangle_t> out;
+    for (int y = 0; y < height;) {
+        int next = y + 1;
+        while (next < height && spans[static_cast<size_t>(next)] == spans[static_cast<size_t>(y)])
+            ++next;
+        if (const Span& s = spans[static_cast<size_t>(y)])
+            out.push_back({static_cast<std::int16_t>(s->first), static_cast<std::int16_t>(y),
+                           static_cast<std::uint16_t>(s->second - s->first),
+                           static_cast<std::uint16_t>(next - y)});
+        y = next;
+    }
     return out;
 }
 
@@ -132,8 +162,11 @@ struct X11OwnWindows::Own {
     cairo_surface_t* backing = nullptr;  // ARGB, the window's pixels
     cairo_surface_t* target = nullptr;   // the X window
     bool painted = false;
+    std::vector<RowSpans> rows;  // what each row shows, for the shape
 
-    bool wantsMap() const { return shown && !minimized && state.alpha > 0; }
+    // A window at alpha 0 stays mapped (it can take the keyboard as it fades in);
+    // its pixels are clear.
+    bool wantsMap() const { return shown && !minimized; }
     ~Own() {
         if (target) {
             cairo_surface_finish(target);
@@ -195,6 +228,25 @@ std::vector<xcb_window_t> X11OwnWindows::popupsFrontFirst() const {
     return popupOrder_;
 }
 
+std::optional<xcb_window_t> X11OwnWindows::popupAt(int x, int y) const {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (xcb_window_t w : popupOrder_) {
+        auto it = shownPopups_.find(w);
+        if (it != shownPopups_.end() && x >= it->second.x && x < it->second.right() &&
+            y >= it->second.y && y < it->second.bottom())
+            return w;
+    }
+    return std::nullopt;
+}
+
+void X11OwnWindows::noteShown(const Own& own) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (own.style.overrideRedirect && own.wantsMap() && !own.state.ignoresMouseEvents)
+        shownPopups_[own.id] = own.frame;
+    else
+        shownPopups_.erase(own.id);
+}
+
 xcb_window_t X11OwnWindows::open(const OwnWindow& window, const PixelRect& frame, double scale) {
     xcb_connection_t* c = connection_.raw();
     auto own = std::make_unique<Own>();
@@ -227,7 +279,11 @@ xcb_window_t X11OwnWindows::open(const OwnWindow& window, const PixelRect& frame
                           XCB_CW_EVENT_MASK | XCB_CW_DONT_PROPAGATE | XCB_CW_COLORMAP,
                       values);
     applyHints(*own);
-    applyShape(*own);
+    if (window.ignoresMouseEvents) applyInputShape(*own);
+    // Nothing shows until the first frame is painted.
+    if (!argb_ && shape_)
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                             own->id, 0, 0, 0, nullptr);
     const xcb_window_t id = own->id;
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -235,8 +291,9 @@ xcb_window_t X11OwnWindows::open(const OwnWindow& window, const PixelRect& frame
         if (own->style.overrideRedirect) popupOrder_.insert(popupOrder_.begin(), id);
     }
     if (own->wantsMap()) xcb_map_window(c, id);
+    noteShown(*own);
     windows_[id] = std::move(own);
-    connection_.flush();
+    updateKeyboardGrab();
     return id;
 }
 
@@ -275,36 +332,44 @@ void X11OwnWindows::applyHints(Own& own) {
     const xcb_atom_t motif = connection_.intern("_MOTIF_WM_HINTS");
     const std::uint32_t motifHints[5] = {2 /* decorations */, 0, 0, 0, 0};
     setProperty(connection_, w, motif, motif, 32, motifHints, 5);
-    if (own.state.alpha < 1 && own.state.alpha > 0) {
-        const auto opacity =
-            static_cast<std::uint32_t>(std::clamp(own.state.alpha, 0.0, 1.0) * 4294967295.0);
-        setProperty(connection_, w, a._NET_WM_WINDOW_OPACITY, XCB_ATOM_CARDINAL, 32, &opacity, 1);
-    } else {
-        xcb_delete_property(connection_.raw(), w, a._NET_WM_WINDOW_OPACITY);
-    }
+    // The painter draws the window's alpha into its pixels: no opacity on top.
 }
 
-void X11OwnWindows::applyShape(Own& own) {
-    // With an ARGB visual the corners are clear pixels; without one they are cut.
-    if (argb_ || !shape_) return;
-    const int radius = own.state.cornerRadius
-                           ? static_cast<int>(std::lround(*own.state.cornerRadius * own.scale))
-                           : 0;
-    const auto rects = roundedShape(own.frame.width, own.frame.height, radius);
+void X11OwnWindows::applyShape(Own& own, std::span<const PixelRect> painted) {
+    // With an ARGB visual the clear parts are clear pixels; without one they are cut.
+    if (argb_ || !shape_ || !own.backing) return;
+    const int width = cairo_image_surface_get_width(own.backing);
+    const int height = cairo_image_surface_get_height(own.backing);
+    const int stride = cairo_image_surface_get_stride(own.backing);
+    const unsigned char* data = cairo_image_surface_get_data(own.backing);
+    own.rows.resize(static_cast<size_t>(height));
+    bool changed = false;
+    for (const PixelRect& r : painted)
+        for (int y = std::max(0, r.y); y < std::min(height, r.bottom()); ++y) {
+            const RowSpans spans =
+                rowSpans(reinterpret_cast<const std::uint32_t*>(data + y * stride), width);
+            if (spans != own.rows[static_cast<size_t>(y)]) {
+                own.rows[static_cast<size_t>(y)] = spans;
+                changed = true;
+            }
+        }
+    if (!changed) return;
+    const auto rects = shapeOf(own.rows);
     xcb_shape_rectangles(connection_.raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
-                         XCB_CLIP_ORDERING_UNSORTED, own.id, 0, 0,
+                         XCB_CLIP_ORDERING_YX_SORTED, own.id, 0, 0,
                          static_cast<std::uint32_t>(rects.size()), rects.data());
 }
 
-void X11OwnWindows::update(xcb_window_t window, const OwnWindow& state, const PixelRect& frame,
+bool X11OwnWindows::update(xcb_window_t window, const OwnWindow& state, const PixelRect& frame,
                            double scale) {
     auto it = windows_.find(window);
-    if (it == windows_.end()) return;
+    if (it == windows_.end()) return false;
     Own& own = *it->second;
     xcb_connection_t* c = connection_.raw();
     const bool wasMapped = own.wantsMap();
     const OwnWindow before = own.state;
     const PixelRect oldFrame = own.frame;
+    const double oldScale = own.scale;
     own.state = state;
     own.frame = frame;
     own.scale = scale;
@@ -312,6 +377,8 @@ void X11OwnWindows::update(xcb_window_t window, const OwnWindow& state, const Pi
     if (style != own.style) {
         // Override-redirect counts when the window is mapped: map it again.
         if (wasMapped) xcb_unmap_window(c, window);
+        // An unmapped window loses the keyboard grab it held: taken again below.
+        if (grabbing_ == window) grabbing_.reset();
         const std::uint32_t redirect = style.overrideRedirect ? 1 : 0;
         xcb_change_window_attributes(c, window, XCB_CW_OVERRIDE_REDIRECT, &redirect);
         std::lock_guard<std::mutex> g(mutex_);
@@ -330,15 +397,15 @@ void X11OwnWindows::update(xcb_window_t window, const OwnWindow& state, const Pi
                                  XCB_CONFIG_WINDOW_HEIGHT,
                              values);
     }
-    if (restyled || state.title != before.title || state.alpha != before.alpha ||
-        state.minimumSize != before.minimumSize)
+    if (restyled || state.title != before.title || state.minimumSize != before.minimumSize)
         applyHints(own);
-    if (frame.width != oldFrame.width || frame.height != oldFrame.height ||
-        state.cornerRadius != before.cornerRadius)
-        applyShape(own);
+    if (state.ignoresMouseEvents != before.ignoresMouseEvents) applyInputShape(own);
     if (own.wantsMap() && (!wasMapped || restyled)) xcb_map_window(c, window);
     if (!own.wantsMap() && wasMapped && !restyled) xcb_unmap_window(c, window);
-    connection_.flush();
+    noteShown(own);
+    updateKeyboardGrab();
+    return own.painted && (state.alpha != before.alpha || frame.width != oldFrame.width ||
+                           frame.height != oldFrame.height || scale != oldScale);
 }
 
 void X11OwnWindows::setMinimized(xcb_window_t window, bool minimized) {
@@ -359,7 +426,7 @@ void X11OwnWindows::setMinimized(xcb_window_t window, bool minimized) {
         sendToRoot(connection_, window, connection_.atoms()._NET_ACTIVE_WINDOW,
                    {1, XCB_CURRENT_TIME, 0, 0, 0});
     }
-    connection_.flush();
+    updateKeyboardGrab();
 }
 
 void X11OwnWindows::setShown(xcb_window_t window, bool shown) {
@@ -368,9 +435,10 @@ void X11OwnWindows::setShown(xcb_window_t window, bool shown) {
     Own& own = *it->second;
     const bool was = own.wantsMap();
     own.shown = shown;
+    noteShown(own);
     if (was && !own.wantsMap()) xcb_unmap_window(connection_.raw(), window);
     if (!was && own.wantsMap()) xcb_map_window(connection_.raw(), window);
-    connection_.flush();
+    updateKeyboardGrab();
 }
 
 void X11OwnWindows::raise(xcb_window_t window) {
@@ -392,18 +460,20 @@ void X11OwnWindows::raise(xcb_window_t window) {
 void X11OwnWindows::close(xcb_window_t window) {
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
-    if (grabbing_ == window) {
-        xcb_ungrab_keyboard(connection_.raw(), XCB_CURRENT_TIME);
-        grabbing_.reset();
-    }
+    if (key_ == window) key_.reset();
     windows_.erase(it);
     {
         std::lock_guard<std::mutex> g(mutex_);
         ids_.erase(window);
         std::erase(popupOrder_, window);
+        shownPopups_.erase(window);
+    }
+    if (grabbing_ == window) {
+        xcb_ungrab_keyboard(connection_.raw(), XCB_CURRENT_TIME);
+        grabbing_.reset();
     }
     xcb_destroy_window(connection_.raw(), window);
-    connection_.flush();
+    updateKeyboardGrab();
 }
 
 std::optional<X11OwnWindows::Place> X11OwnWindows::place(xcb_window_t window) const {
@@ -423,36 +493,83 @@ std::optional<X11OwnWindows::Place> X11OwnWindows::place(xcb_window_t window) co
 }
 
 void X11OwnWindows::setKey(std::optional<xcb_window_t> window) {
+    key_ = window;
+    auto it = window ? windows_.find(*window) : windows_.end();
+    if (it != windows_.end() && !it->second->style.overrideRedirect) {
+        if (connection_.supports(connection_.atoms()._NET_ACTIVE_WINDOW))
+            sendToRoot(connection_, *window, connection_.atoms()._NET_ACTIVE_WINDOW,
+                       {1, XCB_CURRENT_TIME, 0, 0, 0});
+        else
+            xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_PARENT, *window,
+                                XCB_CURRENT_TIME);
+    }
+    updateKeyboardGrab();
+}
+
+// Panels and menus that drop down take the keyboard; tooltips (which let the
+// pointer through) and the notices do not.
+static bool takesKeyboard(const OwnWindowStyle& style, const OwnWindow& state) {
+    return (style.type == "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU" ||
+            style.type == "_NET_WM_WINDOW_TYPE_POPUP_MENU") &&
+           !state.ignoresMouseEvents;
+}
+
+void X11OwnWindows::updateKeyboardGrab() {
+    // No window manager gives a popup focus: the key popup, or else the front-most
+    // shown panel that drops down (the menu-bar panel, the size picker, whose keys
+    // the program watches), takes the keyboard while it shows.
+    std::optional<xcb_window_t> want;
+    auto shownPopup = [&](xcb_window_t w) {
+        auto it = windows_.find(w);
+        return it != windows_.end() && it->second->style.overrideRedirect && it->second->wantsMap();
+    };
+    if (key_ && shownPopup(*key_)) want = key_;
+    if (!want)
+        for (xcb_window_t w : popupsFrontFirst())
+            if (shownPopup(w) && takesKeyboard(windows_.at(w)->style, windows_.at(w)->state)) {
+                want = w;
+                break;
+            }
     xcb_connection_t* c = connection_.raw();
-    if (grabbing_ && grabbing_ != window) {
+    if (grabbing_ == want) {
+        connection_.flush();
+        return;
+    }
+    if (grabbing_) {
         // Let go before answering, so that whoever asks next finds the keyboard free.
         if (auto* e = xcb_request_check(c, xcb_ungrab_keyboard_checked(c, XCB_CURRENT_TIME)))
             std::free(e);
         grabbing_.reset();
     }
-    auto it = window ? windows_.find(*window) : windows_.end();
-    if (it == windows_.end()) {
-        connection_.flush();
-        return;
-    }
-    if (it->second->style.overrideRedirect) {
-        // No window manager gives a popup focus: it takes the keyboard while it is key.
-        if (grabbing_ != *window) {
-            Reply<xcb_grab_keyboard_reply_t> r(
-                xcb_grab_keyboard_reply(c,
-                                        xcb_grab_keyboard(c, 1, *window, XCB_CURRENT_TIME,
-                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                        nullptr));
-            if (!r || r->status != XCB_GRAB_STATUS_SUCCESS) return;
-        }
-        grabbing_ = *window;
-    } else if (connection_.supports(connection_.atoms()._NET_ACTIVE_WINDOW)) {
-        sendToRoot(connection_, *window, connection_.atoms()._NET_ACTIVE_WINDOW,
-                   {1, XCB_CURRENT_TIME, 0, 0, 0});
-    } else {
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, *window, XCB_CURRENT_TIME);
+    if (want) {
+        Reply<xcb_grab_keyboard_reply_t> r(
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 1, *want, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        if (r && r->status == XCB_GRAB_STATUS_SUCCESS) grabbing_ = want;
     }
     connection_.flush();
+}
+
+void X11OwnWindows::setIgnoresMouseEvents(xcb_window_t window, bool ignores) {
+    auto it = windows_.find(window);
+    if (it == windows_.end() || it->second->state.ignoresMouseEvents == ignores) return;
+    it->second->state.ignoresMouseEvents = ignores;
+    applyInputShape(*it->second);
+    noteShown(*it->second);
+    updateKeyboardGrab();
+}
+
+void X11OwnWindows::applyInputShape(const Own& own) {
+    // A window that ignores the pointer lets it through to what lies behind.
+    if (!shape_) return;
+    if (own.state.ignoresMouseEvents)
+        xcb_shape_rectangles(connection_.raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                             XCB_CLIP_ORDERING_UNSORTED, own.id, 0, 0, 0, nullptr);
+    else
+        xcb_shape_mask(connection_.raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, own.id, 0, 0,
+                       XCB_NONE);
 }
 
 void X11OwnWindows::beginMove(xcb_window_t window, int x, int y) {
@@ -476,6 +593,7 @@ void X11OwnWindows::ensureBacking(Own& own) {
     if (own.backing) cairo_surface_destroy(own.backing);
     own.backing = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     own.painted = false;
+    own.rows.clear();
     if (own.target) cairo_xcb_surface_set_size(own.target, w, h);
 }
 
@@ -504,6 +622,7 @@ void X11OwnWindows::present(xcb_window_t window, std::span<const Rect> damage,
     cairo_destroy(cr);
     cairo_surface_flush(own.backing);
     own.painted = true;
+    applyShape(own, rects);
     blit(own, rects);
 }
 

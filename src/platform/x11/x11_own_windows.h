@@ -41,9 +41,21 @@ struct OwnWindowStyle {
 };
 OwnWindowStyle styleFor(const OwnWindow& window);
 
-// A rounded rectangle of `width` × `height` as rectangles (one per corner row and
-// one for the middle), for the window's bounding shape.
-std::vector<xcb_rectangle_t> roundedShape(int width, int height, int radius);
+// Where a row of ARGB32 pixels has anything to show: from its first to its last
+// pixel that is at least half opaque (`solid`), and from its first to its last
+// pixel with any alpha at all (`any`); [begin, end), none for a row without.
+using Span = std::optional<std::pair<int, int>>;
+struct RowSpans {
+    Span solid, any;
+    bool operator==(const RowSpans&) const = default;
+};
+RowSpans rowSpans(const std::uint32_t* row, int width);
+// The window's shape without a compositor, from its rows: their solid spans, which
+// leave out soft shadows and the clear parts beyond rounded corners, with a row
+// between solid ones that has none (a gap in an icon) spanning them all; a window
+// with no solid pixel at all (a translucent overlay) keeps where it has any alpha.
+// Neighbouring rows that span the same become one rectangle.
+std::vector<xcb_rectangle_t> shapeOf(const std::vector<RowSpans>& rows);
 
 // The pixels of `damage` (points, window-relative) at `scale`, rounded outwards
 // and kept within the window; empty rectangles dropped.
@@ -65,8 +77,11 @@ class X11OwnWindows {
 
     // Makes and shows the window at `frame` (root pixels).
     xcb_window_t open(const OwnWindow& window, const PixelRect& frame, double scale);
-    void update(xcb_window_t window, const OwnWindow& state, const PixelRect& frame, double scale);
+    // True when the window's pixels must be painted again (its size or its alpha,
+    // which the painter draws into them, changed).
+    bool update(xcb_window_t window, const OwnWindow& state, const PixelRect& frame, double scale);
     void setMinimized(xcb_window_t window, bool minimized);
+    void setIgnoresMouseEvents(xcb_window_t window, bool ignores);
     void setShown(xcb_window_t window, bool shown);
     void raise(xcb_window_t window);
     void close(xcb_window_t window);
@@ -79,7 +94,8 @@ class X11OwnWindows {
     std::optional<Place> place(xcb_window_t window) const;
 
     // Key input goes to `window`: a managed window is activated; a popup takes the
-    // keyboard with a grab for as long as it is the key window.
+    // keyboard with a grab for as long as it is the key window. Without a key popup,
+    // the front-most shown dropdown panel holds the grab.
     void setKey(std::optional<xcb_window_t> window);
 
     // Hands a pointer drag from `window` (pressed at root pixel x, y) to the window
@@ -98,13 +114,19 @@ class X11OwnWindows {
     bool isPopup(xcb_window_t window) const;
     // Our popups, front-most first (they are above every managed window).
     std::vector<xcb_window_t> popupsFrontFirst() const;
+    // The front-most shown popup whose frame holds the root pixel x, y. Its frame,
+    // not its shape: the shape cuts the clear parts of an icon that still take a click.
+    std::optional<xcb_window_t> popupAt(int x, int y) const;
 
   private:
     struct Own;
     void applyHints(Own& own);
-    void applyShape(Own& own);
+    void applyShape(Own& own, std::span<const PixelRect> painted);
     void blit(Own& own, std::span<const PixelRect> rects);
     void ensureBacking(Own& own);
+    void noteShown(const Own& own);
+    void updateKeyboardGrab();
+    void applyInputShape(const Own& own);
 
     const Connection& connection_;
     bool argb_ = false;
@@ -114,11 +136,13 @@ class X11OwnWindows {
     bool shape_ = false;
     cairo_device_t* device_ = nullptr;
     std::map<xcb_window_t, std::unique_ptr<Own>> windows_;  // main thread
+    std::optional<xcb_window_t> key_;                       // main thread
     std::optional<xcb_window_t> grabbing_;                  // main thread
 
     mutable std::mutex mutex_;  // guards what follows
     std::set<xcb_window_t> ids_;
     std::vector<xcb_window_t> popupOrder_;  // front-most first
+    std::map<xcb_window_t, PixelRect> shownPopups_;
 };
 
 }  // namespace platform::x11

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <xcb/shape.h>
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -49,46 +50,72 @@ TEST(X11OwnWindowStyleTest, EachKindOfWindowHasItsTypeAndOnlyPanelsAreOutOfTheMa
     }
 }
 
-// The area a shape covers, and whether it stays within its rectangle.
-long shapeArea(const std::vector<xcb_rectangle_t>& rects, int width, int height, bool* inside) {
-    long area = 0;
-    *inside = true;
-    for (const xcb_rectangle_t& r : rects) {
-        area += long(r.width) * r.height;
-        *inside =
-            *inside && r.x >= 0 && r.y >= 0 && r.x + r.width <= width && r.y + r.height <= height;
+TEST(X11OwnWindowShapeTest, EachRowSpansFromItsFirstToItsLastPixelShown) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> row;
+        RowSpans spans;
+    };
+    const std::uint32_t clear = 0x00000000, faint = 0x40101010, half = 0x80808080,
+                        solid = 0xFFEEEEEE;
+    using P = std::pair<int, int>;
+    const Case cases[] = {
+        {"all clear", {clear, clear, clear}, {}},
+        {"all solid", {solid, solid, solid}, {P{0, 3}, P{0, 3}}},
+        {"a faint shadow around", {faint, half, solid, faint}, {P{1, 3}, P{0, 4}}},
+        {"a gap within", {solid, clear, solid, solid, faint}, {P{0, 4}, P{0, 5}}},
+        {"faint only", {clear, faint, clear}, {std::nullopt, P{1, 2}}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rowSpans(c.row.data(), static_cast<int>(c.row.size())), c.spans);
     }
+}
+
+long areaOf(const std::vector<xcb_rectangle_t>& rects) {
+    long area = 0;
+    for (const xcb_rectangle_t& r : rects) area += long(r.width) * r.height;
     return area;
 }
 
-TEST(X11OwnWindowShapeTest, RoundedCornersAreCutAndTheRestIsKept) {
+TEST(X11OwnWindowShapeTest, TheShapeCutsShadowsAndCornersButKeepsIconsAndOverlaysWhole) {
+    using P = std::pair<int, int>;
+    const Span none;
     struct Case {
-        int width, height, radius;
+        const char* what;
+        std::vector<RowSpans> rows;
         size_t rects;
-        long minArea, maxArea;
+        long area;
     };
-    const double pi = std::acos(-1.0);
     const Case cases[] = {
-        {200, 100, 0, 1, 20000, 20000},  // square corners: the whole window
-        {200, 100, 10, 21, long(20000 - (4 - pi) * 100 - 40), long(20000 - (4 - pi) * 100 + 40)},
-        {40, 20, 50, 20, 300, 800},  // a radius larger than the window is half its height
-        {0, 100, 10, 0, 0, 0},
+        // A shadow row, two corner rows, a body of three, two corner rows, a shadow row.
+        {"a rounded card in its shadow",
+         {{none, P{0, 10}},
+          {P{2, 8}, P{0, 10}},
+          {P{1, 9}, P{0, 10}},
+          {P{0, 10}, P{0, 10}},
+          {P{0, 10}, P{0, 10}},
+          {P{0, 10}, P{0, 10}},
+          {P{1, 9}, P{0, 10}},
+          {P{2, 8}, P{0, 10}},
+          {none, P{0, 10}}},
+         5,
+         6 + 8 + 30 + 8 + 6},
+        // An icon with a clear row between its strokes: the row is kept, as wide as the
+        // icon (and so one with the row below).
+        {"an icon with a gap",
+         {{P{4, 6}, P{4, 6}}, {none, none}, {P{2, 8}, P{2, 8}}},
+         2,
+         2 + 6 + 6},
+        {"a translucent overlay", {{none, P{0, 10}}, {none, P{0, 10}}}, 1, 20},
+        {"nothing shown", {{none, none}}, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.radius);
-        const auto rects = roundedShape(c.width, c.height, c.radius);
+        SCOPED_TRACE(c.what);
+        const auto rects = shapeOf(c.rows);
         EXPECT_EQ(rects.size(), c.rects);
-        bool inside = false;
-        const long area = shapeArea(rects, c.width, c.height, &inside);
-        EXPECT_TRUE(inside);
-        EXPECT_GE(area, c.minArea);
-        EXPECT_LE(area, c.maxArea);
-        if (rects.size() > 2) {
-            // The corners mirror each other, top and bottom.
-            EXPECT_EQ(rects.front().x, rects.back().x);
-            EXPECT_GT(rects.front().x, 0);
-            EXPECT_EQ(rects.back().y + rects.back().height, c.height);
-        }
+        EXPECT_EQ(areaOf(rects), c.area);
     }
 }
 
@@ -118,13 +145,23 @@ TEST(X11OwnWindowDamageTest, DamageBecomesWholePixelsWithinTheWindow) {
     }
 }
 
-// What the tests' painter draws: a soft ground, a translucent rounded card and a
-// bar, in top-left global points like the program's own painter.
+// What the tests' painter draws: a translucent rounded card with a faint shadow
+// around it, a disc and a bar, in top-left global points like the program's own
+// painter.
+constexpr double kInset = 6, kRadius = 12;
 void drawSample(cairo_t* cr, const Rect& bounds) {
     cairo_save(cr);
     cairo_translate(cr, bounds.minX(), bounds.minY());
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.15);
+    cairo_paint(cr);
+    const double w = bounds.width() - 2 * kInset, h = bounds.height() - 2 * kInset;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, kInset + w - kRadius, kInset + kRadius, kRadius, -M_PI / 2, 0);
+    cairo_arc(cr, kInset + w - kRadius, kInset + h - kRadius, kRadius, 0, M_PI / 2);
+    cairo_arc(cr, kInset + kRadius, kInset + h - kRadius, kRadius, M_PI / 2, M_PI);
+    cairo_arc(cr, kInset + kRadius, kInset + kRadius, kRadius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
     cairo_set_source_rgba(cr, 0.2, 0.4, 0.8, 0.9);
-    cairo_rectangle(cr, 0, 0, bounds.width(), bounds.height());
     cairo_fill(cr);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
     cairo_arc(cr, bounds.width() / 2, bounds.height() / 2, bounds.height() / 3, 0, 6.2832);
@@ -147,25 +184,35 @@ std::vector<std::uint32_t> readBack(xcb_connection_t* c, xcb_window_t w, int wid
     return std::vector<std::uint32_t>(data, data + width * height);
 }
 
-// The offscreen render of the same drawing over the opaque backdrop.
-std::vector<std::uint32_t> offscreen(const Rect& bounds, int width, int height) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cr = cairo_create(s);
-    const double b = X11OwnWindows::kBackdrop;
-    cairo_set_source_rgb(cr, b, b, b);
-    cairo_paint(cr);
-    cairo_translate(cr, -bounds.minX(), -bounds.minY());
-    drawSample(cr, bounds);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    std::vector<std::uint32_t> out(static_cast<size_t>(width * height));
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            out[static_cast<size_t>(y * width + x)] =
-                reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
-    cairo_surface_destroy(s);
+// The offscreen render of the same drawing: its ARGB pixels, and those over the
+// opaque backdrop.
+struct Offscreen {
+    std::vector<std::uint32_t> argb, opaque;
+};
+Offscreen offscreen(const Rect& bounds, int width, int height) {
+    Offscreen out;
+    for (bool backdrop : {false, true}) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(s);
+        const double b = X11OwnWindows::kBackdrop;
+        if (backdrop) {
+            cairo_set_source_rgb(cr, b, b, b);
+            cairo_paint(cr);
+        }
+        cairo_translate(cr, -bounds.minX(), -bounds.minY());
+        drawSample(cr, bounds);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        std::vector<std::uint32_t>& px = backdrop ? out.opaque : out.argb;
+        px.resize(static_cast<size_t>(width * height));
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                px[static_cast<size_t>(y * width + x)] =
+                    reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+        cairo_surface_destroy(s);
+    }
     return out;
 }
 
@@ -176,6 +223,20 @@ int largestDifference(const std::vector<std::uint32_t>& a, const std::vector<std
             worst = std::max(worst,
                              std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
     return worst;
+}
+
+// How far the server's pixels are from the offscreen render where the window is
+// at least half opaque (elsewhere the shape lets what lies behind show).
+int differenceInsideShape(const std::vector<std::uint32_t>& got, const Offscreen& want,
+                          size_t* kept = nullptr) {
+    std::vector<std::uint32_t> a, b;
+    for (size_t i = 0; i < want.argb.size() && i < got.size(); ++i)
+        if ((want.argb[i] >> 24) >= 128) {
+            a.push_back(got[i]);
+            b.push_back(want.opaque[i]);
+        }
+    if (kept) *kept = a.size();
+    return got.size() == want.argb.size() ? largestDifference(a, b) : 255;
 }
 
 class X11OwnWindowsTest : public ::testing::Test {
@@ -222,6 +283,13 @@ class X11OwnWindowsTest : public ::testing::Test {
         return true;
     }
 
+    // Once the server has handled every request of the desktop's connection (its
+    // pictures put), a read from another connection sees them.
+    void sync() {
+        xcb_connection_t* c = desktop_->connection().raw();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
     bool mapped(xcb_window_t w) {
         xcb_connection_t* c = x_->connection().raw();
         Reply<xcb_get_window_attributes_reply_t> a(
@@ -265,26 +333,19 @@ TEST_F(X11OwnWindowsTest, APanelShowsAtItsPlaceAboveEverythingWithTheOffscreenRe
     ASSERT_TRUE(type);
     EXPECT_EQ(c.atomName(type->items32().at(0)), "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU");
 
-    // Xvfb runs no compositor: an opaque backdrop under the drawing, corners cut.
-    xcb_flush(c.raw());
+    // Xvfb runs no compositor: an opaque backdrop under the drawing, and the window
+    // shaped to what is at least half opaque (the card, not its shadow or corners).
+    sync();
     const auto got = readBack(c.raw(), panel, 240, 160);
-    auto want = offscreen(bounds, 240, 160);
-    // Outside the rounded corners the server shows what lies behind: compare inside.
-    const auto shape = roundedShape(240, 160, 12);
-    auto inShape = [&](int x, int y) {
-        for (const xcb_rectangle_t& r : shape)
-            if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return true;
-        return false;
-    };
-    std::vector<std::uint32_t> a, b;
-    for (int y = 0; y < 160; ++y)
-        for (int x = 0; x < 240; ++x)
-            if (inShape(x, y)) {
-                a.push_back(got.at(size_t(y * 240 + x)));
-                b.push_back(want.at(size_t(y * 240 + x)));
-            }
-    EXPECT_LE(largestDifference(a, b), 2);
-    EXPECT_LT(a.size(), size_t(240 * 160)) << "the corners are cut";
+    size_t kept = 0;
+    EXPECT_LE(differenceInsideShape(got, offscreen(bounds, 240, 160), &kept), 2);
+    Reply<xcb_shape_get_rectangles_reply_t> shape(xcb_shape_get_rectangles_reply(
+        c.raw(), xcb_shape_get_rectangles(c.raw(), panel, XCB_SHAPE_SK_BOUNDING), nullptr));
+    ASSERT_TRUE(shape);
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(shape.get());
+    const long area = areaOf({r, r + xcb_shape_get_rectangles_rectangles_length(shape.get())});
+    EXPECT_EQ(area, long(kept)) << "the shadow and the corners are cut";
+    EXPECT_LT(kept, size_t(240 * 160));
 }
 
 TEST_F(X11OwnWindowsTest, OnlyTheDamagedPartIsPaintedAgain) {
@@ -299,8 +360,9 @@ TEST_F(X11OwnWindowsTest, OnlyTheDamagedPartIsPaintedAgain) {
     ASSERT_EQ(painted_[w].clips.size(), 1u);
     // In the painter's global points.
     EXPECT_EQ(painted_[w].clips.front(), Rect(110, 120, 30, 5));
+    sync();
     const auto got = readBack(x_->connection().raw(), w, 200, 120);
-    EXPECT_LE(largestDifference(got, offscreen(bounds, 200, 120)), 2);
+    EXPECT_LE(differenceInsideShape(got, offscreen(bounds, 200, 120)), 2);
 }
 
 TEST_F(X11OwnWindowsTest, ASettingsWindowIsAManagedClientWithItsHintsAndOurOwnChrome) {
@@ -393,7 +455,8 @@ TEST_F(X11OwnWindowsTest, AKeyPanelTakesTheKeyboardAndGetsKeysAsTheLayoutTypesTh
         EXPECT_EQ(keys[0].windowNumber, w);
     }
 
-    // While it is key, no one else can take the keyboard; once it is not, it is let go.
+    // While it shows, no one else can take the keyboard (a panel holds it even when
+    // not key, as the program watches its keys); once it is gone, it is let go.
     auto grab = [&] {
         Reply<xcb_grab_keyboard_reply_t> r(
             xcb_grab_keyboard_reply(c.raw(),
@@ -406,6 +469,8 @@ TEST_F(X11OwnWindowsTest, AKeyPanelTakesTheKeyboardAndGetsKeysAsTheLayoutTypesTh
     };
     EXPECT_FALSE(grab());
     desktop_->setKeyWindow(std::nullopt);
+    EXPECT_FALSE(grab());
+    desktop_->closeOwnWindow(w);
     EXPECT_TRUE(grab());
 }
 
