@@ -10,8 +10,10 @@ std::unique_ptr<X11Pointer> X11Pointer::create(const Connection& conn) {
     xcb_connection_t* c = conn.raw();
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
     if (!ext || !ext->present) return nullptr;
+    // Announcing 2.2 (2.1 at least) is what makes the server send raw events while
+    // another client holds the pointer, as every client does between its press and release.
     Reply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 0), nullptr));
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
     if (!version || version->major_version < 2) return nullptr;
 
     struct {
