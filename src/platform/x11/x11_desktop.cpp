@@ -301,6 +301,8 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
                 refreshScreens();  // a dock may have come or gone
             } else if (p.window == conn_->root() && p.atom == a._NET_ACTIVE_WINDOW) {
                 auto active = activeClient(*conn_);
+                if (!active && keepFrontThroughPopupPress()) return;
+                if (active) lastActive_ = *active;
                 auto c = active ? readClient(*conn_, *active) : std::nullopt;
                 if (!c || !c->pid) return;
                 auto app = applicationOf(*c, active);
@@ -796,6 +798,21 @@ Event X11Desktop::pointerEvent(const PointerEvent& p) const {
     e.modifierFlags = eventFlagsOfModifiers(p.state.modifiers);
     e.timestamp = mediaTime();
     return e;
+}
+
+bool X11Desktop::keepFrontThroughPopupPress() {
+    // Some window managers (openbox) take the focus off every client on a press on
+    // a window they do not manage, as on the desktop. A press on one of our panels
+    // leaves the front window where it was, as a panel that does not activate its
+    // program should: the window that had the focus is given it back.
+    if (!lastActive_ || !own_) return false;
+    xcb_connection_t* c = conn_->raw();
+    Reply<xcb_query_pointer_reply_t> p(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, conn_->root()), nullptr));
+    if (!p || !(p->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_3))) return false;
+    if (!own_->popupAt(p->root_x, p->root_y) || !readClient(*conn_, *lastActive_)) return false;
+    requestActivation(*conn_, *lastActive_, XCB_CURRENT_TIME);
+    return true;
 }
 
 std::optional<xcb_window_t> X11Desktop::ownWindowUnderPointer() const {

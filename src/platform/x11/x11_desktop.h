@@ -170,6 +170,7 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::optional<xcb_window_t> ownWindowUnderPointer() const;
     void deliverToSelf(const Event& event);
     void scheduleRepaint(xcb_window_t window);
+    bool keepFrontThroughPopupPress();  // event thread
     Event pointerEvent(const PointerEvent& p) const;
 
     std::unique_ptr<Connection> conn_;
@@ -179,6 +180,7 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::unique_ptr<X11Pointer> pointer_;
     std::unique_ptr<X11OwnWindows> own_;     // main thread, but for its owns()
     std::unique_ptr<X11Keyboard> keyboard_;  // event thread
+    std::optional<xcb_window_t> lastActive_;  // event thread: the last client with the focus
     WindowPainter painter_;                  // main thread
     std::set<xcb_window_t> repaints_;        // main thread: whole repaints to come
     // The press in progress: on one of our windows (where its drags and release go
