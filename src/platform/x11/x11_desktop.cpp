@@ -804,12 +804,13 @@ bool X11Desktop::keepFrontThroughPopupPress() {
     // Some window managers (openbox) take the focus off every client on a press on
     // a window they do not manage, as on the desktop. A press on one of our panels
     // leaves the front window where it was, as a panel that does not activate its
-    // program should: the window that had the focus is given it back.
+    // program should: the window that had the focus is given it back. (The press
+    // may be over by now: the pointer still over the panel is what tells.)
     if (!lastActive_ || !own_) return false;
     xcb_connection_t* c = conn_->raw();
     Reply<xcb_query_pointer_reply_t> p(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, conn_->root()), nullptr));
-    if (!p || !(p->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_3))) return false;
+    if (!p) return false;
     if (!own_->popupAt(p->root_x, p->root_y) || !readClient(*conn_, *lastActive_)) return false;
     requestActivation(*conn_, *lastActive_, XCB_CURRENT_TIME);
     return true;
