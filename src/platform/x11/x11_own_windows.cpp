@@ -444,15 +444,14 @@ void X11OwnWindows::setShown(xcb_window_t window, bool shown) {
 void X11OwnWindows::raise(xcb_window_t window) {
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
+    // Raised, not activated: ordering a window front gives it no keys by itself
+    // (making it key does). A managed window's request goes to the window manager.
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(connection_.raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     if (it->second->style.overrideRedirect) {
         std::lock_guard<std::mutex> g(mutex_);
         std::erase(popupOrder_, window);
         popupOrder_.insert(popupOrder_.begin(), window);
-    } else {
-        sendToRoot(connection_, window, connection_.atoms()._NET_ACTIVE_WINDOW,
-                   {1, XCB_CURRENT_TIME, 0, 0, 0});
     }
     connection_.flush();
 }
