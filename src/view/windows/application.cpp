@@ -600,8 +600,20 @@ void Application::showMenuRows() {
             menu_->scrollTimer.reset();
             if (!in) return;
             menu_->scrollTimer = platform::RunLoop::main().addTimer(
-                platform::mediaTime() + kMenuScrollInterval, kMenuScrollInterval,
-                [this, by](platform::Timer&) { scrollMenu(by); });
+                platform::mediaTime() + kMenuScrollInterval, kMenuScrollInterval, [this, by](platform::Timer&) {
+                    if (!menu_) return;
+                    // The arrow is rebuilt with every step, so its exit may never
+                    // come: each step checks that the pointer still rests on it.
+                    const Rect f = menu_->window->frame();
+                    const Rect arrow = by < 0 ? Rect{f.minX(), f.maxY() - kMenuArrowHeight, f.width(), kMenuArrowHeight}
+                                              : Rect{f.minX(), f.minY(), f.width(), kMenuArrowHeight};
+                    if (!arrow.containsIncludingEdges(platform::mouseLocation())) {
+                        if (menu_->scrollTimer) menu_->scrollTimer->invalidate();
+                        menu_->scrollTimer.reset();
+                        return;
+                    }
+                    scrollMenu(by);
+                });
         };
     };
     std::vector<View> layers;
@@ -611,15 +623,20 @@ void Application::showMenuRows() {
                          .clipped());
     View arrows = VStack({.spacing = 0},
                          open.offset > 0 ? menuArrow(true, scrollWhileHovered(-kMenuScrollStep),
-                                                     [this] { scrollMenu(-kMenuScrollStep); })
+                                                     [this] { scrollMenuLater(-kMenuScrollStep); })
                                          : View(EmptyView()),
                          Spacer(),
                          open.offset < most ? menuArrow(false, scrollWhileHovered(kMenuScrollStep),
-                                                        [this] { scrollMenu(kMenuScrollStep); })
+                                                        [this] { scrollMenuLater(kMenuScrollStep); })
                                             : View(EmptyView()))
                       .frame({.height = open.viewport});
     layers.push_back(arrows);
     open.window->setContent(ZStack(Alignment::top(), layers));
+}
+
+void Application::scrollMenuLater(double by) {
+    // Not from inside the click: the rows are rebuilt under the pointer.
+    platform::RunLoop::main().perform([this, by] { scrollMenu(by); });
 }
 
 void Application::scrollMenu(double by) {

@@ -198,6 +198,7 @@ class Application {
     void placeMenu(Point topLeft);
     void showMenuRows();
     void scrollMenu(double by);
+    void scrollMenuLater(double by);
     std::unique_ptr<OpenMenu> menu_;
     std::unique_ptr<Window> tooltip_;
     std::string tooltipText_;
