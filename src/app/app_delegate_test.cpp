@@ -39,6 +39,8 @@ class AppDelegateTest : public testing::Test {
         platform::Defaults::setStandardDomainName("app.quennorbask.kesta");
         preferences_ = std::make_unique<KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta"));
         SettingsWindowController::shared().window.reset();
+        // Nothing of an earlier test's relaunch is left pending.
+        KestaRelaunch::shared().reset();
     }
     void TearDown() override {
         platform::Defaults::setArguments(0, nullptr);

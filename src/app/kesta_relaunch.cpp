@@ -72,6 +72,19 @@ KestaRelaunch::KestaRelaunch()
 
 KestaRelaunch::~KestaRelaunch() { alive_->self = nullptr; }
 
+void KestaRelaunch::reset() {
+    // Timers and completions of the old run hold the old token: they find it dead.
+    alive_->self = nullptr;
+    alive_ = std::make_shared<Alive>(Alive{this});
+    hooks = {};
+    isPending.set(false);
+    isWaiting_ = false;
+    waited_.reset();
+    watch_.reset();
+    events_.clear();
+    rereadLaunchArgument();
+}
+
 platform::Defaults KestaRelaunch::defaults() const { return platform::Defaults::standard(); }
 
 std::optional<pid_t> KestaRelaunch::relaunchedFromArgument(const platform::PlistValue::Dictionary& arguments) {

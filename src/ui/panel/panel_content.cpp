@@ -203,8 +203,6 @@ View MenuBarPanelContent(PanelActions actions, kesta::KestaController& controlle
         auto done = actions.done;
         middle.push_back(PanelActionGrid(s, movable, *p,
                                          [c, done](WindowAction a) { performPanelAction(*c, a, done); }));
-        middle.push_back(KestaPanelHair());
-        middle.push_back(PanelLayoutsModule(running, actions.done, *c, *p));
         if (maxCardHeight) {
             // The stack gives the fixed rows their heights first; the scroll view
             // takes what is left of the limit.
@@ -214,6 +212,8 @@ View MenuBarPanelContent(PanelActions actions, kesta::KestaController& controlle
         } else {
             for (View& v : middle) sections.push_back(std::move(v));
         }
+        sections.push_back(KestaPanelHair());
+        sections.push_back(PanelLayoutsModule(running, actions.done, *c, *p));
         sections.push_back(KestaPanelHair());
         sections.push_back(footer(s, actions, c, *p));
         std::string pause = !s.isEnabled ? "off" : !s.hasAccessibility ? "noAccessibility"

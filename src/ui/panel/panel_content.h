@@ -40,9 +40,9 @@ view::View MenuBarPanelView(PanelActions actions, std::function<void()> resized,
                             kesta::KestaPreferences& preferences, std::optional<double> maxCardHeight = std::nullopt);
 
 // The card itself. Limited to `maxCardHeight`, the status header, the Accessibility
-// module, the front app row and the footer keep their heights and the grid and the
-// layouts between them scroll, so the footer's commands ("Quit Orrinvel Kesta")
-// always show.
+// module, the front app row, the layouts and the footer keep their heights and the
+// action grid between them scrolls, so the footer's commands ("Quit Orrinvel Kesta")
+// and the saved layouts always show.
 view::View MenuBarPanelContent(PanelActions actions, kesta::KestaController& controller,
                                kesta::KestaPreferences& preferences,
                                std::optional<double> maxCardHeight = std::nullopt);
