@@ -292,6 +292,7 @@ const std::vector<Entry>& entries() {
         {"settings-guide", {516, 320}, settingsGuideSheet},
         {"panel", {1260, 1060}, panelStatesSheet},
         {"panel-more", {1260, 1060}, panelMoreStatesSheet},
+        {"panel-limited", {860, 640}, panelLimitedSheet},
         {"settings-controls", {900, 520}, settingsControlsSheet},
     };
     static const std::vector<Entry> withSettings = [] {

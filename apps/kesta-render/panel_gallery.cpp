@@ -258,6 +258,20 @@ View panelMoreStatesSheet() {
                            panelCard("locked, a portrait display", locked)));
 }
 
+View panelLimitedSheet() {
+    auto& tall = panelState("limited", [](kesta::KestaState& s) {
+        s.hasAccessibility = false;
+        s.frontApp = mail();
+    });
+    // The room under the status item on a short screen: the grid and the layouts
+    // scroll between the header and the footer, and the footer stays in the card.
+    return backdrop(HStack(HStackOptions{.spacing = 24, .alignment = VAlign::top},
+                           panelLabelled("limited to 560 points", ui::MenuBarPanelContent({}, *tall.controller,
+                                                                                        *tall.preferences, 560.0)),
+                           panelLabelled("limited to 420 points", ui::MenuBarPanelContent({}, *tall.controller,
+                                                                                        *tall.preferences, 420.0))));
+}
+
 View settingsControlsSheet() {
     using Seg = ui::KestaSegment<std::string>;
     std::vector<Seg> sides{{"left", "Left", "rectangle.lefthalf.inset.filled", std::nullopt},

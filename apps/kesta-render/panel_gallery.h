@@ -13,6 +13,8 @@ view::View noticesSheet();
 view::View noNoticesSheet();
 view::View panelStatesSheet();
 view::View panelMoreStatesSheet();
+// The card limited to the room on a short screen, its middle in a scroll view.
+view::View panelLimitedSheet();
 view::View settingsControlsSheet();
 
 }  // namespace gallery

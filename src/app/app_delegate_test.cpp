@@ -49,6 +49,8 @@ class AppDelegateTest : public testing::Test {
             *platform::Defaults::domain("app.quennorbask.kesta"),
             platform::LoginItem("app.quennorbask.kesta", "/usr/bin/true", temp_.path() / "autostart"));
         SettingsWindowController::shared().window.reset();
+        // Nothing of an earlier test's relaunch is left pending.
+        KestaRelaunch::shared().reset();
     }
     void TearDown() override {
         platform::Defaults::setArguments(0, nullptr);

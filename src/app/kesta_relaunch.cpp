@@ -72,16 +72,17 @@ KestaRelaunch::KestaRelaunch()
 
 KestaRelaunch::~KestaRelaunch() { alive_->self = nullptr; }
 
-void KestaRelaunch::forgetLaunch() {
+void KestaRelaunch::reset() {
+    // Timers and completions of the old run hold the old token: they find it dead.
     alive_->self = nullptr;
     alive_ = std::make_shared<Alive>(Alive{this});
     hooks = {};
-    rereadLaunchArgument();
-    waited_.reset();
+    isPending.set(false);
     isWaiting_ = false;
+    waited_.reset();
     watch_.reset();
     events_.clear();
-    isPending.set(false);
+    rereadLaunchArgument();
 }
 
 platform::Defaults KestaRelaunch::defaults() const { return platform::Defaults::standard(); }

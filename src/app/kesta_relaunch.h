@@ -84,10 +84,10 @@ class KestaRelaunch : public platform::ObservableObject {
     Hooks hooks;
     // Reads the launch argument again (a test program that plays several launches).
     void rereadLaunchArgument() { relaunchedFrom_ = relaunchedFromArgument(platform::Defaults::argumentDomain()); }
-    // Forgets what the launch before saw and set going (its hooks, permission watch,
-    // pending relaunch, wait and events; timers it started never run): a test program
-    // that plays several launches starts each one fresh.
-    void forgetLaunch();
+    // Forgets a relaunch under way, its watch, its events and its hooks, and
+    // disarms its timers, as if this process had just started (a test program
+    // that plays several launches).
+    void reset();
 
     platform::Published<bool> isPending{*this, false};
     bool isWaiting() const { return isWaiting_; }

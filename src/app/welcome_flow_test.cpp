@@ -58,8 +58,8 @@ class WelcomeFlowTest : public testing::Test {
             *platform::Defaults::domain("app.quennorbask.kesta"),
             platform::LoginItem("app.quennorbask.kesta", "/usr/bin/true", autostart()));
         SettingsWindowController::shared().window.reset();
-        // The launch of an earlier test left its permission watch and pending relaunch.
-        KestaRelaunch::shared().forgetLaunch();
+        // Nothing of an earlier test's relaunch is left pending.
+        KestaRelaunch::shared().reset();
         // The program runs in the menu bar only until a window of its own needs more.
         Application::shared().setActivationPolicy(ActivationPolicy::accessory);
         KestaRelaunch::shared().hooks.accessDescription = [] { return std::string("ax test"); };
@@ -78,6 +78,11 @@ class WelcomeFlowTest : public testing::Test {
         if (delegate) delegate->applicationWillTerminate();
         if (delegate && delegate->engine())
             for (const auto& [pid, c] : delegate->engine()->connections()) c->joinConnectionThread();
+        // The shared welcome window and guide would carry this test's windows, on
+        // this test's desktop, into the next.
+        KestaWelcomeWindowController::shared().closeWindow();
+        RunLoop::main().advance(1);
+        house::SystemSettingsGuide::shared()->close();
         MenuBarController::resetShared();
         RunLoop::main().runUntilIdle();
         delegate.reset();

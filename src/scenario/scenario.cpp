@@ -395,6 +395,9 @@ class Player {
         MenuBarController::resetShared();
         platform::RunLoop::main().runUntilIdle();
         removeScenarioSettingsWindow();
+        // The welcome window's views (a fading one's too) observe the program's
+        // objects, which go next.
+        KestaWelcomeWindowController::shared().takeDownWindows();
         delegate_.reset();
         preferences_.reset();
         platform::Defaults::setStoreFolder(std::nullopt);
@@ -515,8 +518,9 @@ class Player {
         return false;
     }
 
-    void pressKey(std::uint64_t flags, KeyCode key) {
-        desktop_->pressKey(static_cast<std::uint16_t>(key.rawValue), flags);
+    // `characters`: what the key types (a letter's), which menu key equivalents match.
+    void pressKey(std::uint64_t flags, KeyCode key, std::string characters = {}) {
+        desktop_->pressKey(static_cast<std::uint16_t>(key.rawValue), flags, characters);
         letTimePass(1.0);
     }
 
@@ -667,7 +671,9 @@ class Player {
                 problem = "cannot read the key combination " + shown(w[1]);
                 return false;
             }
-            pressKey(keys->first, keys->second);
+            // The key's own name, when it is one character ("m" of "cmd+m"), is what it types.
+            const std::string typed = w[1].substr(w[1].rfind('+') == std::string::npos ? 0 : w[1].rfind('+') + 1);
+            pressKey(keys->first, keys->second, typed.size() == 1 ? typed : std::string());
             return true;
         }
         if ((name == "drag" || name == "click") && !hasScreen(problem)) return false;

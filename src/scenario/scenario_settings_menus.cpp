@@ -34,7 +34,24 @@ bool chooseInMenu(const std::vector<std::string>& w, platform::sim::SimDesktop& 
     for (size_t i = 0; i < menu->items.size(); ++i) {
         if (menu->items[i].kind != view::MenuItem::Kind::action || menu->items[i].title != w[1])
             continue;
-        const view::Element* e = window->host().find("item:" + std::to_string(i));
+        const std::string id = "item:" + std::to_string(i);
+        // A menu taller than its screen: the pointer rests on its down arrow until
+        // the item shows clear of the arrows.
+        auto clear = [&] {
+            const view::Element* e = window->host().find(id);
+            const view::Element* up = window->host().find("menu.scrollUp");
+            const view::Element* down = window->host().find("menu.scrollDown");
+            return e && e->frame.minY() >= (up ? up->frame.maxY() : 0) &&
+                   e->frame.maxY() <= (down ? down->frame.minY() : window->frame().height());
+        };
+        for (int step = 0; step < 200 && !clear(); ++step) {
+            const view::Element* down = window->host().find("menu.scrollDown");
+            if (!down) break;
+            const platform::Rect f = window->frame();
+            desktop.mouseMove({f.minX() + down->frame.midX(), f.maxY() - down->frame.midY()});
+            letTimePass(0.05);
+        }
+        const view::Element* e = window->host().find(id);
         if (!e) break;
         const platform::Rect f = window->frame();
         const platform::Point p{f.minX() + e->frame.midX(), f.maxY() - e->frame.midY()};

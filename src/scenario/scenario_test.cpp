@@ -254,6 +254,29 @@ TEST_F(ScenarioPlay, AppsThatQuitHangAnswerLateOrRefuseDuringGlidesHoldUpNothing
     EXPECT_EQ(outcome.stepsPlayed, int(steps->size()));
 }
 
+// Closing the first-run welcome with its close button, and again once it is gone,
+// before and after the permission: the window goes and the tour plays on.
+TEST_F(ScenarioPlay, CloseWelcomeClosesTheWindowTheWelcomeShows) {
+    const char* cases[] = {
+        "screen Main 1440 900\napp Notes\nwindow Notes \"List\" 200 150 700 500\nrevoke\nactivate Notes\n"
+        "wait 1\nclose-welcome\nwait 1\nclose-welcome\nwait 1\n",
+        "screen Main 1440 900\napp Notes\nwindow Notes \"List\" 200 150 700 500\nrevoke\nactivate Notes\n"
+        "wait 1\nkey return\ngrant\nwait 2\nclose-welcome\nwait 1\n",
+        // While it fades in.
+        "screen Main 1440 900\napp Notes\nwindow Notes \"List\" 200 150 700 500\nrevoke\nactivate Notes\n"
+        "wait 0.7\nclose-welcome\nwait 1\n",
+        // At the try step, with the window sent to the left half.
+        "screen Main 1440 900\napp Notes\nwindow Notes \"List\" 200 150 700 500\nrevoke\nactivate Notes\n"
+        "wait 1\nkey return\ngrant\nwait 2\nkey return\nkey return\nkey return\nkey ctrl+opt+left\n"
+        "close-welcome\nwait 1\nclose-welcome\nwait 1\n",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const auto outcome = play(text, true);
+        ASSERT_FALSE(outcome.failure) << "line " << outcome.failure->line << ": " << outcome.failure->message;
+    }
+}
+
 TEST_F(ScenarioPlay, AppStepsNameARunningAppAndSensibleTimes) {
     struct Case {
         const char* text;

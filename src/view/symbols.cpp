@@ -364,6 +364,14 @@ std::map<std::string, Maker, std::less<>> makers() {
         return of(
             Builder().stroke(line({{0.36, 0.14}, {0.68, 0.5}, {0.36, 0.86}}), 0, 0.1).aspect(0.7));
     });
+    put("chevron.up", [] {
+        return of(
+            Builder().stroke(line({{0.14, 0.64}, {0.5, 0.32}, {0.86, 0.64}}), 0, 0.1).aspect(1 / 0.7));
+    });
+    put("chevron.down", [] {
+        return of(
+            Builder().stroke(line({{0.14, 0.36}, {0.5, 0.68}, {0.86, 0.36}}), 0, 0.1).aspect(1 / 0.7));
+    });
     put("chevron.up.chevron.down", [] {
         return of(Builder()
                       .stroke(line({{0.3, 0.38}, {0.5, 0.18}, {0.7, 0.38}}), 0, 0.09)

@@ -66,6 +66,8 @@ const char* const kUsedSymbolNames[] = {
     "checkmark.circle.fill",
     "chevron.left",
     "chevron.right",
+    "chevron.down",
+    "chevron.up",
     "chevron.up.chevron.down",
     "circle",
     "clock.arrow.circlepath",

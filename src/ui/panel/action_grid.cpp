@@ -1,6 +1,7 @@
 #include "ui/panel/action_grid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -26,9 +27,18 @@ double panelScreenAspect(const kesta::KestaState& state) {
     return std::min(3.0, std::max(0.5, f.width() / f.height()));
 }
 
+double actionPictogramFitWidth(double aspect, bool showsKeys) {
+    // The glyph line's 9-point text and the stack's gap above it, and a little room
+    // at the tile's top and bottom.
+    constexpr double glyphLine = 11, gap = 4, inset = 2;
+    const double room = (showsKeys ? actionTileWithKeysHeight - gap - glyphLine : actionTileHeight) - 2 * inset;
+    if (!(aspect > 0)) return actionPictogramWidth;
+    return std::min(actionPictogramWidth, std::floor(room * aspect));
+}
+
 View ActionTile::body() const {
     const bool lit = enabled && hovered() == std::optional<WindowAction>(action);
-    std::vector<View> stack{ActionPictogram(action, aspect, 31, lit)};
+    std::vector<View> stack{ActionPictogram(action, aspect, actionPictogramFitWidth(aspect, showsKeys), lit)};
     if (showsKeys) stack.push_back(KestaPanelGlyphs(shortcut, 9, lit));
     View label = VStack(VStackOptions{.spacing = 4}, std::move(stack))
                      .frame({.maxWidth = infinity})

@@ -21,6 +21,13 @@ inline constexpr double disabledTileOpacity = 0.45;
 // The width-to-height ratio of the state's first display, in 0.5…3; 1.6 without one.
 double panelScreenAspect(const kesta::KestaState& state);
 
+// The widest a tile's pictogram is drawn.
+inline constexpr double actionPictogramWidth = 31;
+// The width a pictogram of `aspect` is drawn at so that it fits its tile (above
+// the glyph line when the tile shows keys), keeping its aspect: 31 for a landscape
+// screen, narrower for a portrait one.
+double actionPictogramFitWidth(double aspect, bool showsKeys);
+
 // The caption while nothing is hovered.
 inline constexpr const char* captionIdle = "Click one to move the front window";
 inline constexpr const char* captionOff = "Nothing moves while it\u2019s off";

@@ -103,7 +103,7 @@ void MenuBarController::showPanel() {
     // The panel opens on current state.
     controller_->recheck();
     controller_->refreshState();
-    auto panel = makePanel();
+    auto panel = makePanel(maxCardHeight(*iconFrame, areaFor(*iconFrame)));
     placePanel(*panel, *iconFrame);
     view::Window& w = *panel;
     w.setAlpha(0);
@@ -115,7 +115,14 @@ void MenuBarController::showPanel() {
     installPanelMonitors();
 }
 
-std::shared_ptr<orrinvel::MenuBarPanelWindow> MenuBarController::makePanel() {
+std::optional<double> MenuBarController::maxCardHeight(Rect iconFrame, Rect area) {
+    if (area.isEmpty()) return std::nullopt;
+    // From the card's top, under the status item, down to the inset above the
+    // visible frame's bottom edge.
+    return std::max(0.0, iconFrame.minY() - iconGap - (area.minY() + screenInset));
+}
+
+std::shared_ptr<orrinvel::MenuBarPanelWindow> MenuBarController::makePanel(std::optional<double> maxCardHeight) {
     std::weak_ptr<MenuBarController> weak = weak_from_this();
     ui::PanelActions actions{
         .openSettings =
@@ -150,7 +157,7 @@ std::shared_ptr<orrinvel::MenuBarPanelWindow> MenuBarController::makePanel() {
         [weak] {
             if (auto self = weak.lock()) self->resizePanel();
         },
-        *controller_, controller_->preferences());
+        *controller_, controller_->preferences(), maxCardHeight);
     view::ViewHost measure;
     measure.setRoot(root);
     const view::Size size = measure.fittingSize();

@@ -71,13 +71,16 @@ class MenuBarController : public std::enable_shared_from_this<MenuBarController>
     void updateIcon(const KestaState& state);
     // Where the panel window goes for a window size, under the icon's window frame in `area`.
     static platform::Rect placement(platform::Size window, platform::Rect iconFrame, platform::Rect area);
+    // The tallest the panel's card may be under the icon's window frame in `area`:
+    // down to the screen inset above the area's bottom; none without an area.
+    static std::optional<double> maxCardHeight(platform::Rect iconFrame, platform::Rect area);
     void resizePanel();
 
     ~MenuBarController();
 
   private:
     MenuBarController() = default;
-    std::shared_ptr<orrinvel::MenuBarPanelWindow> makePanel();
+    std::shared_ptr<orrinvel::MenuBarPanelWindow> makePanel(std::optional<double> maxCardHeight);
     void placePanel(orrinvel::MenuBarPanelWindow& panel, platform::Rect iconFrame);
     void installPanelMonitors();
     void panelMouseMonitor(const platform::Event& event);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -83,6 +84,59 @@ TEST_F(MenuBarControllerTest, OpensUnderTheIconFadingInAndGrowingFromItsTop) {
     advance(0.1);
     EXPECT_EQ(w->alpha(), 1);
     EXPECT_EQ(menuBar().monitorCount(), 2u);
+}
+
+// The panel at its tallest (the Accessibility module and the front app row shown)
+// fits the visible frame under the icon, less the inset at its bottom: the middle
+// scrolls, and "Quit Orrinvel Kesta" is on screen and takes a click.
+TEST_F(MenuBarControllerTest, TheCardFitsTheVisibleFrameAndQuitStaysReachable) {
+    // Each screen keeps its top (and the menu bar) at 900: only its bottom moves.
+    struct Case {
+        const char* name;
+        double screenHeight, visibleHeight;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"a 900-point screen with a 875-point visible frame", 900, 875, true},
+        {"a short screen", 700, 675, true},
+        {"a tall screen", 1600, 1575, false},
+    };
+    desktop->setTrusted(false);
+    launchApp("com.example.mail", "Mail");
+    const auto id = desktop->simScreens().front().displayID;
+    bool started = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double bottom = 900 - c.screenHeight;
+        desktop->updateScreen(id, [&](platform::sim::SimScreen& s) {
+            s.frame = {0, bottom, 1440, c.screenHeight};
+            s.visibleFrame = {0, bottom, 1440, c.visibleHeight};
+        });
+        run();
+        if (!std::exchange(started, true)) start();
+        clickIcon();
+        ASSERT_TRUE(menuBar().isPanelOpen());
+        view::Window* w = menuBar().panelWindow();
+        EXPECT_TRUE(w->host().find("access.open"));
+        EXPECT_TRUE(w->host().find("front"));
+        const view::Element* card = w->host().find("card");
+        const view::Element* quit = w->host().find("footer.quit");
+        const view::Element* scroll = w->host().find("panel.scroll");
+        ASSERT_TRUE(card && quit && scroll);
+        const Rect f = w->frame();
+        auto global = [&](Rect r) { return Rect{f.minX() + r.minX(), f.maxY() - r.maxY(), r.width(), r.height()}; };
+        EXPECT_GE(global(card->frame).minY(), bottom + 8) << global(card->frame);
+        EXPECT_DOUBLE_EQ(global(card->frame).maxY(), 875 - 6);
+        EXPECT_EQ(scroll->node().dumpProperties(*scroll).find("bounces=yes") != std::string::npos, c.scrolls)
+            << scroll->node().dumpProperties(*scroll);
+        const Rect q = global(quit->frame);
+        EXPECT_GE(q.minY(), bottom + 8);
+        const int before = terminations;
+        clickAt({q.midX(), q.midY()});
+        EXPECT_EQ(terminations, before + 1);
+        menuBar().closePanel();
+        run();
+    }
 }
 
 TEST_F(MenuBarControllerTest, KeysEscCommandCommaAndCommandQ) {
@@ -168,6 +222,14 @@ TEST_F(MenuBarControllerTest, EveryOpeningBuildsAFreshPanel) {
 }
 
 TEST_F(MenuBarControllerTest, TheFrontAppRowKeepsTheTopEdgeAndMovesTheBottom) {
+    // Room under the icon for the whole card with the row: the screen reaches
+    // further down, its top (and the menu bar) where they were.
+    const auto id = desktop->simScreens().front().displayID;
+    desktop->updateScreen(id, [](platform::sim::SimScreen& s) {
+        s.frame = {0, -300, 1440, 1200};
+        s.visibleFrame = {0, -300, 1440, 1176};
+    });
+    run();
     start();
     clickIcon();
     view::Window* w = menuBar().panelWindow();

@@ -182,10 +182,10 @@ View PanelRow::body() const {
 }
 
 View MenuBarPanelContent(PanelActions actions, kesta::KestaController& controller,
-                         kesta::KestaPreferences& preferences) {
+                         kesta::KestaPreferences& preferences, std::optional<double> maxCardHeight) {
     kesta::KestaController* c = &controller;
     kesta::KestaPreferences* p = &preferences;
-    return Observing("MenuBarPanelContent.state", {c, p}, [actions, c, p](const Environment&) {
+    return Observing("MenuBarPanelContent.state", {c, p}, [actions, c, p, maxCardHeight](const Environment&) {
         const KestaState& s = *c->state;
         const bool running = isRunning(s);
         const bool movable = running && !s.frontAppIgnored;
@@ -198,10 +198,20 @@ View MenuBarPanelContent(PanelActions actions, kesta::KestaController& controlle
             sections.push_back(KestaPanelHair().id("front.hair"));
             sections.push_back(frontAppRow(*s.frontApp, s.frontAppIgnored, c));
         }
-        sections.push_back(KestaPanelHair().id("grid.hair"));
+        std::vector<View> middle;
+        middle.push_back(KestaPanelHair().id("grid.hair"));
         auto done = actions.done;
-        sections.push_back(PanelActionGrid(s, movable, *p,
-                                           [c, done](WindowAction a) { performPanelAction(*c, a, done); }));
+        middle.push_back(PanelActionGrid(s, movable, *p,
+                                         [c, done](WindowAction a) { performPanelAction(*c, a, done); }));
+        if (maxCardHeight) {
+            // The stack gives the fixed rows their heights first; the scroll view
+            // takes what is left of the limit.
+            sections.push_back(
+                ScrollView({}, VStack(VStackOptions{.spacing = 0, .alignment = HAlign::leading}, std::move(middle)))
+                    .id("panel.scroll"));
+        } else {
+            for (View& v : middle) sections.push_back(std::move(v));
+        }
         sections.push_back(KestaPanelHair());
         sections.push_back(PanelLayoutsModule(running, actions.done, *c, *p));
         sections.push_back(KestaPanelHair());
@@ -212,13 +222,14 @@ View MenuBarPanelContent(PanelActions actions, kesta::KestaController& controlle
         View stack = VStack(VStackOptions{.spacing = 0, .alignment = HAlign::leading}, std::move(sections))
                          .foregroundStyle(Theme::ink())
                          .frame({.width = panelContentWidth});
+        if (maxCardHeight) stack = stack.frame({.maxHeight = std::max(0.0, *maxCardHeight)});
         return animation(KestaPanelGlass(stack, 26), standardSpring(), pause).id("card");
     });
 }
 
 View MenuBarPanelView(PanelActions actions, std::function<void()> resized, kesta::KestaController& controller,
-                      kesta::KestaPreferences& preferences) {
-    View content = MenuBarPanelContent(std::move(actions), controller, preferences);
+                      kesta::KestaPreferences& preferences, std::optional<double> maxCardHeight) {
+    View content = MenuBarPanelContent(std::move(actions), controller, preferences, maxCardHeight);
     auto last = std::make_shared<std::optional<Size>>();
     return StatefulView<bool>("MenuBarPanelView", false, [content, resized, last](State<bool> appeared,
                                                                                    const Environment&) {

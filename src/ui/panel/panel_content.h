@@ -34,13 +34,18 @@ struct PanelActions {
 
 // The root: the card scaled from 94 % at first to full size from its top edge,
 // padded by the margins, at its ideal size; `resized` runs on the next turn of the
-// main queue after each change of its size.
+// main queue after each change of its size. `maxCardHeight` limits the card (the
+// room on screen under the status item); the card is then at most that tall.
 view::View MenuBarPanelView(PanelActions actions, std::function<void()> resized, kesta::KestaController& controller,
-                            kesta::KestaPreferences& preferences);
+                            kesta::KestaPreferences& preferences, std::optional<double> maxCardHeight = std::nullopt);
 
-// The card itself.
+// The card itself. Limited to `maxCardHeight`, the status header, the Accessibility
+// module, the front app row, the layouts and the footer keep their heights and the
+// action grid between them scrolls, so the footer's commands ("Quit Orrinvel Kesta")
+// and the saved layouts always show.
 view::View MenuBarPanelContent(PanelActions actions, kesta::KestaController& controller,
-                               kesta::KestaPreferences& preferences);
+                               kesta::KestaPreferences& preferences,
+                               std::optional<double> maxCardHeight = std::nullopt);
 
 // The size picker's shortcut as symbols and key label, empty when it has none.
 std::string sizePickerShortcutText(const kesta::KestaPreferences& preferences);

@@ -197,6 +197,48 @@ TEST(PanelScreenAspect, FirstDisplayClampedOrTheDefault) {
     }
 }
 
+// On a portrait display the pictogram narrows to fit its tile, above the glyph
+// line, keeping its aspect; on a landscape one it stays 31 wide.
+TEST(ActionTileFit, ThePictogramFitsItsTileKeepingItsAspect) {
+    struct Case {
+        double aspect;
+        bool showsKeys;
+        double width;  // the pictogram's, as drawn
+    };
+    const Case cases[] = {
+        {1.6, true, 31}, {1.6, false, 31}, {3, true, 31},
+        {0.5625, true, 14}, {0.5625, false, 14}, {0.5, true, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.aspect << (c.showsKeys ? " with keys" : " without keys"));
+        EXPECT_EQ(actionPictogramFitWidth(c.aspect, c.showsKeys), c.width);
+        ActionTile tile{.action = WindowAction(WindowAction::leftHalf),
+                        .shortcut = kesta::KeyShortcut{kesta::KeyCode(123), kesta::KeyModifiers(3)},
+                        .aspect = c.aspect,
+                        .showsKeys = c.showsKeys,
+                        .hovered = view::Binding<std::optional<WindowAction>>::constant(std::nullopt),
+                        .perform = [] {}};
+        view::ViewHost host;
+        host.setRoot(tile.body().frame(40, c.showsKeys ? actionTileWithKeysHeight : actionTileHeight));
+        host.layout({40, c.showsKeys ? actionTileWithKeysHeight : actionTileHeight});
+        const auto pictures = host.findAll("PlacePictogram");
+        ASSERT_EQ(pictures.size(), 1u);
+        const Rect p = pictures.front()->frame;
+        EXPECT_EQ(p.width(), c.width);
+        EXPECT_NEAR(p.width() / p.height(), c.aspect, c.width / (p.height() * p.height()) + 1e-9);
+        EXPECT_GE(p.minY(), 0);
+        const double tileHeight = c.showsKeys ? actionTileWithKeysHeight : actionTileHeight;
+        EXPECT_LE(p.maxY(), tileHeight);
+        if (c.showsKeys) {
+            const auto texts = host.findAll("Text");
+            ASSERT_FALSE(texts.empty());
+            // The glyph line sits under the picture, inside the tile.
+            EXPECT_LE(p.maxY(), texts.back()->frame.minY());
+            EXPECT_LE(texts.back()->frame.maxY(), tileHeight);
+        }
+    }
+}
+
 TEST_F(PanelContentTest, HoverNamesTheTileAndLeavingRestoresTheCaption) {
     start();
     clickIcon();
@@ -224,20 +266,23 @@ TEST_F(PanelContentTest, AHoverChangeRebuildsOnlyTheGrid) {
     start();
     clickIcon();
     const std::vector<std::string> untouched{"card", "header", "layouts.save", "footer"};
-    std::vector<const view::Node*> before;
+    // The views are kept, not only their nodes' addresses: a freed node's address
+    // may be reused by its successor.
+    std::vector<view::View> before;
     for (const auto& id : untouched) {
         const view::Element* e = find(id);
         ASSERT_TRUE(e) << id;
-        before.push_back(e->view.node());
+        before.push_back(e->view);
     }
-    const view::Node* tile = find("tile.leftHalf")->view.node();
+    ASSERT_TRUE(find("tile.leftHalf"));
+    const view::View tile = find("tile.leftHalf")->view;
     hoverPanel("tile.leftHalf");
     hoverPanel("tile.rightHalf");
     EXPECT_TRUE(has(panelDump(), "\"Right half\""));
-    EXPECT_NE(find("tile.leftHalf")->view.node(), tile);
+    EXPECT_NE(find("tile.leftHalf")->view.node(), tile.node());
     for (size_t i = 0; i < untouched.size(); ++i) {
         SCOPED_TRACE(untouched[i]);
-        EXPECT_EQ(find(untouched[i])->view.node(), before[i]);
+        EXPECT_EQ(find(untouched[i])->view.node(), before[i].node());
     }
 }
 

@@ -14,7 +14,7 @@ KestaWelcomeWindow::KestaWelcomeWindow(std::string title) : HouseWelcomeWindow(s
 void KestaWelcomeWindow::setStage(std::shared_ptr<ContainerView> stage) {
     setContentView(stage);
     if (!stage) return;
-    View buttons = windowButtons(kTitleBarHeight, [this] { performClose(); })
+    View buttons = windowButtons(*this, kTitleBarHeight)
                        .frame({.maxHeight = infinity, .alignment = Alignment::top()});
     host().setRoot(ZStack(Alignment::top(), stage->view().clipShape(Shape::roundedRectangle(outlineRadius)), buttons));
     host().layout(frame().size);

@@ -188,14 +188,37 @@ void KestaWelcomeWindowController::closeWindow() {
     contentSize_ = {0, 0};
     sentTo_.reset();
     std::weak_ptr<KestaWelcomeWindowController> weak = weak_from_this();
-    closing->setAlpha(0, view::Animation::easeInOut(fadeOutDuration), [weak, closing] {
+    // The stage's views observe the model: it is held until they are gone, even when
+    // a new model takes the shared one's place during the fade.
+    std::shared_ptr<KestaWelcome> model = welcome();
+    closing_ = closing;
+    closing->setAlpha(0, view::Animation::easeInOut(fadeOutDuration), [weak, closing, model] {
         // On a later turn: the window's own animation step is still running.
-        platform::mainQueue().async([weak, closing] {
+        platform::mainQueue().async([weak, closing, model]() mutable {
             closing->orderOut();
             closing->setStage(nullptr);
-            if (auto self = weak.lock()) self->restoreFocus();
+            model.reset();
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->closing_ == closing) self->closing_.reset();
+            self->restoreFocus();
         });
     });
+}
+
+void KestaWelcomeWindowController::takeDownWindows() {
+    platform::assertMainThread();
+    for (const auto& w : {window_, closing_}) {
+        if (!w) continue;
+        w->orderOut();
+        w->setStage(nullptr);
+    }
+    window_.reset();
+    closing_.reset();
+    if (mover_) mover_->stop();
+    mover_.reset();
+    contentSize_ = {0, 0};
+    sentTo_.reset();
 }
 
 void KestaWelcomeWindowController::restoreFocus() {

@@ -70,6 +70,11 @@ class KestaWelcomeWindowController : public KestaWelcomeWindowHost,
     // Where a window of `size` goes now.
     platform::Rect frameFor(Placement placement, platform::Size size);
 
+    // Takes the welcome window down at once, a closing one included, without its
+    // fade or the focus hand-back: the program's objects its views observe are about
+    // to go (the end of a scenario played in this process).
+    void takeDownWindows();
+
     // Present from the first show until the close begins.
     const std::shared_ptr<KestaWelcomeWindow>& window() const { return window_; }
     const std::shared_ptr<house::HouseWelcomeResizer>& mover() const { return mover_; }
@@ -92,6 +97,7 @@ class KestaWelcomeWindowController : public KestaWelcomeWindowHost,
     std::weak_ptr<KestaWelcome> welcome_;
     Services services_;
     std::shared_ptr<KestaWelcomeWindow> window_;
+    std::shared_ptr<KestaWelcomeWindow> closing_;  // fading out after a close
     std::shared_ptr<house::HouseWelcomeResizer> mover_;
     platform::Size contentSize_{0, 0};
     std::optional<platform::RunningApplication> lastOtherApp_;

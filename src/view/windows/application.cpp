@@ -56,6 +56,7 @@ Application& Application::shared() {
 
 void Application::reset() {
     Application& a = shared();
+    if (a.menu_ && a.menu_->scrollTimer) a.menu_->scrollTimer->invalidate();
     a.menu_.reset();
     a.tooltip_.reset();
     a.tooltipTimer_.reset();
@@ -514,6 +515,35 @@ View menuView(const Menu& menu, std::function<void(const MenuItem&)> choose) {
         .overlay(RoundedRectangle(7).strokeBorder(ColorValue(Color::black(0.15)), 0.5).allowsHitTesting(false));
 }
 
+namespace {
+
+// The height of a scroll arrow row, and how far one step of it scrolls (a row).
+constexpr double kMenuArrowHeight = 18;
+constexpr double kMenuScrollStep = 19;
+constexpr double kMenuScrollInterval = 0.05;
+
+// The screen a menu opening at `p` belongs to: the one holding it, else the main one.
+std::optional<platform::Screen> screenAt(Point p) {
+    for (const auto& s : platform::screens())
+        if (p.x >= s.frame.minX() && p.x <= s.frame.maxX() && p.y >= s.frame.minY() && p.y <= s.frame.maxY())
+            return s;
+    return platform::mainScreen();
+}
+
+View menuArrow(bool up, std::function<void(bool)> hover, std::function<void()> tap) {
+    View row = Symbol(up ? "chevron.up" : "chevron.down", {.pointSize = 10, .weight = FontWeight::semibold})
+                   .foregroundStyle(ColorValue::dynamic(Color::black(0.6), Color::white(0.7)))
+                   .frame({.height = kMenuArrowHeight, .maxWidth = infinity})
+                   .background(ColorFill(ColorValue::dynamic(Color::gray(0.97), Color::gray(0.2))))
+                   .contentShape(Shape::rectangle());
+    return withInput(row, {.hover = std::move(hover), .tap = std::move(tap)})
+        .accessibilityElement(View::AXChildren::ignore)
+        .accessibilityLabel(up ? "scroll up" : "scroll down")
+        .id(up ? "menu.scrollUp" : "menu.scrollDown");
+}
+
+}  // namespace
+
 void Application::popUpMenu(Menu menu, std::optional<Point> topLeft) {
     closeMenu();
     Point at = topLeft.value_or(platform::mouseLocation());
@@ -523,22 +553,123 @@ void Application::popUpMenu(Menu menu, std::optional<Point> topLeft) {
         .frame = {at.x, at.y - 10, 10, 10}, .styleMask = StyleMask::borderless | StyleMask::nonactivatingPanel, .isPanel = true});
     open->window->setLevel(platform::windowLevelForKey(platform::WindowLevelKey::popUpMenu));
     open->window->setCanBecomeKey(false);
-    open->window->setSizesToFitContent(true);
-    open->window->setContent(menuView(open->menu, [this](const MenuItem& item) {
+    menu_ = std::move(open);
+    placeMenu(at);
+    menu_->window->orderFront();
+}
+
+// Sizes the menu to its rows and keeps it inside the visible frame of the screen
+// it opens on, as the platform's menus do.
+void Application::placeMenu(Point at) {
+    OpenMenu& open = *menu_;
+    open.viewport = 0;
+    open.offset = 0;
+    open.window->setSizesToFitContent(true);
+    showMenuRows();
+    const Size size = open.window->frame().size;
+    auto screen = screenAt(at);
+    if (!screen || screen->visibleFrame.isEmpty()) return;
+    const Rect area = screen->visibleFrame;
+    double x = std::min(at.x, area.maxX() - size.width);
+    x = std::max(x, area.minX());
+    if (size.height > area.height()) {
+        // Taller than the screen: it fills the visible frame's height and scrolls.
+        open.rowsHeight = size.height;
+        open.viewport = area.height();
+        open.window->setSizesToFitContent(false);
+        open.window->setFrame({x, area.minY(), size.width, area.height()});
+        showMenuRows();
+        return;
+    }
+    double top = at.y;
+    if (top - size.height < area.minY()) {
+        // No room below: it opens upwards from the point, or sits on the bottom edge.
+        top = at.y + size.height <= area.maxY() ? at.y + size.height : area.minY() + size.height;
+    }
+    top = std::min(top, area.maxY());
+    open.window->setFrame({x, top - size.height, size.width, size.height});
+}
+
+void Application::showMenuRows() {
+    OpenMenu& open = *menu_;
+    View rows = menuView(open.menu, [this](const MenuItem& item) {
         auto action = item.action;
         // Closing first: the action may open another menu.
         platform::RunLoop::main().perform([this, action] {
             closeMenu();
             if (action) action();
         });
-    }));
-    open->window->orderFront();
-    menu_ = std::move(open);
+    });
+    if (open.viewport <= 0) {
+        open.window->setContent(rows);
+        return;
+    }
+    const double most = std::max(0.0, open.rowsHeight - open.viewport);
+    open.offset = std::clamp(open.offset, 0.0, most);
+    auto scrollWhileHovered = [this](double by) {
+        return [this, by](bool in) {
+            if (!menu_) return;
+            if (menu_->scrollTimer) menu_->scrollTimer->invalidate();
+            menu_->scrollTimer.reset();
+            if (!in) return;
+            menu_->scrollTimer = platform::RunLoop::main().addTimer(
+                platform::mediaTime() + kMenuScrollInterval, kMenuScrollInterval, [this, by](platform::Timer&) {
+                    if (!menu_) return;
+                    // The arrow is rebuilt with every step, so its exit may never
+                    // come: each step checks that the pointer still rests on it.
+                    const Rect f = menu_->window->frame();
+                    const Rect arrow = by < 0 ? Rect{f.minX(), f.maxY() - kMenuArrowHeight, f.width(), kMenuArrowHeight}
+                                              : Rect{f.minX(), f.minY(), f.width(), kMenuArrowHeight};
+                    if (!arrow.containsIncludingEdges(platform::mouseLocation())) {
+                        if (menu_->scrollTimer) menu_->scrollTimer->invalidate();
+                        menu_->scrollTimer.reset();
+                        return;
+                    }
+                    scrollMenu(by);
+                });
+        };
+    };
+    std::vector<View> layers;
+    layers.push_back(rows.offset(0, -open.offset)
+                         .frame({.height = open.rowsHeight, .alignment = Alignment::top()})
+                         .frame({.height = open.viewport, .alignment = Alignment::top()})
+                         .clipped());
+    View arrows = VStack({.spacing = 0},
+                         open.offset > 0 ? menuArrow(true, scrollWhileHovered(-kMenuScrollStep),
+                                                     [this] { scrollMenuLater(-kMenuScrollStep); })
+                                         : View(EmptyView()),
+                         Spacer(),
+                         open.offset < most ? menuArrow(false, scrollWhileHovered(kMenuScrollStep),
+                                                        [this] { scrollMenuLater(kMenuScrollStep); })
+                                            : View(EmptyView()))
+                      .frame({.height = open.viewport});
+    layers.push_back(arrows);
+    open.window->setContent(ZStack(Alignment::top(), layers));
+}
+
+void Application::scrollMenuLater(double by) {
+    // Not from inside the click: the rows are rebuilt under the pointer.
+    platform::RunLoop::main().perform([this, by] { scrollMenu(by); });
+}
+
+void Application::scrollMenu(double by) {
+    if (!menu_ || menu_->viewport <= 0) return;
+    const double most = std::max(0.0, menu_->rowsHeight - menu_->viewport);
+    const double next = std::clamp(menu_->offset + by, 0.0, most);
+    if (next == menu_->offset) {
+        // At the end: the arrow goes, and so does its timer.
+        if (menu_->scrollTimer) menu_->scrollTimer->invalidate();
+        menu_->scrollTimer.reset();
+        return;
+    }
+    menu_->offset = next;
+    showMenuRows();
 }
 
 void Application::closeMenu() {
     if (!menu_) return;
     auto gone = std::move(menu_);
+    if (gone->scrollTimer) gone->scrollTimer->invalidate();
     if (pressed_ == gone->window.get()) pressed_ = nullptr;
 }
 

@@ -111,6 +111,9 @@ class Application {
     // Menus: opens `menu` in a window at the pop-up menu level with its top-left
     // corner at `topLeft` (bottom-left global coordinates; none: the pointer).
     // A click on an item runs it and closes the menu; a click elsewhere closes it.
+    // The menu stays inside its screen's visible frame: it shifts sideways, opens
+    // upwards where there is no room below, and, taller than the screen, shows
+    // arrows that scroll its rows while the pointer rests on them.
     void popUpMenu(Menu menu, std::optional<Point> topLeft = std::nullopt);
     const Menu* openMenu() const { return menu_ ? &menu_->menu : nullptr; }
     Window* menuWindow() const { return menu_ ? menu_->window.get() : nullptr; }
@@ -185,7 +188,17 @@ class Application {
     struct OpenMenu {
         Menu menu;
         std::unique_ptr<Window> window;
+        // A menu taller than its screen: the rows' height, how far they are
+        // scrolled up, and the height they show in (0: the whole menu shows).
+        double rowsHeight = 0;
+        double offset = 0;
+        double viewport = 0;
+        std::shared_ptr<platform::Timer> scrollTimer;
     };
+    void placeMenu(Point topLeft);
+    void showMenuRows();
+    void scrollMenu(double by);
+    void scrollMenuLater(double by);
     std::unique_ptr<OpenMenu> menu_;
     std::unique_ptr<Window> tooltip_;
     std::string tooltipText_;

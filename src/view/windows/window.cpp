@@ -35,18 +35,25 @@ View titleBar(const std::string& title) {
         .accessibilityHidden();
 }
 
-// The close, minimise and zoom buttons, centred in a band `height` tall.
-View standardButtons(double height, std::function<void()> close) {
-    auto button = [](Color fill, std::string label, std::function<void()> action) {
+// The close, minimise and zoom buttons, centred in a band `height` tall: lit and
+// acting where the window allows them, dimmed and inert where it does not.
+View standardButtons(Window& window, double height) {
+    const Window::TitlebarButtons allowed = window.titlebarButtons();
+    auto button = [](bool enabled, Color fill, std::string label, std::function<void()> action) {
+        const ColorValue ink = enabled ? ColorValue(fill) : ColorValue::dynamic(Color::gray(0.82), Color::gray(0.36));
         View dot = Circle()
-                       .fill(ColorValue(fill))
+                       .fill(ink)
                        .overlay(Circle().strokeBorder(ColorValue(Color::black(0.12)), 0.5))
                        .frame(12, 12);
-        return Button(dot, std::move(action), {.style = plainButtonStyle(), .accessibilityLabel = std::move(label)});
+        return Button(dot, enabled ? std::move(action) : std::function<void()>{},
+                      {.style = plainButtonStyle(), .accessibilityLabel = std::move(label)})
+            .disabled(!enabled);
     };
-    return HStack({.spacing = 8}, button(Color::rgb255(255, 95, 87), "close button", std::move(close)),
-                  button(Color::rgb255(254, 188, 46), "minimize button", [] {}),
-                  button(Color::rgb255(40, 200, 64), "zoom button", [] {}))
+    return HStack({.spacing = 8},
+                  button(allowed.close, Color::rgb255(255, 95, 87), "close button", [&window] { window.performClose(); }),
+                  button(allowed.minimise, Color::rgb255(254, 188, 46), "minimize button",
+                         [&window] { window.performMiniaturize(); }),
+                  button(allowed.zoom, Color::rgb255(40, 200, 64), "zoom button", [&window] { window.performZoom(); }))
         .padding(Edge::leading, 14)
         .frame({.height = height, .maxWidth = infinity, .alignment = Alignment::leading()});
 }
@@ -62,8 +69,8 @@ std::shared_ptr<platform::DisplayLink> frameLink(std::function<void(double)> tic
 
 }  // namespace
 
-View windowButtons(double height, std::function<void()> close) {
-    return standardButtons(height, std::move(close));
+View windowButtons(Window& window, double height) {
+    return standardButtons(window, height);
 }
 
 // ---- Window ----
@@ -107,16 +114,31 @@ void Window::setContent(View content) {
     View body = content.frame({.maxWidth = fit_ ? std::optional<double>() : infinity,
                                .maxHeight = fit_ ? std::optional<double>() : infinity});
     View root;
+    const bool buttons = titlebarButtons().shown;
+    auto withButtons = [&](View band, double height) {
+        if (!buttons) return band;
+        return ZStack(Alignment::topLeading(), std::move(band), standardButtons(*this, height));
+    };
     if (titled && !full) {
-        root = VStack({.spacing = 0}, titleBar(titleVisibility_ == TitleVisibility::visible ? title_ : ""), body);
+        root = VStack({.spacing = 0},
+                      withButtons(titleBar(titleVisibility_ == TitleVisibility::visible ? title_ : ""), kTitleBarHeight),
+                      body);
     } else if (titled && titlebarTransparent_) {
-        View buttons = standardButtons(titlebarHeight(), [this] { performClose(); })
-                           .frame({.maxHeight = infinity, .alignment = Alignment::top()})
-                           .ignoresSafeArea(Edge::top);
-        root = ZStack(Alignment::top(), body, buttons);
+        root = body;
+        if (buttons)
+            root = ZStack(Alignment::top(), body,
+                          standardButtons(*this, titlebarHeight())
+                              .frame({.maxHeight = infinity, .alignment = Alignment::top()})
+                              .ignoresSafeArea(Edge::top));
     } else if (titled) {
-        // Content under a transparent title bar takes its own clicks there.
+        // Content under a transparent title bar takes its own clicks there, but
+        // for the standard buttons.
         root = ZStack(Alignment::top(), body, titleBar(title_).opacity(0.0001).allowsHitTesting(false));
+        if (buttons)
+            root = ZStack(Alignment::top(), root,
+                          standardButtons(*this, kTitleBarHeight)
+                              .frame({.maxHeight = infinity, .alignment = Alignment::top()})
+                              .ignoresSafeArea(Edge::top));
     } else {
         root = body;
     }
@@ -332,6 +354,43 @@ void Window::deminiaturize() {
     miniaturized_ = false;
     if (!number_) return;
     currentDesktop()->setOwnWindowMinimized(number_, false);
+}
+
+void Window::performMiniaturize() {
+    if (!titlebarButtons().minimise) return;
+    miniaturize();
+    // A minimised window gives up the keys.
+    auto& app = Application::shared();
+    if (miniaturized_ && app.key_ == this) app.setKey(nullptr);
+}
+
+void Window::performZoom() {
+    if (!titlebarButtons().zoom) return;
+    auto s = screen();
+    if (!s || s->visibleFrame.isEmpty()) return;
+    // Zoomed and not moved since: back to the frame it had.
+    if (unzoomedFrame_ && frame_ == s->visibleFrame) {
+        Rect back = *unzoomedFrame_;
+        unzoomedFrame_.reset();
+        setFrame(back);
+        return;
+    }
+    unzoomedFrame_.reset();
+    if (s->visibleFrame == frame_) return;
+    const Rect before = frame_;
+    setFrame(s->visibleFrame);
+    unzoomedFrame_ = before;
+}
+
+Window::TitlebarButtons Window::titlebarButtons() const {
+    TitlebarButtons b;
+    if (!hasStyle(style_, StyleMask::titled)) return b;
+    b.close = hasStyle(style_, StyleMask::closable);
+    b.minimise = hasStyle(style_, StyleMask::miniaturizable);
+    b.zoom = hasStyle(style_, StyleMask::resizable) && attributes.zoomButtonEnabled;
+    // A window that can neither close nor minimise (a sheet) shows none.
+    b.shown = b.close || b.minimise;
+    return b;
 }
 
 bool Window::isMain() const {

@@ -142,6 +142,18 @@ class Window {
     void miniaturize();
     void deminiaturize();
     bool isMiniaturized() const { return miniaturized_; }
+    // What the minimise button does: minimises a window whose style mask allows it.
+    void performMiniaturize();
+    // What the zoom button does: a resizable window with its zoom button enabled
+    // fills its screen's visible frame, and the next zoom gives back the frame it
+    // had before.
+    void performZoom();
+    // Which of the standard title-bar buttons the window shows, and which of them act.
+    struct TitlebarButtons {
+        bool shown = false;
+        bool close = false, minimise = false, zoom = false;
+    };
+    TitlebarButtons titlebarButtons() const;
 
     // Draws the window (chrome and content) at `scale` pixels per point.
     CairoSurface render(double scale = 2);
@@ -258,10 +270,12 @@ class Window {
     bool movableByBackground_ = false;
     std::optional<Point> backgroundDrag_;  // window-server point of the last drag step
     bool miniaturized_ = false;
+    std::optional<Rect> unzoomedFrame_;  // the frame before a zoom
 };
 
-// The close, minimise and zoom buttons of a title bar band `height` tall, for a
-// window that draws its own content under a transparent title bar.
-View windowButtons(double height, std::function<void()> close);
+// The close, minimise and zoom buttons of `window`'s title bar band `height` tall,
+// for a window that draws its own content under a transparent title bar. Each
+// acts on the window as its style mask allows; the others are drawn dimmed.
+View windowButtons(Window& window, double height);
 
 }  // namespace view

@@ -96,5 +96,69 @@ TEST_F(WindowChromeTest, RoundedCornersAndBackgroundDragsAreTheWindowKindsOwn) {
     EXPECT_EQ(w.frame(), Rect(130, 110, 300, 200));
 }
 
+// The standard buttons: shown when the style mask has close or minimise, each
+// acting only where the mask (and, for zoom, the window's setting) allows it.
+TEST_F(WindowChromeTest, TheTitleBarButtonsActAsTheStyleMaskAllows) {
+    using SM = std::uint32_t;
+    constexpr SM kAll = StyleMask::titled | StyleMask::closable | StyleMask::miniaturizable | StyleMask::resizable;
+    struct Case {
+        const char* name;
+        SM mask;
+        bool transparent;
+        bool zoomEnabled;
+        bool shown, closes, minimises, zooms;
+    };
+    const Case cases[] = {
+        {"plain title bar", kAll, false, true, true, true, true, true},
+        {"full-size content, zoom off", kAll | StyleMask::fullSizeContentView, false, false, true, true, true, false},
+        {"transparent, close only", kFullSize, true, true, true, true, false, false},
+        {"a sheet's mask", StyleMask::titled | StyleMask::resizable | StyleMask::fullSizeContentView, false, true, false,
+         false, false, false},
+        {"borderless", StyleMask::borderless, false, true, false, false, false, false},
+    };
+    const Rect start{100, 100, 300, 200};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each button is tried on a fresh window: close and minimise take it off screen.
+        auto make = [&] {
+            auto w = std::make_unique<Window>(Window::Options{.frame = start, .styleMask = c.mask, .title = "T"});
+            w->attributes.zoomButtonEnabled = c.zoomEnabled;
+            if (c.transparent) w->setTitlebarAppearsTransparent(true);
+            w->setContent(ColorFill(ColorValue(Color::rgb255(0, 0, 200))));
+            w->makeKeyAndOrderFront();
+            return w;
+        };
+        auto click = [](Window& w, double x) {
+            w.handlePointer({.kind = PointerEvent::Kind::down, .location = {x, kTitleBarHeight / 2}});
+            w.handlePointer({.kind = PointerEvent::Kind::up, .location = {x, kTitleBarHeight / 2}});
+        };
+        {
+            auto w = make();
+            EXPECT_EQ(w->titlebarButtons().shown, c.shown);
+            const auto ax = w->host().accessibilityDump();
+            EXPECT_EQ(ax.find("\"minimize button\"") != std::string::npos, c.shown) << ax;
+            bool closed = false;
+            w->onClose = [&] { closed = true; };
+            click(*w, 20);
+            EXPECT_EQ(closed, c.closes);
+        }
+        {
+            auto w = make();
+            click(*w, 40);
+            EXPECT_EQ(w->isMiniaturized(), c.minimises);
+            EXPECT_EQ(desktop->window(w->windowNumber())->minimized, c.minimises);
+            // A minimised window gives up the keys.
+            EXPECT_EQ(w->isKey(), !c.minimises);
+        }
+        {
+            auto w = make();
+            click(*w, 60);
+            EXPECT_EQ(w->frame(), c.zooms ? Rect(0, 0, 800, 576) : start);
+            click(*w, 60);
+            EXPECT_EQ(w->frame(), start);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace view

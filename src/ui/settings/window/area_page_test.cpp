@@ -224,6 +224,41 @@ TEST_F(AreaPageTest, ChoosingFourthsAtTheTopEdgeStoresItAndTheNextDragLandsOnAFo
     EXPECT_NE(std::find(fourths.begin(), fourths.end(), landed), fourths.end()) << landed;
 }
 
+// The top edge's menu is long: on the 1440 × 900 screen it stays inside the visible
+// frame, and its last choice is reached through the scroll arrow when it does not fit.
+TEST_F(AreaPageTest, TheTopEdgesChoiceMenuStaysOnScreenAndItsLastChoiceIsReachable) {
+    show(AreaPage(context(), O::landscape, D::top));
+    clickView("area.menu");
+    view::Application& app = view::Application::shared();
+    ASSERT_NE(app.menuWindow(), nullptr);
+    const auto screen = platform::mainScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->visibleFrame.contains(app.menuWindow()->frame())) << app.menuWindow()->frame();
+    const view::Menu* menu = app.openMenu();
+    ASSERT_NE(menu, nullptr);
+    size_t last = menu->items.size();
+    while (last > 0 && menu->items[last - 1].kind != view::MenuItem::Kind::action) --last;
+    ASSERT_GT(last, 0u);
+    const std::string id = "item:" + std::to_string(last - 1);
+    const std::string title = menu->items[last - 1].title;
+    view::Window& mw = *app.menuWindow();
+    // On screen and clear of the scroll arrows.
+    auto onScreen = [&] {
+        const view::Element* e = mw.host().find(id);
+        const view::Element* up = mw.host().find("menu.scrollUp");
+        const view::Element* down = mw.host().find("menu.scrollDown");
+        return e && e->frame.minY() >= (up ? up->frame.maxY() : 0) &&
+               e->frame.maxY() <= (down ? down->frame.minY() : mw.frame().height());
+    };
+    for (int i = 0; i < 100 && !onScreen() && mw.host().find("menu.scrollDown"); ++i)
+        clickAt(centreOf(mw, "menu.scrollDown"));
+    ASSERT_TRUE(onScreen()) << title;
+    clickAt(centreOf(mw, id));
+    settle();
+    EXPECT_EQ(app.menuWindow(), nullptr);
+    EXPECT_TRUE(shows("Landscape screens · " + title)) << texts();
+}
+
 TEST_F(AreaPageTest, ChoosingTheSameItemWritesNothingYetTellsTheEngine) {
     show(AreaPage(context(), O::landscape, D::top));
     ASSERT_TRUE(chooseInMenu("area.menu", "Fourths"));

@@ -27,7 +27,10 @@ constexpr std::uint32_t kSettingsCollection = 514;  // move to the active space,
 }  // namespace
 
 KestaSettingsWindow::KestaSettingsWindow()
-    : Window({.frame = {0, 0, 820, 700}, .styleMask = kSettingsStyle, .title = kSettingsWindowTitle}) {}
+    : Window({.frame = {0, 0, 820, 700}, .styleMask = kSettingsStyle, .title = kSettingsWindowTitle}) {
+    // The content set after this draws the buttons with zoom dimmed.
+    attributes.zoomButtonEnabled = false;
+}
 
 std::shared_ptr<LiveSettingsWindow> LiveSettingsWindow::make(SettingsContext context) {
     return std::shared_ptr<LiveSettingsWindow>(new LiveSettingsWindow(context));
@@ -67,6 +70,7 @@ void LiveSettingsWindow::showSettings(std::optional<KestaSettingsSection> sectio
 
     Application& app = Application::shared();
     if (app.isHidden()) app.unhide();
+    if (window_->isMiniaturized()) window_->deminiaturize();
     window_->makeKeyAndOrderFront();
     app.activate();
     mirror();
@@ -249,10 +253,17 @@ const Menu& LiveSettingsWindow::mainMenu() {
                                item("Select All", "a", Mod::command, send("selectAll"))};
     std::vector<MenuItem> windowMenu{item("Close", "w", Mod::command,
                                           [] {
-                                              if (Window* key = Application::shared().keyWindow()) key->close();
+                                              if (Window* key = Application::shared().keyWindow()) key->performClose();
                                           }),
-                                     item("Minimise", "m", Mod::command, [] {}),
-                                     item("Zoom", "", 0, [] {}),
+                                     item("Minimise", "m", Mod::command,
+                                          [] {
+                                              if (Window* key = Application::shared().keyWindow())
+                                                  key->performMiniaturize();
+                                          }),
+                                     item("Zoom", "", 0,
+                                          [] {
+                                              if (Window* key = Application::shared().keyWindow()) key->performZoom();
+                                          }),
                                      MenuItem::divider(),
                                      item("Bring All to Front", "", 0, [] {
                                          for (Window* w : Application::shared().windows())

@@ -206,6 +206,46 @@ TEST_F(SettingsWindowTest, CommandWClosesOnlyWhileTheAppIsActiveAndRegular) {
     EXPECT_EQ(live->window(), nullptr);
 }
 
+// Command-M and the title bar's minimise button both minimise the key settings
+// window; a show brings it back. Its zoom button is dimmed and does nothing.
+TEST_F(SettingsWindowTest, CommandMAndTheMinimiseButtonMinimiseTheWindow) {
+    struct Case {
+        const char* name;
+        bool byKey;
+    };
+    for (const Case& c : {Case{"Command-M", true}, Case{"the minimise button", false}}) {
+        SCOPED_TRACE(c.name);
+        show();
+        Application::shared().activate();
+        KestaSettingsWindow* w = live->window();
+        ASSERT_NE(w, nullptr);
+        const auto buttons = w->titlebarButtons();
+        EXPECT_TRUE(buttons.shown && buttons.close && buttons.minimise);
+        EXPECT_FALSE(buttons.zoom);
+        const Rect before = w->frame();
+        if (c.byKey) {
+            pressCommand(46, "m");
+        } else {
+            // The buttons sit in the title bar band: close at 20, minimise at 40, zoom at 60.
+            const Rect f = w->frame();
+            const Point zoom{f.minX() + 60, f.maxY() - kTitleBarHeight / 2};
+            desktop->mouseDown(zoom);
+            desktop->mouseUp(zoom);
+            endTurn();
+            EXPECT_EQ(w->frame(), before);
+            const Point minimise{f.minX() + 40, f.maxY() - kTitleBarHeight / 2};
+            desktop->mouseDown(minimise);
+            desktop->mouseUp(minimise);
+        }
+        endTurn();
+        EXPECT_TRUE(w->isMiniaturized());
+        EXPECT_TRUE(desktop->window(w->windowNumber())->minimized);
+        show();
+        EXPECT_FALSE(w->isMiniaturized());
+        EXPECT_TRUE(w->isKey());
+    }
+}
+
 TEST_F(SettingsWindowTest, ClicksOnTheDesktopReachThePagesAndTheHistory) {
     show();
     auto clickView = [&](const std::string& id) {
