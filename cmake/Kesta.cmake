@@ -12,14 +12,16 @@ if(KESTA_SANITIZE STREQUAL "thread" AND NOT TARGET kesta_tsan_tests)
     add_custom_target(kesta_tsan_tests)
 endif()
 
-# kesta_tests(NAME [THREADED] [SERIAL] SOURCES ... DEPS ... [NEEDS targets...] [DEFINITIONS ...]):
+# kesta_tests(NAME [THREADED] [SERIAL] [TIMEOUT seconds] SOURCES ... DEPS ... [NEEDS targets...]
+#             [DEFINITIONS ...]):
 # one test program per folder; every case runs as its own ctest entry, in its own
 # process, so global state never leaks between cases. THREADED programs also run under
 # ThreadSanitizer. NEEDS names programs the tests run; DEFINITIONS are compile
 # definitions of the test program. SERIAL programs run with no other test beside them
-# (their tests hold real processes to a wall-clock bound).
+# (their tests hold real processes to a wall-clock bound). TIMEOUT bounds each case
+# (120 s unless given).
 function(kesta_tests name)
-    cmake_parse_arguments(ARG "THREADED;SERIAL" "" "SOURCES;DEPS;NEEDS;DEFINITIONS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED;SERIAL" "TIMEOUT" "SOURCES;DEPS;NEEDS;DEFINITIONS" ${ARGN})
     if(KESTA_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
         return()
     endif()
@@ -36,8 +38,12 @@ function(kesta_tests name)
     if(ARG_SERIAL)
         set(serial TRUE)
     endif()
+    set(timeout 120)
+    if(ARG_TIMEOUT)
+        set(timeout ${ARG_TIMEOUT})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
+        PROPERTIES TIMEOUT ${timeout} RUN_SERIAL ${serial})
     if(KESTA_SANITIZE STREQUAL "thread")
         add_dependencies(kesta_tsan_tests ${name})
     endif()
