@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,7 @@ struct Case {
     DemoWatches demoWatches;
     std::vector<Step> steps;
     std::vector<int> shown;    // results handed to the monitor, in order
-    std::vector<int> reads;    // reads that ran, in the order they started
+    std::vector<int> reads;    // reads that ran
     int dropped;               // stale results the monitor was told of
     int starts;
     int stops;
@@ -224,7 +225,12 @@ TEST(MonitorCore, DropsWhatWentStaleOnTheWay) {
         Script script(c);
         for (const auto& step : c.steps) script.run(step);
         EXPECT_EQ(script.shown, c.shown);
-        EXPECT_EQ(script.startedReads(), c.reads);
+        // Reads on the concurrent pool start in either order.
+        auto started = script.startedReads();
+        auto reads = c.reads;
+        std::sort(started.begin(), started.end());
+        std::sort(reads.begin(), reads.end());
+        EXPECT_EQ(started, reads);
         EXPECT_EQ(script.dropped, c.dropped);
         EXPECT_EQ(script.starts, c.starts);
         EXPECT_EQ(script.stops, c.stops);
