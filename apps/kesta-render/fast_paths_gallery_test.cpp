@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,17 +22,11 @@ namespace {
 constexpr double kScale = 2;  // as kesta-render draws
 constexpr int kRounding = 1;   // levels of a channel
 
-// As kesta-render draws a view: laid out, updated once, animations at their end.
+// As kesta-render draws a view.
 std::vector<std::uint32_t> draw(const gallery::Entry& e, view::Appearance appearance, bool fast) {
     view::setFastPaths(fast);
     view::ViewHost host;
-    view::Environment env;
-    env.appearance = appearance;
-    host.setEnvironment(env);
-    host.setRoot(e.make());
-    host.layout(e.size);
-    host.update();
-    if (host.isAnimating()) host.advanceAnimations(std::numeric_limits<double>::infinity());
+    gallery::settle(host, e, appearance);
     auto pixels = view::testing_support::pixelsOf(host.render(e.size, kScale).get());
     view::setFastPaths(true);
     return pixels;

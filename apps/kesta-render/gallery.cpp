@@ -1,4 +1,7 @@
 #include "gallery.h"
+
+#include <limits>
+
 #include "settings_pages_gallery.h"
 #include "look_gallery.h"
 #include "shortcut_pages_gallery.h"
@@ -33,6 +36,19 @@ View caption(std::string s) {
     return Text(std::move(s))
         .font(Font::system(11, FontWeight::medium))
         .foregroundStyle(House::inkSoft());
+}
+
+void settle(ViewHost& host, const Entry& e, Appearance appearance) {
+    Environment env;
+    env.appearance = appearance;
+    host.setEnvironment(env);
+    host.setRoot(e.make());
+    // What views measure in their first layout (a pinned bar's height) comes back in an update.
+    host.layout(e.size);
+    host.update();
+    // Animations started on appearing (a mark popping in) are shown at
+    // their end: a picture taken mid-way would depend on the clock.
+    if (host.isAnimating()) host.advanceAnimations(std::numeric_limits<double>::infinity());
 }
 
 View labelled(std::string title, View v) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "view/environment.h"
+#include "view/host.h"
 #include "view/view.h"
 
 namespace gallery {
@@ -16,6 +18,10 @@ struct Entry {
 };
 
 const std::vector<Entry>& entries();
+
+// Puts `e` in `host` as kesta-render draws it: in `appearance`, laid out at its
+// size, updated once and with its animations at their end.
+void settle(view::ViewHost& host, const Entry& e, view::Appearance appearance);
 
 // A small soft caption, and a view under one: how the sheets name their views.
 view::View caption(std::string s);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -61,16 +60,7 @@ int main(int argc, char** argv) {
             view::setSystemMajorVersion(version);
             for (auto appearance : {view::Appearance::light, view::Appearance::dark}) {
                 view::ViewHost host;
-                view::Environment env;
-                env.appearance = appearance;
-                host.setEnvironment(env);
-                host.setRoot(e.make());
-                // What views measure in their first layout (a pinned bar's height) comes back in an update.
-                host.layout(e.size);
-                host.update();
-                // Animations started on appearing (a mark popping in) are shown at
-                // their end: a picture taken mid-way would depend on the clock.
-                if (host.isAnimating()) host.advanceAnimations(std::numeric_limits<double>::infinity());
+                gallery::settle(host, e, appearance);
                 auto file = out / (e.name + "-" + std::string(view::appearanceName(appearance)) +
                                    "-" + std::to_string(version) + ".png");
                 if (!host.writePNG(file, e.size, scale)) {
