@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -72,23 +73,42 @@ void replaceAtomically(const std::filesystem::path& target, const std::string& b
     ::close(folder);
 }
 
-void BM_UpdateAndReloadAnotherCopy(benchmark::State& state) {
-    BenchFolder folder;
-    orrinvel::SharedDocuments::setBaseFolder(folder.path());
-    platform::NotificationCenter center;
+// Two copies of one document in a folder of their own, a writer and a reader,
+// both holding a value of about `bytes` bytes.
+class SeededPair {
+  public:
+    explicit SeededPair(std::int64_t bytes) : initial_(valueOfSize(bytes)) {
+        orrinvel::SharedDocuments::setBaseFolder(folder_.path());
+        writer_ = Document::create("bench", json::object(), {}, &center_);
+        reader_ = Document::create("bench", json::object(), {}, &center_);
+        writer_->update([&](json& v) { v = initial_; });
+        platform::RunLoop::main().runUntilIdle();
+    }
+    ~SeededPair() { orrinvel::SharedDocuments::setBaseFolder(std::nullopt); }
+
+    const std::filesystem::path& folder() const { return folder_.path(); }
+    const json& initial() const { return initial_; }
+    // The writer counts one up; false where the update failed.
+    bool bump() {
+        return writer_->update([](json& v) { v["counter"] = v["counter"].get<std::int64_t>() + 1; });
+    }
+    bool inStep() const { return reader_->revision() == writer_->revision(); }
+
+  private:
     using Document = orrinvel::SharedDocument<json>;
-    auto writer = Document::create("bench", json::object(), {}, &center);
-    auto reader = Document::create("bench", json::object(), {}, &center);
-    const json initial = valueOfSize(state.range(0));
-    writer->update([&](json& v) { v = initial; });
-    platform::RunLoop::main().runUntilIdle();
+    BenchFolder folder_;
+    platform::NotificationCenter center_;
+    json initial_;
+    std::shared_ptr<Document> writer_, reader_;
+};
+
+void BM_UpdateAndReloadAnotherCopy(benchmark::State& state) {
+    SeededPair pair(state.range(0));
     for (auto _ : state) {
-        if (!writer->update([](json& v) { v["counter"] = v["counter"].get<std::int64_t>() + 1; }))
-            state.SkipWithError("update failed");
+        if (!pair.bump()) state.SkipWithError("update failed");
         platform::RunLoop::main().runUntilIdle();  // both copies reload; the reader adopts
     }
-    if (reader->revision() != writer->revision()) state.SkipWithError("the reader fell behind");
-    orrinvel::SharedDocuments::setBaseFolder(std::nullopt);
+    if (!pair.inStep()) state.SkipWithError("the reader fell behind");
 }
 
 void BM_PlainAtomicRename(benchmark::State& state) {
@@ -120,23 +140,14 @@ BENCHMARK(BM_PlainAtomicRenameWithJSON)->Arg(1 << 10)->Arg(64 << 10)->Unit(bench
 // A large document's round trip side by side with the plain file and JSON work of the
 // same change, in the same run: the ratio is what the document adds to a parse and dump.
 void BM_LargeUpdateAgainstPlainJSON(benchmark::State& state) {
-    BenchFolder folder;
-    orrinvel::SharedDocuments::setBaseFolder(folder.path());
-    platform::NotificationCenter center;
-    using Document = orrinvel::SharedDocument<json>;
-    auto writer = Document::create("bench", json::object(), {}, &center);
-    auto reader = Document::create("bench", json::object(), {}, &center);
-    const json initial = valueOfSize(state.range(0));
-    writer->update([&](json& v) { v = initial; });
-    platform::RunLoop::main().runUntilIdle();
-    const auto plainFile = folder.path() / "plain.json";
-    json plain = initial;
+    SeededPair pair(state.range(0));
+    const auto plainFile = pair.folder() / "plain.json";
+    json plain = pair.initial();
     double documentSeconds = 0, plainSeconds = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         auto start = Clock::now();
-        if (!writer->update([](json& v) { v["counter"] = v["counter"].get<std::int64_t>() + 1; }))
-            state.SkipWithError("update failed");
+        if (!pair.bump()) state.SkipWithError("update failed");
         platform::RunLoop::main().runUntilIdle();
         documentSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         start = Clock::now();
@@ -146,8 +157,7 @@ void BM_LargeUpdateAgainstPlainJSON(benchmark::State& state) {
         benchmark::DoNotOptimize(back);
         plainSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    if (reader->revision() != writer->revision()) state.SkipWithError("the reader fell behind");
-    orrinvel::SharedDocuments::setBaseFolder(std::nullopt);
+    if (!pair.inStep()) state.SkipWithError("the reader fell behind");
     const double n = static_cast<double>(state.iterations());
     state.counters["document_ms"] = 1e3 * documentSeconds / n;
     state.counters["plain_ms"] = 1e3 * plainSeconds / n;
