@@ -9,8 +9,6 @@
 // times are those the windows would see; on the real clock the main loop runs in real time
 // and the times are what this machine does.
 
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -31,22 +29,20 @@
 #include "platform/events.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
+#include "press_timing.h"
 
 namespace kesta {
 namespace {
 
+using bench::mean;
+using bench::percentile;
+using bench::threadCPUSeconds;
 using platform::RunLoop;
 using platform::sim::AXMessage;
 
 constexpr int kRate = 120;
 constexpr double kFrame = 1.0 / kRate;
 constexpr int kApplications = 10;
-
-double threadCPUSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 enum class Clock { virtualClock, realClock };
 
@@ -114,12 +110,10 @@ class World {
     Press press(WindowAction action, double phase) {
         waitUntilPhase(phase);
         desktop_->clearAXMessages();
-        const std::optional<KestaSnapEngine::MoveRecord> before =
-            engine_->moves().empty() ? std::nullopt : std::optional(engine_->moves().back());
+        const auto before = bench::lastMove(*engine_);
         const auto keys = preferences_->actionShortcut(action);
         Press p;
-        engineCPU_ = 0;
-        loopCalls_ = 0;
+        timer_.reset();
         const double cpuBefore = threadCPUSeconds();
         const double pressedAt = platform::mediaTime();
         desktop_->pressKey(
@@ -127,24 +121,22 @@ class World {
             platform::EventModifierFlags::control | platform::EventModifierFlags::option);
         if (clock_ == Clock::virtualClock) {
             settle();
-            for (int frame = 0; frame < 4 * kRate && !finished(before); ++frame) {
+            for (int frame = 0; frame < 4 * kRate && !bench::moveFinished(*engine_, before); ++frame) {
                 // To the next frame boundary exactly, then let every thread finish, so the
                 // writes of that frame carry its time.
                 const double now = platform::mediaTime();
                 const double boundary = (std::floor(now / kFrame + 1e-9) + 1) * kFrame;
-                timed([&] { RunLoop::main().advance(boundary - now); });
+                timer_.timed([&] { RunLoop::main().advance(boundary - now); });
                 settle();
             }
         } else {
-            const double limit = pressedAt + 4;
-            // Slices long enough that the harness's own wake-ups stay small beside the
-            // engine's work (the latency is read from the messages' times, not from them).
-            while (!finished(before) && platform::mediaTime() < limit)
-                timed([&] { RunLoop::main().runUntil(platform::mediaTime() + 0.004); });
+            // The latency is read from the messages' times, not from the loop's slices.
+            timer_.runUntilFinished(*engine_, before, [] { return platform::mediaTime(); },
+                                    pressedAt + 4);
         }
         p.totalCPU = threadCPUSeconds() - cpuBefore;
-        p.engineCPU = engineCPU_;
-        p.loopCalls = loopCalls_;
+        p.engineCPU = timer_.cpu();
+        p.loopCalls = timer_.calls();
         const auto& glides = engine_->animator().history();
         if (!glides.empty() && !glides.back().instant) p.ticksCPU = glides.back().tickSeconds;
         std::optional<double> first, last;
@@ -160,35 +152,13 @@ class World {
         return p;
     }
 
-    // The processor time of `calls` main-loop calls with nothing to do, each timed as the
-    // press's calls are: the floor under the engine's share (the loop's own cost and that
-    // of reading the thread's clock around each call).
-    double idleLoopCPU(long calls) {
-        engineCPU_ = 0;
-        for (long i = 0; i < calls; ++i) timed([] { RunLoop::main().runUntilIdle(); });
-        return engineCPU_;
-    }
+    // The processor time of `calls` idle main-loop calls: the floor under the engine's share.
+    double idleLoopCPU(long calls) { return timer_.idleLoopCPU(calls); }
 
   private:
-    // A record newer than `before` whose final write has come back.
-    bool finished(const std::optional<KestaSnapEngine::MoveRecord>& before) const {
-        if (engine_->moves().empty()) return false;
-        const auto& back = engine_->moves().back();
-        return back.got.has_value() && (!before || !(back == *before));
-    }
-
-    template <class F>
-    void timed(F&& f) {
-        const double before = threadCPUSeconds();
-        f();
-        engineCPU_ += threadCPUSeconds() - before;
-        ++loopCalls_;
-    }
-
     void waitUntilPhase(double phase) {
         const double now = platform::mediaTime();
-        double at = (std::floor(now / kFrame) + phase) * kFrame;
-        if (at <= now) at += kFrame;
+        const double at = bench::nextAtPhase(now, phase, kFrame);
         if (clock_ == Clock::virtualClock) {
             RunLoop::main().advance(at - now);
             settle();
@@ -201,7 +171,7 @@ class World {
         for (int round = 0; round < 6; ++round) {
             for (const auto& [pid, c] : engine_->connections())
                 if (auto loop = c->runLoop()) loop->waitUntilIdle();
-            timed([] { RunLoop::main().runUntilIdle(); });
+            timer_.timed([] { RunLoop::main().runUntilIdle(); });
         }
     }
 
@@ -211,22 +181,8 @@ class World {
     std::unique_ptr<KestaPreferences> preferences_;
     std::shared_ptr<KestaSnapEngine> engine_;
     platform::WindowID window_ = 0;
-    double engineCPU_ = 0;
-    long loopCalls_ = 0;
+    bench::LoopTimer timer_;
 };
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
-    return values[std::min(values.size() - 1, at == 0 ? 0 : at - 1)];
-}
-
-double mean(const std::vector<double>& values) {
-    double sum = 0;
-    for (double v : values) sum += v;
-    return values.empty() ? 0 : sum / static_cast<double>(values.size());
-}
 
 // Left half and right half in turn, so every press moves the window across the screen.
 void pressToFinalFrame(benchmark::State& state, bool animates, Clock clock,

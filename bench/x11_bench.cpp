@@ -7,7 +7,6 @@
 // Skips when Xvfb or openbox cannot be started.
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -37,10 +36,13 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_test_desktop.h"
+#include "press_timing.h"
 
 namespace kesta {
 namespace {
 
+using bench::mean;
+using bench::percentile;
 using platform::RunLoop;
 namespace x11 = platform::x11;
 
@@ -48,28 +50,9 @@ constexpr int kRate = 60;  // Xvfb's mode has no timings: the back-end takes 60 
 constexpr double kFrame = 1.0 / kRate;
 constexpr int kApplications = 3;
 
-double threadCPUSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 double now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
-    return values[std::min(values.size() - 1, at == 0 ? 0 : at - 1)];
-}
-
-double mean(const std::vector<double>& values) {
-    double sum = 0;
-    for (double v : values) sum += v;
-    return values.empty() ? 0 : sum / static_cast<double>(values.size());
 }
 
 // The engine on whichever desktop is installed, its presses and the main thread's time.
@@ -85,31 +68,20 @@ class World {
 
     Press press(WindowAction action, double phase) {
         waitUntilPhase(phase);
-        const std::optional<KestaSnapEngine::MoveRecord> before =
-            engine_->moves().empty() ? std::nullopt : std::optional(engine_->moves().back());
-        engineCPU_ = 0;
-        loopCalls_ = 0;
+        const auto before = bench::lastMove(*engine_);
+        timer_.reset();
         const double pressedAt = now();
         pressKeys(action);
-        const double limit = pressedAt + 4;
-        // Slices long enough that the harness's own wake-ups stay small beside the engine's
-        // work.
-        while (!finished(before) && now() < limit)
-            timed([] { RunLoop::main().runUntil(platform::mediaTime() + 0.004); });
+        timer_.runUntilFinished(*engine_, before, now, pressedAt + 4);
         Press p;
-        p.engineCPU = engineCPU_;
-        p.loopCalls = loopCalls_;
+        p.engineCPU = timer_.cpu();
+        p.loopCalls = timer_.calls();
         if (auto at = firstWriteAfter(pressedAt)) p.firstWrite = *at - pressedAt;
         return p;
     }
 
-    // The processor time of `calls` main-loop calls with nothing to do, timed as the
-    // press's are: the floor under the engine's share.
-    double idleLoopCPU(long calls) {
-        engineCPU_ = 0;
-        for (long i = 0; i < calls; ++i) timed([] { RunLoop::main().runUntilIdle(); });
-        return engineCPU_;
-    }
+    // The processor time of `calls` idle main-loop calls: the floor under the engine's share.
+    double idleLoopCPU(long calls) { return timer_.idleLoopCPU(calls); }
 
   protected:
     void startEngine(const std::string& name) {
@@ -146,30 +118,12 @@ class World {
     std::shared_ptr<KestaSnapEngine> engine_;
 
   private:
-    bool finished(const std::optional<KestaSnapEngine::MoveRecord>& before) const {
-        if (engine_->moves().empty()) return false;
-        const auto& back = engine_->moves().back();
-        return back.got.has_value() && (!before || !(back == *before));
-    }
-
-    template <class F>
-    void timed(F&& f) {
-        const double before = threadCPUSeconds();
-        f();
-        engineCPU_ += threadCPUSeconds() - before;
-        ++loopCalls_;
-    }
-
     void waitUntilPhase(double phase) {
-        const double t = platform::mediaTime();
-        double at = (std::floor(t / kFrame) + phase) * kFrame;
-        if (at <= t) at += kFrame;
-        RunLoop::main().runUntil(at);
+        RunLoop::main().runUntil(bench::nextAtPhase(platform::mediaTime(), phase, kFrame));
     }
 
     std::filesystem::path store_;
-    double engineCPU_ = 0;
-    long loopCalls_ = 0;
+    bench::LoopTimer timer_;
 };
 
 // The simulated desktop with the X11 one's screen and as many applications.
