@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/file_viewer.h"
 #include "platform/outside_file.h"
+#include "platform/url.h"
 
 namespace platform {
 
@@ -34,21 +34,8 @@ std::string quoteExecArgument(const std::string& arg) {
     return out + "\"";
 }
 
-// A file URL of an absolute path, every byte but the plain ones escaped.
-std::string fileURL(const fs::path& path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path.string()) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+// A file URL of an absolute path, every byte but the plain ones and '/' escaped.
+std::string fileURL(const fs::path& path) { return "file://" + percentEncode(path.string(), "/"); }
 
 std::string entryText(const fs::path& executable) {
     std::ostringstream s;

@@ -26,8 +26,11 @@ struct URL {
     friend bool operator==(const URL& a, const URL& b) { return a.text == b.text; }
 };
 
-// `text` percent-encoded for use as one path segment: everything but ASCII letters,
-// digits and "-._~" becomes %XX (upper-case hexadecimal), '/' included.
-std::string percentEncodePathSegment(std::string_view text);
+// `text` percent-encoded: every byte but ASCII letters, digits, "-._~" and those in
+// `alsoKept` becomes %XX (upper-case hexadecimal).
+std::string percentEncode(std::string_view text, std::string_view alsoKept = {});
+
+// `text` percent-encoded for use as one path segment: '/' too becomes %2F.
+inline std::string percentEncodePathSegment(std::string_view text) { return percentEncode(text); }
 
 }  // namespace platform

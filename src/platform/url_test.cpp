@@ -48,5 +48,22 @@ TEST(URLTest, PercentEncodesOnePathSegment) {
     EXPECT_EQ(percentEncodePathSegment(".."), "..");
 }
 
+TEST(URLTest, PercentEncodesAllButTheKeptCharacters) {
+    struct Case {
+        std::string text, kept, encoded;
+    };
+    const Case cases[] = {
+        {"/home/ana/Mes notes/100%.txt", "/", "/home/ana/Mes%20notes/100%25.txt"},
+        {"/tmp/é#?", "/", "/tmp/%C3%A9%23%3F"},
+        {"a:b@c;d=e", ":@;=", "a:b@c;d=e"},
+        {std::string("a\0b/c", 5), "/", "a%00b/c"},
+        {"a/b", "", "a%2Fb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoded);
+        EXPECT_EQ(percentEncode(c.text, c.kept), c.encoded);
+    }
+}
+
 }  // namespace
 }  // namespace platform
