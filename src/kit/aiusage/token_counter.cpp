@@ -12,6 +12,7 @@
 #include "kit/aiusage/codex.h"
 #include "kit/aiusage/tool_counters.h"
 #include "platform/digest.h"
+#include "platform/url.h"
 
 namespace orrinvel {
 
@@ -101,19 +102,7 @@ std::map<int64_t, int64_t> AIUsageReplies::minutes(int64_t since) {
 }
 
 std::string AIUsageDatabase::uri(const std::string& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        bool plain = std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c) != nullptr;
-        if (plain && c != 0) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out + "?mode=ro";
+    return "file://" + platform::percentEncode(path, "/!$&'()*+,;=:@") + "?mode=ro";
 }
 
 std::unique_ptr<AIUsageDatabase> AIUsageDatabase::open(const std::string& path,

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/dispatch.h"
 #include "platform/outside_file.h"
+#include "platform/url.h"
 #include "platform/workspace.h"
 
 namespace orrinvel {
@@ -233,19 +234,8 @@ MacScreenTimeAccess screenTimeAccess(const std::filesystem::path& database,
 }
 
 std::string screenTimeFileURI(const std::filesystem::path& database) {
-    std::string path = std::filesystem::absolute(database).lexically_normal().string();
-    std::string uri = "file://";
-    static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            uri += char(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
+    const std::string path = std::filesystem::absolute(database).lexically_normal().string();
+    return "file://" + platform::percentEncode(path, "/");
 }
 
 std::optional<std::vector<MacScreenTimeRecord>> readUsageRecords(

@@ -1,20 +1,13 @@
 #include "view/windows/drag_source.h"
 
-#include <cctype>
-
-#include <fmt/format.h>
-
 #include "platform/desktop.h"
+#include "platform/url.h"
 #include "view/input.h"
 
 namespace view {
 
 std::string fileURL(const std::string& path, bool isDirectory) {
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') out += static_cast<char>(c);
-        else out += fmt::format("%{:02X}", c);
-    }
+    std::string out = "file://" + platform::percentEncode(path, "/");
     if (isDirectory && (out.empty() || out.back() != '/')) out += '/';
     return out;
 }
