@@ -99,15 +99,20 @@ Transcripts& transcripts() {
     return t;
 }
 
-void BM_FullCount(benchmark::State& state) {
-    auto& t = transcripts();
-    CachedFiles files;
+// Every transcript counted afresh, at full speed and without looking back for old parts.
+AIUsageTokenUse fullCount(const Transcripts& t, CachedFiles& files) {
     AIUsageClaudeCounter::Options options;
     options.paces = false;
     options.seeksOldParts = false;
+    AIUsageClaudeCounter counter(t.root.string(), files, options);
+    return counter.count(std::nullopt, t.now);
+}
+
+void BM_FullCount(benchmark::State& state) {
+    auto& t = transcripts();
+    CachedFiles files;
     for (auto _ : state) {
-        AIUsageClaudeCounter counter(t.root.string(), files, options);
-        auto use = counter.count(std::nullopt, t.now);
+        auto use = fullCount(t, files);
         benchmark::DoNotOptimize(use);
         if (use.week != t.tokens) {
             state.SkipWithError(("the count is wrong: " + std::to_string(use.week) + " of " +
@@ -148,16 +153,12 @@ void BM_PlainRead(benchmark::State& state) {
 void BM_CountAgainstPlainRead(benchmark::State& state) {
     auto& t = transcripts();
     CachedFiles files;
-    AIUsageClaudeCounter::Options options;
-    options.paces = false;
-    options.seeksOldParts = false;
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
     using Clock = std::chrono::steady_clock;
     double countSeconds = 0, plainSeconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        AIUsageClaudeCounter counter(t.root.string(), files, options);
-        auto use = counter.count(std::nullopt, t.now);
+        auto use = fullCount(t, files);
         benchmark::DoNotOptimize(use);
         countSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         if (use.week != t.tokens) {
