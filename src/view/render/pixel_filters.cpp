@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "view/render/blur_scratch.h"
+#include "view/render/shared_pixels.h"
 
 namespace view {
 
@@ -140,11 +141,7 @@ CairoSurface gaussianBlurredAlpha(cairo_surface_t* image, double sigma) {
             });
     }
     cairo_surface_mark_dirty(out.get());
-    double ox = 0, oy = 0, sx = 1, sy = 1;
-    cairo_surface_get_device_offset(image, &ox, &oy);
-    cairo_surface_get_device_scale(image, &sx, &sy);
-    cairo_surface_set_device_offset(out.get(), ox, oy);
-    cairo_surface_set_device_scale(out.get(), sx, sy);
+    placeLike(out.get(), image);
     return out;
 }
 

@@ -94,11 +94,7 @@ CairoSurface alphaOnly(cairo_surface_t* blurred) {
         for (int x = 0; x < w; ++x) o[x] = static_cast<unsigned char>(row[x] >> 24);
     }
     cairo_surface_mark_dirty(out.get());
-    double ox = 0, oy = 0, sx = 1, sy = 1;
-    cairo_surface_get_device_offset(blurred, &ox, &oy);
-    cairo_surface_get_device_scale(blurred, &sx, &sy);
-    cairo_surface_set_device_offset(out.get(), ox, oy);
-    cairo_surface_set_device_scale(out.get(), sx, sy);
+    placeLike(out.get(), blurred);
     return out;
 }
 
@@ -110,11 +106,7 @@ CairoSurface makeMask(cairo_surface_t* image, double sigma) {
     }
     const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     CairoSurface alpha(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    double ox = 0, oy = 0, sx = 1, sy = 1;
-    cairo_surface_get_device_offset(image, &ox, &oy);
-    cairo_surface_get_device_scale(image, &sx, &sy);
-    cairo_surface_set_device_offset(alpha.get(), ox, oy);
-    cairo_surface_set_device_scale(alpha.get(), sx, sy);
+    placeLike(alpha.get(), image);
     {
         CairoContext cr(cairo_create(alpha.get()));
         cairo_set_source_surface(cr.get(), image, 0, 0);

@@ -23,12 +23,16 @@ CairoSurface surfaceOverPixels(cairo_surface_t* image) {
         cairo_surface_destroy(held);
         return retainSurface(image);
     }
-    double ox = 0, oy = 0, sx = 1, sy = 1;
-    cairo_surface_get_device_offset(image, &ox, &oy);
-    cairo_surface_get_device_scale(image, &sx, &sy);
-    cairo_surface_set_device_scale(out.get(), sx, sy);
-    cairo_surface_set_device_offset(out.get(), ox, oy);
+    placeLike(out.get(), image);
     return out;
+}
+
+void placeLike(cairo_surface_t* surface, cairo_surface_t* like) {
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(like, &ox, &oy);
+    cairo_surface_get_device_scale(like, &sx, &sy);
+    cairo_surface_set_device_scale(surface, sx, sy);
+    cairo_surface_set_device_offset(surface, ox, oy);
 }
 
 }  // namespace view

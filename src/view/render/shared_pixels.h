@@ -15,4 +15,7 @@ namespace view {
 // pixels are only read.
 CairoSurface surfaceOverPixels(cairo_surface_t* image);
 
+// Gives `surface` the device offset and scale of `like`: placed as it is.
+void placeLike(cairo_surface_t* surface, cairo_surface_t* like);
+
 }  // namespace view
