@@ -310,10 +310,15 @@ TEST_F(X11ProgramTest, ClientsThatLimitOrRefuseWhatTheyAreGiven) {
          }},
         // It asks for its size back after the move, which leaves its place as it is.
         {"a client that keeps its size: in the corner at its own size", fixedSize,
-         [](const PixelRect& f) { return f == PixelRect{0, 0, 502, 325}; }},
+         [](const PixelRect& f) {
+             return f == PixelRect{0, 0, 502, 325};
+         }},
         // openbox draws no resize handle under a window that cannot be resized.
         {"a fixed-size client: centred on the half at its own size, decorations included",
-         fixedClient, [](const PixelRect& f) { return f == PixelRect{159, 339, 322, 221}; }},
+         fixedClient,
+         [](const PixelRect& f) {
+             return f == PixelRect{159, 339, 322, 221};
+         }},
         {"a client that keeps its place: where it was, at the size it was given", stays,
          [](const PixelRect& f) {
              return f == PixelRect{300, 200, 640, 900};

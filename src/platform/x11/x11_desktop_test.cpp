@@ -220,8 +220,11 @@ TEST(X11RequestedOriginTest, ThePlaceAskedIsTheGravitysReferencePointOnTheFrame)
         {"south-east", 9, openbox, {}, {102, 75}},
         {"south-west", 7, openbox, {}, {100, 75}},
         {"not a gravity: north-west", 0, openbox, {}, {100, 50}},
-        {"a shadow margin: the client window's corner, outside the frame seen", 1, {},
-         gtkShadow, {74, 27}},
+        {"a shadow margin: the client window's corner, outside the frame seen",
+         1,
+         {},
+         gtkShadow,
+         {74, 27}},
         {"a shadow margin, static", 10, {}, gtkShadow, {74, 27}},
     };
     for (const Case& c : cases) {

@@ -258,18 +258,12 @@ std::pair<int, int> requestedOrigin(const X11Client& client, const PixelRect& fr
     const Extents& d = client.decorations;
     const int x = g.x - d.left, y = g.y - d.top;
     const int spareX = d.left + d.right, spareY = d.top + d.bottom;
-    int column = 0, row = 0;  // 0: west or north, 1: centre, 2: east or south
-    switch (client.hints.gravity) {
-        case 2: column = 1; break;                 // North
-        case 3: column = 2; break;                 // NorthEast
-        case 4: row = 1; break;                    // West
-        case 5: column = 1, row = 1; break;        // Center
-        case 6: column = 2, row = 1; break;        // East
-        case 7: row = 2; break;                    // SouthWest
-        case 8: column = 1, row = 2; break;        // South
-        case 9: column = 2, row = 2; break;        // SouthEast
-        default: break;                            // NorthWest, and what is not a gravity
-    }
+    // The gravities 1 to 9 run north-west to south-east in rows of three: 0 is the west
+    // or north side, 1 the middle, 2 the east or south side. Anything else counts as
+    // north-west.
+    const int named = client.hints.gravity;
+    const int gravity = named >= 1 && named <= 9 ? named : 1;
+    const int column = (gravity - 1) % 3, row = (gravity - 1) / 3;
     return {x + spareX * column / 2, y + spareY * row / 2};
 }
 
