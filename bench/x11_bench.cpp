@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
@@ -190,6 +191,15 @@ class X11World final : public World {
             }
             w->clients_.push_back(std::move(client));
         }
+        xcb_connection_t* input = w->x_->connection().raw();
+        w->keys_ = {x11::testing::keycodeFor(input, XKB_KEY_Control_L),
+                    x11::testing::keycodeFor(input, XKB_KEY_Alt_L),
+                    x11::testing::keycodeFor(input, XKB_KEY_Left),
+                    x11::testing::keycodeFor(input, XKB_KEY_Right)};
+        if (!w->keys_.control || !w->keys_.alt || !w->keys_.left || !w->keys_.right) {
+            *why = "the keyboard has no key for a shortcut's key";
+            return nullptr;
+        }
         const xcb_window_t front = w->clients_.back()->window();
         if (!w->x_->waitUntil([&] { return x11::activeClient(w->x_->connection()) == front; })) {
             *why = "the last client is not in front";
@@ -265,8 +275,15 @@ class X11World final : public World {
             std::lock_guard<std::mutex> g(mutex_);
             configured_.clear();
         }
-        const std::uint32_t arrow = action == WindowAction::leftHalf ? XKB_KEY_Left : XKB_KEY_Right;
-        x11::testing::pressKeys(x_->connection().raw(), {XKB_KEY_Control_L, XKB_KEY_Alt_L, arrow});
+        // The key codes were looked up beforehand: each lookup is a round trip for the whole
+        // keyboard mapping, time of the harness's own that the press would otherwise count.
+        xcb_connection_t* c = x_->connection().raw();
+        const xcb_keycode_t arrow = action == WindowAction::leftHalf ? keys_.left : keys_.right;
+        for (xcb_keycode_t k : {keys_.control, keys_.alt, arrow})
+            xcb_test_fake_input(c, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (xcb_keycode_t k : {arrow, keys_.alt, keys_.control})
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
     }
 
     std::optional<double> firstWriteAfter(double pressedAt) override {
@@ -278,6 +295,9 @@ class X11World final : public World {
 
     std::unique_ptr<x11::testing::TestDesktop> x_;
     std::vector<std::unique_ptr<x11::testing::TestClient>> clients_;
+    struct {
+        xcb_keycode_t control = 0, alt = 0, left = 0, right = 0;
+    } keys_;
     std::shared_ptr<x11::X11Desktop> desktop_;
     std::unique_ptr<x11::Connection> observer_;
     xcb_window_t watched_ = XCB_WINDOW_NONE;

@@ -292,6 +292,12 @@ TEST_F(X11ProgramTest, ClientsThatLimitOrRefuseWhatTheyAreGiven) {
     fixedSize.geometry = {300, 200, 500, 300};
     fixedSize.snapBack = true;
     fixedSize.className = "KestaFixed";
+    ClientSetup fixedClient;
+    fixedClient.title = "Fixed size";
+    fixedClient.geometry = {300, 200, 320, 200};
+    fixedClient.minWidth = fixedClient.maxWidth = 320;
+    fixedClient.minHeight = fixedClient.maxHeight = 200;
+    fixedClient.className = "KestaFixedSize";
     ClientSetup stays;
     stays.title = "Stays";
     stays.geometry = {300, 200, 500, 300};
@@ -302,12 +308,16 @@ TEST_F(X11ProgramTest, ClientsThatLimitOrRefuseWhatTheyAreGiven) {
          [](const PixelRect& f) {
              return f.x == 0 && f.y == 0 && f.width == 802 && f.height == 900;
          }},
-        // Its own requests for its size move it by the decorations under openbox, so
-        // it ends within their reach of the corner.
-        {"a client that keeps its size: at the left edge at its own size", fixedSize,
+        // It asks for its size back after the move, which leaves its place as it is.
+        {"a client that keeps its size: in the corner at its own size", fixedSize,
          [](const PixelRect& f) {
-             return f.x >= 0 && f.x <= 2 && f.y >= 0 && f.y <= 20 && f.width == 502 &&
-                    f.height == 325;
+             return f == PixelRect{0, 0, 502, 325};
+         }},
+        // openbox draws no resize handle under a window that cannot be resized.
+        {"a fixed-size client: centred on the half at its own size, decorations included",
+         fixedClient,
+         [](const PixelRect& f) {
+             return f == PixelRect{159, 339, 322, 221};
          }},
         {"a client that keeps its place: where it was, at the size it was given", stays,
          [](const PixelRect& f) {

@@ -254,9 +254,22 @@ void KestaAnimator::tick(platform::DisplayLink& link) {
             return;
         }
         takeBatchCost();
+        holdThroughStall(t);
         lastFrame_ = t;
     }
     if (!writeFrame(t, madeAt, prepared)) endAnimation();
+}
+
+void KestaAnimator::holdThroughStall(double t) {
+    // Sampled where the clock stands after a stall, a spring a few tenths of a second long
+    // has arrived: the window would jump from its first frames to its target.
+    const double interval = pacing_.interval();
+    if (!(lastFrame_ > 0) || t - lastFrame_ <= kStallIntervals * interval) return;
+    const double lost = t - lastFrame_ - interval;
+    for (auto& [key, track] : tracks_) {
+        track.move.startTime += lost;
+        track.held += lost;
+    }
 }
 
 bool KestaAnimator::writeFrame(double t, double madeAt, bool prepared) {
@@ -273,7 +286,8 @@ bool KestaAnimator::writeFrame(double t, double madeAt, bool prepared) {
         if (prepared && track.preparedFor == t) continue;
         track.preparedFor = t;
         const SpringMove::Sample now = track.move.sample(t);
-        if (track.move.isSettled(now, kSettleTolerance) || t - track.began > kTrackLimit) {
+        if (track.move.isSettled(now, kSettleTolerance) ||
+            t - track.began - track.held > kTrackLimit) {
             done.push_back(key);
             continue;
         }

@@ -2,8 +2,9 @@
 // Glides windows to their new frames. Each window's top-left corner follows a critically
 // damped spring sampled on the frames of a display link; each sampled position goes to the
 // window's connection as an intermediate write, and the track ends (settled, or after one
-// second) with a final write of the exact target frame. Written frames are paced to what
-// the slowest application accepts. Moves that need no glide (animation off, or the corner
+// second of gliding) with a final write of the exact target frame. Written frames are paced to what
+// the slowest application accepts; a stall of the main thread pauses the glides rather than
+// skipping them to their end. Moves that need no glide (animation off, or the corner
 // does not move) are written at once. Every animation is measured; the last 40
 // measurements are kept.
 //
@@ -44,6 +45,9 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
     static constexpr double kWatchdogDelay = 0.25;
     // Slack of the pacing gate.
     static constexpr double kPacingSlack = 0.002;
+    // A frame that comes more than this many paced intervals after the last one written
+    // follows a stall of the main thread: the glides wait it out instead of losing it.
+    static constexpr double kStallIntervals = 3;
     static constexpr int kLowestLinkRate = 30;
     static constexpr std::size_t kHistoryLimit = 40;
 
@@ -70,6 +74,7 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
         platform::Point lastOrigin;                 // the last corner position sent
         std::optional<platform::Size> pendingSize;  // sent with the next frame
         double began = 0;                           // media time; kept on re-aiming
+        double held = 0;  // seconds of main-thread stalls waited out since it began
         // The window's frame count in the running measurement, counted without a lookup.
         long* framesSent = nullptr;
         // Read when the glide is re-aimed or ends.
@@ -161,6 +166,9 @@ class KestaAnimator : public std::enable_shared_from_this<KestaAnimator> {
     bool writeFrame(double t, double madeAt, bool prepared);
     // Takes the connections' latest batch costs into the pacing.
     void takeBatchCost();
+    // After a stall, moves every track's clock on by the time lost beyond one interval, so
+    // the frame of `t` continues each glide from the last frame written.
+    void holdThroughStall(double t);
     void sendFinal(const Track& track);
     // A glide that settled by itself: its final write is paced like the frame made at
     // `madeAt`, so it never lands in the display frame of the window's last frame.

@@ -294,6 +294,27 @@ TEST_F(KestaAnimatorTest, AMoveThatHasNotSettledEndsAfterOneSecond) {
     EXPECT_NEAR(mw.duration, 1.0, 2.0 / 120);
 }
 
+TEST_F(KestaAnimatorTest, AStallOfTheMainThreadIsWaitedOutRatherThanCuttingTheGlideShort) {
+    const Rect target{620, 25, 820, 875};  // larger: no size before the move
+    animator->animateMoves(move(start, target));
+    for (int i = 0; i < 3; ++i) frame();
+    const std::size_t before = writes().size();
+    ASSERT_GE(before, 2u);
+    const Point last = *writes().back().position;
+    // The main loop busy for longer than the whole spring takes: it runs again only then.
+    platform::VirtualClock::advanceBy(0.4);
+    glide();
+    EXPECT_EQ(frameOf(), target);
+    const auto w = writes();
+    ASSERT_GE(w.size(), before + 3);
+    std::vector<Point> resumed;  // the glide's positions after the stall
+    for (std::size_t i = before; i + 3 < w.size(); ++i) resumed.push_back(*w[i].position);
+    ASSERT_GE(resumed.size(), 5u) << "cut short";
+    // It goes on from where it stood: a step of the glide, not most of the way.
+    const auto distance = [](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    EXPECT_LT(distance(last, resumed.front()), distance(last, target.origin) / 2);
+}
+
 TEST_F(KestaAnimatorTest, ReaimingKeepsTheFirstStartAndShrinksForASmallerTarget) {
     animator->animateMoves(move(start, {620, 25, 820, 875}));
     for (int i = 0; i < 6; ++i) frame();

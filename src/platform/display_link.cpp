@@ -79,8 +79,17 @@ void DisplayLink::invalidate() {
 
 void DisplayLink::tick(Timer& timer) {
     if (!valid_) return;
-    // The timer already points at the next frame: that is the one being prepared.
-    targetTimestamp_ = timer.fireDate();
+    // The timer already points at the next frame: that is the one being prepared. A tick
+    // that runs late, behind other work of the loop in the same pass, can find that frame
+    // gone already: it prepares the first one still ahead, and the next tick comes then
+    // rather than straight after this one.
+    double target = timer.fireDate();
+    if (const double now = mediaTime(); target <= now) {
+        target = (std::floor(now / duration_) + 1) * duration_;
+        if (target <= now) target += duration_;
+        timer.setFireDate(target);
+    }
+    targetTimestamp_ = target;
     timestamp_ = targetTimestamp_ - duration_;
     auto keep = shared_from_this();  // the handler may let the owner drop the link
     handler_(*this);

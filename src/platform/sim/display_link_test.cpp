@@ -187,5 +187,31 @@ TEST_F(DisplayLinkTest, KeepsThePreferredFrameRateRange) {
     EXPECT_EQ(link->preferredFrameRateRange(), range);
 }
 
+TEST_F(DisplayLinkTest, ATickRunLateBehindOtherWorkPreparesAFrameStillAhead) {
+    const Screen screen = screenAt(60);
+    const double frame = 1.0 / 60;
+    double first = (std::floor(mediaTime() / frame) + 1) * frame;  // where the link starts
+    if (first <= mediaTime()) first += frame;
+    // Work of the loop due at the same moment and run before the tick: it takes a tenth
+    // of a second.
+    auto busy = RunLoop::main().addTimer(first, 0, [](Timer&) { VirtualClock::advanceBy(0.1); });
+    std::vector<double> ranAt;
+    auto link = displayLink(screen, [&](DisplayLink& l) {
+        prepared.push_back(l.targetTimestamp());
+        ranAt.push_back(mediaTime());
+    });
+    link->add(RunLoop::main());
+    RunLoop::main().advance(0.1 + 3.5 * frame);
+    ASSERT_GE(ranAt.size(), 3u);
+    for (std::size_t i = 0; i < ranAt.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(prepared[i], ranAt[i]) << "a frame already gone";
+        EXPECT_NEAR(std::remainder(prepared[i], frame), 0, 1e-9);
+        // The ticks missed meanwhile are not made up in a burst.
+        if (i > 0) EXPECT_GT(ranAt[i] - ranAt[i - 1], frame / 2);
+    }
+    link->invalidate();
+}
+
 }  // namespace
 }  // namespace platform

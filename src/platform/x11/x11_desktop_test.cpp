@@ -177,6 +177,66 @@ TEST_F(X11DesktopTest, SizeLimitsAreTheClientsAndTheFrameGivenIsWhatIsRead) {
     EXPECT_EQ(client(big->window()).client.height, 500);
 }
 
+TEST_F(X11DesktopTest, AClientThatInsistsOnItsSizeKeepsThePlaceAsked) {
+    // It asks for its own size back after each resize, without a place: the window
+    // manager reads that request through the client's gravity, which a move asked in
+    // another gravity would shift by the decorations.
+    ClientSetup setup;
+    setup.geometry = {200, 200, 500, 300};
+    setup.snapBack = true;
+    auto fixed = desktop_->launch(setup);
+    ASSERT_TRUE(fixed);
+    const PixelRect asked{1280, 0, 640, 900};
+    const PixelRect kept{1280, 0, 502, 325};  // its own size and openbox's decorations
+    requestFrame(conn(), client(fixed->window()), asked);
+    // Where it settles: the same frame for a while.
+    PixelRect last = client(fixed->window()).frame();
+    for (int quiet = 0, checks = 0; quiet < 3 && checks < 50; ++checks) {
+        desktop_->waitUntil([] { return false; }, 0.1);
+        const PixelRect now = client(fixed->window()).frame();
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+    EXPECT_EQ(last, kept);
+}
+
+TEST(X11RequestedOriginTest, ThePlaceAskedIsTheGravitysReferencePointOnTheFrame) {
+    // openbox's default decorations, and GTK's shadow margin on a client without them.
+    const Extents openbox{1, 1, 20, 5};
+    const Extents gtkShadow{26, 26, 23, 29};
+    struct Case {
+        const char* what;
+        int gravity;
+        Extents decorations, shadow;
+        std::pair<int, int> origin;
+    };
+    const PixelRect frame{100, 50, 402, 325};
+    const Case cases[] = {
+        {"north-west: the frame's corner", 1, openbox, {}, {100, 50}},
+        {"static: the client's own corner", 10, openbox, {}, {101, 70}},
+        {"north: the top edge's middle", 2, openbox, {}, {101, 50}},
+        {"north-east: the top right corner", 3, openbox, {}, {102, 50}},
+        {"centre", 5, openbox, {}, {101, 62}},
+        {"south-east", 9, openbox, {}, {102, 75}},
+        {"south-west", 7, openbox, {}, {100, 75}},
+        {"not a gravity: north-west", 0, openbox, {}, {100, 50}},
+        {"a shadow margin: the client window's corner, outside the frame seen",
+         1,
+         {},
+         gtkShadow,
+         {74, 27}},
+        {"a shadow margin, static", 10, {}, gtkShadow, {74, 27}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        X11Client client;
+        client.hints.gravity = c.gravity;
+        client.decorations = c.decorations;
+        client.shadowMargin = c.shadow;
+        EXPECT_EQ(requestedOrigin(client, frame), c.origin);
+    }
+}
+
 TEST_F(X11DesktopTest, AClientWithoutAPidPropertyIsNamedByTheServer) {
     ClientSetup setup;
     setup.withoutPid = true;

@@ -250,6 +250,23 @@ std::vector<X11Client> readClients(const Connection& conn,
     return out;
 }
 
+std::pair<int, int> requestedOrigin(const X11Client& client, const PixelRect& frame) {
+    const PixelRect g = client.clientGeometryFor(frame);
+    if (client.hints.gravity == int(kStaticGravity)) return {g.x, g.y};
+    // The window manager's frame around the client, with the client's own shadow
+    // margin (it lies inside the client window).
+    const Extents& d = client.decorations;
+    const int x = g.x - d.left, y = g.y - d.top;
+    const int spareX = d.left + d.right, spareY = d.top + d.bottom;
+    // The gravities 1 to 9 run north-west to south-east in rows of three: 0 is the west
+    // or north side, 1 the middle, 2 the east or south side. Anything else counts as
+    // north-west.
+    const int named = client.hints.gravity;
+    const int gravity = named >= 1 && named <= 9 ? named : 1;
+    const int column = (gravity - 1) % 3, row = (gravity - 1) / 3;
+    return {x + spareX * column / 2, y + spareY * row / 2};
+}
+
 void requestFrame(const Connection& conn, const X11Client& client, const PixelRect& frame) {
     const Atoms& a = conn.atoms();
     // A maximised or full-screen window ignores moves until the state is off.
@@ -261,20 +278,19 @@ void requestFrame(const Connection& conn, const X11Client& client, const PixelRe
                    0, kSourcePager);
 
     const PixelRect g = client.clientGeometryFor(frame);
+    const auto [x, y] = requestedOrigin(client, frame);
     if (conn.supports(a._NET_MOVERESIZE_WINDOW)) {
-        // Static gravity: the position is the client window's own, whatever
-        // gravity the client asked for.
-        const std::uint32_t flags = kStaticGravity | (0xFu << 8) | (kSourcePager << 12);
+        // The gravity named, never 0 (which leaves it to the window manager's idea
+        // of the client's), and the same the client's own requests are read with.
+        const int named = client.hints.gravity;
+        const std::uint32_t gravity =
+            named >= 1 && named <= int(kStaticGravity) ? std::uint32_t(named) : 1u;
+        const std::uint32_t flags = gravity | (0xFu << 8) | (kSourcePager << 12);
         sendToRoot(conn, client.window, a._NET_MOVERESIZE_WINDOW, flags,
-                   static_cast<std::uint32_t>(g.x), static_cast<std::uint32_t>(g.y),
+                   static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
                    static_cast<std::uint32_t>(g.width), static_cast<std::uint32_t>(g.height));
     } else {
-        // A configure request is read through the client's own gravity: with
-        // static gravity the position is the client's, otherwise (north-west, the
-        // usual) it is the frame's top left corner.
-        const bool isStatic = client.hints.gravity == int(kStaticGravity);
-        const int x = isStatic ? g.x : frame.x - client.shadowMargin.left;
-        const int y = isStatic ? g.y : frame.y - client.shadowMargin.top;
+        // A configure request is read through the client's own gravity.
         const std::uint32_t values[] = {
             static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
             static_cast<std::uint32_t>(g.width), static_cast<std::uint32_t>(g.height)};

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/x11/x11_screens.h"
@@ -81,10 +82,18 @@ std::vector<X11Client> readClients(const Connection& connection,
                                    const std::vector<xcb_window_t>& windows);
 std::optional<xcb_window_t> activeClient(const Connection& connection);
 
+// The position to ask for so that `client`'s frame lands on `frame`, read
+// through the client's own gravity (WM_NORMAL_HINTS): the reference point of
+// the gravity on the window manager's frame, as ICCCM places it. The window
+// manager reads the client's own later requests (a size it insists on) through
+// that gravity too, so a position asked in another gravity shifts such a client
+// by its decorations.
+std::pair<int, int> requestedOrigin(const X11Client& client, const PixelRect& frame);
+
 // Asks the window manager to give `client` the frame `frame` (as the user sees
 // it): takes off maximised and full-screen states first, then
-// _NET_MOVERESIZE_WINDOW with static gravity, or a configure request where the
-// window manager does not support it. What the window manager really gives is
+// _NET_MOVERESIZE_WINDOW naming the client's own gravity, or a configure
+// request where the window manager does not support it. What the window manager really gives is
 // read back afterwards; nothing is assumed. A window manager may apply the move
 // before it restores a maximised window's old size: the caller asks again once
 // the window's state shows it restored.
