@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "view/render/cairo_handles.h"
@@ -374,6 +375,33 @@ TEST(CutOutGroups, ClearAreaIsWhatIsCertainlyLeftAlone) {
     }
 }
 
+// A rounded card cut out is clear from edge to edge between its corners: asked
+// along its straight sides (a repaint beside its edge), all of it is left alone;
+// past the outline, or in a corner, not all.
+TEST(CutOutGroups, ARoundedCutOutIsClearAlongItsStraightSides) {
+    struct Case {
+        std::string name;
+        Rect within;
+        bool allClear;
+    };
+    const Rect card{20, 20, 60, 60};
+    const std::vector<Case> cases = {
+        {"beside the left edge", {21, 40, 30, 20}, true},
+        {"beside the top edge", {40, 20.5, 20, 30}, true},
+        {"across the right edge", {70, 40, 12, 20}, false},
+        {"in a corner", {20.5, 20.5, 10, 10}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DisplayOp> ops{op::BeginGroup{}, fill(rect({0, 0, 100, 100}), kSolid),
+                                         fill(rounded(card, 12), kSolid, {}, CAIRO_OPERATOR_DEST_OUT),
+                                         op::EndGroup{}};
+        const Rect clear = clearArea(ops, 0, Appearance::light, c.within);
+        EXPECT_EQ(clear.intersection(c.within), clear) << clear;
+        EXPECT_EQ(clear == c.within, c.allClear) << clear;
+    }
+}
+
 // A scroll view's soft edges in a frame that changes: a repaint of what changed
 // gives the pixels of a whole frame, bit for bit.
 struct Scroll {
@@ -442,7 +470,7 @@ TEST(MaskSplit, ARepaintOfPartOfAFrameGivesTheWholeFramesPixels) {
 // A glass card whose shadows show only outside it (masked, and cut out of a
 // blurred cast), with rows inside that light: repaints inside the card leave
 // the shadows alone, and every repaint gives the pixels of a whole frame.
-View glassCard(int lit) {
+View glassCard(int lit, double inset = 10) {
     const Shape card = Shape::roundedRectangle(14);
     View shadows = ZStack(
         Alignment::center(), ShapeView(card).fill(kSolid).shadow(kAccent.opacity(0.5), 12, 0, 9),
@@ -455,8 +483,8 @@ View glassCard(int lit) {
                     .compositingGroup();
     std::vector<View> rows;
     for (int i = 0; i < 4; ++i)
-        rows.push_back(Rectangle().fill(i == lit ? kAccent : kCard).frame(90, 18));
-    View content = VStack({.spacing = 4}, std::move(rows)).padding(10);
+        rows.push_back(Rectangle().fill(i == lit ? kAccent : kCard).frame(110 - 2 * inset, 18));
+    View content = VStack({.spacing = 4}, std::move(rows)).padding(EdgeInsets{10, inset, 10, inset});
     return ZStack(Alignment::center(), shadows.mask(cutOut), cast, ShapeView(card).fill(kCard),
                   content)
         .frame(110, 100)
@@ -467,18 +495,20 @@ View glassCard(int lit) {
 TEST(CutOutGroups, ARepaintOfPartOfAFrameGivesTheWholeFramesPixels) {
     for (double scale : {1.0, 2.0}) {
         for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-            for (int lit : {1, 3}) {
-                SCOPED_TRACE(testing::Message() << "row " << lit << " lit at " << scale << "x");
+            // Rows well inside the card, and rows reaching near its straight sides.
+            for (auto [lit, inset] : {std::pair{1, 10.0}, {3, 10.0}, {1, 1.5}, {2, 0.5}}) {
+                SCOPED_TRACE(testing::Message() << "row " << lit << " lit, " << inset << " from the sides, at "
+                                                << scale << "x");
                 ViewHost kept;
                 kept.setAppearance(appearance);
-                kept.setRoot(glassCard(-1));
+                kept.setRoot(glassCard(-1, inset));
                 kept.render({160, 150}, scale);
-                kept.setRoot(glassCard(lit));
+                kept.setRoot(glassCard(lit, inset));
                 kept.update();
                 const auto partial = pixelsOf(kept.render({160, 150}, scale).get());
                 ViewHost fresh;
                 fresh.setAppearance(appearance);
-                fresh.setRoot(glassCard(lit));
+                fresh.setRoot(glassCard(lit, inset));
                 const auto whole = pixelsOf(fresh.render({160, 150}, scale).get());
                 ASSERT_EQ(partial.size(), whole.size());
                 EXPECT_TRUE(partial == whole);

@@ -126,8 +126,11 @@ Rect clearAfter(const std::vector<DisplayOp>& ops, size_t from, size_t to, Appea
             // Takes alpha away: what was clear stays so, and an opaque shape clears its inside.
             const auto* f = std::get_if<op::Fill>(&o);
             const auto* c = f ? std::get_if<ColorValue>(&f->paint) : nullptr;
+            // A rounded card is solid from edge to edge between its corners: the
+            // widest and the tallest rectangles inside it count as well.
             if (clips == 0 && c && c->resolve(appearance).alpha >= 1)
-                clear = larger(clear, convexInterior(f->path).intersection(within));
+                for (const Rect& inside : convexInteriors(f->path))
+                    clear = larger(clear, inside.intersection(within));
             continue;
         }
         if (mode != CAIRO_OPERATOR_OVER) return Rect::null();

@@ -50,27 +50,26 @@ void Path::addEllipse(Rect r) {
 
 void Path::append(const Path& other) {
     elements_.insert(elements_.end(), other.elements_.begin(), other.elements_.end());
+    for (const auto& e : other.elements_) {
+        const int n = e.op == Op::curve ? 3 : (e.op == Op::close ? 0 : 1);
+        for (int i = 0; i < n; ++i) include(e.p[i]);
+    }
 }
 
 Path Path::transformed(double sx, double sy, double dx, double dy) const {
     Path out;
     out.elements_ = elements_;
-    for (auto& e : out.elements_)
+    for (auto& e : out.elements_) {
         for (auto& p : e.p) p = {p.x * sx + dx, p.y * sy + dy};
+        const int n = e.op == Op::curve ? 3 : (e.op == Op::close ? 0 : 1);
+        for (int i = 0; i < n; ++i) out.include(e.p[i]);
+    }
     return out;
 }
 
 Rect Path::boundingBox() const {
-    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-    for (const auto& e : elements_) {
-        int n = e.op == Op::curve ? 3 : (e.op == Op::close ? 0 : 1);
-        for (int i = 0; i < n; ++i) {
-            x0 = std::min(x0, e.p[i].x), x1 = std::max(x1, e.p[i].x);
-            y0 = std::min(y0, e.p[i].y), y1 = std::max(y1, e.p[i].y);
-        }
-    }
-    if (x0 > x1) return Rect{};
-    return {x0, y0, x1 - x0, y1 - y0};
+    if (x0_ > x1_) return Rect{};
+    return {x0_, y0_, x1_ - x0_, y1_ - y0_};
 }
 
 void Path::addTo(cairo_t* cr) const {

@@ -8,7 +8,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -28,9 +30,18 @@ class Path {
         Point p[3];
     };
 
-    void moveTo(Point p) { elements_.push_back({Op::move, {p, {}, {}}}); }
-    void lineTo(Point p) { elements_.push_back({Op::line, {p, {}, {}}}); }
-    void curveTo(Point c1, Point c2, Point p) { elements_.push_back({Op::curve, {c1, c2, p}}); }
+    void moveTo(Point p) {
+        elements_.push_back({Op::move, {p, {}, {}}});
+        include(p);
+    }
+    void lineTo(Point p) {
+        elements_.push_back({Op::line, {p, {}, {}}});
+        include(p);
+    }
+    void curveTo(Point c1, Point c2, Point p) {
+        elements_.push_back({Op::curve, {c1, c2, p}});
+        include(c1), include(c2), include(p);
+    }
     void close() { elements_.push_back({Op::close, {}}); }
     // A circular arc from angle a0 to a1 (radians, clockwise on screen as angles grow).
     void arc(Point centre, double radius, double a0, double a1);
@@ -44,6 +55,8 @@ class Path {
     bool empty() const { return elements_.empty(); }
     // The path mapped by x' = x·sx + dx, y' = y·sy + dy.
     Path transformed(double sx, double sy, double dx, double dy) const;
+    // The box of every point, control points too; kept as the path is made, since
+    // damage, culling and group extents ask for it every frame.
     Rect boundingBox() const;
 
     // Replays the path into a Cairo context (after cairo_new_path).
@@ -52,7 +65,13 @@ class Path {
     bool contains(Point p) const;
 
   private:
+    void include(Point p) {
+        x0_ = std::min(x0_, p.x), x1_ = std::max(x1_, p.x);
+        y0_ = std::min(y0_, p.y), y1_ = std::max(y1_, p.y);
+    }
+
     std::vector<Element> elements_;
+    double x0_ = std::numeric_limits<double>::infinity(), y0_ = x0_, x1_ = -x0_, y1_ = -x0_;
 };
 
 enum class CornerStyle { circular, continuous };
