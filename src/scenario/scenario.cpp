@@ -37,6 +37,7 @@
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/welcome/kesta_welcome.h"
 #include "ui/welcome/welcome_window_controller.h"
+#include "view/windows/application.h"
 #include "view/windows/status_item.h"
 
 namespace kesta {
@@ -259,6 +260,9 @@ class Player {
             pictureWriter_ = std::make_unique<ScenarioPictureWriter>();
         }
         desktop_ = platform::sim::SimDesktop::reset();
+        // The application object starts afresh too: an earlier play in this process left
+        // its event monitors and window painter on the desktop that is gone.
+        view::Application::reset();
         desktop_->setTrusted(true);
         if (!options_.realTime) platform::VirtualClock::install();
         static int plays = 0;

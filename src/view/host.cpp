@@ -172,7 +172,12 @@ void ViewHost::flush() {
     startAnimating();
     syncFocusFromBindings();
     // A view that took the focus (a click, Tab, its binding) is scrolled into sight.
-    if (focus_ && focus_->serial != revealed_) reveal(focusedElement());
+    if (focus_ && focus_->serial != revealed_) {
+        revealed_ = focus_->serial;
+        reveal(focusedElement());
+    }
+    // Then a view asked for by its token, laid out by now.
+    if (counters_.hasRevealTargets && layoutSize_) revealTarget();
     // Hooks may change state again; those changes wait for the next update.
     auto pending = std::move(counters_.pending);
     counters_.pending.clear();
@@ -513,13 +518,13 @@ bool ViewHost::moveFocus(int step) {
     if (at != focusable.end()) i = ((at - focusable.begin()) + step + n) % n;
     else if (step < 0) i = n - 1;
     setFocus(focusable[static_cast<size_t>(i)]);
+    revealed_ = focusable[static_cast<size_t>(i)]->serial;
     reveal(focusable[static_cast<size_t>(i)]);
     return true;
 }
 
 void ViewHost::reveal(const Element* target) {
     if (!target) return;
-    revealed_ = target->serial;
     Rect shown = target->targetFrame();
     for (const Element* e = target->parent; e; e = e->parent)
         if (nodes::isScrollView(*e)) {
@@ -529,6 +534,30 @@ void ViewHost::reveal(const Element* target) {
             double top = std::max(shown.minY(), f.minY()), bottom = std::min(shown.maxY(), f.maxY());
             shown = {shown.minX(), top, shown.width(), std::max(0.0, bottom - top)};
         }
+}
+
+void ViewHost::revealTarget() {
+    const Element* found = nullptr;
+    std::uint64_t token = 0;
+    bool any = false;
+    std::function<void(const Element&)> walk = [&](const Element& e) {
+        if (found) return;
+        if (const InputHandlers* h = inputHandlers(e); h && h->revealToken) {
+            any = true;
+            if (h->revealToken > revealedToken_) {
+                found = &e;
+                token = h->revealToken;
+                return;
+            }
+        }
+        for (const auto& c : e.children) walk(*c);
+    };
+    if (root_.view.node()) walk(root_);
+    // Once no view asks any more, later updates skip the walk.
+    if (!any) counters_.hasRevealTargets = false;
+    if (!found) return;
+    revealedToken_ = token;
+    reveal(found);  // the scroll views it moved lay out again at the next update
 }
 
 bool ViewHost::scrollToReveal(std::string_view id) {

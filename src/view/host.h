@@ -110,6 +110,8 @@ class ViewHost {
     // Tab: the next (1) or previous (-1) focusable view, in drawing order, round.
     bool moveFocus(int step);
     void reveal(const Element* e);
+    // Shows the first view built with a reveal token above the last one shown.
+    void revealTarget();
     void syncFocusFromBindings();
     void flush();
     void startAnimating();
@@ -123,6 +125,7 @@ class ViewHost {
     std::optional<Press> press_;
     std::optional<Tracked> focus_;
     std::uint64_t revealed_ = 0;                 // the focused view last scrolled into sight
+    std::uint64_t revealedToken_ = 0;            // the reveal token last shown
     std::optional<std::uint64_t> keyScroller_;  // the scroll view last clicked in
     Environment env_;
     View view_;

@@ -11,6 +11,7 @@ class InputNode : public Node {
     std::vector<View> childViews(const Environment&) const override { return {child_}; }
     std::vector<View> childViews(const Environment& env, Element& e) const override {
         if (handlers_.focus && e.counters) e.counters->hasFocusBindings = true;
+        if (handlers_.revealToken && e.counters) e.counters->hasRevealTargets = true;
         return childViews(env);
     }
     const InputHandlers& handlers() const { return handlers_; }

@@ -86,6 +86,10 @@ struct InputHandlers {
     // A view that can be focused: a click in it focuses it; the binding says and
     // sets whether it is focused.
     std::optional<Binding<bool>> focus;
+    // Above 0: the scroll views around the view move to show it once for this
+    // token. A host shows the first view it finds whose token is above the last
+    // one it showed, so a rebuilt list does not jump back after the user scrolls.
+    std::uint64_t revealToken = 0;
 };
 
 View withInput(View content, InputHandlers handlers);
@@ -106,6 +110,11 @@ inline View onKeyDown(View v, std::function<bool(const KeyPress&)> f) {
 }
 inline View focused(View v, Binding<bool> focus) {
     return withInput(std::move(v), {.focus = std::move(focus)});
+}
+// A view to bring into sight once per new token (a row a search found); 0: none.
+inline View scrollTarget(View v, std::uint64_t token) {
+    if (token == 0) return v;
+    return withInput(std::move(v), {.revealToken = token});
 }
 
 // What a host receives from its window.

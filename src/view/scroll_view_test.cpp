@@ -229,5 +229,66 @@ TEST(ScrollView, ARowFoundBySearchIsScrolledIntoSight) {
     EXPECT_FALSE(host.scrollToReveal("nothing"));
 }
 
+// Rows 0..19; the one at `target` asks to be shown with `token`.
+View rowsWithTarget(int target, std::uint64_t token) {
+    std::vector<View> out;
+    for (int i = 0; i < static_cast<int>(kRows); ++i) {
+        View row = ColorFill(Color::black()).frame(100, kRow).id(fmt::format("r{}", i));
+        out.push_back(i == target ? scrollTarget(row, token) : row);
+    }
+    return ScrollView({}, VStack(VStackOptions{.spacing = 0}, std::move(out))).frame(100, kHeight);
+}
+
+TEST(ScrollView, ARowBuiltWithANewTokenIsShownOnce) {
+    ViewHost host;
+    host.setRoot(rowsWithTarget(15, 1));
+    host.layout({100, kHeight});
+    host.update();  // laid out, the row is shown
+    host.update();  // and the scroll view lays out at its new position
+    EXPECT_NEAR(frameOf(host, "r15").maxY(), kHeight, 0.01) << host.layoutDump();
+    // The user scrolls back up; rebuilding the same list with the same token
+    // leaves the position where the user put it.
+    scroll(host, wheel(500));
+    host.setRoot(rowsWithTarget(15, 1));
+    host.update();
+    EXPECT_NEAR(offsetOf(host), 0, 0.01);
+    // A new token (a second search) shows the row again; one in sight moves nothing.
+    host.setRoot(rowsWithTarget(12, 2));
+    host.update();
+    EXPECT_NEAR(frameOf(host, "r12").maxY(), kHeight, 0.01);
+    host.setRoot(rowsWithTarget(10, 3));
+    host.update();
+    EXPECT_NEAR(frameOf(host, "r12").maxY(), kHeight, 0.01);
+    // Token 0 asks for nothing.
+    host.setRoot(rowsWithTarget(0, 0));
+    host.update();
+    EXPECT_NEAR(frameOf(host, "r12").maxY(), kHeight, 0.01);
+}
+
+TEST(ScrollView, AFoundRowIsNotUndoneByTheFocusedView) {
+    // The focused field sits at the top of the same list; showing the found row
+    // must not make the list go back to the field at the next update.
+    bool focused = true;
+    auto root = [&](std::uint64_t token) {
+        std::vector<View> out{withInput(ColorFill(Color::black()).frame(100, kRow).id("field"),
+                                        {.focus = Binding<bool>{[&] { return focused; },
+                                                                [&](bool v) { focused = v; }}})};
+        for (int i = 1; i < static_cast<int>(kRows); ++i) {
+            View row = ColorFill(Color::black()).frame(100, kRow).id(fmt::format("r{}", i));
+            out.push_back(i == 18 ? scrollTarget(row, token) : row);
+        }
+        return ScrollView({}, VStack(VStackOptions{.spacing = 0}, std::move(out))).frame(100, kHeight);
+    };
+    ViewHost host;
+    host.setRoot(root(0));
+    host.layout({100, kHeight});
+    host.update();
+    ASSERT_NE(host.focusedElement(), nullptr);
+    host.setRoot(root(7));
+    for (int i = 0; i < 3; ++i) host.update();
+    EXPECT_NEAR(frameOf(host, "r18").maxY(), kHeight, 0.01) << host.layoutDump();
+    EXPECT_TRUE(focused);
+}
+
 }  // namespace
 }  // namespace view

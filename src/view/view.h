@@ -301,6 +301,8 @@ class Element {
         bool mayAnimate = false;
         // Set once an element of the tree is built with a focus binding.
         bool hasFocusBindings = false;
+        // Set once an element of the tree is built with a reveal token.
+        bool hasRevealTargets = false;
     };
     Counters* counters = nullptr;
     Element* parent = nullptr;

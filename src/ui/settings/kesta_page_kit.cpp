@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "kit/house/environment_keys.h"
+#include "platform/text.h"
 #include "ui/controls/kesta_card.h"
 #include "ui/controls/settings_theme.h"
 #include "view/animation.h"
 #include "view/controls.h"
+#include "view/input.h"
 #include "view/state.h"
 #include "view/windows/application.h"
 
@@ -61,6 +63,15 @@ View KestaDetailBar(std::string title, std::optional<std::string> subtitle, View
     return HStack({.spacing = 12, .alignment = VAlign::center}, std::move(row))
         .padding(Edge::horizontal, 20)
         .frame({.height = 52, .maxWidth = infinity});
+}
+
+View KestaFoundRow(View row, std::string_view title, KestaSettingsSection section,
+                   const KestaSettingsRouter& router) {
+    const auto& found = router.found();
+    if (!found || found->section != section || found->text.empty() ||
+        !platform::text::localizedCaseInsensitiveContains(title, found->text))
+        return row;
+    return scrollTarget(std::move(row), found->serial);
 }
 
 View KestaColumnPage(std::string title, std::string subtitle, View content, KestaSettingsRouter& router) {

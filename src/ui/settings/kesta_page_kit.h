@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/settings/settings_router.h"
@@ -37,6 +38,12 @@ struct KestaInspectorPageOptions {
 view::View KestaInspectorPage(std::string title, std::string subtitle, std::vector<view::View> content,
                               KestaInspectorPageOptions options = {},
                               KestaSettingsRouter& router = KestaSettingsRouter::shared());
+
+// A row or group of `section`'s list titled `title`, brought into sight once when the
+// search that Return submitted chose this section and the title holds its text
+// (ignoring case); otherwise `row` as it is.
+view::View KestaFoundRow(view::View row, std::string_view title, KestaSettingsSection section,
+                         const KestaSettingsRouter& router);
 
 // A hairline of `hair`, 0.5 high.
 view::View KestaDivider();

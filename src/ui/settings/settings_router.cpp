@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/dispatch.h"
+#include "platform/text.h"
 #include "platform/thread.h"
 
 namespace kesta {
@@ -26,6 +27,7 @@ void KestaSettingsRouter::setSection(KestaSettingsSection section) {
 
 void KestaSettingsRouter::setIsOpen(bool open) {
     notifyWillChange();
+    found_.reset();
     place_.isOpen = open;
     placeChanged();
 }
@@ -34,6 +36,7 @@ template <class T>
 void KestaSettingsRouter::setItem(T& field, T value) {
     notifyWillChange();
     field = std::move(value);
+    found_.reset();
     if (restoring_) return;
     if (!place_.isOpen) setIsOpen(true);
     placeChanged();
@@ -64,6 +67,11 @@ void KestaSettingsRouter::setAboutTopic(KestaAboutTopic topic) {
 void KestaSettingsRouter::setRecording(std::optional<ShortcutTarget> target) {
     notifyWillChange();
     recording_ = std::move(target);
+}
+
+void KestaSettingsRouter::showFound(KestaSettingsSection section) {
+    setSection(section);
+    found_ = Found{section, platform::text::trimmed(search_), ++foundSerial_};
 }
 
 void KestaSettingsRouter::setSearch(std::string text) {

@@ -12,6 +12,7 @@
 // Main thread only. Observers hear of every published change before it is made. The
 // queued commit holds the router weakly and does nothing once it is gone.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -69,6 +70,20 @@ class KestaSettingsRouter : public platform::ObservableObject,
     bool canGoBack() const { return canGoBack_; }
     bool canGoForward() const { return canGoForward_; }
 
+    // The search text that Return submitted and the section it chose: that section's
+    // list shows its row named by the text. Each submission has a serial of its own,
+    // above the last; any later navigation forgets it.
+    struct Found {
+        KestaSettingsSection section = KestaSettingsSection::general;
+        std::string text;  // trimmed
+        std::uint64_t serial = 0;
+        friend bool operator==(const Found&, const Found&) = default;
+    };
+    const std::optional<Found>& found() const { return found_; }
+    // Return in the sidebar's search: shows the section's list (as setSection) and
+    // remembers the search text for it.
+    void showFound(KestaSettingsSection section);
+
     // Any assignment, also of the section already selected, shows that section's list.
     void setSection(KestaSettingsSection section);
     void setIsOpen(bool open);
@@ -121,6 +136,8 @@ class KestaSettingsRouter : public platform::ObservableObject,
     Place place_ = Place::initial();
     std::optional<ShortcutTarget> recording_;
     std::string search_;
+    std::optional<Found> found_;
+    std::uint64_t foundSerial_ = 0;
     bool canGoBack_ = false;
     bool canGoForward_ = false;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,44 @@ TEST_F(RouterTest, RouteOfThePlace) {
 
 TEST(SharedRouterTest, OneRouterForTheProcess) {
     EXPECT_EQ(&KestaSettingsRouter::shared(), &KestaSettingsRouter::shared());
+}
+
+TEST_F(RouterTest, ASubmittedSearchIsRememberedUntilTheNextNavigation) {
+    using S = KestaSettingsSection;
+    router->setSearch("  size picker ");
+    router->showFound(S::shortcuts);
+    ASSERT_TRUE(router->found().has_value());
+    EXPECT_EQ(router->found()->section, S::shortcuts);
+    EXPECT_EQ(router->found()->text, "size picker");
+    EXPECT_EQ(router->placeIdentifier(), "list/shortcuts");
+    const auto first = router->found()->serial;
+    endTurn();
+    // Typing goes on: the found text stays as submitted; a second Return is new.
+    router->setSearch("size");
+    EXPECT_EQ(router->found()->text, "size picker");
+    router->showFound(S::shortcuts);
+    EXPECT_GT(router->found()->serial, first);
+    endTurn();
+    EXPECT_EQ(router->back().size(), 1u);  // one list shown: one history entry
+
+    struct Case {
+        const char* name;
+        std::function<void(KestaSettingsRouter&)> navigate;
+    };
+    const std::vector<Case> cases = {
+        {"another section", [](KestaSettingsRouter& r) { r.setSection(S::about); }},
+        {"an item of the list", [](KestaSettingsRouter& r) { r.setShortcut(ShortcutTarget::sizePicker()); }},
+        {"the page flag", [](KestaSettingsRouter& r) { r.setIsOpen(true); }},
+        {"back", [](KestaSettingsRouter& r) { r.goBack(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router->showFound(S::shortcuts);
+        endTurn();
+        c.navigate(*router);
+        EXPECT_FALSE(router->found().has_value());
+        endTurn();
+    }
 }
 
 }  // namespace

@@ -103,14 +103,15 @@ View AboutColumn(SettingsContext c) {
         std::vector<View> rows;
         for (KestaAboutTopic topic : KestaAboutTopic::allCases()) {
             KestaSettingsRouter* router = c.router;
-            rows.push_back(KestaColumnRow({.symbol = topicSymbol(topic),
+            rows.push_back(KestaFoundRow(KestaColumnRow({.symbol = topicSymbol(topic),
                                            .color = topicColor(topic),
                                            .title = aboutTopicTitle(topic),
                                            .subtitle = aboutTopicSubtitle(topic, *c.updater),
                                            .selected = router->aboutTopic() == topic,
                                            .isOn = true,
                                            .choose = [router, topic] { router->setAboutTopic(topic); },
-                                           .id = std::string(topic.rawValue())}));
+                                           .id = std::string(topic.rawValue())}),
+                                         aboutTopicTitle(topic), KestaSettingsSection::about, *router));
         }
         View content = VStack({.spacing = 8}, KestaRowModule(std::move(rows))).padding(Edge::top, 14);
         return KestaColumnPage("About", versionLine(), content, *c.router);

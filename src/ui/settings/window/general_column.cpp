@@ -102,14 +102,15 @@ View GeneralColumn(SettingsContext c) {
                 std::vector<View> rows;
                 for (KestaGeneralTopic topic : group) {
                     KestaSettingsRouter* router = c.router;
-                    rows.push_back(KestaColumnRow({.symbol = std::string(topic.symbol()),
+                    rows.push_back(KestaFoundRow(KestaColumnRow({.symbol = std::string(topic.symbol()),
                                                    .color = topic.color(),
                                                    .title = std::string(topic.title()),
                                                    .subtitle = generalStatusText(topic, inputs),
                                                    .selected = router->generalTopic() == topic,
                                                    .isOn = true,
                                                    .choose = [router, topic] { router->setGeneralTopic(topic); },
-                                                   .id = std::string(topic.rawValue())}));
+                                                   .id = std::string(topic.rawValue())}),
+                                                 topic.title(), KestaSettingsSection::general, *router));
                 }
                 modules.push_back(KestaRowModule(std::move(rows)));
             }

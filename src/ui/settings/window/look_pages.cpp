@@ -141,7 +141,7 @@ View LookColumn(SettingsContext c) {
         KestaSettingsRouter* router = c.router;
         std::vector<View> rows;
         for (KestaLookTopic topic : KestaLookTopic::allCases())
-            rows.push_back(
+            rows.push_back(KestaFoundRow(
                 KestaColumnRow({.symbol = symbolOf(topic),
                                 .color = colourOf(topic),
                                 .title = lookTitle(topic),
@@ -149,7 +149,8 @@ View LookColumn(SettingsContext c) {
                                 .selected = router->lookTopic() == topic,
                                 .isOn = true,
                                 .choose = [router, topic] { router->setLookTopic(topic); },
-                                .id = std::string(topic.rawValue())}));
+                                .id = std::string(topic.rawValue())}),
+                lookTitle(topic), KestaSettingsSection::look, *router));
         View content = VStack(
             {.spacing = 0, .alignment = HAlign::leading},
             VStack({.spacing = 8}, KestaRowModule(std::move(rows))).padding(Edge::top, 14),

@@ -79,7 +79,7 @@ View searchField(KestaSettingsRouter* router) {
                              .onSubmit =
                                  [router](const std::string&) {
                                      auto sections = visibleSections(router->search());
-                                     if (!sections.empty()) router->setSection(sections.front());
+                                     if (!sections.empty()) router->showFound(sections.front());
                                  },
                              .width = kSidebarWidth - 16 - 4 - 16 - 18,
                              .plain = true};

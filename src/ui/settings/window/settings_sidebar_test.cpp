@@ -92,6 +92,92 @@ TEST_F(SidebarTest, ReturnSelectsTheFirstVisibleSectionOrNothing) {
     EXPECT_EQ(router->section(), KestaSettingsSection::snapAreas);
 }
 
+// Return with a search text shows the first section's list with the row or group the
+// text names brought into sight; a text that names no row leaves the list at its top.
+class FoundRowTest : public SidebarTest {
+  public:
+    std::unique_ptr<view::ViewHost> window() { return host(KestaSettingsView(context()), {820, 680}); }
+    void submit(view::ViewHost& h, const std::string& text) {
+        router->setSearch(text);
+        h.update();
+        clickID(h, "search");
+        h.handleKey({.keyCode = view::KeyCode::returnKey});
+        settle(h);
+    }
+    static void settle(view::ViewHost& h) {
+        for (int i = 0; i < 3; ++i) {
+            endTurn();
+            h.update();
+        }
+    }
+    // The part of the window the list's scroll view shows.
+    static view::Rect listArea(const view::ViewHost& h) {
+        auto scrollers = h.findAll("ScrollView");
+        return scrollers.empty() ? view::Rect{} : scrollers.back()->frame;
+    }
+    static bool inSight(const view::ViewHost& h, std::string_view id) {
+        const view::Element* e = h.find(id);
+        if (!e) return false;
+        const view::Rect area = listArea(h);
+        return e->frame.minY() >= area.minY() - 0.5 && e->frame.maxY() <= area.maxY() + 0.5;
+    }
+};
+
+TEST_F(FoundRowTest, ReturnBringsTheNamedRowIntoSight) {
+    struct Case {
+        const char* search;
+        S section;
+        std::vector<const char*> shown;  // in sight afterwards
+    };
+    const std::vector<Case> cases = {
+        {"size picker", S::shortcuts, {"shortcut-row:sizePicker"}},
+        {"  TODO ", S::general, {"column-row:todo"}},
+        // A group comes into sight whole, its heading with its rows.
+        {"thirds", S::shortcuts, {"shortcut-row:firstThird", "shortcut-row:lastTwoThirds"}},
+        {"portrait", S::snapAreas, {"area-row:portrait-topLeft", "area-row:portrait-bottomRight"}},
+        {"open-source", S::about, {"column-row:software"}},
+        // Named by a keyword but by no row: the list starts at its top.
+        {"keys", S::shortcuts, {"shortcut-row:leftHalf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        router->setSection(S::general);
+        endTurn();
+        auto h = window();
+        submit(*h, c.search);
+        EXPECT_EQ(router->section(), c.section);
+        EXPECT_FALSE(router->isOpen());
+        for (const char* id : c.shown) EXPECT_TRUE(inSight(*h, id)) << id << "\n" << h->layoutDump();
+    }
+}
+
+TEST_F(FoundRowTest, TheListStaysWhereTheUserScrollsItUntilTheNextReturn) {
+    auto h = window();
+    submit(*h, "size picker");
+    ASSERT_TRUE(inSight(*h, "shortcut-row:sizePicker"));
+    // Back to the top by the wheel; the list is rebuilt (a key typed in the field)
+    // and stays there.
+    const view::Rect area = listArea(*h);
+    h->handlePointer({.kind = view::PointerEvent::Kind::scroll,
+                      .location = area.center(),
+                      .scroll = {.y = 1000}});
+    router->setSearch("size picker ");
+    settle(*h);
+    EXPECT_TRUE(inSight(*h, "shortcut-row:leftHalf"));
+    EXPECT_FALSE(inSight(*h, "shortcut-row:sizePicker"));
+    // Return again finds it again.
+    h->handleKey({.keyCode = view::KeyCode::returnKey});
+    settle(*h);
+    EXPECT_TRUE(inSight(*h, "shortcut-row:sizePicker"));
+    // A page opened and left builds the list afresh, at its top.
+    router->setShortcut(ShortcutTarget::sizePicker());
+    settle(*h);
+    router->goBack();
+    settle(*h);
+    EXPECT_EQ(router->placeIdentifier(), "list/shortcuts");
+    EXPECT_TRUE(inSight(*h, "shortcut-row:leftHalf"));
+}
+
 // The field is a plain one on the rounded wash: no bezel or border of its own,
 // focused or not.
 TEST_F(SidebarTest, TheSearchFieldIsPlainOnItsWash) {

@@ -107,7 +107,8 @@ View shortcutsList(SettingsContext c) {
                      .side = side,
                      .selected = router->shortcut() == target,
                      .router = router};
-        return Component("ShortcutRowInputs", std::move(in), [](const RowInputs& in, const Environment&) {
+        const std::string title = shortcutTitle(target);
+        return KestaFoundRow(Component("ShortcutRowInputs", std::move(in), [](const RowInputs& in, const Environment&) {
             return ShortcutColumnRow({.target = in.target,
                                       .shortcut = in.shortcut,
                                       .taken = in.taken,
@@ -117,22 +118,24 @@ View shortcutsList(SettingsContext c) {
                                       .choose = [router = in.router, target = in.target] {
                                           router->setShortcut(target);
                                       }});
-        });
+        }), title, KestaSettingsSection::shortcuts, *router);
+    };
+    // A group is its heading and its rows, found as one by its title.
+    auto group = [&](std::string title, double top, std::vector<View> rows) {
+        View both = VStack({.spacing = 8, .alignment = HAlign::leading}, KestaModuleLabel(title, std::nullopt, top),
+                           KestaRowModule(std::move(rows)));
+        return KestaFoundRow(std::move(both), title, KestaSettingsSection::shortcuts, *router);
     };
     std::vector<View> stack;
-    for (WindowAction::Group group : WindowAction::Group::allCases()) {
-        stack.push_back(KestaModuleLabel(std::string(group.title()), std::nullopt,
-                                         group == WindowAction::Group::halves ? 0 : 8));
+    for (WindowAction::Group g : WindowAction::Group::allCases()) {
         std::vector<View> rows;
-        for (WindowAction action : group.actions()) rows.push_back(row(ShortcutTarget(action)));
-        stack.push_back(KestaRowModule(std::move(rows)));
+        for (WindowAction action : g.actions()) rows.push_back(row(ShortcutTarget(action)));
+        stack.push_back(group(std::string(g.title()), g == WindowAction::Group::halves ? 0 : 8, std::move(rows)));
     }
-    stack.push_back(KestaModuleLabel("Todo mode", std::nullopt, 8));
     std::vector<View> todoRows;
     for (TodoCommand command : TodoCommand::allCases()) todoRows.push_back(row(ShortcutTarget(command)));
-    stack.push_back(KestaRowModule(std::move(todoRows)));
-    stack.push_back(KestaModuleLabel("Size picker", std::nullopt, 8));
-    stack.push_back(KestaRowModule({row(ShortcutTarget::sizePicker())}));
+    stack.push_back(group("Todo mode", 8, std::move(todoRows)));
+    stack.push_back(group("Size picker", 8, {row(ShortcutTarget::sizePicker())}));
     const bool changed = !prefs.shortcutOverrides().empty();
     if (changed) stack.push_back(restoreButton(c));
     return animation(VStack({.spacing = 8, .alignment = HAlign::leading}, std::move(stack)).padding(Edge::top, 14),

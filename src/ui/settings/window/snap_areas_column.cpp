@@ -84,7 +84,7 @@ View SnapAreasColumn(SettingsContext c) {
             const KestaSnapTopic topic = router->snapTopic();
             Binding<bool> isOn{[on] { return on; }, [c](bool v) { setSnapAreasOn(c, v); }};
             std::vector<View> stack;
-            stack.push_back(KestaRowModule({KestaColumnRow(
+            stack.push_back(KestaRowModule({KestaFoundRow(KestaColumnRow(
                 {.symbol = "rectangle.dashed",
                  .color = ColorValue(snapAreasTint()),
                  .title = "Snap areas",
@@ -93,12 +93,11 @@ View SnapAreasColumn(SettingsContext c) {
                  .isOn = true,
                  .choose = [router] { router->setSnapTopic(KestaSnapTopic::snapping()); },
                  .trailing = KestaSwitch("Snap areas", isOn).id("snapAreas.switch"),
-                 .id = "snapping"})}));
+                 .id = "snapping"}), "Snap areas", KestaSettingsSection::snapAreas, *router)}));
             const auto& displays = c.controller->state->displays;
             for (ScreenOrientation orientation : ScreenOrientation::allCases()) {
                 const bool portrait = orientation == ScreenOrientation::portrait;
-                stack.push_back(KestaModuleLabel(
-                    portrait ? "Portrait screens" : "Landscape screens", std::nullopt, 8));
+                const std::string title = portrait ? "Portrait screens" : "Landscape screens";
                 const SnapAreaLayout& layout = prefs.snapAreaLayout(portrait);
                 const double aspect = areaAspect(orientation, displays);
                 std::vector<View> rows;
@@ -113,7 +112,10 @@ View SnapAreasColumn(SettingsContext c) {
                                        .selected = topic == mine,
                                        .choose = [router, mine] { router->setSnapTopic(mine); }}));
                 }
-                stack.push_back(KestaRowModule(std::move(rows)));
+                // The heading and its rows, found as one by the heading.
+                View group = VStack({.spacing = 8, .alignment = HAlign::leading},
+                                    KestaModuleLabel(title, std::nullopt, 8), KestaRowModule(std::move(rows)));
+                stack.push_back(KestaFoundRow(std::move(group), title, KestaSettingsSection::snapAreas, *router));
             }
             View content = VStack(
                 {.spacing = 0, .alignment = HAlign::leading},
