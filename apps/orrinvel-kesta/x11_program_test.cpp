@@ -56,6 +56,10 @@ bool readUntil(int fd, std::string& seen, const std::string& needle, double time
     return true;
 }
 
+bool inside(const PixelRect& r, int x, int y) {
+    return x >= r.x - 2 && x < r.right() + 2 && y >= r.y - 2 && y < r.bottom() + 2;
+}
+
 std::string describe(const std::optional<PixelRect>& r) {
     if (!r) return "(gone)";
     std::ostringstream s;
@@ -122,7 +126,41 @@ class X11ProgramTest : public ::testing::Test {
         std::string said;
         const bool up = readUntil(out_->readEnd.get(), said, "runs on", 30);
         EXPECT_TRUE(up) << said;
-        return up;
+        if (!up) return false;
+        // A first run ends with the welcome, which takes the front: what a test does
+        // next starts from there, not in a race with it.
+        const bool welcomed = x_->waitUntil([&] { return welcome() && activeClient(x_->connection()) == welcome()->window; }, 30);
+        EXPECT_TRUE(welcomed) << "no welcome in front";
+        return welcomed;
+    }
+
+    // The first-run welcome, while it shows.
+    std::optional<X11Client> welcome() {
+        for (xcb_window_t w : clientsInStackingOrder(x_->connection()))
+            if (auto c = readClient(x_->connection(), w); c && c->title == "Welcome to Orrinvel Kesta")
+                return c;
+        return std::nullopt;
+    }
+
+    // Clicks the client where the welcome leaves it to be seen, as a user picks the
+    // window to work with, and waits until it is the active one.
+    bool clickToFront(const TestClient& client) {
+        auto f = frameOf(client);
+        if (!f) return false;
+        const auto over = welcome();
+        std::optional<std::pair<int, int>> spot;
+        for (int y = f->y + 40; y < f->bottom() - 10 && !spot; y += 10)
+            for (int x = f->x + 10; x < f->right() - 10 && !spot; x += 10)
+                if (!over || !inside(over->frame(), x, y)) spot = std::pair{x, y};
+        if (!spot) {
+            ADD_FAILURE() << "the welcome hides all of " << describe(f);
+            return false;
+        }
+        xcb_connection_t* input = x_->connection().raw();
+        x11::testing::movePointer(input, spot->first, spot->second);
+        x11::testing::buttonDown(input, 1);
+        x11::testing::buttonUp(input, 1);
+        return inFront(client);
     }
 
     bool programRuns() { return program_ && !program_->waitFor(0); }
@@ -183,7 +221,7 @@ TEST_F(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) 
     ASSERT_TRUE(startProgram());
 
     // ⌃⌥← with the client in front: it glides to the left half of the screen.
-    ASSERT_TRUE(inFront(*notes));
+    ASSERT_TRUE(clickToFront(*notes));
     press(kLeft);
     EXPECT_TRUE(landsAt(*notes, {0, 0, 640, 900})) << describe(frameOf(*notes));
 
@@ -198,6 +236,37 @@ TEST_F(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) 
     EXPECT_NE(complaint.find("X server"), std::string::npos) << complaint;
 }
 
+TEST_F(X11ProgramTest, TheWelcomeKeepsTheFrontOnlyUntilTheUserPicksAClientWhichTheShortcutsMove) {
+    ASSERT_TRUE(start(kOneScreen));
+    ClientSetup setup;
+    setup.title = "Notes";
+    setup.geometry = {300, 200, 400, 300};
+    TestClient* notes = launch(setup);
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(startProgram());
+    const auto before = settled(*notes, 0.3);
+    const auto welcomeBefore = welcome();
+    ASSERT_TRUE(welcomeBefore);
+
+    // With the welcome in front a shortcut is the welcome's: the client stays.
+    press(kLeft);
+    EXPECT_EQ(settled(*notes), before);
+
+    // The user clicks the client: it is in front and stays there (the welcome does
+    // not take the focus back), and the shortcuts move it, not the welcome.
+    ASSERT_TRUE(clickToFront(*notes));
+    settled(*notes);
+    EXPECT_EQ(activeClient(x_->connection()), notes->window());
+    press(kLeft);
+    EXPECT_TRUE(landsAt(*notes, {0, 0, 640, 900})) << describe(frameOf(*notes));
+    press(kRight);
+    EXPECT_TRUE(landsAt(*notes, {640, 0, 640, 900})) << describe(frameOf(*notes));
+    EXPECT_EQ(activeClient(x_->connection()), notes->window());
+    const auto welcomeAfter = welcome();
+    ASSERT_TRUE(welcomeAfter) << "the welcome still shows";
+    EXPECT_EQ(welcomeAfter->frame(), welcomeBefore->frame());
+}
+
 TEST_F(X11ProgramTest, ShortcutsStepThroughSizesMaximiseAndRestore) {
     ASSERT_TRUE(start(kOneScreen));
     ClientSetup setup;
@@ -206,7 +275,7 @@ TEST_F(X11ProgramTest, ShortcutsStepThroughSizesMaximiseAndRestore) {
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(inFront(*notes));
+    ASSERT_TRUE(clickToFront(*notes));
     const auto before = settled(*notes);
 
     struct Case {
@@ -236,7 +305,7 @@ TEST_F(X11ProgramTest, NextDisplayMovesTheWindowOntoTheOtherMonitor) {
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(inFront(*notes));
+    ASSERT_TRUE(clickToFront(*notes));
 
     press(kLeft);
     ASSERT_TRUE(landsAt(*notes, {0, 0, 640, 900})) << describe(frameOf(*notes));
@@ -253,7 +322,7 @@ TEST_F(X11ProgramTest, MonitorRemovedDuringAGlide) {
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(inFront(*notes));
+    ASSERT_TRUE(clickToFront(*notes));
     const auto start = frameOf(*notes);
 
     // Off to the right monitor; it goes while the window is on its way.
@@ -370,10 +439,12 @@ TEST_F(X11ProgramTest, ATitleBarDragToTheLeftEdgeSnapsWithAGlidePacedAtTheRefres
     ASSERT_TRUE(x_->setRefreshRate(30));
     ClientSetup setup;
     setup.title = "Notes";
-    setup.geometry = {400, 300, 400, 300};
+    // Its title bar clear of the welcome, which shows over the middle of the screen.
+    setup.geometry = {100, 300, 400, 300};
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(clickToFront(*notes));
     const auto start = settled(*notes, 0.3);
     ASSERT_TRUE(start);
 
@@ -430,6 +501,7 @@ TEST_F(X11ProgramTest, AControlOptionDragMovesTheWindowAndKeepsItsClickFromTheCl
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(clickToFront(*notes));
     xcb_connection_t* input = x_->connection().raw();
     struct Case {
         const char* what;
@@ -483,7 +555,7 @@ TEST_F(X11ProgramTest, TheWindowManagerRestartedWhileTheProgramRuns) {
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(inFront(*notes));
+    ASSERT_TRUE(clickToFront(*notes));
     press(kLeft);
     ASSERT_TRUE(landsAt(*notes, {0, 0, 640, 900})) << describe(frameOf(*notes));
 

@@ -717,6 +717,10 @@ RunningApplication X11Desktop::currentApplication() const {
     app.bundleIdentifier = "app.quennorbask.kesta";
     app.localizedName = "Orrinvel Kesta";
     app.activationPolicy = ActivationPolicy::accessory;
+    // Active while one of our windows has the window manager's focus (the welcome's
+    // own shortcut try asks this before the engine moves the front window).
+    const auto active = activeClient(*conn_);
+    app.isActive = active && own_ && own_->owns(*active);
     return app;
 }
 
@@ -732,6 +736,21 @@ std::optional<std::string> X11Desktop::urlForApplication(
 }
 
 bool X11Desktop::activateApplication(pid_t pid) {
+    if (pid == ::getpid()) {
+        // Our own: the key window comes front, not whichever of our windows the
+        // client list names first (the focus would pass through that one).
+        std::optional<WindowID> key;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            key = keyWindow_;
+        }
+        const auto w = key ? std::optional<xcb_window_t>(static_cast<xcb_window_t>(*key))
+                           : std::nullopt;
+        if (w && own_ && own_->owns(*w) && !own_->isPopup(*w)) {
+            if (activeClient(*conn_) != w) requestActivation(*conn_, *w, XCB_CURRENT_TIME);
+            return true;
+        }
+    }
     for (const X11Client& c : clients())
         if (c.pid == pid && isApplicationWindow(c)) {
             requestActivation(*conn_, c.window, XCB_CURRENT_TIME);

@@ -13,6 +13,7 @@
 
 #include "platform/window_server.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_windows.h"
 
 namespace platform::x11 {
 
@@ -468,7 +469,10 @@ void X11OwnWindows::close(xcb_window_t window) {
         shownPopups_.erase(window);
     }
     if (grabbing_ == window) {
-        xcb_ungrab_keyboard(connection_.raw(), XCB_CURRENT_TIME);
+        // Let go before answering, as when the grab moves on.
+        xcb_connection_t* c = connection_.raw();
+        if (auto* e = xcb_request_check(c, xcb_ungrab_keyboard_checked(c, XCB_CURRENT_TIME)))
+            std::free(e);
         grabbing_.reset();
     }
     xcb_destroy_window(connection_.raw(), window);
@@ -492,9 +496,14 @@ std::optional<X11OwnWindows::Place> X11OwnWindows::place(xcb_window_t window) co
 }
 
 void X11OwnWindows::setKey(std::optional<xcb_window_t> window) {
+    const bool again = key_ == window;
     key_ = window;
     auto it = window ? windows_.find(*window) : windows_.end();
-    if (it != windows_.end() && !it->second->style.overrideRedirect) {
+    // The program says again and again which window is key (each time it activates
+    // itself): the window manager is asked only when that window is not already the
+    // active one, so a repeat never pulls the focus about.
+    if (it != windows_.end() && !it->second->style.overrideRedirect &&
+        !(again && activeClient(connection_) == window)) {
         if (connection_.supports(connection_.atoms()._NET_ACTIVE_WINDOW))
             sendToRoot(connection_, *window, connection_.atoms()._NET_ACTIVE_WINDOW,
                        {1, XCB_CURRENT_TIME, 0, 0, 0});

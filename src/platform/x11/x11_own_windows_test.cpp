@@ -9,6 +9,9 @@
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -16,6 +19,7 @@
 #include "platform/events.h"
 #include "platform/run_loop.h"
 #include "platform/window_server.h"
+#include "platform/workspace.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_test_desktop.h"
 #include "platform/x11/x11_windows.h"
@@ -472,6 +476,38 @@ TEST_F(X11OwnWindowsTest, AKeyPanelTakesTheKeyboardAndGetsKeysAsTheLayoutTypesTh
     EXPECT_FALSE(grab());
     desktop_->closeOwnWindow(w);
     EXPECT_TRUE(grab());
+}
+
+TEST_F(X11OwnWindowsTest, OurKeyWindowMakesUsTheActiveApplicationUntilTheUserPicksAnother) {
+    Connection& c = x_->connection();
+    auto active = [&] { return activeClient(c); };
+    const WindowID first = open({.bounds = Rect(100, 100, 300, 200), .title = std::string("One")});
+    const WindowID second = open({.bounds = Rect(500, 300, 300, 200), .title = std::string("Two")});
+    ASSERT_TRUE(runUntil([&] { return mapped(first) && mapped(second); }));
+    desktop_->setKeyWindow(second);
+    ASSERT_TRUE(runUntil([&] { return active() == second; }));
+    EXPECT_TRUE(Workspace::currentApplication().isActive);
+
+    // The user picks another client: we are no longer active, and our window resigns.
+    testing::ClientSetup setup;
+    setup.title = "Notes";
+    auto notes = x_->launch(setup);
+    ASSERT_TRUE(notes);
+    requestActivation(c, notes->window(), XCB_CURRENT_TIME);
+    ASSERT_TRUE(runUntil([&] { return active() == notes->window() && !desktop_->keyWindow(); }));
+    EXPECT_FALSE(Workspace::currentApplication().isActive);
+
+    // Bringing ourselves front again gives the focus to the key window, never by way
+    // of the window our client list names first.
+    desktop_->setKeyWindow(second);
+    std::vector<std::optional<xcb_window_t>> seen;
+    ASSERT_TRUE(runUntil([&] {
+        desktop_->activateApplication(::getpid());
+        if (seen.empty() || seen.back() != active()) seen.push_back(active());
+        return active() == second;
+    }));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::optional<xcb_window_t>(first)), 0);
+    EXPECT_TRUE(Workspace::currentApplication().isActive);
 }
 
 }  // namespace
