@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -127,11 +129,25 @@ class X11ProgramTest : public ::testing::Test {
         const bool up = readUntil(out_->readEnd.get(), said, "runs on", 30);
         EXPECT_TRUE(up) << said;
         if (!up) return false;
+        if (welcomeSeen_) return true;
         // A first run ends with the welcome, which takes the front: what a test does
         // next starts from there, not in a race with it.
         const bool welcomed = x_->waitUntil([&] { return welcome() && activeClient(x_->connection()) == welcome()->window; }, 30);
         EXPECT_TRUE(welcomed) << "no welcome in front";
         return welcomed;
+    }
+
+    // The user has been through the welcome before: the program starts without it.
+    void welcomeSeen() {
+        namespace fs = std::filesystem;
+        const fs::path folder = home_.path() / ".config/orrinvel/preferences";
+        fs::create_directories(folder);
+        for (fs::path p = folder; p != home_.path(); p = p.parent_path())
+            fs::permissions(p, fs::perms::owner_all);
+        std::ofstream(folder / "app.quennorbask.kesta.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<plist version=\"1.0\"><dict><key>kesta.welcome.finished</key><true/></dict></plist>\n";
+        welcomeSeen_ = true;
     }
 
     // The first-run welcome, while it shows.
@@ -144,7 +160,7 @@ class X11ProgramTest : public ::testing::Test {
 
     // Clicks the client where the welcome leaves it to be seen, as a user picks the
     // window to work with, and waits until it is the active one.
-    bool clickToFront(const TestClient& client) {
+    bool clickToFront(TestClient& client) {
         auto f = frameOf(client);
         if (!f) return false;
         const auto over = welcome();
@@ -156,10 +172,21 @@ class X11ProgramTest : public ::testing::Test {
             ADD_FAILURE() << "the welcome hides all of " << describe(f);
             return false;
         }
+        client.output();
         xcb_connection_t* input = x_->connection().raw();
         x11::testing::movePointer(input, spot->first, spot->second);
         x11::testing::buttonDown(input, 1);
         x11::testing::buttonUp(input, 1);
+        // The window manager holds the pointer still while it takes a click to focus,
+        // and hands the click on after: the click is over once the client has it.
+        std::string seen;
+        if (!x_->waitUntil([&] {
+                seen += client.output();
+                return seen.find("button 1") != std::string::npos;
+            })) {
+            ADD_FAILURE() << "the client had no click: " << seen;
+            return false;
+        }
         return inFront(client);
     }
 
@@ -205,6 +232,7 @@ class X11ProgramTest : public ::testing::Test {
     testing_support::TemporaryFolder home_;
     std::optional<Pipe> out_, err_;
     std::optional<ChildProcess> program_;
+    bool welcomeSeen_ = false;
 };
 
 const DesktopSetup kOneScreen{1280, 900, {}, true};
@@ -383,6 +411,8 @@ TEST_F(X11ProgramTest, ClientsThatLimitOrRefuseWhatTheyAreGiven) {
              return f == PixelRect{300, 200, 640, 900};
          }},
     };
+    // Each client comes up in front, past the welcome.
+    welcomeSeen();
     ASSERT_TRUE(startProgram());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -439,12 +469,13 @@ TEST_F(X11ProgramTest, ATitleBarDragToTheLeftEdgeSnapsWithAGlidePacedAtTheRefres
     ASSERT_TRUE(x_->setRefreshRate(30));
     ClientSetup setup;
     setup.title = "Notes";
-    // Its title bar clear of the welcome, which shows over the middle of the screen.
-    setup.geometry = {100, 300, 400, 300};
+    setup.geometry = {400, 300, 400, 300};
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
+    // Past the welcome: its fade and refits keep the main loop busy, and a press the
+    // loop reaches late is looked up where the pointer is by then.
+    welcomeSeen();
     ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(clickToFront(*notes));
     const auto start = settled(*notes, 0.3);
     ASSERT_TRUE(start);
 
@@ -497,11 +528,12 @@ TEST_F(X11ProgramTest, AControlOptionDragMovesTheWindowAndKeepsItsClickFromTheCl
     ASSERT_TRUE(start(kOneScreen));
     ClientSetup setup;
     setup.title = "Notes";
-    setup.geometry = {300, 200, 400, 300};
+    // Clear of the welcome, which stays in front over the middle of the screen: a
+    // modifier drag and a click reach the window under the pointer, in front or not.
+    setup.geometry = {960, 300, 300, 300};
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(clickToFront(*notes));
     xcb_connection_t* input = x_->connection().raw();
     struct Case {
         const char* what;
