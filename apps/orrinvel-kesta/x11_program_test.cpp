@@ -472,8 +472,8 @@ TEST_F(X11ProgramTest, ATitleBarDragToTheLeftEdgeSnapsWithAGlidePacedAtTheRefres
     setup.geometry = {400, 300, 400, 300};
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
-    // Past the welcome: its fade and refits keep the main loop busy, and a press the
-    // loop reaches late is looked up where the pointer is by then.
+    // Past the welcome: its fade and refits keep the main loop busy, and a drag the
+    // loop reaches late finds the window already where the drag took it.
     welcomeSeen();
     ASSERT_TRUE(startProgram());
     const auto start = settled(*notes, 0.3);

@@ -14,6 +14,7 @@
 #include "platform/notifications.h"
 #include "platform/process.h"
 #include "platform/run_loop.h"
+#include "platform/thread.h"
 #include "platform/x11/x11_applications.h"
 
 namespace platform::x11 {
@@ -1022,25 +1023,23 @@ bool X11Desktop::keepFrontThroughPopupPress() {
     return true;
 }
 
-std::optional<xcb_window_t> X11Desktop::ownWindowUnderPointer() const {
-    xcb_connection_t* c = conn_->raw();
-    Reply<xcb_query_pointer_reply_t> p(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, conn_->root()), nullptr));
-    if (!p) return std::nullopt;
+std::optional<xcb_window_t> X11Desktop::ownWindowAt(int x, int y) const {
+    // Where the event was, not where the pointer is by the time the main loop gets
+    // to it: a press handled late is still the window's it fell on.
     // Our popups are above everything; below them, the root's child is the window
     // manager's frame around one of our managed windows, or another client's.
-    if (auto popup = own_->popupAt(p->root_x, p->root_y)) return popup;
-    if (p->child == XCB_WINDOW_NONE) return std::nullopt;
-    if (own_->owns(p->child)) return p->child;
-    Reply<xcb_query_pointer_reply_t> inner(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, p->child), nullptr));
-    for (xcb_window_t w = inner ? inner->child : xcb_window_t(XCB_WINDOW_NONE);
-         w != XCB_WINDOW_NONE;) {
+    if (auto popup = own_->popupAt(x, y)) return popup;
+    xcb_connection_t* c = conn_->raw();
+    const auto childAt = [&](xcb_window_t w) -> xcb_window_t {
+        Reply<xcb_translate_coordinates_reply_t> r(xcb_translate_coordinates_reply(
+            c,
+            xcb_translate_coordinates(c, conn_->root(), w, static_cast<std::int16_t>(x),
+                                      static_cast<std::int16_t>(y)),
+            nullptr));
+        return r ? r->child : xcb_window_t(XCB_WINDOW_NONE);
+    };
+    for (xcb_window_t w = childAt(conn_->root()); w != XCB_WINDOW_NONE; w = childAt(w))
         if (own_->owns(w)) return w;
-        Reply<xcb_query_pointer_reply_t> next(
-            xcb_query_pointer_reply(c, xcb_query_pointer(c, w), nullptr));
-        w = next ? next->child : xcb_window_t(XCB_WINDOW_NONE);
-    }
     return std::nullopt;
 }
 
@@ -1050,7 +1049,11 @@ void X11Desktop::deliver(Event event, bool grabbed) {
     const bool follows =
         event.type == EventType::leftMouseDragged || event.type == EventType::leftMouseUp;
     std::optional<xcb_window_t> under;
-    if (!(follows && pressOnSelf_)) under = ownWindowUnderPointer();
+    if (!(follows && pressOnSelf_)) {
+        const Geometry g = geometry();
+        under = ownWindowAt(static_cast<int>(std::lround(event.tapLocation.x * g.scale)) + g.primary.x,
+                            static_cast<int>(std::lround(event.tapLocation.y * g.scale)) + g.primary.y);
+    }
     const bool toSelf = follows ? pressOnSelf_ : under.has_value();
     if (event.type == EventType::leftMouseDown) {
         pressOnSelf_ = toSelf;
@@ -1083,6 +1086,12 @@ void X11Desktop::deliver(Event event, bool grabbed) {
         targets = monitors_;
     }
     const std::uint64_t bit = eventMaskBit(event.type);
+    // While the event's handlers run, the pointer is where the event was.
+    delivering_ = event.location;
+    struct Done {
+        std::optional<Point>& at;
+        ~Done() { at.reset(); }
+    } done{delivering_};
     for (const auto& m : targets) {
         if (!(m->mask & bit)) continue;
         if (m->kind == Monitor::Kind::global) {
@@ -1169,6 +1178,7 @@ std::unique_ptr<EventTap> X11Desktop::createEventTap(std::uint64_t mask, EventTa
 }
 
 Point X11Desktop::mouseLocation() const {
+    if (delivering_ && isMainThread()) return *delivering_;
     const Geometry g = geometry();
     auto s = pointer_ ? pointer_->query() : std::nullopt;
     if (!s) return {};

@@ -171,9 +171,9 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     void handleGrabbedPress(const xcb_button_press_event_t& press);
     void updateButtonGrabs();
     // This program's own windows: the key events the event thread saw on them, and
-    // the one under the pointer now (none: another client's window, or nothing).
+    // the one at a place on the screen (none: another client's window, or nothing).
     void handleOwnWindowEvent(const xcb_generic_event_t& event, int type);
-    std::optional<xcb_window_t> ownWindowUnderPointer() const;
+    std::optional<xcb_window_t> ownWindowAt(int x, int y) const;  // root pixels
     void deliverToSelf(const Event& event);
     void scheduleRepaint(xcb_window_t window);
     bool keepFrontThroughPopupPress();  // event thread
@@ -195,6 +195,9 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     bool pressOnSelf_ = false;
     std::optional<xcb_window_t> pressWindow_;
     Point pressPoint_;  // top-left global coordinates
+    // The place of the pointer event being delivered, while its handlers run (they ask
+    // where the pointer is: where the event was). Main thread.
+    std::optional<Point> delivering_;
     std::thread pumpThread_;
     std::atomic<bool> stopping_{false};
     std::atomic<double> globalTimeout_{6.0};
