@@ -618,7 +618,12 @@ void X11OwnWindows::present(xcb_window_t window, std::span<const Rect> damage,
     const std::vector<PixelRect> rects = own.painted ? damagedPixels(damage, own.scale, w, h)
                                                      : damagedPixels({&whole, 1}, own.scale, w, h);
     if (rects.empty()) return;
-    cairo_t* cr = cairo_create(own.backing);
+    // Drawn through a view of the backing rather than the image itself: nothing of
+    // the desktop lies under these pixels (what shows through their clear parts is
+    // the server's), so there is nothing for a material to blur, and the painter's
+    // blur of what lies behind leaves a surface that is no plain image alone.
+    cairo_surface_t* view = cairo_surface_create_for_rectangle(own.backing, 0, 0, w, h);
+    cairo_t* cr = cairo_create(view);
     for (const PixelRect& r : rects) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -628,6 +633,7 @@ void X11OwnWindows::present(xcb_window_t window, std::span<const Rect> damage,
     cairo_translate(cr, -own.state.bounds.minX(), -own.state.bounds.minY());
     painter(cr, window);
     cairo_destroy(cr);
+    cairo_surface_destroy(view);
     cairo_surface_flush(own.backing);
     own.painted = true;
     applyShape(own, rects);
