@@ -387,6 +387,8 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
     }
     if (pointer_) {
         if (auto p = pointer_->translate(event)) {
+            // A wheel's release says nothing more: its press was the scroll.
+            if (p->kind == PointerEvent::Kind::buttonUp && p->button >= 4 && p->button <= 7) return;
             const Event e = pointerEvent(*p);
             const bool grabbed = p->kind == PointerEvent::Kind::buttonDown &&
                                  buttonGrabs_->grabs(p->button, p->state.modifiers);
@@ -915,6 +917,11 @@ Event X11Desktop::pointerEvent(const PointerEvent& p) const {
             // A wheel's notch is a press of buttons 4 to 7 (up, down, left, right): one line.
             if (p.button == 4 || p.button == 5) e.scrollingDeltaY = p.button == 4 ? 1 : -1;
             if (p.button == 6 || p.button == 7) e.scrollingDeltaX = p.button == 6 ? 1 : -1;
+            break;
+        case PointerEvent::Kind::scrolled:
+            e.type = EventType::scrollWheel;
+            e.scrollingDeltaX = p.scrollX;
+            e.scrollingDeltaY = p.scrollY;
             break;
         case PointerEvent::Kind::buttonUp:
             e.type = p.button == 1                    ? EventType::leftMouseUp
