@@ -26,6 +26,7 @@
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_session.h"
 #include "scenario/scenario.h"
+#include "ui/settings/window/settings_window_controller.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ int runOnX11() {
     // button for the user: the program is not offered a move until it can ask.
     options.offerMoveToApplications = [](std::string_view) { return orrinvel::InstallLocation::Offer::cannotAsk; };
     auto delegate = kesta::AppDelegate::make(kesta::KestaPreferences::shared(), std::move(options));
+    // The settings window shows on the X display as the program's own window.
+    kesta::SettingsContext settingsContext = kesta::SettingsContext::shared();
+    settingsContext.controller = &delegate->controller();
+    auto settingsWindow = kesta::LiveSettingsWindow::install(settingsContext);
     int status = 0;
     bool ended = false;
     // Every connection's thread is joined while the main loop still runs, as each
@@ -94,6 +99,8 @@ int runOnX11() {
     std::fflush(stdout);
     platform::RunLoop::main().run();
     shutDown();
+    kesta::SettingsWindowController::shared().presenter.reset();
+    settingsWindow.reset();
     delegate.reset();
     platform::installDesktop(nullptr);
     return status;

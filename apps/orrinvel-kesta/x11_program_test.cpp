@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -54,6 +56,10 @@ bool readUntil(int fd, std::string& seen, const std::string& needle, double time
         seen.append(buffer, static_cast<size_t>(n));
     }
     return true;
+}
+
+bool inside(const PixelRect& r, int x, int y) {
+    return x >= r.x - 2 && x < r.right() + 2 && y >= r.y - 2 && y < r.bottom() + 2;
 }
 
 std::string describe(const std::optional<PixelRect>& r) {
@@ -122,7 +128,66 @@ class X11ProgramTest : public ::testing::Test {
         std::string said;
         const bool up = readUntil(out_->readEnd.get(), said, "runs on", 30);
         EXPECT_TRUE(up) << said;
-        return up;
+        if (!up) return false;
+        if (welcomeSeen_) return true;
+        // A first run ends with the welcome, which takes the front: what a test does
+        // next starts from there, not in a race with it.
+        const bool welcomed = x_->waitUntil([&] { return welcome() && activeClient(x_->connection()) == welcome()->window; }, 30);
+        EXPECT_TRUE(welcomed) << "no welcome in front";
+        return welcomed;
+    }
+
+    // The user has been through the welcome before: the program starts without it.
+    void welcomeSeen() {
+        namespace fs = std::filesystem;
+        const fs::path folder = home_.path() / ".config/orrinvel/preferences";
+        fs::create_directories(folder);
+        for (fs::path p = folder; p != home_.path(); p = p.parent_path())
+            fs::permissions(p, fs::perms::owner_all);
+        std::ofstream(folder / "app.quennorbask.kesta.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<plist version=\"1.0\"><dict><key>kesta.welcome.finished</key><true/></dict></plist>\n";
+        welcomeSeen_ = true;
+    }
+
+    // The first-run welcome, while it shows.
+    std::optional<X11Client> welcome() {
+        for (xcb_window_t w : clientsInStackingOrder(x_->connection()))
+            if (auto c = readClient(x_->connection(), w); c && c->title == "Welcome to Orrinvel Kesta")
+                return c;
+        return std::nullopt;
+    }
+
+    // Clicks the client where the welcome leaves it to be seen, as a user picks the
+    // window to work with, and waits until it is the active one.
+    bool clickToFront(TestClient& client) {
+        auto f = frameOf(client);
+        if (!f) return false;
+        const auto over = welcome();
+        std::optional<std::pair<int, int>> spot;
+        for (int y = f->y + 40; y < f->bottom() - 10 && !spot; y += 10)
+            for (int x = f->x + 10; x < f->right() - 10 && !spot; x += 10)
+                if (!over || !inside(over->frame(), x, y)) spot = std::pair{x, y};
+        if (!spot) {
+            ADD_FAILURE() << "the welcome hides all of " << describe(f);
+            return false;
+        }
+        client.output();
+        xcb_connection_t* input = x_->connection().raw();
+        x11::testing::movePointer(input, spot->first, spot->second);
+        x11::testing::buttonDown(input, 1);
+        x11::testing::buttonUp(input, 1);
+        // The window manager holds the pointer still while it takes a click to focus,
+        // and hands the click on after: the click is over once the client has it.
+        std::string seen;
+        if (!x_->waitUntil([&] {
+                seen += client.output();
+                return seen.find("button 1") != std::string::npos;
+            })) {
+            ADD_FAILURE() << "the client had no click: " << seen;
+            return false;
+        }
+        return inFront(client);
     }
 
     bool programRuns() { return program_ && !program_->waitFor(0); }
@@ -167,6 +232,7 @@ class X11ProgramTest : public ::testing::Test {
     testing_support::TemporaryFolder home_;
     std::optional<Pipe> out_, err_;
     std::optional<ChildProcess> program_;
+    bool welcomeSeen_ = false;
 };
 
 const DesktopSetup kOneScreen{1280, 900, {}, true};
@@ -183,7 +249,7 @@ TEST_F(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) 
     ASSERT_TRUE(startProgram());
 
     // ⌃⌥← with the client in front: it glides to the left half of the screen.
-    ASSERT_TRUE(inFront(*notes));
+    ASSERT_TRUE(clickToFront(*notes));
     press(kLeft);
     EXPECT_TRUE(landsAt(*notes, {0, 0, 640, 900})) << describe(frameOf(*notes));
 
@@ -198,6 +264,37 @@ TEST_F(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) 
     EXPECT_NE(complaint.find("X server"), std::string::npos) << complaint;
 }
 
+TEST_F(X11ProgramTest, TheWelcomeKeepsTheFrontOnlyUntilTheUserPicksAClientWhichTheShortcutsMove) {
+    ASSERT_TRUE(start(kOneScreen));
+    ClientSetup setup;
+    setup.title = "Notes";
+    setup.geometry = {300, 200, 400, 300};
+    TestClient* notes = launch(setup);
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(startProgram());
+    const auto before = settled(*notes, 0.3);
+    const auto welcomeBefore = welcome();
+    ASSERT_TRUE(welcomeBefore);
+
+    // With the welcome in front a shortcut is the welcome's: the client stays.
+    press(kLeft);
+    EXPECT_EQ(settled(*notes), before);
+
+    // The user clicks the client: it is in front and stays there (the welcome does
+    // not take the focus back), and the shortcuts move it, not the welcome.
+    ASSERT_TRUE(clickToFront(*notes));
+    settled(*notes);
+    EXPECT_EQ(activeClient(x_->connection()), notes->window());
+    press(kLeft);
+    EXPECT_TRUE(landsAt(*notes, {0, 0, 640, 900})) << describe(frameOf(*notes));
+    press(kRight);
+    EXPECT_TRUE(landsAt(*notes, {640, 0, 640, 900})) << describe(frameOf(*notes));
+    EXPECT_EQ(activeClient(x_->connection()), notes->window());
+    const auto welcomeAfter = welcome();
+    ASSERT_TRUE(welcomeAfter) << "the welcome still shows";
+    EXPECT_EQ(welcomeAfter->frame(), welcomeBefore->frame());
+}
+
 TEST_F(X11ProgramTest, ShortcutsStepThroughSizesMaximiseAndRestore) {
     ASSERT_TRUE(start(kOneScreen));
     ClientSetup setup;
@@ -206,7 +303,7 @@ TEST_F(X11ProgramTest, ShortcutsStepThroughSizesMaximiseAndRestore) {
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(inFront(*notes));
+    ASSERT_TRUE(clickToFront(*notes));
     const auto before = settled(*notes);
 
     struct Case {
@@ -236,7 +333,7 @@ TEST_F(X11ProgramTest, NextDisplayMovesTheWindowOntoTheOtherMonitor) {
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(inFront(*notes));
+    ASSERT_TRUE(clickToFront(*notes));
 
     press(kLeft);
     ASSERT_TRUE(landsAt(*notes, {0, 0, 640, 900})) << describe(frameOf(*notes));
@@ -253,7 +350,7 @@ TEST_F(X11ProgramTest, MonitorRemovedDuringAGlide) {
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(inFront(*notes));
+    ASSERT_TRUE(clickToFront(*notes));
     const auto start = frameOf(*notes);
 
     // Off to the right monitor; it goes while the window is on its way.
@@ -324,6 +421,8 @@ TEST_F(X11ProgramTest, ClientsThatLimitOrRefuseWhatTheyAreGiven) {
              return f == PixelRect{300, 200, 640, 900};
          }},
     };
+    // Each client comes up in front, past the welcome.
+    welcomeSeen();
     ASSERT_TRUE(startProgram());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -383,6 +482,9 @@ TEST_F(X11ProgramTest, ATitleBarDragToTheLeftEdgeSnapsWithAGlidePacedAtTheRefres
     setup.geometry = {400, 300, 400, 300};
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
+    // Past the welcome: its fade and refits keep the main loop busy, and a drag the
+    // loop reaches late finds the window already where the drag took it.
+    welcomeSeen();
     ASSERT_TRUE(startProgram());
     const auto start = settled(*notes, 0.3);
     ASSERT_TRUE(start);
@@ -436,7 +538,9 @@ TEST_F(X11ProgramTest, AControlOptionDragMovesTheWindowAndKeepsItsClickFromTheCl
     ASSERT_TRUE(start(kOneScreen));
     ClientSetup setup;
     setup.title = "Notes";
-    setup.geometry = {300, 200, 400, 300};
+    // Clear of the welcome, which stays in front over the middle of the screen: a
+    // modifier drag and a click reach the window under the pointer, in front or not.
+    setup.geometry = {960, 300, 300, 300};
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
@@ -493,7 +597,7 @@ TEST_F(X11ProgramTest, TheWindowManagerRestartedWhileTheProgramRuns) {
     TestClient* notes = launch(setup);
     ASSERT_TRUE(notes);
     ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(inFront(*notes));
+    ASSERT_TRUE(clickToFront(*notes));
     press(kLeft);
     ASSERT_TRUE(landsAt(*notes, {0, 0, 640, 900})) << describe(frameOf(*notes));
 

@@ -47,6 +47,7 @@ struct OwnWindow {
     std::optional<double> cornerRadius{};  // the pointer outside rounded corners reaches what lies behind
     bool ignoresMouseEvents = false;
     bool systemDialog = false;  // a panel: Accessibility sees the subrole "AXSystemDialog"
+    std::optional<Size> minimumSize{};  // points; a desktop with a window manager tells it
     friend bool operator==(const OwnWindow&, const OwnWindow&) = default;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/notifications.h"
 #include "platform/process.h"
 #include "platform/run_loop.h"
+#include "platform/thread.h"
 #include "platform/x11/x11_applications.h"
 
 namespace platform::x11 {
@@ -41,16 +42,6 @@ double scaleOf(const Connection& conn) {
     if (!std::isfinite(dpi) || dpi < 48 || dpi > 960) return 1;
     // Whole or half steps, as the desktops offer them.
     return std::max(1.0, std::round(dpi / 96 * 2) / 2);
-}
-
-std::uint64_t modifierFlagsOf(std::uint16_t mask) {
-    std::uint64_t out = 0;
-    if (mask & XCB_MOD_MASK_SHIFT) out |= EventModifierFlags::shift;
-    if (mask & XCB_MOD_MASK_LOCK) out |= EventModifierFlags::capsLock;
-    if (mask & XCB_MOD_MASK_CONTROL) out |= EventModifierFlags::control;
-    if (mask & XCB_MOD_MASK_1) out |= EventModifierFlags::option;
-    if (mask & XCB_MOD_MASK_4) out |= EventModifierFlags::command;
-    return out;
 }
 
 std::string_view subroleOf(WindowKind kind) {
@@ -105,6 +96,7 @@ struct X11Desktop::Monitor {
     std::uint64_t mask = 0;
     std::function<void(const Event&)> handler;
     EventTap::Callback tapCallback;
+    std::function<std::optional<Event>(const Event&)> localHandler;
     std::weak_ptr<RunLoop> loop;
     bool active = false;  // a tap that may keep what it is given
     bool enabled = true;
@@ -210,6 +202,8 @@ void X11Desktop::start() {
     hotKeys_ = std::make_unique<X11HotKeys>(*conn_);
     buttonGrabs_ = std::make_unique<X11ButtonGrabs>(*conn_, hotKeys_->lockVariants());
     pointer_ = X11Pointer::create(*conn_);
+    own_ = std::make_unique<X11OwnWindows>(*conn_);
+    keyboard_ = X11Keyboard::create(*conn_);
     refreshScreens();
     conn_->flush();
     pumpThread_ = std::thread([this] { pump(); });
@@ -232,6 +226,7 @@ X11Desktop::~X11Desktop() {
     buttonGrabs_.reset();
     hotKeys_.reset();
     pointer_.reset();
+    own_.reset();
 }
 
 void X11Desktop::setServerLostHandler(std::function<void(const std::string&)> handler) {
@@ -279,6 +274,8 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
                 std::lock_guard<std::mutex> g(mutex_);
                 if (hotKeys_) id = hotKeys_->match(press);
             }
+            // A hot key works while one of our windows has the keys too.
+            if (!id && own_ && own_->owns(press.event)) handleOwnWindowEvent(event, type);
             if (!id) return;
             std::weak_ptr<X11Desktop> weak = weak_from_this();
             postOnMain([weak, id] {
@@ -341,13 +338,17 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
                 // New clients are watched for the frames they take.
                 const std::uint32_t mask =
                     XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+                // Not our own windows: a mask set here would take the place of theirs.
                 for (xcb_window_t w : clientsInStackingOrder(*conn_))
-                    xcb_change_window_attributes(conn_->raw(), w, XCB_CW_EVENT_MASK, &mask);
+                    if (!own_ || !own_->owns(w))
+                        xcb_change_window_attributes(conn_->raw(), w, XCB_CW_EVENT_MASK, &mask);
                 conn_->flush();
                 if (p.atom == a._NET_CLIENT_LIST) noteClientList();
                 refreshScreens();  // a dock may have come or gone
             } else if (p.window == conn_->root() && p.atom == a._NET_ACTIVE_WINDOW) {
                 auto active = activeClient(*conn_);
+                if (!active && keepFrontThroughPopupPress()) return;
+                if (active) lastActive_ = *active;
                 auto c = active ? readClient(*conn_, *active) : std::nullopt;
                 if (!c || !c->pid) return;
                 auto app = applicationOf(*c, active);
@@ -365,8 +366,20 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
         }
         case XCB_MAPPING_NOTIFY: {
             if (pointer_) pointer_->keyboardMappingChanged();
+            if (keyboard_) keyboard_->reload();
             std::lock_guard<std::mutex> g(mutex_);
             if (hotKeys_) hotKeys_->keyboardMappingChanged();
+            return;
+        }
+        case XCB_KEY_RELEASE:
+        case XCB_EXPOSE:
+        case XCB_FOCUS_OUT:
+        case XCB_CLIENT_MESSAGE: {
+            // Each of these names its window at the same place.
+            const auto window = reinterpret_cast<const xcb_expose_event_t&>(event).window;
+            const auto keyWindow = reinterpret_cast<const xcb_key_press_event_t&>(event).event;
+            const xcb_window_t w = type == XCB_KEY_RELEASE ? keyWindow : window;
+            if (own_ && own_->owns(w)) handleOwnWindowEvent(event, type);
             return;
         }
         default:
@@ -374,6 +387,8 @@ void X11Desktop::handleEvent(const xcb_generic_event_t& event) {
     }
     if (pointer_) {
         if (auto p = pointer_->translate(event)) {
+            // A wheel's release says nothing more: its press was the scroll.
+            if (p->kind == PointerEvent::Kind::buttonUp && p->button >= 4 && p->button <= 7) return;
             const Event e = pointerEvent(*p);
             const bool grabbed = p->kind == PointerEvent::Kind::buttonDown &&
                                  buttonGrabs_->grabs(p->button, p->state.modifiers);
@@ -543,7 +558,10 @@ std::optional<X11Client> X11Desktop::client(xcb_window_t window) const {
 }
 
 std::vector<WindowID> X11Desktop::windowOrder() const {
+    // Our popups are out of the window manager's list and above all it stacks.
     std::vector<WindowID> out;
+    if (own_)
+        for (xcb_window_t w : own_->popupsFrontFirst()) out.push_back(w);
     auto order = clientsInStackingOrder(*conn_);
     for (auto it = order.rbegin(); it != order.rend(); ++it) out.push_back(*it);
     return out;
@@ -702,6 +720,10 @@ RunningApplication X11Desktop::currentApplication() const {
     app.bundleIdentifier = "app.quennorbask.kesta";
     app.localizedName = "Orrinvel Kesta";
     app.activationPolicy = ActivationPolicy::accessory;
+    // Active while one of our windows has the window manager's focus (the welcome's
+    // own shortcut try asks this before the engine moves the front window).
+    const auto active = activeClient(*conn_);
+    app.isActive = active && own_ && own_->owns(*active);
     return app;
 }
 
@@ -717,6 +739,21 @@ std::optional<std::string> X11Desktop::urlForApplication(
 }
 
 bool X11Desktop::activateApplication(pid_t pid) {
+    if (pid == ::getpid()) {
+        // Our own: the key window comes front, not whichever of our windows the
+        // client list names first (the focus would pass through that one).
+        std::optional<WindowID> key;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            key = keyWindow_;
+        }
+        const auto w = key ? std::optional<xcb_window_t>(static_cast<xcb_window_t>(*key))
+                           : std::nullopt;
+        if (w && own_ && own_->owns(*w) && !own_->isPopup(*w)) {
+            if (activeClient(*conn_) != w) requestActivation(*conn_, *w, XCB_CURRENT_TIME);
+            return true;
+        }
+    }
     for (const X11Client& c : clients())
         if (c.pid == pid && isApplicationWindow(c)) {
             requestActivation(*conn_, c.window, XCB_CURRENT_TIME);
@@ -881,6 +918,11 @@ Event X11Desktop::pointerEvent(const PointerEvent& p) const {
             if (p.button == 4 || p.button == 5) e.scrollingDeltaY = p.button == 4 ? 1 : -1;
             if (p.button == 6 || p.button == 7) e.scrollingDeltaX = p.button == 6 ? 1 : -1;
             break;
+        case PointerEvent::Kind::scrolled:
+            e.type = EventType::scrollWheel;
+            e.scrollingDeltaX = p.scrollX;
+            e.scrollingDeltaY = p.scrollY;
+            break;
         case PointerEvent::Kind::buttonUp:
             e.type = p.button == 1                    ? EventType::leftMouseUp
                      : p.button == 3                  ? EventType::rightMouseUp
@@ -891,7 +933,7 @@ Event X11Desktop::pointerEvent(const PointerEvent& p) const {
     const double x = (p.state.x - g.primary.x) / g.scale;
     e.location = {x, (g.primary.bottom() - p.state.y) / g.scale};
     e.tapLocation = {x, (p.state.y - g.primary.y) / g.scale};
-    e.modifierFlags = modifierFlagsOf(p.state.modifiers);
+    e.modifierFlags = eventFlagsOfModifiers(p.state.modifiers);
     e.timestamp = mediaTime();
     return e;
 }
@@ -972,17 +1014,95 @@ void X11Desktop::handleGrabbedPress(const xcb_button_press_event_t& press) {
     });
 }
 
-void X11Desktop::deliver(const Event& event, bool grabbed) {
+bool X11Desktop::keepFrontThroughPopupPress() {
+    // Some window managers (openbox) take the focus off every client on a press on
+    // a window they do not manage, as on the desktop. A press on one of our panels
+    // leaves the front window where it was, as a panel that does not activate its
+    // program should: the window that had the focus is given it back. (The press
+    // may be over by now: the pointer still over the panel is what tells.)
+    if (!lastActive_ || !own_) return false;
+    xcb_connection_t* c = conn_->raw();
+    Reply<xcb_query_pointer_reply_t> p(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, conn_->root()), nullptr));
+    if (!p) return false;
+    if (!own_->popupAt(p->root_x, p->root_y) || !readClient(*conn_, *lastActive_)) return false;
+    requestActivation(*conn_, *lastActive_, XCB_CURRENT_TIME);
+    return true;
+}
+
+std::optional<xcb_window_t> X11Desktop::ownWindowAt(int x, int y) const {
+    // Where the event was, not where the pointer is by the time the main loop gets
+    // to it: a press handled late is still the window's it fell on.
+    // Our popups are above everything; below them, the root's child is the window
+    // manager's frame around one of our managed windows, or another client's.
+    if (auto popup = own_->popupAt(x, y)) return popup;
+    xcb_connection_t* c = conn_->raw();
+    const auto childAt = [&](xcb_window_t w) -> xcb_window_t {
+        Reply<xcb_translate_coordinates_reply_t> r(xcb_translate_coordinates_reply(
+            c,
+            xcb_translate_coordinates(c, conn_->root(), w, static_cast<std::int16_t>(x),
+                                      static_cast<std::int16_t>(y)),
+            nullptr));
+        return r ? r->child : xcb_window_t(XCB_WINDOW_NONE);
+    };
+    for (xcb_window_t w = childAt(conn_->root()); w != XCB_WINDOW_NONE; w = childAt(w))
+        if (own_->owns(w)) return w;
+    return std::nullopt;
+}
+
+void X11Desktop::deliver(Event event, bool grabbed) {
+    // A press on one of our windows is ours until its release, wherever the pointer
+    // goes meanwhile; other pointer events are ours over our windows.
+    const bool follows =
+        event.type == EventType::leftMouseDragged || event.type == EventType::leftMouseUp;
+    std::optional<xcb_window_t> under;
+    if (!(follows && pressOnSelf_)) {
+        const Geometry g = geometry();
+        under = ownWindowAt(static_cast<int>(std::lround(event.tapLocation.x * g.scale)) + g.primary.x,
+                            static_cast<int>(std::lround(event.tapLocation.y * g.scale)) + g.primary.y);
+    }
+    const bool toSelf = follows ? pressOnSelf_ : under.has_value();
+    if (event.type == EventType::leftMouseDown) {
+        pressOnSelf_ = toSelf;
+        pressWindow_ = under;
+        pressPoint_ = event.tapLocation;
+    }
+    if (event.type == EventType::leftMouseDragged && pressWindow_ &&
+        !own_->isPopup(*pressWindow_)) {
+        // A drag from a managed window's title bar moves it, as the window manager does.
+        auto place = ownWindowPlace(*pressWindow_);
+        constexpr double kTitleBarHeight = 28;
+        if (place && pressPoint_.y < place->bounds.minY() + kTitleBarHeight &&
+            std::hypot(event.tapLocation.x - pressPoint_.x, event.tapLocation.y - pressPoint_.y) >=
+                3) {
+            const Geometry g = geometry();
+            own_->beginMove(*pressWindow_,
+                            static_cast<int>(std::lround(pressPoint_.x * g.scale)) + g.primary.x,
+                            static_cast<int>(std::lround(pressPoint_.y * g.scale)) + g.primary.y);
+            pressWindow_.reset();
+        }
+    }
+    if (event.type == EventType::leftMouseUp) {
+        pressOnSelf_ = false;
+        pressWindow_.reset();
+    }
+    if (toSelf && under) event.windowNumber = *under;
     std::vector<std::shared_ptr<Monitor>> targets;
     {
         std::lock_guard<std::mutex> g(mutex_);
         targets = monitors_;
     }
     const std::uint64_t bit = eventMaskBit(event.type);
+    // While the event's handlers run, the pointer is where the event was.
+    delivering_ = event.location;
+    struct Done {
+        std::optional<Point>& at;
+        ~Done() { at.reset(); }
+    } done{delivering_};
     for (const auto& m : targets) {
         if (!(m->mask & bit)) continue;
         if (m->kind == Monitor::Kind::global) {
-            m->handler(event);
+            if (!toSelf) m->handler(event);
         } else if (m->kind == Monitor::Kind::tap) {
             std::shared_ptr<RunLoop> loop;
             {
@@ -996,6 +1116,26 @@ void X11Desktop::deliver(const Event& event, bool grabbed) {
             });
         }
     }
+    if (toSelf) deliverToSelf(event);
+}
+
+void X11Desktop::deliverToSelf(const Event& event) {
+    std::vector<std::shared_ptr<Monitor>> targets;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        targets = monitors_;
+    }
+    const std::uint64_t bit = eventMaskBit(event.type);
+    // The local monitors in turn (one may swallow or change the event), then the
+    // program's own handling.
+    std::optional<Event> e = event;
+    for (const auto& m : targets)
+        if (e && m->kind == Monitor::Kind::local && (m->mask & bit) && m->localHandler)
+            e = m->localHandler(*e);
+    if (!e) return;
+    for (const auto& m : targets)
+        if (m->kind == Monitor::Kind::application && (m->mask & bit) && m->handler && !m->removed)
+            m->handler(*e);
 }
 
 std::unique_ptr<EventMonitor> X11Desktop::addGlobalMonitor(
@@ -1010,11 +1150,11 @@ std::unique_ptr<EventMonitor> X11Desktop::addGlobalMonitor(
 }
 
 std::unique_ptr<EventMonitor> X11Desktop::addLocalMonitor(
-    std::uint64_t mask, std::function<std::optional<Event>(const Event&)>) {
-    // This program's own windows are not on this desktop yet: nothing is bound for it.
+    std::uint64_t mask, std::function<std::optional<Event>(const Event&)> handler) {
     auto m = std::make_shared<Monitor>();
     m->kind = Monitor::Kind::local;
     m->mask = mask;
+    m->localHandler = std::move(handler);
     std::lock_guard<std::mutex> g(mutex_);
     monitors_.push_back(m);
     return std::make_unique<MonitorHandle>(weak_from_this(), m);
@@ -1045,6 +1185,7 @@ std::unique_ptr<EventTap> X11Desktop::createEventTap(std::uint64_t mask, EventTa
 }
 
 Point X11Desktop::mouseLocation() const {
+    if (delivering_ && isMainThread()) return *delivering_;
     const Geometry g = geometry();
     auto s = pointer_ ? pointer_->query() : std::nullopt;
     if (!s) return {};
@@ -1318,47 +1459,103 @@ Status<AXError> X11Desktop::setAttributeValue(const AXElement& element, std::str
     return unexpected(AXError::attributeUnsupported);
 }
 
-// This program's own windows: kept, and shown on the X display by its window
-// layer, which draws them itself.
+// This program's own windows: X windows of their own (see X11OwnWindows), their
+// numbers the X window ids.
 
 WindowID X11Desktop::openOwnWindow(const OwnWindow& window) {
-    std::lock_guard<std::mutex> g(mutex_);
-    const WindowID id = nextOwnWindow_++;
-    ownWindows_[id] = window;
+    const Geometry g = geometry();
+    const xcb_window_t id =
+        own_->open(window, pixelsFromWindowRect(window.bounds, g.primary, g.scale), g.scale);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ownWindows_[id] = window;
+    }
+    // Its first frame comes from the painter, whether or not the server asks for it.
+    scheduleRepaint(id);
     return id;
 }
 
-void X11Desktop::updateOwnWindow(WindowID window, const OwnWindow& state) {
-    std::lock_guard<std::mutex> g(mutex_);
-    if (auto it = ownWindows_.find(window); it != ownWindows_.end()) it->second = state;
+void X11Desktop::updateOwnWindow(WindowID window, const OwnWindow& update) {
+    OwnWindow state = update;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = ownWindows_.find(window);
+        if (it == ownWindows_.end()) return;
+        // Being a panel is the window's for good, and a minimum size stands until another.
+        state.systemDialog = it->second.systemDialog;
+        if (!state.minimumSize) state.minimumSize = it->second.minimumSize;
+        it->second = state;
+    }
+    const Geometry g = geometry();
+    if (own_->update(window, state, pixelsFromWindowRect(state.bounds, g.primary, g.scale),
+                     g.scale))
+        scheduleRepaint(window);
+}
+
+void X11Desktop::scheduleRepaint(xcb_window_t window) {
+    // Painted once the change is made, not from within it; once per turn.
+    if (!repaints_.insert(window).second) return;
+    std::weak_ptr<X11Desktop> weak = weak_from_this();
+    postOnMain([weak, window] {
+        auto d = weak.lock();
+        if (!d || !d->repaints_.erase(window)) return;
+        const Rect whole({0, 0}, {1e9, 1e9});
+        d->own_->present(window, {&whole, 1}, d->painter_);
+    });
 }
 
 void X11Desktop::setOwnWindowIgnoresMouseEvents(WindowID window, bool ignores) {
-    std::lock_guard<std::mutex> g(mutex_);
-    if (auto it = ownWindows_.find(window); it != ownWindows_.end())
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        auto it = ownWindows_.find(window);
+        if (it == ownWindows_.end()) return;
         it->second.ignoresMouseEvents = ignores;
+    }
+    own_->setIgnoresMouseEvents(window, ignores);
 }
 
-void X11Desktop::setOwnWindowMinimized(WindowID, bool) {}
-void X11Desktop::setOwnWindowShown(WindowID, bool) {}
-void X11Desktop::raiseOwnWindow(WindowID) {}
+void X11Desktop::setOwnWindowMinimized(WindowID window, bool minimized) {
+    own_->setMinimized(window, minimized);
+}
+
+void X11Desktop::setOwnWindowShown(WindowID window, bool shown) {
+    own_->setShown(window, shown);
+}
+
+void X11Desktop::raiseOwnWindow(WindowID window) {
+    own_->raise(window);
+}
 
 void X11Desktop::closeOwnWindow(WindowID window) {
-    std::lock_guard<std::mutex> g(mutex_);
-    ownWindows_.erase(window);
-    if (keyWindow_ == window) keyWindow_.reset();
+    bool wasKey = false;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        ownWindows_.erase(window);
+        wasKey = keyWindow_ == window;
+        if (wasKey) keyWindow_.reset();
+    }
+    if (pressWindow_ == window) pressWindow_.reset();
+    repaints_.erase(window);
+    own_->close(window);
 }
 
 std::optional<OwnWindowPlace> X11Desktop::ownWindowPlace(WindowID window) const {
-    std::lock_guard<std::mutex> g(mutex_);
-    auto it = ownWindows_.find(window);
-    if (it == ownWindows_.end()) return std::nullopt;
-    return OwnWindowPlace{it->second.bounds, true};
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (!ownWindows_.count(window)) return std::nullopt;
+    }
+    auto p = own_->place(window);
+    if (!p) return std::nullopt;
+    const Geometry g = geometry();
+    return OwnWindowPlace{windowRectFromPixels(p->frame, g.primary, g.scale), p->shown};
 }
 
 void X11Desktop::setKeyWindow(std::optional<WindowID> window) {
-    std::lock_guard<std::mutex> g(mutex_);
-    keyWindow_ = window;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        keyWindow_ = window;
+    }
+    own_->setKey(window ? std::optional<xcb_window_t>(*window) : std::nullopt);
 }
 
 std::optional<WindowID> X11Desktop::keyWindow() const {
@@ -1366,7 +1563,80 @@ std::optional<WindowID> X11Desktop::keyWindow() const {
     return keyWindow_;
 }
 
-void X11Desktop::setWindowPainter(WindowPainter) {}
-void X11Desktop::presentOwnWindowFrame(WindowID, std::span<const Rect>) {}
+void X11Desktop::setWindowPainter(WindowPainter painter) {
+    painter_ = std::move(painter);
+}
+
+void X11Desktop::presentOwnWindowFrame(WindowID window, std::span<const Rect> damage) {
+    own_->present(window, damage, painter_);
+}
+
+void X11Desktop::handleOwnWindowEvent(const xcb_generic_event_t& event, int type) {
+    std::weak_ptr<X11Desktop> weak = weak_from_this();
+    switch (type) {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE: {
+            if (!keyboard_) return;
+            const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
+            const KeyInput k = keyboard_->translate(press);
+            Event e;
+            e.type = k.modifier              ? EventType::flagsChanged
+                     : type == XCB_KEY_PRESS ? EventType::keyDown
+                                             : EventType::keyUp;
+            e.keyCode = k.keyCode;
+            e.characters = k.text;
+            e.charactersIgnoringModifiers = k.textIgnoringModifiers;
+            e.modifierFlags = k.modifierFlags;
+            e.windowNumber = press.event;
+            e.timestamp = mediaTime();
+            postOnMain([weak, e] {
+                if (auto d = weak.lock()) d->deliverToSelf(e);
+            });
+            return;
+        }
+        case XCB_EXPOSE: {
+            const auto& x = reinterpret_cast<const xcb_expose_event_t&>(event);
+            const PixelRect area{x.x, x.y, x.width, x.height};
+            const xcb_window_t w = x.window;
+            postOnMain([weak, w, area] {
+                if (auto d = weak.lock()) d->own_->exposed(w, area, d->painter_);
+            });
+            return;
+        }
+        case XCB_FOCUS_OUT: {
+            const auto& f = reinterpret_cast<const xcb_focus_out_event_t&>(event);
+            if (f.mode != XCB_NOTIFY_MODE_NORMAL || f.detail == XCB_NOTIFY_DETAIL_INFERIOR) return;
+            // Another client took the keys: the window is no longer key.
+            const xcb_window_t w = f.event;
+            postOnMain([weak, w] {
+                auto d = weak.lock();
+                if (!d || d->own_->isPopup(w)) return;
+                std::lock_guard<std::mutex> g(d->mutex_);
+                if (d->keyWindow_ == w) d->keyWindow_.reset();
+            });
+            return;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto& m = reinterpret_cast<const xcb_client_message_event_t&>(event);
+            if (m.type != conn_->atoms().WM_PROTOCOLS ||
+                m.data.data32[0] != conn_->atoms().WM_DELETE_WINDOW)
+                return;
+            // The window manager's close (its menu, Alt+F4) is the program's own ⌘W.
+            Event e;
+            e.type = EventType::keyDown;
+            e.keyCode = 13;
+            e.characters = e.charactersIgnoringModifiers = "w";
+            e.modifierFlags = EventModifierFlags::command;
+            e.windowNumber = m.window;
+            e.timestamp = mediaTime();
+            postOnMain([weak, e] {
+                if (auto d = weak.lock()) d->deliverToSelf(e);
+            });
+            return;
+        }
+        default:
+            return;
+    }
+}
 
 }  // namespace platform::x11

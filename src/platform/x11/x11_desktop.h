@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/desktop.h"
@@ -23,6 +24,8 @@
 #include "platform/x11/x11_button_grabs.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_hot_keys.h"
+#include "platform/x11/x11_keyboard.h"
+#include "platform/x11/x11_own_windows.h"
 #include "platform/x11/x11_pointer.h"
 #include "platform/x11/x11_screens.h"
 #include "platform/x11/x11_windows.h"
@@ -164,9 +167,16 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     double timeoutOf(const AXElement& element) const;
     // To the monitors and taps that ask for it; active taps get a grabbed press
     // through handleGrabbedPress instead.
-    void deliver(const Event& event, bool grabbed = false);
+    void deliver(Event event, bool grabbed = false);
     void handleGrabbedPress(const xcb_button_press_event_t& press);
     void updateButtonGrabs();
+    // This program's own windows: the key events the event thread saw on them, and
+    // the one at a place on the screen (none: another client's window, or nothing).
+    void handleOwnWindowEvent(const xcb_generic_event_t& event, int type);
+    std::optional<xcb_window_t> ownWindowAt(int x, int y) const;  // root pixels
+    void deliverToSelf(const Event& event);
+    void scheduleRepaint(xcb_window_t window);
+    bool keepFrontThroughPopupPress();  // event thread
     Event pointerEvent(const PointerEvent& p) const;
 
     std::unique_ptr<Connection> conn_;
@@ -175,6 +185,19 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::unique_ptr<X11HotKeys> hotKeys_;  // main thread
     std::unique_ptr<X11Pointer> pointer_;
     std::unique_ptr<X11ButtonGrabs> buttonGrabs_;  // on while an active tap wants presses
+    std::unique_ptr<X11OwnWindows> own_;     // main thread, but for its owns()
+    std::unique_ptr<X11Keyboard> keyboard_;  // event thread
+    std::optional<xcb_window_t> lastActive_;  // event thread: the last client with the focus
+    WindowPainter painter_;                  // main thread
+    std::set<xcb_window_t> repaints_;        // main thread: whole repaints to come
+    // The press in progress: on one of our windows (where its drags and release go
+    // too), and where a title-bar drag may begin. Main thread.
+    bool pressOnSelf_ = false;
+    std::optional<xcb_window_t> pressWindow_;
+    Point pressPoint_;  // top-left global coordinates
+    // The place of the pointer event being delivered, while its handlers run (they ask
+    // where the pointer is: where the event was). Main thread.
+    std::optional<Point> delivering_;
     std::thread pumpThread_;
     std::atomic<bool> stopping_{false};
     std::atomic<double> globalTimeout_{6.0};
@@ -193,7 +216,6 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::vector<std::shared_ptr<Monitor>> monitors_;
     std::map<WindowID, OwnWindow> ownWindows_;
     std::optional<WindowID> keyWindow_;
-    WindowID nextOwnWindow_ = 0x7F000001;
     std::function<void(const std::string&)> serverLost_;
     std::uint16_t buttons_ = 0;
 };

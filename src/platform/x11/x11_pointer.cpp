@@ -43,6 +43,7 @@ std::unique_ptr<X11Pointer> X11Pointer::create(const Connection& conn) {
     }
     std::unique_ptr<X11Pointer> pointer(new X11Pointer(conn, ext->major_opcode));
     pointer->keyboardMappingChanged();
+    pointer->readScrollAxes();
     if (auto now = pointer->query()) {
         pointer->buttons_ = now->buttons;
         pointer->startModifiers_ = now->modifiers & kTracked;
@@ -63,6 +64,36 @@ void X11Pointer::keyboardMappingChanged() {
             if (codes[mod * per + i])
                 modifierOfKey_[codes[mod * per + i]] |=
                     static_cast<std::uint16_t>((1 << mod) & kTracked);
+}
+
+void X11Pointer::setScrollAxes(int device, std::vector<ScrollAxis> axes) {
+    if (axes.empty())
+        scrollAxes_.erase(device);
+    else
+        scrollAxes_[device] = std::move(axes);
+}
+
+void X11Pointer::readScrollAxes() {
+    xcb_connection_t* c = connection_.raw();
+    Reply<xcb_input_xi_query_device_reply_t> reply(xcb_input_xi_query_device_reply(
+        c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+    if (!reply) return;
+    scrollAxes_.clear();
+    for (auto d = xcb_input_xi_query_device_infos_iterator(reply.get()); d.rem;
+         xcb_input_xi_device_info_next(&d)) {
+        std::vector<ScrollAxis> axes;
+        for (auto k = xcb_input_xi_device_info_classes_iterator(d.data); k.rem;
+             xcb_input_device_class_next(&k)) {
+            if (k.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_SCROLL) continue;
+            const auto* scroll = reinterpret_cast<const xcb_input_scroll_class_t*>(k.data);
+            const double increment =
+                scroll->increment.integral + scroll->increment.frac / 4294967296.0;
+            if (increment == 0) continue;
+            axes.push_back({scroll->number, scroll->scroll_type == XCB_INPUT_SCROLL_TYPE_VERTICAL,
+                            increment});
+        }
+        setScrollAxes(d.data->deviceid, std::move(axes));
+    }
 }
 
 std::uint16_t X11Pointer::modifiersHeld() const {
@@ -105,12 +136,36 @@ std::optional<PointerEvent> X11Pointer::translate(const xcb_generic_event_t& eve
                 keysDown_.push_back(key);
             return std::nullopt;
         }
-        case XCB_INPUT_RAW_MOTION:
+        case XCB_INPUT_RAW_MOTION: {
             out.kind = PointerEvent::Kind::moved;
+            // A raw event carries each valuator's change; a smooth scroll's is in lines
+            // of its increment, positive down and right.
+            const auto& m = reinterpret_cast<const xcb_input_raw_motion_event_t&>(event);
+            auto axes = scrollAxes_.find(m.sourceid);
+            if (axes == scrollAxes_.end()) axes = scrollAxes_.find(m.deviceid);
+            if (axes == scrollAxes_.end()) break;
+            const std::uint32_t* mask = xcb_input_raw_button_press_valuator_mask(&m);
+            const int words = xcb_input_raw_button_press_valuator_mask_length(&m);
+            const xcb_input_fp3232_t* values = xcb_input_raw_button_press_axisvalues(&m);
+            int at = 0;
+            for (int bit = 0; bit < words * 32; ++bit) {
+                if (!(mask[bit / 32] & (1u << (bit % 32)))) continue;
+                const double value = values[at].integral + values[at].frac / 4294967296.0;
+                ++at;
+                for (const ScrollAxis& a : axes->second)
+                    if (a.number == bit) (a.vertical ? out.scrollY : out.scrollX) -= value / a.increment;
+            }
+            if (out.scrollX != 0 || out.scrollY != 0) out.kind = PointerEvent::Kind::scrolled;
             break;
+        }
         case XCB_INPUT_RAW_BUTTON_PRESS:
         case XCB_INPUT_RAW_BUTTON_RELEASE: {
             const auto& b = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+            // The wheel presses the server makes up from a smooth scroll: the scroll
+            // itself came with the valuators.
+            if (b.detail >= 4 && b.detail <= 7 &&
+                (b.flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED))
+                return std::nullopt;
             out.kind = ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS ? PointerEvent::Kind::buttonDown
                                                                    : PointerEvent::Kind::buttonUp;
             out.button = static_cast<int>(b.detail);
@@ -123,7 +178,8 @@ std::optional<PointerEvent> X11Pointer::translate(const xcb_generic_event_t& eve
     auto state = query();
     if (!state) return std::nullopt;
     out.state = *state;
-    if (out.kind != PointerEvent::Kind::moved && out.button >= 1 && out.button <= 5) {
+    if ((out.kind == PointerEvent::Kind::buttonDown || out.kind == PointerEvent::Kind::buttonUp) &&
+        out.button >= 1 && out.button <= 5) {
         const auto bit = static_cast<std::uint16_t>(1 << (out.button - 1));
         buttons_ =
             out.kind == PointerEvent::Kind::buttonDown ? (buttons_ | bit) : (buttons_ & ~bit);

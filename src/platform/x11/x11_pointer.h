@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,11 +24,21 @@ struct PointerState {
 };
 
 struct PointerEvent {
-    enum class Kind { moved, buttonDown, buttonUp };
+    enum class Kind { moved, buttonDown, buttonUp, scrolled };
     Kind kind = Kind::moved;
     int button = 0;  // for buttonDown and buttonUp
+    // For scrolled: lines, positive up and left as the wheel's buttons 4 and 6 give
+    // them, fractions of a line from a smooth scroll.
+    double scrollX = 0, scrollY = 0;
     PointerState state;
     bool operator==(const PointerEvent&) const = default;
+};
+
+// A device's smooth-scroll valuator: its number and how much of it is one line.
+struct ScrollAxis {
+    int number = 0;
+    bool vertical = true;
+    double increment = 1;
 };
 
 class X11Pointer {
@@ -47,6 +58,11 @@ class X11Pointer {
     void keyboardMappingChanged();
     // The buttons held, as told by an event that came instead of a raw one.
     void setButtons(std::uint16_t buttons) { buttons_ = buttons; }
+    // The smooth-scroll valuators of each input device (read from the server at the
+    // start); a wheel press the server makes up from them is left out, their change
+    // is the scroll.
+    void setScrollAxes(int device, std::vector<ScrollAxis> axes);
+    void readScrollAxes();
 
   private:
     X11Pointer(const Connection& connection, std::uint8_t opcode)
@@ -60,6 +76,7 @@ class X11Pointer {
     std::uint16_t modifierOfKey_[256] = {};  // Shift, Control, Mod1 or Mod4 per key code
     std::uint16_t startModifiers_ = 0;       // held before the first key event
     bool keyEventSeen_ = false;
+    std::map<int, std::vector<ScrollAxis>> scrollAxes_;  // by device id
 };
 
 }  // namespace platform::x11
