@@ -79,7 +79,7 @@ struct RunLoop::Impl final : ClockObserver {
     unsigned long long nextBlockSequence = 0;
     std::atomic<bool> stopped{false};
     bool idle = false;
-    // In poll(): only then does a new block need the wake descriptor.
+    // Asleep, in poll() or on the wake word: only then does a new block need a wake.
     bool sleeping = false;
     // Set with `sleeping` when the wait is for the virtual clock to move (to the deadline
     // of a runUntil, if any).
@@ -401,7 +401,7 @@ struct RunLoop::Impl final : ClockObserver {
         return ran;
     }
 
-    // Milliseconds poll() may sleep before something of `mode` is due, given an
+    // Milliseconds the wait may sleep before something of `mode` is due, given an
     // optional deadline. Marks the loop idle when it is about to wait.
     // `marked`: set when the loop was marked idle and asleep, for markBusy to undo.
     // `onWord`: set when the wait is to be on the wake word, last read as `seen`.
