@@ -12,6 +12,7 @@
 namespace kesta {
 
 using platform::Rect;
+using platform::floorWhole;
 using platform::roundHalfAwayFromZero;
 using snap_detail::Input;
 using snap_detail::Placement;
@@ -77,7 +78,7 @@ Rect resized(const Input& in, const Rect& a, bool larger) {
     const double g = in.gap;
     const double s = (in.sizeStep > 0 ? in.sizeStep : 30) * (larger ? 1 : -1);
     const double t = g > 0 ? g : 5;
-    const double d = std::floor(s * 0.5);
+    const double d = floorWhole(s * 0.5);
     const double wx = win.minX(), wy = win.minY(), w = win.width(), h = win.height();
     const double x = a.minX(), y = a.minY(), W = a.width(), H = a.height();
     const double right = a.maxX(), top = a.maxY();
@@ -128,28 +129,33 @@ Rect resized(const Input& in, const Rect& a, bool larger) {
     }
     // Never below a quarter of the area, judged on the rectangle that would be given (also
     // the one a maximised window shrinks to), so no step ever gives a negative size.
-    if (!larger && (result.size.width <= std::floor(W * 0.25) ||
-                    result.size.height <= std::floor(H * 0.25)))
+    if (!larger && (result.size.width <= floorWhole(W * 0.25) ||
+                    result.size.height <= floorWhole(H * 0.25)))
         return win;
     return result;
 }
 
-std::optional<Placement> placeDisplayJump(const Input& in, int screen) {
-    if (in.screens.size() < 2) return std::nullopt;
+// Nothing to do: `run` gives no result for a null rectangle.
+Placement nothing(const Input& in, int screen) {
+    return Placement{Rect::null(), screen, in.action, std::nullopt};
+}
+
+Placement placeDisplayJump(const Input& in, int screen) {
+    if (in.screens.size() < 2) return nothing(in, screen);
     const auto neighbours = SnapGeometry::neighbours(screen, in.screens);
-    if (!neighbours) return std::nullopt;
+    if (!neighbours) return nothing(in, screen);
     const int target = in.action == A::nextDisplay ? neighbours->next : neighbours->previous;
     const Rect area = in.screens[target].usableArea();
     // A maximised window stays maximised on the new display.
     if (in.last && in.last->action == A::maximize) {
-        return Placement{area, target, A::maximize, std::nullopt, std::nullopt};
+        return Placement{area, target, A::maximize, std::nullopt};
     }
     const Centred c = centreIn(area, in.window.width(), in.window.height());
     return Placement{c.rect, target, c.maximized ? WindowAction(A::maximize) : in.action,
-                     std::nullopt, std::nullopt};
+                     std::nullopt};
 }
 
-std::optional<Placement> placeSideNudge(const Input& in, int screen, const Rect& area) {
+Placement placeSideNudge(const Input& in, int screen, const Rect& area) {
     const bool repeated = in.mode.goesAcrossDisplays() && in.last && in.last->action == in.action &&
                           in.screens.size() > 1;
     if (repeated) {
@@ -159,18 +165,16 @@ std::optional<Placement> placeSideNudge(const Input& in, int screen, const Rect&
             const int target = left ? neighbours->previous : neighbours->next;
             const A::Value reported = left ? A::moveRight : A::moveLeft;
             const Rect next = in.screens[target].usableArea();
-            return Placement{nudge(reported, next, in.window), target, reported, std::nullopt,
-                             std::nullopt};
+            return Placement{nudge(reported, next, in.window), target, reported, std::nullopt};
         }
     }
-    return Placement{nudge(in.action, area, in.window), screen, in.action, std::nullopt,
-                     std::nullopt};
+    return Placement{nudge(in.action, area, in.window), screen, in.action, std::nullopt};
 }
 
-std::optional<Placement> dispatch(const Input& in, int screen, const Rect& area) {
+Placement dispatch(const Input& in, int screen, const Rect& area) {
     const Rect& win = in.window;
     const auto here = [&](const Rect& r) {
-        return Placement{r, screen, in.action, std::nullopt, std::nullopt};
+        return Placement{r, screen, in.action, std::nullopt};
     };
     switch (in.action) {
         case A::maximize:
@@ -201,7 +205,7 @@ std::optional<Placement> dispatch(const Input& in, int screen, const Rect& area)
         case A::previousDisplay:
             return placeDisplayJump(in, screen);
         case A::restore:
-            return std::nullopt;
+            return nothing(in, screen);
         default:
             return snap_detail::placeFraction(in, screen, area);
     }
@@ -313,29 +317,32 @@ std::optional<SnapResult> run(const Input& in, std::optional<int> requestedScree
     if (in.action == A::restore) {
         if (!restoreRect) return std::nullopt;
         const int screen = SnapGeometry::screenIndex(in.screens, *restoreRect);
-        return SnapResult{*restoreRect, *restoreRect, screen,
-                          A::restore,   std::nullopt, in.screens[screen].usableArea()};
+        return std::optional<SnapResult>(std::in_place, *restoreRect, *restoreRect, screen,
+                                         A::restore, std::nullopt,
+                                         in.screens[screen].usableArea());
     }
 
     const int screen = requestedScreen ? std::clamp(*requestedScreen, 0, count - 1)
                                        : SnapGeometry::screenIndex(in.screens, in.window);
     const Rect area = in.screens[screen].usableArea();
 
-    const auto placed = dispatch(in, screen, area);
-    if (!placed || placed->rect.isNull()) return std::nullopt;
+    const Placement placed = dispatch(in, screen, area);
+    if (placed.rect.isNull()) return std::nullopt;
 
-    const Rect bounds = placed->bounds             ? *placed->bounds
-                        : placed->screen == screen ? area
-                                                   : in.screens[placed->screen].usableArea();
+    const Rect bounds = !placed.bounds.isNull() ? placed.bounds
+                        : placed.screen == screen ? area
+                                                  : in.screens[placed.screen].usableArea();
     // Strips from other programs' settings can leave no room at all: nothing to do then.
     if (bounds.isEmpty()) return std::nullopt;
 
-    const Rect calculated = withGap(*placed, in.gap);
+    const Rect calculated = withGap(placed, in.gap);
     if (calculated.isNull()) return std::nullopt;
 
     const bool keepSize = !keepsItsSize(in.action) && !resizable;
     const Rect rect = SizeLimits::fit(limits, keepSize, calculated, in.window.size, bounds, in.gap);
-    return SnapResult{rect, calculated, placed->screen, placed->action, placed->subAction, bounds};
+    // Built in place: the result is large, and a copy of it cost more than the placing.
+    return std::optional<SnapResult>(std::in_place, rect, calculated, placed.screen,
+                                     placed.action, placed.subAction, bounds);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 namespace kesta {
 
 using platform::Rect;
+using platform::floorWhole;
 using platform::roundHalfAwayFromZero;
 using A = WindowAction;
 using S = SubAction;
@@ -134,15 +135,15 @@ struct Context {
     }
 
     snap_detail::Placement sub(SubAction s, double share = 0.5) const {
-        return {SnapCalculator::subActionRect(s, area, share), screen, in.action, s, std::nullopt};
+        return {SnapCalculator::subActionRect(s, area, share), screen, in.action, s};
     }
     snap_detail::Placement plain(const Rect& r) const {
-        return {r, screen, in.action, std::nullopt, std::nullopt};
+        return {r, screen, in.action, std::nullopt};
     }
 };
 
 Rect half(A::Value side, const Rect& a, double share) {
-    const double w = std::floor(a.width() * share);
+    const double w = floorWhole(a.width() * share);
     const double x = side == A::leftHalf ? a.minX() : a.maxX() - w;
     return Rect{x, a.minY(), w, a.height()};
 }
@@ -171,15 +172,15 @@ snap_detail::Placement placeHalf(const Context& c) {
     }
     const A::Value opposite = side == A::rightHalf ? A::leftHalf : A::rightHalf;
     const Rect area = c.in.screens[target].usableArea();
-    return {half(opposite, area, 0.5), target, opposite, std::nullopt, std::nullopt};
+    return {half(opposite, area, 0.5), target, opposite, std::nullopt};
 }
 
 snap_detail::Placement placeHalfOrCorner(const Context& c) {
     const double s = c.cycledShare(c.sizeCyclingAllowed());
     const Rect& a = c.area;
-    const double w = std::floor(a.width() * s);
-    const double h = std::floor(a.height() * s);
-    const double h2 = std::floor(a.height() * 0.5);
+    const double w = floorWhole(a.width() * s);
+    const double h = floorWhole(a.height() * s);
+    const double h2 = floorWhole(a.height() * 0.5);
     const double top = a.maxY();
     const double right = a.maxX();
     switch (c.in.action) {
@@ -223,13 +224,13 @@ snap_detail::Placement placeToggle(const Context& c, const Pair& own, const Pair
 snap_detail::Placement placeCentreTwoThirds(const Context& c) {
     const Rect& a = c.area;
     if (c.landscape) {
-        const double c3 = std::floor(a.width() / 3);
+        const double c3 = floorWhole(a.width() / 3);
         const Rect r{a.minX() + c3 * 0.5, a.minY(), a.width() / 3 * 2, a.height()};
-        return {r, c.screen, c.in.action, S::centerVerticalThird, std::nullopt};
+        return {r, c.screen, c.in.action, S::centerVerticalThird};
     }
-    const double r3 = std::floor(a.height() / 3);
+    const double r3 = floorWhole(a.height() / 3);
     const Rect r{a.minX(), a.minY() + r3 * 0.5, a.width(), a.height() / 3 * 2};
-    return {r, c.screen, c.in.action, S::centerHorizontalThird, std::nullopt};
+    return {r, c.screen, c.in.action, S::centerHorizontalThird};
 }
 
 snap_detail::Placement placeOuterFourth(const Context& c) {
@@ -317,60 +318,66 @@ Rect SnapCalculator::subActionRect(SubAction sub, const Rect& area, double share
     const Rect a = area.standardized();
     const double x = a.minX(), y = a.minY(), W = a.width(), H = a.height();
     const double right = x + W, top = y + H;
-    const double c3 = std::floor(W / 3), c23 = std::floor((W + W) / 3);
-    const double r3 = std::floor(H / 3), r23 = std::floor((H + H) / 3);
-    const double q = std::floor(W * 0.25), rq = std::floor(H * 0.25);
-    const double t = std::floor(W * 3 * 0.25), rt = std::floor(H * 3 * 0.25);
-    const double h2 = std::floor(H * 0.5), c2 = std::floor(W * 0.5);
+    // Each case rounds only the lengths it uses.
+    const auto c3 = [&] { return floorWhole(W / 3); };
+    const auto c23 = [&] { return floorWhole((W + W) / 3); };
+    const auto r3 = [&] { return floorWhole(H / 3); };
+    const auto r23 = [&] { return floorWhole((H + H) / 3); };
+    const auto q = [&] { return floorWhole(W * 0.25); };
+    const auto rq = [&] { return floorWhole(H * 0.25); };
+    const auto t = [&] { return floorWhole(W * 3 * 0.25); };
+    const auto rt = [&] { return floorWhole(H * 3 * 0.25); };
+    const auto h2 = [&] { return floorWhole(H * 0.5); };
+    const auto c2 = [&] { return floorWhole(W * 0.5); };
     switch (sub) {
         case S::leftThird:
-            return {x, y, c3, H};
+            return {x, y, c3(), H};
         case S::centerVerticalThird:
-            return {x + c3, y, W / 3, H};
+            return {x + c3(), y, W / 3, H};
         case S::rightThird:
-            return {right - c3, y, c3, H};
+            return {right - c3(), y, c3(), H};
         case S::leftTwoThirds:
-            return {x, y, c23, H};
+            return {x, y, c23(), H};
         case S::rightTwoThirds:
-            return {right - c23, y, c23, H};
+            return {right - c23(), y, c23(), H};
         case S::topThird:
-            return {x, top - r3, W, r3};
+            return {x, top - r3(), W, r3()};
         case S::centerHorizontalThird:
-            return {x, y + r3, W, H / 3};
+            return {x, y + r3(), W, H / 3};
         case S::bottomThird:
-            return {x, y, W, r3};
+            return {x, y, W, r3()};
         case S::topTwoThirds:
-            return {x, top - r23, W, r23};
+            return {x, top - r23(), W, r23()};
         case S::bottomTwoThirds:
-            return {x, y, W, r23};
+            return {x, y, W, r23()};
         case S::leftFourth:
-            return {x, y, q, H};
+            return {x, y, q(), H};
         case S::centerLeftFourth:
-            return {x + q, y, q, H};
+            return {x + q(), y, q(), H};
         case S::centerRightFourth:
-            return {x + 2 * q, y, q, H};
+            return {x + 2 * q(), y, q(), H};
         case S::rightFourth:
-            return {right - q, y, q, H};
+            return {right - q(), y, q(), H};
         case S::topFourth:
-            return {x, top - rq, W, rq};
+            return {x, top - rq(), W, rq()};
         case S::centerTopFourth:
-            return {x, top - 2 * rq, W, rq};
+            return {x, top - 2 * rq(), W, rq()};
         case S::centerBottomFourth:
-            return {x, top - 3 * rq, W, rq};
+            return {x, top - 3 * rq(), W, rq()};
         case S::bottomFourth:
-            return {x, y, W, rq};
+            return {x, y, W, rq()};
         case S::rightThreeFourths:
-            return {right - t, y, t, H};
+            return {right - t(), y, t(), H};
         case S::bottomThreeFourths:
-            return {x, y, W, rt};
+            return {x, y, W, rt()};
         case S::leftThreeFourths:
-            return {x, y, t, H};
+            return {x, y, t(), H};
         case S::topThreeFourths:
-            return {x, top - rt, W, rt};
+            return {x, top - rt(), W, rt()};
         case S::centerVerticalThreeFourths:
-            return {x + q * 0.5, y, W * 0.25 * 3, H};
+            return {x + q() * 0.5, y, W * 0.25 * 3, H};
         case S::centerHorizontalThreeFourths:
-            return {x, y + rq * 0.5, W, H * 0.25 * 3};
+            return {x, y + rq() * 0.5, W, H * 0.25 * 3};
         case S::centerVerticalHalf: {
             const double w = roundHalfAwayFromZero(W * share);
             return {x + roundHalfAwayFromZero((W - w) * 0.5), y, w, H};
@@ -380,52 +387,52 @@ Rect SnapCalculator::subActionRect(SubAction sub, const Rect& area, double share
             return {x, y + roundHalfAwayFromZero((H - h) * 0.5), W, h};
         }
         case S::topLeftSixthLandscape:
-            return {x, top - h2, c3, h2};
+            return {x, top - h2(), c3(), h2()};
         case S::topCenterSixthLandscape:
-            return {x + c3, top - h2, c3, h2};
+            return {x + c3(), top - h2(), c3(), h2()};
         case S::topRightSixthLandscape:
-            return {right - c3, top - h2, c3, h2};
+            return {right - c3(), top - h2(), c3(), h2()};
         case S::bottomLeftSixthLandscape:
-            return {x, y, c3, h2};
+            return {x, y, c3(), h2()};
         case S::bottomCenterSixthLandscape:
-            return {x + c3, y, c3, h2};
+            return {x + c3(), y, c3(), h2()};
         case S::bottomRightSixthLandscape:
-            return {right - c3, y, c3, h2};
+            return {right - c3(), y, c3(), h2()};
         case S::topLeftSixthPortrait:
-            return {x, top - r3, c2, r3};
+            return {x, top - r3(), c2(), r3()};
         case S::topRightSixthPortrait:
-            return {x + c2, top - r3, c2, r3};
+            return {x + c2(), top - r3(), c2(), r3()};
         case S::leftCenterSixthPortrait:
-            return {x, y + r3, c2, r3};
+            return {x, y + r3(), c2(), r3()};
         case S::rightCenterSixthPortrait:
-            return {x + c2, y + r3, c2, r3};
+            return {x + c2(), y + r3(), c2(), r3()};
         case S::bottomLeftSixthPortrait:
-            return {x, y, c2, r3};
+            return {x, y, c2(), r3()};
         case S::bottomRightSixthPortrait:
-            return {right - c2, y, c2, r3};
+            return {right - c2(), y, c2(), r3()};
         case S::topLeftTwoSixthsLandscape:
-            return {x, top - h2, c23, h2};
+            return {x, top - h2(), c23(), h2()};
         case S::topRightTwoSixthsLandscape:
-            return {right - c23, top - h2, c23, h2};
+            return {right - c23(), top - h2(), c23(), h2()};
         case S::bottomLeftTwoSixthsLandscape:
-            return {x, y, c23, h2};
+            return {x, y, c23(), h2()};
         case S::bottomRightTwoSixthsLandscape:
-            return {right - c23, y, c23, h2};
+            return {right - c23(), y, c23(), h2()};
         case S::topLeftTwoSixthsPortrait:
-            return {x, top - r23, c2, r23};
+            return {x, top - r23(), c2(), r23()};
         case S::topRightTwoSixthsPortrait:
-            return {right - c2, top - r23, c2, r23};
+            return {right - c2(), top - r23(), c2(), r23()};
         case S::bottomLeftTwoSixthsPortrait:
-            return {x, y, c2, r23};
+            return {x, y, c2(), r23()};
         case S::bottomRightTwoSixthsPortrait:
-            return {right - c2, y, c2, r23};
+            return {right - c2(), y, c2(), r23()};
     }
     return Rect::null();
 }
 
 namespace snap_detail {
 
-std::optional<Placement> placeFraction(const Input& in, int screen, const Rect& area) {
+Placement placeFraction(const Input& in, int screen, const Rect& area) {
     const Context c{in, screen, area, area.width() > area.height()};
     switch (in.action) {
         case A::leftHalf:
@@ -471,7 +478,7 @@ std::optional<Placement> placeFraction(const Input& in, int screen, const Rect& 
         case A::bottomCenterSixth:
             return placeCentreSixth(c);
         default:
-            return std::nullopt;
+            return c.plain(Rect::null());
     }
 }
 

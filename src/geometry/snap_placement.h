@@ -25,17 +25,20 @@ struct Input {
     double sizeStep = 30;
 };
 
-// What the dispatch decided, before gaps and fitting.
+// What the dispatch decided, before gaps and fitting. A null `rect` means nothing to do:
+// placements are returned by value, never wrapped, so each is built once where it ends up.
 struct Placement {
     platform::Rect rect;
     int screen = 0;
     WindowAction action;
     std::optional<SubAction> subAction;
-    // Set only when the bounds are not the usable area of `screen`.
-    std::optional<platform::Rect> bounds;
+    // Null unless the bounds are not the usable area of `screen`. A plain rectangle, not an
+    // optional: building a placement then zeroes nothing.
+    platform::Rect bounds = platform::Rect::null();
 };
 
-// Halves, corners, thirds, fourths and sixths (actions 0 to 27).
-std::optional<Placement> placeFraction(const Input& in, int screen, const platform::Rect& area);
+// Halves, corners, thirds, fourths and sixths (actions 0 to 27); a null rectangle for the
+// other actions.
+Placement placeFraction(const Input& in, int screen, const platform::Rect& area);
 
 }  // namespace kesta::snap_detail

@@ -36,7 +36,7 @@ double TodoStrip::points(double availableWidth) const {
     double w = (width > 0 && width <= 1) ? width * availableWidth : width;
     w = platform::roundHalfAwayFromZero(w);
     if (!(w > 0)) w = 0;
-    return std::min(w, std::floor(availableWidth * 0.5));
+    return std::min(w, platform::floorWhole(availableWidth * 0.5));
 }
 
 nlohmann::ordered_json TodoStrip::toJson() const {

@@ -138,8 +138,22 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// Rounds to the nearest whole number; halves go away from zero.
-inline double roundHalfAwayFromZero(double v) { return std::round(v); }
+// Rounds to the nearest whole number; halves go away from zero. The same as std::round
+// (sign of zero included) without the library call that the baseline x86-64 instruction
+// set, having no rounding instruction, makes of it: the snap maths round on every step.
+inline double roundHalfAwayFromZero(double v) {
+    if (!(std::fabs(v) < 0x1p52)) return v;  // already whole, infinite or not a number
+    const double t = static_cast<double>(static_cast<long long>(v));  // exact below 2^52
+    const double d = v - t;                                            // exact too
+    return std::copysign(d >= 0.5 ? t + 1 : (d <= -0.5 ? t - 1 : t), v);
+}
+
+// std::floor, without the library call, for the same reason.
+inline double floorWhole(double v) {
+    if (!(std::fabs(v) < 0x1p52)) return v;
+    const double t = static_cast<double>(static_cast<long long>(v));
+    return std::copysign(t > v ? t - 1 : t, v);
+}
 
 // The platform's standard encoding of geometry values: a point is [x, y], a size
 // [width, height] and a rectangle [[x, y], [width, height]], as stored. A whole number is

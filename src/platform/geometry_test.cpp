@@ -166,5 +166,28 @@ TEST(RoundingTest, HalvesGoAwayFromZero) {
     for (const auto& c : cases) EXPECT_EQ(roundHalfAwayFromZero(c.in), c.out) << c.in;
 }
 
+// Both are written out by hand: they must agree with the library, bit for bit, on every
+// kind of value, down to the sign of a zero.
+TEST(RoundingTest, MatchLibraryRoundingAndFloor) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,       -0.0,      0.3,        -0.3,      0.5,      -0.5,
+                             0.49999999999999994,  -0.49999999999999994,  1.0,      -1.0,
+                             2.5,       -2.5,      1439.5,     -1439.5,   1e15 + 0.5,
+                             -1e15 - 0.5,          4503599627370495.5,    -4503599627370495.5,
+                             0x1p52,    -0x1p52,   1e300,      -1e300,    inf,      -inf,
+                             5e-324,    -5e-324};
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        const double r = roundHalfAwayFromZero(v), f = floorWhole(v);
+        EXPECT_EQ(r, std::round(v));
+        EXPECT_EQ(std::signbit(r), std::signbit(std::round(v)));
+        EXPECT_EQ(f, std::floor(v));
+        EXPECT_EQ(std::signbit(f), std::signbit(std::floor(v)));
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(roundHalfAwayFromZero(nan)));
+    EXPECT_TRUE(std::isnan(floorWhole(nan)));
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,10 +1,15 @@
 #include "platform/run_loop.h"
 
+#include <linux/futex.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <chrono>
 #include <atomic>
 #include <cassert>
@@ -59,14 +64,22 @@ struct RunLoop::Impl final : ClockObserver {
     mutable std::mutex m;
     std::condition_variable idleChanged;
     int wakeFd = -1;
+    // A loop that watches no descriptor sleeps on this word rather than in poll(): a wake
+    // then costs both threads a good deal less in the kernel. `sleepsOnWord` is set under
+    // the lock with `sleeping`, and says which of the two a waker signals.
+    std::atomic<std::uint32_t> wakeWord{0};
+    std::atomic<bool> sleepsOnWord{false};
     std::deque<Item> queue;
+    // How many of `queue` are of each mode: a pass that admits them all takes the queue
+    // whole, and no look for a block walks the queue.
+    std::array<std::size_t, 3> queuedByMode{};
     std::vector<std::shared_ptr<Timer>> timers;
     std::vector<std::shared_ptr<RunLoopSource::State>> sources;
     unsigned long long nextSequence = 0;
     unsigned long long nextBlockSequence = 0;
     std::atomic<bool> stopped{false};
     bool idle = false;
-    // In poll(): only then does a new block need the wake descriptor.
+    // Asleep, in poll() or on the wake word: only then does a new block need a wake.
     bool sleeping = false;
     // Set with `sleeping` when the wait is for the virtual clock to move (to the deadline
     // of a runUntil, if any).
@@ -83,8 +96,11 @@ struct RunLoop::Impl final : ClockObserver {
     int parked = 0;
     // Timers taken as due whose handlers have not all returned yet.
     int firing = 0;
-    // Blocks taken from the queue that have not returned yet.
-    int running = 0;
+    // Blocks taken from the queue that have not returned yet. Raised under the lock with
+    // the take; lowered without it, which then takes the lock only to wake a thread in
+    // waitForDueTimers (counted in `dueWaiters`).
+    std::atomic<int> running{0};
+    std::atomic<int> dueWaiters{0};
     // Loop thread only: blocks taken from the queue, oldest first, not run yet.
     std::deque<Item> taken;
     // Loop thread only: reused by every wait, so a pass allocates nothing.
@@ -121,10 +137,37 @@ struct RunLoop::Impl final : ClockObserver {
         return false;
     }
 
-    void signalWake() const {
+    // Wakes the loop's sleep: the wake word when it sleeps on that, else the descriptor.
+    // A wake that finds the loop gone on to another kind of sleep is only a spurious one
+    // there: the loop looks at its work under the lock before every sleep.
+    void signalWake() {
+        if (sleepsOnWord.load(std::memory_order_acquire))
+            signalWord();
+        else
+            signalDescriptor();
+    }
+    void signalDescriptor() const {
         uint64_t one = 1;
         ssize_t r = ::write(wakeFd, &one, sizeof one);
         (void)r;
+    }
+    void signalWord() {
+        wakeWord.fetch_add(1, std::memory_order_release);
+        ::syscall(SYS_futex, &wakeWord, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+
+    // Sleeps on the wake word while it still reads `seen`, up to `timeoutMs` (-1: until
+    // woken). Any return, early or spurious, only starts another pass.
+    void waitOnWord(std::uint32_t seen, int timeoutMs) {
+        timespec ts{};
+        timespec* limit = nullptr;
+        if (timeoutMs >= 0) {
+            ts.tv_sec = timeoutMs / 1000;
+            ts.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
+            limit = &ts;
+        }
+        if (wakeWord.load(std::memory_order_acquire) != seen) return;
+        ::syscall(SYS_futex, &wakeWord, FUTEX_WAIT_PRIVATE, seen, limit, nullptr, 0);
     }
 
     void drainWake() const {
@@ -143,9 +186,20 @@ struct RunLoop::Impl final : ClockObserver {
         return false;
     }
 
-    bool hasBlockLocked(RunLoopMode mode) const {
-        return std::any_of(queue.begin(), queue.end(),
-                           [&](const Item& i) { return modeMatches(i.mode, mode); });
+    static std::size_t modeIndex(RunLoopMode mode) { return static_cast<std::size_t>(mode); }
+
+    // Queued blocks a run in `mode` admits.
+    std::size_t admittedLocked(RunLoopMode mode) const {
+        std::size_t n = queuedByMode[modeIndex(RunLoopMode::commonModes)];
+        if (mode != RunLoopMode::commonModes) n += queuedByMode[modeIndex(mode)];
+        return n;
+    }
+
+    bool hasBlockLocked(RunLoopMode mode) const { return admittedLocked(mode) > 0; }
+
+    void pushLocked(std::function<void()>&& block, RunLoopMode mode) {
+        queue.push_back({std::move(block), mode, nextBlockSequence++});
+        ++queuedByMode[modeIndex(mode)];
     }
 
     std::optional<double> nextFireDateLocked(RunLoopMode mode, bool anyMode) const {
@@ -165,30 +219,51 @@ struct RunLoop::Impl final : ClockObserver {
         {
             std::lock_guard<std::mutex> g(m);
             if (stopped.load()) return false;
-            for (auto it = queue.begin(); it != queue.end();) {
-                if (!modeMatches(it->mode, mode)) {
-                    ++it;
-                    continue;
+            const std::size_t admitted = admittedLocked(mode);
+            if (admitted == 0) {
+                // Nothing to take; older blocks an outer run left in `taken` still run below.
+            } else if (admitted == queue.size()) {
+                // The common case: every queued block is of this mode.
+                if (taken.empty())
+                    taken.swap(queue);
+                else
+                    std::move(queue.begin(), queue.end(), std::back_inserter(taken));
+                queue.clear();
+                queuedByMode = {};
+            } else {
+                for (auto it = queue.begin(); it != queue.end();) {
+                    if (!modeMatches(it->mode, mode)) {
+                        ++it;
+                        continue;
+                    }
+                    --queuedByMode[modeIndex(it->mode)];
+                    taken.push_back(std::move(*it));
+                    it = it == queue.begin() ? (queue.pop_front(), queue.begin())
+                                             : queue.erase(it);
                 }
-                taken.push_back(std::move(*it));
-                ++took;
-                it = it == queue.begin() ? (queue.pop_front(), queue.begin()) : queue.erase(it);
             }
-            running += static_cast<int>(took);
-            // A wake asked for before this take is met by this pass, which does not sleep.
-            if (took > 0) wakePending.store(false, std::memory_order_relaxed);
+            took = admitted;
+            if (took > 0) {
+                running.fetch_add(static_cast<int>(took));
+                // A wake asked for before this take is met by this pass, which does not sleep.
+                wakePending.store(false, std::memory_order_relaxed);
+                // What markBusy does, in this lock: the pass that runs blocks needs no other.
+                idle = false;
+                takeSleepingLocked();
+            }
         }
         struct Ran {
             Impl& impl;
             std::size_t took;
             ~Ran() {
                 if (took == 0) return;
-                std::lock_guard<std::mutex> g(impl.m);
-                impl.running -= static_cast<int>(took);
-                // What markBusy does, in this lock: the pass that ran blocks needs no other.
-                impl.idle = false;
-                impl.takeSleepingLocked();
-                impl.idleChanged.notify_all();
+                // Both sequentially consistent: either the waiter counted itself before this
+                // look, and is woken under the lock, or it sees `running` lowered.
+                if (impl.running.fetch_sub(static_cast<int>(took)) == static_cast<int>(took) &&
+                    impl.dueWaiters.load() > 0) {
+                    std::lock_guard<std::mutex> g(impl.m);
+                    impl.idleChanged.notify_all();
+                }
             }
         } ranGuard{*this, took};
         bool ran = false;
@@ -275,6 +350,7 @@ struct RunLoop::Impl final : ClockObserver {
     Dropped takeWorkLocked() {
         Dropped d;
         d.blocks.swap(queue);
+        queuedByMode = {};
         for (auto& t : timers) t->valid_ = false;
         d.timers.swap(timers);
         noteTimersLocked();
@@ -325,16 +401,21 @@ struct RunLoop::Impl final : ClockObserver {
         return ran;
     }
 
-    // Milliseconds poll() may sleep before something of `mode` is due, given an
+    // Milliseconds the wait may sleep before something of `mode` is due, given an
     // optional deadline. Marks the loop idle when it is about to wait.
     // `marked`: set when the loop was marked idle and asleep, for markBusy to undo.
-    int waitTimeoutMs(RunLoopMode mode, std::optional<double> deadline, bool& marked) {
+    // `onWord`: set when the wait is to be on the wake word, last read as `seen`.
+    int waitTimeoutMs(RunLoopMode mode, std::optional<double> deadline, bool& marked,
+                      bool& onWord, std::uint32_t& seen) {
         std::lock_guard<std::mutex> g(m);
         if (wakePending.exchange(false, std::memory_order_relaxed)) return 0;
         if (stopped.load() || hasBlockLocked(mode) || hasDueTimerLocked(mode)) return 0;
         marked = true;
         idle = true;
         sleeping = true;
+        onWord = sources.empty();
+        sleepsOnWord.store(onWord, std::memory_order_release);
+        seen = wakeWord.load(std::memory_order_acquire);
         idleChanged.notify_all();
         if (VirtualClock::isInstalled()) {  // woken when time moves
             sleepsForVirtualTime = true;
@@ -360,11 +441,13 @@ struct RunLoop::Impl final : ClockObserver {
     // Blocks count too: what a block does may set a timer the next step has to see.
     void waitForDueTimers() {
         std::unique_lock<std::mutex> lock(m);
+        dueWaiters.fetch_add(1);
         idleChanged.wait_for(lock, std::chrono::seconds(2), [&] {
             return stopped.load() || parked > 0 ||
-                   (firing == 0 && running == 0 && queue.empty() &&
+                   (firing == 0 && running.load() == 0 && queue.empty() &&
                     !hasDueTimerLocked(RunLoopMode::commonModes, true));
         });
+        dueWaiters.fetch_sub(1);
     }
 
     // One pass: blocks, timers, then a wait. Returns false once stopped.
@@ -378,8 +461,14 @@ struct RunLoop::Impl final : ClockObserver {
         if (deadline && mediaTime() >= *deadline) return true;
         const bool maySleep = mayWait && !worked;
         bool marked = false;
-        int timeout = maySleep ? waitTimeoutMs(mode, deadline, marked) : 0;
-        waitAndServeSources(mode, timeout);
+        bool onWord = false;
+        std::uint32_t seen = 0;
+        int timeout = maySleep ? waitTimeoutMs(mode, deadline, marked, onWord, seen) : 0;
+        // A source added meanwhile wakes the word; the next pass polls for it.
+        if (onWord && timeout != 0)
+            waitOnWord(seen, timeout);
+        else
+            waitAndServeSources(mode, timeout);
         // Only waitTimeoutMs marks the loop idle or asleep.
         if (marked) markBusy();
         return true;
@@ -541,9 +630,13 @@ bool RunLoop::performOrKeep(std::function<void()>& block, RunLoopMode mode) {
     {
         std::lock_guard<std::mutex> g(impl_->m);
         if (impl_->stopped.load()) return false;
-        impl_->queue.push_back({std::move(block), mode, impl_->nextBlockSequence++});
+        impl_->pushLocked(std::move(block), mode);
         impl_->idle = false;
         wake = impl_->takeSleepingLocked();
+        // The pass that takes this block does not sleep after it: a wakeUp() that follows
+        // the post (as a connection's requests do) finds its wake already pending and
+        // takes no lock.
+        impl_->wakePending.store(true, std::memory_order_release);
     }
     if (wake && !deferWake(weak_from_this())) impl_->signalWake();
     return true;
@@ -584,7 +677,9 @@ void RunLoop::stop() {
         impl_->noteSourcesLocked();
         impl_->idleChanged.notify_all();
     }
-    impl_->signalWake();
+    // Whichever way the loop sleeps, if it does.
+    impl_->signalDescriptor();
+    impl_->signalWord();
     // What was dropped is released here, outside the lock.
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/dispatch.h"
+#include "platform/sync.h"
 #include "platform/thread.h"
 
 namespace platform {
@@ -358,6 +359,42 @@ TEST(RunLoopTest, SourceRunsWhenDescriptorIsReadable) {
     EXPECT_EQ(got, "hi");
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// A loop that watches nothing sleeps without polling; a source added to it from another
+// thread while it sleeps must still be watched, on either clock.
+TEST(RunLoopTest, SourceAddedWhileTheLoopSleepsIsServed) {
+    for (bool virtualClock : {false, true}) {
+        SCOPED_TRACE(virtualClock);
+        if (virtualClock)
+            VirtualClock::install();
+        else
+            VirtualClock::uninstall();
+        std::shared_ptr<RunLoop> loop;
+        Semaphore ready, served;
+        Thread thread("test.sleeper", QualityOfService::userInteractive, [&] {
+            loop = RunLoop::currentShared();
+            ready.signal();
+            loop->run();
+        });
+        thread.start();
+        ready.wait();
+        loop->waitUntilIdle();
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        auto source = loop->addSource(fds[0], [&] {
+            char c;
+            if (::read(fds[0], &c, 1) == 1) served.signal();
+        });
+        ASSERT_EQ(::write(fds[1], "x", 1), 1);
+        served.wait();
+        source->remove();
+        loop->perform([l = loop.get()] { l->stop(); });
+        thread.join();
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    VirtualClock::uninstall();
 }
 
 TEST(RunLoopTest, RunUntilReturnsAtTheDateOnTheRealClock) {
