@@ -30,10 +30,14 @@ StatusItem::~StatusItem() {
     Application::shared().layoutStatusItems();
 }
 
+ColorValue StatusItem::templateInk() {
+    return ColorValue::dynamic(Color::black(0.85), Color::white(0.9));
+}
+
 void StatusItem::rebuild() {
     double h = Application::shared().menuBarHeight();
     double w = length_ >= 0 ? length_ : h;
-    ColorValue ink = ColorValue::dynamic(Color::black(0.85), Color::white(0.9));
+    ColorValue ink = templateInk();
     View label = bitmap_ ? Image(bitmap_, {.resizable = true, .isTemplate = template_})
                                .frame(bitmapSize_.width, bitmapSize_.height)
                  : !symbol_.empty() ? Symbol(symbol_, {.pointSize = 15})
@@ -76,6 +80,12 @@ void StatusItem::setHighlightsBy(std::uint32_t mask) {
     if (mask == highlightsBy_) return;
     highlightsBy_ = mask;
     rebuild();
+}
+
+void StatusItem::setHostedPlace(std::optional<Rect> place) {
+    if (place == hostedPlace_) return;
+    hostedPlace_ = place;
+    Application::shared().layoutStatusItems();
 }
 
 void StatusItem::cancelSession() {

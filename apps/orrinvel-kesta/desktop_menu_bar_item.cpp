@@ -1,0 +1,103 @@
+#include "desktop_menu_bar_item.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+#include "kit/services/brand_images.h"
+#include "platform/log.h"
+#include "ui/panel/marks.h"
+#include "ui/panel/menu_bar_controller.h"
+#include "ui/settings/window/settings_window_controller.h"
+#include "view/render/cairo_handles.h"
+#include "view/windows/application.h"
+#include "view/windows/status_item.h"
+
+namespace kesta {
+
+using platform::x11::PixelRect;
+using platform::x11::StatusNotifierRequest;
+using platform::x11::TrayPixmap;
+
+TrayPixmap menuBarIconPixmap(view::Appearance appearance, double pixelsPerPoint) {
+    const auto mark = orrinvel::OrrinvelMark::image(MenuBarController::imageHeight, ui::kestaGlyph());
+    auto bitmap = mark.render(pixelsPerPoint);
+    if (!bitmap) return {};
+    cairo_surface_t* shape = (*bitmap)->surface();
+    const int w = cairo_image_surface_get_width(shape), h = cairo_image_surface_get_height(shape);
+    view::CairoSurface out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return {};
+    {
+        // A template image: only the mark's opacity counts, in the bar's ink.
+        view::CairoContext cr(cairo_create(out.get()));
+        const view::Color ink = view::StatusItem::templateInk().resolve(appearance);
+        cairo_set_source_rgba(cr.get(), ink.red, ink.green, ink.blue, ink.alpha);
+        cairo_mask_surface(cr.get(), shape, 0, 0);
+    }
+    cairo_surface_flush(out.get());
+    return platform::x11::trayPixmapFromPremultiplied(
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(out.get())), w, h,
+        cairo_image_surface_get_stride(out.get()));
+}
+
+std::unique_ptr<DesktopMenuBarItem> DesktopMenuBarItem::install(platform::x11::X11Desktop& desktop,
+                                                                const std::string& busAddress) {
+    std::unique_ptr<DesktopMenuBarItem> item(new DesktopMenuBarItem(desktop));
+    DesktopMenuBarItem* self = item.get();
+    platform::x11::StatusNotifierOptions o;
+    o.busAddress = busAddress;
+    o.title = "Orrinvel Kesta";
+    // Windows on this desktop draw in the light appearance; the icon follows them.
+    o.icon = menuBarIconPixmap(view::Appearance::light, 2);
+    o.menu = {{settingsEntry, "Settings\u2026"}, {quitEntry, "Quit Orrinvel Kesta"}};
+    o.onRequest = [self](const StatusNotifierRequest& r) { self->handle(r); };
+    auto notifier = platform::x11::StatusNotifierItem::start(std::move(o));
+    if (!notifier) {
+        static const platform::Logger logger("app.quennorbask.kesta", "menuBarItem");
+        logger.info("no item in the desktop's panel: " + notifier.error());
+    } else if ((*notifier)->hasWatcher()) {
+        item->notifier_ = std::move(*notifier);
+        item->host_ = Host::panel;
+    }
+    desktop.setStatusItemHosted(item->host_ != Host::none);
+    return item;
+}
+
+DesktopMenuBarItem::~DesktopMenuBarItem() {
+    notifier_.reset();
+    desktop_.setStatusItemHosted(false);
+}
+
+void DesktopMenuBarItem::handle(const StatusNotifierRequest& request) {
+    using K = StatusNotifierRequest::Kind;
+    switch (request.kind) {
+        case K::activate:
+            // A host that knows no place gives 0, 0: the panel opens at the pointer.
+            if (request.x == 0 && request.y == 0) activate(std::nullopt);
+            else activate(PixelRect{request.x, request.y, 0, 0});
+            break;
+        case K::menuEntry:
+            if (request.entry == settingsEntry) {
+                MenuBarController::shared().closePanel();
+                SettingsWindowController::shared().showSettings(std::nullopt);
+            } else if (request.entry == quitEntry) {
+                view::Application::shared().terminate();
+            }
+            break;
+        case K::secondaryActivate:
+        case K::contextMenu:  // the host shows the menu itself
+        case K::scroll:
+            break;
+    }
+}
+
+void DesktopMenuBarItem::activate(std::optional<PixelRect> place) {
+    view::StatusItem* button = MenuBarController::shared().statusButton();
+    if (!button || !button->onLeftMouseUp) return;
+    button->setHostedPlace(place ? desktop_.pointsFromPixels(*place)
+                                 : platform::Rect{desktop_.mouseLocation(), {0, 0}});
+    // The item's own click: its rules open the panel, or close an open one.
+    button->onLeftMouseUp();
+}
+
+}  // namespace kesta

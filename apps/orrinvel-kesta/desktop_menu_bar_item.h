@@ -1,0 +1,53 @@
+#pragma once
+// The menu-bar item on an X11 desktop. Where the desktop's panel hosts
+// StatusNotifierItems (a StatusNotifierWatcher runs on the session bus) the item is
+// one there, with Settings… and Quit in its context menu; activating it opens the
+// panel below it. Without a watcher it stays the program's own small window at the
+// top of the screen, and the panel also opens with a global shortcut.
+//
+// Owned by the program's X11 run; main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/geometry.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_status_notifier.h"
+#include "view/render/color.h"
+
+namespace kesta {
+
+// The item's icon: the app's mark in the menu bar's ink for `appearance`, at
+// `pixelsPerPoint`.
+platform::x11::TrayPixmap menuBarIconPixmap(view::Appearance appearance, double pixelsPerPoint);
+
+class DesktopMenuBarItem {
+  public:
+    enum class Host { panel, none };
+    static constexpr int settingsEntry = 1;
+    static constexpr int quitEntry = 2;
+
+    // Before the program finishes launching, so that the item's own window never shows
+    // where the desktop shows the item. An empty bus address is the session bus.
+    static std::unique_ptr<DesktopMenuBarItem> install(platform::x11::X11Desktop& desktop,
+                                                       const std::string& busAddress = "");
+    ~DesktopMenuBarItem();
+    DesktopMenuBarItem(const DesktopMenuBarItem&) = delete;
+    DesktopMenuBarItem& operator=(const DesktopMenuBarItem&) = delete;
+
+    Host host() const { return host_; }
+
+  private:
+    explicit DesktopMenuBarItem(platform::x11::X11Desktop& desktop) : desktop_(desktop) {}
+    void handle(const platform::x11::StatusNotifierRequest& request);
+    // Opens (or closes) the panel as a click on the item does, the item placed at
+    // `place` (root pixels), or at the pointer without one.
+    void activate(std::optional<platform::x11::PixelRect> place);
+
+    platform::x11::X11Desktop& desktop_;
+    Host host_ = Host::none;
+    std::unique_ptr<platform::x11::StatusNotifierItem> notifier_;
+};
+
+}  // namespace kesta

@@ -1,0 +1,168 @@
+// The program's menu-bar item in a desktop panel that hosts status items (Xvfb and
+// openbox, a test StatusNotifierWatcher on a private session bus): it registers,
+// activating it opens the panel below the given place or at the pointer, and its
+// context menu opens the settings and quits.
+
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+#include <xcb/xtest.h>
+
+#include <cstdarg>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/test_support.h"
+#include "platform/x11/x11_test_desktop.h"
+#include "platform/x11/x11_windows.h"
+#include "testing/private_bus.h"
+#include "testing/status_notifier_watcher.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::x11;
+
+// The program's shown windows of one window type.
+std::vector<PixelRect> programWindows(Connection& c, const std::string& type) {
+    std::vector<PixelRect> out;
+    xcb_connection_t* x = c.raw();
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, xcb_query_tree(x, c.root()), nullptr));
+    if (!tree) return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t w = children[i];
+        auto cls = c.property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        if (!cls || cls->bytes.rfind("orrinvel-kesta", 0) != 0) continue;
+        auto t = c.property(w, c.atoms()._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+        if (!t || t->items32().empty() || c.atomName(t->items32()[0]) != type) continue;
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, w), nullptr));
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(x, xcb_get_geometry(x, w), nullptr));
+        if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        out.push_back({g->x, g->y, g->width, g->height});
+    }
+    return out;
+}
+
+std::optional<PixelRect> panel(Connection& c) {
+    for (const PixelRect& r : programWindows(c, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"))
+        if (r.width > 200 && r.height > 200) return r;
+    return std::nullopt;
+}
+
+class X11MenuBarItemTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        VirtualClock::uninstall();
+        ASSERT_FALSE(bus_.address().empty()) << "no dbus-daemon";
+        ASSERT_TRUE(watcher_.ready());
+        host_ = testing_support::connectToBus(bus_.address());
+        ASSERT_TRUE(host_);
+        std::string why;
+        x_ = x11::testing::TestDesktop::start(x11::testing::DesktopSetup{1280, 900, {}, true}, &why);
+        ASSERT_TRUE(x_) << why;
+
+        SpawnOptions o;
+        o.executable = KESTA_PROGRAM;
+        o.arguments = {o.executable, "--desktop", "x11"};
+        for (const std::string& e : currentEnvironment())
+            if (e.rfind("DISPLAY=", 0) && e.rfind("HOME=", 0) && e.rfind("XDG_", 0) &&
+                e.rfind("WAYLAND_", 0) && e.rfind("DBUS_", 0))
+                o.environment.push_back(e);
+        o.environment.push_back("DISPLAY=" + x_->display());
+        o.environment.push_back("HOME=" + home_.path().string());
+        o.environment.push_back("XDG_SESSION_TYPE=x11");
+        o.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address());
+        o.standardInput = StandardStream::null();
+        o.standardOutput = StandardStream::null();
+        o.standardError = StandardStream::null();
+        auto program = ChildProcess::spawn(o);
+        ASSERT_TRUE(program);
+        program_.emplace(std::move(*program));
+    }
+    void TearDown() override {
+        if (program_ && !program_->status()) program_->waitOrTerminate(0, 10);
+        if (host_) sd_bus_flush_close_unref(host_);
+    }
+
+    // A host's call to the program's item; false when it failed.
+    bool call(const char* path, const char* interface, const char* member, const char* types, ...) {
+        sd_bus_message* m = nullptr;
+        sd_bus_message* reply = nullptr;
+        if (sd_bus_message_new_method_call(host_, &m, item_.c_str(), path, interface, member) < 0) return false;
+        va_list ap;
+        va_start(ap, types);
+        const int appended = sd_bus_message_appendv(m, types, ap);
+        va_end(ap);
+        const bool ok = appended >= 0 && sd_bus_call(host_, m, 10 * 1000000, nullptr, &reply) >= 0;
+        sd_bus_message_unref(reply);
+        sd_bus_message_unref(m);
+        return ok;
+    }
+    bool activate(int x, int y) {
+        return call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "ii", x, y);
+    }
+
+    testing_support::PrivateBus bus_;
+    testing_support::TestWatcher watcher_{bus_.address()};
+    sd_bus* host_ = nullptr;
+    std::unique_ptr<x11::testing::TestDesktop> x_;
+    testing_support::TemporaryFolder home_;
+    std::optional<ChildProcess> program_;
+    std::string item_;
+};
+
+TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePointer) {
+    auto name = watcher_.registration(1, 60);
+    ASSERT_TRUE(name) << "the item never registered";
+    item_ = *name;
+    EXPECT_EQ(item_, "org.kde.StatusNotifierItem-" + std::to_string(program_->pid()) + "-1");
+    Connection& c = x_->connection();
+    // The panel shows the item: the program's own item window stays off the screen.
+    EXPECT_TRUE(programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty());
+
+    struct Case {
+        const char* what;
+        int x, y;        // given to Activate
+        int atX, atY;    // where the panel's card should hang from
+    };
+    for (const Case& k : {Case{"a panel at the top", 1000, 26, 1000, 26},
+                          Case{"no place: the pointer", 0, 0, 420, 300}}) {
+        SCOPED_TRACE(k.what);
+        x11::testing::movePointer(c.raw(), 420, 300);
+        ASSERT_TRUE(activate(k.x, k.y));
+        std::optional<PixelRect> shown;
+        ASSERT_TRUE(x_->waitUntil([&] { return (shown = panel(c)).has_value(); }, 20));
+        // Across: the place is within the panel; down: its top edge just below the place
+        // (the window's clear margin reaches a little above it).
+        EXPECT_TRUE(k.atX >= shown->x && k.atX < shown->right()) << shown->x << " " << shown->right();
+        EXPECT_GE(shown->y, k.atY - 30);
+        EXPECT_LE(shown->y, k.atY + 10);
+        EXPECT_GT(shown->bottom(), k.atY + 200);
+        // Activating it again closes the panel, as a second click on the item does.
+        ASSERT_TRUE(activate(k.x, k.y));
+        EXPECT_TRUE(x_->waitUntil([&] { return !panel(c); }, 20));
+    }
+}
+
+TEST_F(X11MenuBarItemTest, TheContextMenuOpensTheSettingsAndQuits) {
+    auto name = watcher_.registration(1, 60);
+    ASSERT_TRUE(name) << "the item never registered";
+    item_ = *name;
+    Connection& c = x_->connection();
+    auto titled = [&](const std::string& title) {
+        for (xcb_window_t w : clientsInStackingOrder(c))
+            if (auto client = readClient(c, w); client && client->title == title) return true;
+        return false;
+    };
+    ASSERT_TRUE(call("/MenuBar", "com.canonical.dbusmenu", "Event", "isvu", 1, "clicked", "s", "", 0));
+    EXPECT_TRUE(x_->waitUntil([&] { return titled("Orrinvel Kesta Settings"); }, 20));
+
+    ASSERT_TRUE(call("/MenuBar", "com.canonical.dbusmenu", "Event", "isvu", 2, "clicked", "s", "", 0));
+    auto status = program_->waitFor(30);
+    ASSERT_TRUE(status) << "Quit did not end the program";
+    EXPECT_EQ(*status, ExitStatus::exited(0));
+}
+
+}  // namespace
