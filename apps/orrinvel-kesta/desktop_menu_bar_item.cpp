@@ -48,16 +48,28 @@ std::unique_ptr<DesktopMenuBarItem> DesktopMenuBarItem::install(platform::x11::X
     o.busAddress = busAddress;
     o.title = "Orrinvel Kesta";
     // Windows on this desktop draw in the light appearance; the icon follows them.
-    o.icon = menuBarIconPixmap(view::Appearance::light, 2);
+    const TrayPixmap icon = menuBarIconPixmap(view::Appearance::light, 2);
+    o.icon = icon;
     o.menu = {{settingsEntry, "Settings\u2026"}, {quitEntry, "Quit Orrinvel Kesta"}};
     o.onRequest = [self](const StatusNotifierRequest& r) { self->handle(r); };
+    static const platform::Logger logger("app.quennorbask.kesta", "menuBarItem");
     auto notifier = platform::x11::StatusNotifierItem::start(std::move(o));
     if (!notifier) {
-        static const platform::Logger logger("app.quennorbask.kesta", "menuBarItem");
         logger.info("no item in the desktop's panel: " + notifier.error());
     } else if ((*notifier)->hasWatcher()) {
         item->notifier_ = std::move(*notifier);
         item->host_ = Host::panel;
+    }
+    if (item->host_ == Host::none) {
+        platform::x11::TrayIconOptions t;
+        t.icon = icon;
+        t.onClick = [self](const PixelRect& at) { self->activate(at); };
+        if (auto tray = platform::x11::X11TrayIcon::dock(std::move(t))) {
+            item->trayIcon_ = std::move(*tray);
+            item->host_ = Host::systemTray;
+        } else {
+            logger.info("no icon in a system tray: " + tray.error());
+        }
     }
     desktop.setStatusItemHosted(item->host_ != Host::none);
     return item;
@@ -65,6 +77,7 @@ std::unique_ptr<DesktopMenuBarItem> DesktopMenuBarItem::install(platform::x11::X
 
 DesktopMenuBarItem::~DesktopMenuBarItem() {
     notifier_.reset();
+    trayIcon_.reset();
     desktop_.setStatusItemHosted(false);
 }
 

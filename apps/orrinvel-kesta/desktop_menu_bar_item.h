@@ -2,8 +2,9 @@
 // The menu-bar item on an X11 desktop. Where the desktop's panel hosts
 // StatusNotifierItems (a StatusNotifierWatcher runs on the session bus) the item is
 // one there, with Settings… and Quit in its context menu; activating it opens the
-// panel below it. Without a watcher it stays the program's own small window at the
-// top of the screen, and the panel also opens with a global shortcut.
+// panel below it. Without a watcher, an icon in the desktop's XEmbed system tray
+// opens the panel below it on a click. With neither it stays the program's own small
+// window at the top of the screen.
 //
 // Owned by the program's X11 run; main thread only.
 
@@ -14,6 +15,7 @@
 #include "platform/geometry.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_status_notifier.h"
+#include "platform/x11/x11_tray_icon.h"
 #include "view/render/color.h"
 
 namespace kesta {
@@ -24,7 +26,7 @@ platform::x11::TrayPixmap menuBarIconPixmap(view::Appearance appearance, double 
 
 class DesktopMenuBarItem {
   public:
-    enum class Host { panel, none };
+    enum class Host { panel, systemTray, none };
     static constexpr int settingsEntry = 1;
     static constexpr int quitEntry = 2;
 
@@ -48,6 +50,7 @@ class DesktopMenuBarItem {
     platform::x11::X11Desktop& desktop_;
     Host host_ = Host::none;
     std::unique_ptr<platform::x11::StatusNotifierItem> notifier_;
+    std::unique_ptr<platform::x11::X11TrayIcon> trayIcon_;
 };
 
 }  // namespace kesta

@@ -1,7 +1,8 @@
-// The program's menu-bar item in a desktop panel that hosts status items (Xvfb and
-// openbox, a test StatusNotifierWatcher on a private session bus): it registers,
-// activating it opens the panel below the given place or at the pointer, and its
-// context menu opens the settings and quits.
+// The program's menu-bar item on a real X11 desktop (Xvfb and openbox, a private
+// session bus). In a panel that hosts status items (a test StatusNotifierWatcher) it
+// registers, activating it opens the panel below the given place or at the pointer,
+// and its context menu opens the settings and quits. Without a watcher it docks into
+// a system tray, whose icon opens the panel below it.
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
@@ -17,6 +18,7 @@
 #include "platform/x11/x11_windows.h"
 #include "testing/private_bus.h"
 #include "testing/status_notifier_watcher.h"
+#include "testing/test_tray.h"
 
 namespace {
 
@@ -56,13 +58,13 @@ class X11MenuBarItemTest : public ::testing::Test {
     void SetUp() override {
         VirtualClock::uninstall();
         ASSERT_FALSE(bus_.address().empty()) << "no dbus-daemon";
-        ASSERT_TRUE(watcher_.ready());
         host_ = testing_support::connectToBus(bus_.address());
         ASSERT_TRUE(host_);
         std::string why;
         x_ = x11::testing::TestDesktop::start(x11::testing::DesktopSetup{1280, 900, {}, true}, &why);
         ASSERT_TRUE(x_) << why;
-
+    }
+    void launch() {
         SpawnOptions o;
         o.executable = KESTA_PROGRAM;
         o.arguments = {o.executable, "--desktop", "x11"};
@@ -100,12 +102,21 @@ class X11MenuBarItemTest : public ::testing::Test {
         sd_bus_message_unref(m);
         return ok;
     }
+    // The program in a panel that hosts status items: the name its item registered.
+    void launchWithWatcher() {
+        watcher_ = std::make_unique<testing_support::TestWatcher>(bus_.address());
+        ASSERT_TRUE(watcher_->ready());
+        launch();
+        auto name = watcher_->registration(1, 60);
+        ASSERT_TRUE(name) << "the item never registered";
+        item_ = *name;
+    }
     bool activate(int x, int y) {
         return call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "ii", x, y);
     }
 
     testing_support::PrivateBus bus_;
-    testing_support::TestWatcher watcher_{bus_.address()};
+    std::unique_ptr<testing_support::TestWatcher> watcher_;
     sd_bus* host_ = nullptr;
     std::unique_ptr<x11::testing::TestDesktop> x_;
     testing_support::TemporaryFolder home_;
@@ -114,9 +125,7 @@ class X11MenuBarItemTest : public ::testing::Test {
 };
 
 TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePointer) {
-    auto name = watcher_.registration(1, 60);
-    ASSERT_TRUE(name) << "the item never registered";
-    item_ = *name;
+    launchWithWatcher();
     EXPECT_EQ(item_, "org.kde.StatusNotifierItem-" + std::to_string(program_->pid()) + "-1");
     Connection& c = x_->connection();
     // The panel shows the item: the program's own item window stays off the screen.
@@ -147,9 +156,7 @@ TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePoi
 }
 
 TEST_F(X11MenuBarItemTest, TheContextMenuOpensTheSettingsAndQuits) {
-    auto name = watcher_.registration(1, 60);
-    ASSERT_TRUE(name) << "the item never registered";
-    item_ = *name;
+    launchWithWatcher();
     Connection& c = x_->connection();
     auto titled = [&](const std::string& title) {
         for (xcb_window_t w : clientsInStackingOrder(c))
@@ -163,6 +170,25 @@ TEST_F(X11MenuBarItemTest, TheContextMenuOpensTheSettingsAndQuits) {
     auto status = program_->waitFor(30);
     ASSERT_TRUE(status) << "Quit did not end the program";
     EXPECT_EQ(*status, ExitStatus::exited(0));
+}
+
+TEST_F(X11MenuBarItemTest, WithoutAWatcherTheIconDocksInTheTrayAndOpensThePanelBelowIt) {
+    testing_support::TestTray tray(x_->display(), {800, 0, 300, 30});
+    ASSERT_TRUE(tray.ready());
+    launch();
+    auto icon = tray.dockNext(40, 60);
+    ASSERT_TRUE(icon) << "the icon never asked to be docked";
+    Connection& c = x_->connection();
+    EXPECT_TRUE(programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty());
+    // The icon at 840..864 across, 3..27 down.
+    x11::testing::movePointer(c.raw(), 852, 15);
+    x11::testing::buttonDown(c.raw(), 1);
+    x11::testing::buttonUp(c.raw(), 1);
+    std::optional<PixelRect> shown;
+    ASSERT_TRUE(x_->waitUntil([&] { return (shown = panel(c)).has_value(); }, 20));
+    EXPECT_TRUE(852 >= shown->x && 852 < shown->right());
+    EXPECT_GE(shown->y, 27 - 30);
+    EXPECT_LE(shown->y, 27 + 10);
 }
 
 }  // namespace
