@@ -71,11 +71,26 @@ std::unique_ptr<DesktopMenuBarItem> DesktopMenuBarItem::install(platform::x11::X
             logger.info("no icon in a system tray: " + tray.error());
         }
     }
+    if (item->host_ == Host::none) {
+        // The hot key centre passes on keys of other signatures.
+        static constexpr std::uint32_t signature = platform::fourCharCode("OKmb");
+        item->shortcutHandler_ = platform::installHotKeyHandler([self](const platform::HotKeyEvent& e) {
+            auto id = e.hotKeyID();
+            if (!id || id->signature != signature) return platform::kEventNotHandledErr;
+            self->activate(std::nullopt, false);
+            return platform::kNoErr;
+        });
+        auto shortcut = platform::registerEventHotKey(panelKeyCode, panelModifiers, {signature, 1});
+        if (shortcut) item->shortcut_ = *shortcut;
+        else logger.info("the panel's shortcut is taken: " + std::to_string(shortcut.error()));
+    }
     desktop.setStatusItemHosted(item->host_ != Host::none);
     return item;
 }
 
 DesktopMenuBarItem::~DesktopMenuBarItem() {
+    if (shortcut_) platform::unregisterEventHotKey(*shortcut_);
+    if (shortcutHandler_.value) platform::removeHotKeyHandler(shortcutHandler_);
     notifier_.reset();
     trayIcon_.reset();
     desktop_.setStatusItemHosted(false);
@@ -104,11 +119,12 @@ void DesktopMenuBarItem::handle(const StatusNotifierRequest& request) {
     }
 }
 
-void DesktopMenuBarItem::activate(std::optional<PixelRect> place) {
+void DesktopMenuBarItem::activate(std::optional<PixelRect> place, bool hosted) {
     view::StatusItem* button = MenuBarController::shared().statusButton();
     if (!button || !button->onLeftMouseUp) return;
-    button->setHostedPlace(place ? desktop_.pointsFromPixels(*place)
-                                 : platform::Rect{desktop_.mouseLocation(), {0, 0}});
+    if (!hosted) button->setHostedPlace(std::nullopt);
+    else button->setHostedPlace(place ? desktop_.pointsFromPixels(*place)
+                                      : platform::Rect{desktop_.mouseLocation(), {0, 0}});
     // The item's own click: its rules open the panel, or close an open one.
     button->onLeftMouseUp();
 }

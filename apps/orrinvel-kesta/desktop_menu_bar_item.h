@@ -4,7 +4,8 @@
 // one there, with Settings… and Quit in its context menu; activating it opens the
 // panel below it. Without a watcher, an icon in the desktop's XEmbed system tray
 // opens the panel below it on a click. With neither it stays the program's own small
-// window at the top of the screen.
+// window at the top of the screen, and the panel also opens with a global shortcut,
+// ⌃⌥⌘Space (the size picker's ⌃⌥Space with ⌘).
 //
 // Owned by the program's X11 run; main thread only.
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/geometry.h"
+#include "platform/hot_keys.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_status_notifier.h"
 #include "platform/x11/x11_tray_icon.h"
@@ -29,6 +31,12 @@ class DesktopMenuBarItem {
     enum class Host { panel, systemTray, none };
     static constexpr int settingsEntry = 1;
     static constexpr int quitEntry = 2;
+    // The panel's shortcut without a panel or tray to show the item: Space (its key code)
+    // with ⌃⌥⌘.
+    static constexpr std::uint32_t panelKeyCode = 49;
+    static constexpr std::uint32_t panelModifiers = platform::HotKeyModifier::control |
+                                                    platform::HotKeyModifier::option |
+                                                    platform::HotKeyModifier::command;
 
     // Before the program finishes launching, so that the item's own window never shows
     // where the desktop shows the item. An empty bus address is the session bus.
@@ -43,14 +51,17 @@ class DesktopMenuBarItem {
   private:
     explicit DesktopMenuBarItem(platform::x11::X11Desktop& desktop) : desktop_(desktop) {}
     void handle(const platform::x11::StatusNotifierRequest& request);
-    // Opens (or closes) the panel as a click on the item does, the item placed at
-    // `place` (root pixels), or at the pointer without one.
-    void activate(std::optional<platform::x11::PixelRect> place);
+    // Opens (or closes) the panel as a click on the item does. Shown by a host, the item
+    // is placed at `place` (root pixels), or at the pointer without one; else it keeps
+    // its own window's place.
+    void activate(std::optional<platform::x11::PixelRect> place, bool hosted = true);
 
     platform::x11::X11Desktop& desktop_;
     Host host_ = Host::none;
     std::unique_ptr<platform::x11::StatusNotifierItem> notifier_;
     std::unique_ptr<platform::x11::X11TrayIcon> trayIcon_;
+    platform::HotKeyHandlerRef shortcutHandler_;
+    std::optional<platform::HotKeyRef> shortcut_;
 };
 
 }  // namespace kesta

@@ -2,11 +2,13 @@
 // session bus). In a panel that hosts status items (a test StatusNotifierWatcher) it
 // registers, activating it opens the panel below the given place or at the pointer,
 // and its context menu opens the settings and quits. Without a watcher it docks into
-// a system tray, whose icon opens the panel below it.
+// a system tray, whose icon opens the panel below it; with neither, its own window
+// shows at the top of the screen and a shortcut opens the panel too.
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 #include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -189,6 +191,21 @@ TEST_F(X11MenuBarItemTest, WithoutAWatcherTheIconDocksInTheTrayAndOpensThePanelB
     EXPECT_TRUE(852 >= shown->x && 852 < shown->right());
     EXPECT_GE(shown->y, 27 - 30);
     EXPECT_LE(shown->y, 27 + 10);
+}
+
+TEST_F(X11MenuBarItemTest, WithNeitherTheItemKeepsItsOwnWindowAndAShortcutOpensThePanel) {
+    launch();
+    Connection& c = x_->connection();
+    ASSERT_TRUE(x_->waitUntil([&] { return !programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 60));
+    const PixelRect item = programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").front();
+    // Control, Alt, Super and Space (its key was taken before the item showed); the
+    // panel hangs below the item's own window.
+    x11::testing::pressKeys(c.raw(), {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L, XKB_KEY_space});
+    std::optional<PixelRect> shown;
+    ASSERT_TRUE(x_->waitUntil([&] { return (shown = panel(c)).has_value(); }, 20));
+    const int middle = item.x + item.width / 2;
+    EXPECT_TRUE(middle >= shown->x && middle < shown->right());
+    EXPECT_LE(shown->y, item.bottom() + 10);
 }
 
 }  // namespace
