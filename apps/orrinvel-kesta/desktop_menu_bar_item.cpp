@@ -122,9 +122,18 @@ void DesktopMenuBarItem::handle(const StatusNotifierRequest& request) {
 void DesktopMenuBarItem::activate(std::optional<PixelRect> place, bool hosted) {
     view::StatusItem* button = MenuBarController::shared().statusButton();
     if (!button || !button->onLeftMouseUp) return;
-    if (!hosted) button->setHostedPlace(std::nullopt);
-    else button->setHostedPlace(place ? desktop_.pointsFromPixels(*place)
-                                      : platform::Rect{desktop_.mouseLocation(), {0, 0}});
+    if (!hosted) {
+        button->setHostedPlace(std::nullopt);
+    } else {
+        platform::Rect at = place ? desktop_.pointsFromPixels(*place)
+                                  : platform::Rect{desktop_.mouseLocation(), {0, 0}};
+        // The panel hangs down from the item: from a panel at the bottom of a screen it
+        // would fall off it, so it hangs from the top of the screen's free area instead.
+        for (const platform::Screen& s : desktop_.screens())
+            if (s.frame.contains({at.midX(), at.midY()}) && at.midY() < s.frame.midY())
+                at = platform::Rect{at.minX(), s.visibleFrame.maxY(), at.width(), 0};
+        button->setHostedPlace(at);
+    }
     // The item's own click: its rules open the panel, or close an open one.
     button->onLeftMouseUp();
 }

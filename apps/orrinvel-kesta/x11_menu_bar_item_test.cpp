@@ -139,7 +139,8 @@ TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePoi
         int atX, atY;    // where the panel's card should hang from
     };
     for (const Case& k : {Case{"a panel at the top", 1000, 26, 1000, 26},
-                          Case{"no place: the pointer", 0, 0, 420, 300}}) {
+                          Case{"no place: the pointer", 0, 0, 420, 300},
+                          Case{"a panel at the bottom: from the top", 700, 890, 700, 0}}) {
         SCOPED_TRACE(k.what);
         x11::testing::movePointer(c.raw(), 420, 300);
         ASSERT_TRUE(activate(k.x, k.y));
