@@ -52,6 +52,9 @@ std::unique_ptr<DesktopMenuBarItem> DesktopMenuBarItem::install(platform::x11::X
     o.icon = icon;
     o.menu = {{settingsEntry, "Settings\u2026"}, {quitEntry, "Quit Orrinvel Kesta"}};
     o.onRequest = [self](const StatusNotifierRequest& r) { self->handle(r); };
+    // While the panel is gone (it restarts, or quits for good) the item's own window
+    // stands in for it.
+    o.onWatcher = [self](bool owned) { self->setHosted(owned); };
     static const platform::Logger logger("app.quennorbask.kesta", "menuBarItem");
     auto notifier = platform::x11::StatusNotifierItem::start(std::move(o));
     if (!notifier) {
@@ -64,6 +67,7 @@ std::unique_ptr<DesktopMenuBarItem> DesktopMenuBarItem::install(platform::x11::X
         platform::x11::TrayIconOptions t;
         t.icon = icon;
         t.onClick = [self](const PixelRect& at) { self->activate(at); };
+        t.onDocked = [self](bool docked) { self->setHosted(docked); };
         if (auto tray = platform::x11::X11TrayIcon::dock(std::move(t))) {
             item->trayIcon_ = std::move(*tray);
             item->host_ = Host::systemTray;
@@ -117,6 +121,13 @@ void DesktopMenuBarItem::handle(const StatusNotifierRequest& request) {
         case K::scroll:
             break;
     }
+}
+
+void DesktopMenuBarItem::setHosted(bool hosted) {
+    desktop_.setStatusItemHosted(hosted);
+    // Standing in, the item's own window is back in its place in the bar.
+    if (view::StatusItem* button = MenuBarController::shared().statusButton(); button && !hosted)
+        button->setHostedPlace(std::nullopt);
 }
 
 void DesktopMenuBarItem::activate(std::optional<PixelRect> place, bool hosted) {

@@ -5,7 +5,8 @@
 // panel below it. Without a watcher, an icon in the desktop's XEmbed system tray
 // opens the panel below it on a click. With neither it stays the program's own small
 // window at the top of the screen, and the panel also opens with a global shortcut,
-// ⌃⌥⌘Space (the size picker's ⌃⌥Space with ⌘).
+// ⌃⌥⌘Space (the size picker's ⌃⌥Space with ⌘). While a panel or tray that showed
+// the item is gone, the item's own window stands in for it.
 //
 // Owned by the program's X11 run; main thread only.
 
@@ -51,6 +52,8 @@ class DesktopMenuBarItem {
   private:
     explicit DesktopMenuBarItem(platform::x11::X11Desktop& desktop) : desktop_(desktop) {}
     void handle(const platform::x11::StatusNotifierRequest& request);
+    // Whether the panel or tray shows the item now.
+    void setHosted(bool hosted);
     // Opens (or closes) the panel as a click on the item does. Shown by a host, the item
     // is placed at `place` (root pixels), or at the pointer without one; else it keeps
     // its own window's place.

@@ -156,6 +156,18 @@ TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePoi
         ASSERT_TRUE(activate(k.x, k.y));
         EXPECT_TRUE(x_->waitUntil([&] { return !panel(c); }, 20));
     }
+
+    // While the desktop's panel is gone the item's own window stands in for it, until a
+    // new panel takes the item again.
+    watcher_.reset();
+    ASSERT_TRUE(x_->waitUntil([&] { return !programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 20));
+    const PixelRect own = programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").front();
+    EXPECT_EQ(own.y, 0) << "at the top right, where the item's own window goes";
+    EXPECT_GT(own.x, 1280 / 2);
+    testing_support::TestWatcher again(bus_.address());
+    ASSERT_TRUE(again.ready());
+    EXPECT_EQ(again.registration(1, 20), item_);
+    EXPECT_TRUE(x_->waitUntil([&] { return programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 20));
 }
 
 TEST_F(X11MenuBarItemTest, TheContextMenuOpensTheSettingsAndQuits) {

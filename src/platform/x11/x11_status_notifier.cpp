@@ -320,7 +320,7 @@ struct StatusNotifierItem::Calls {
         if (std::string_view(name) != watcherName) return 0;
         StatusNotifierItem& item = self(u);
         const bool owned = after && *after;
-        item.watcherOwned_ = owned;
+        if (item.watcherOwned_.exchange(owned) != owned) item.watcherChanged(owned);
         // A new watcher (the panel restarted) knows nothing of the item yet.
         if (owned) item.registerWithWatcher();
         return 0;
@@ -395,6 +395,7 @@ Expected<std::unique_ptr<StatusNotifierItem>, std::string> StatusNotifierItem::s
     item->loop_ = options.loop ? options.loop : RunLoop::mainShared();
     item->handler_ = std::make_shared<std::function<void(const StatusNotifierRequest&)>>(
         std::move(options.onRequest));
+    item->onWatcher_ = std::make_shared<std::function<void(bool)>>(std::move(options.onWatcher));
     item->icon_ = std::move(options.icon);
     item->options_ = std::move(options);
     item->wake_ = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -447,6 +448,7 @@ Expected<std::unique_ptr<StatusNotifierItem>, std::string> StatusNotifierItem::s
 
 StatusNotifierItem::~StatusNotifierItem() {
     if (handler_) *handler_ = nullptr;
+    if (onWatcher_) *onWatcher_ = nullptr;
     stopping_ = true;
     wake();
     if (thread_.joinable()) thread_.join();
@@ -482,6 +484,13 @@ void StatusNotifierItem::deliver(StatusNotifierRequest request) {
     std::shared_ptr<std::function<void(const StatusNotifierRequest&)>> handler = handler_;
     loop_->perform([handler, request = std::move(request)] {
         if (*handler) (*handler)(request);
+    });
+}
+
+void StatusNotifierItem::watcherChanged(bool owned) {
+    std::shared_ptr<std::function<void(bool)>> handler = onWatcher_;
+    loop_->perform([handler, owned] {
+        if (*handler) (*handler)(owned);
     });
 }
 

@@ -64,6 +64,8 @@ struct StatusNotifierOptions {
     TrayPixmap icon;
     std::vector<StatusNotifierMenuEntry> menu;
     std::function<void(const StatusNotifierRequest&)> onRequest;
+    // Whether a watcher owns its name, each time that changes after the start.
+    std::function<void(bool)> onWatcher;
     std::shared_ptr<RunLoop> loop;  // none: the main loop
 };
 
@@ -98,6 +100,7 @@ class StatusNotifierItem {
     void wake();
     void registerWithWatcher();
     void deliver(StatusNotifierRequest request);
+    void watcherChanged(bool owned);
 
     StatusNotifierOptions options_;
     std::string name_;
@@ -112,6 +115,7 @@ class StatusNotifierItem {
     std::shared_ptr<RunLoop> loop_;
     // Cleared when the item goes, so that requests still queued on the loop do nothing.
     std::shared_ptr<std::function<void(const StatusNotifierRequest&)>> handler_;
+    std::shared_ptr<std::function<void(bool)>> onWatcher_;
 
     std::mutex mutex_;  // guards what follows
     TrayPixmap icon_;

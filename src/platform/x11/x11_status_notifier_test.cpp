@@ -43,6 +43,7 @@ class StatusNotifierTest : public ::testing::Test {
         o.icon = {2, 1, {255, 10, 20, 30, 128, 0, 0, 0}};
         o.menu = {{1, "Settings\u2026"}, {2, "Quit"}};
         o.onRequest = [this](const StatusNotifierRequest& r) { requests_.push_back(r); };
+        o.onWatcher = [this](bool owned) { watcherChanges_.push_back(owned); };
         auto item = StatusNotifierItem::start(std::move(o));
         ASSERT_TRUE(item) << item.error();
         item_ = std::move(*item);
@@ -74,6 +75,7 @@ class StatusNotifierTest : public ::testing::Test {
     sd_bus* host_ = nullptr;
     std::unique_ptr<StatusNotifierItem> item_;
     std::vector<StatusNotifierRequest> requests_;
+    std::vector<bool> watcherChanges_;
     std::string lastError_;
 };
 
@@ -92,6 +94,9 @@ TEST_F(StatusNotifierTest, RegistersWithTheWatcherAndAgainWithANewOne) {
     ASSERT_TRUE(second.ready());
     EXPECT_EQ(second.registration(1), name);
     EXPECT_TRUE(item_->hasWatcher());
+    // The owner of the item hears that the panel was gone for a while.
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(watcherChanges_, (std::vector<bool>{false, true}));
 }
 
 TEST_F(StatusNotifierTest, WithoutAWatcherTheItemWaitsForOne) {
@@ -101,6 +106,8 @@ TEST_F(StatusNotifierTest, WithoutAWatcherTheItemWaitsForOne) {
     TestWatcher watcher(bus_.address());
     ASSERT_TRUE(watcher.ready());
     EXPECT_EQ(watcher.registration(1), item_->busName());
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(watcherChanges_, std::vector<bool>{true});
 }
 
 TEST_F(StatusNotifierTest, TheHostReadsTheItemsPropertiesAndIcon) {

@@ -130,6 +130,7 @@ Expected<std::unique_ptr<X11TrayIcon>, std::string> X11TrayIcon::dock(TrayIconOp
     icon->options_ = std::move(options);
     icon->loop_ = icon->options_.loop ? icon->options_.loop : RunLoop::mainShared();
     icon->onClick_ = std::make_shared<std::function<void(const PixelRect&)>>(std::move(icon->options_.onClick));
+    icon->onDocked_ = std::make_shared<std::function<void(bool)>>(std::move(icon->options_.onDocked));
     icon->wake_ = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!icon->wake_) return unexpected(std::string("eventfd: ") + std::strerror(errno));
     X11TrayIcon* self = icon.get();
@@ -139,6 +140,7 @@ Expected<std::unique_ptr<X11TrayIcon>, std::string> X11TrayIcon::dock(TrayIconOp
 
 X11TrayIcon::~X11TrayIcon() {
     if (onClick_) *onClick_ = nullptr;
+    if (onDocked_) *onDocked_ = nullptr;
     stopping_ = true;
     if (wake_) {
         const std::uint64_t one = 1;
@@ -223,6 +225,19 @@ void X11TrayIcon::handle(const xcb_generic_event_t& event) {
             auto handler = onClick_;
             loop_->perform([handler, place] {
                 if (*handler) (*handler)(place);
+            });
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+            if (e.window != window_) break;
+            // Handed back to the root window, the tray gone: off the screen, rather than
+            // a stray window of its own, until a tray docks it again.
+            const bool docked = e.parent != conn_->root();
+            if (!docked) xcb_unmap_window(conn_->raw(), window_);
+            auto handler = onDocked_;
+            loop_->perform([handler, docked] {
+                if (*handler) (*handler)(docked);
             });
             break;
         }

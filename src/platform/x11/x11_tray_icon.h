@@ -7,7 +7,7 @@
 // again.
 //
 // It has a connection and a thread of its own; clicks are performed on the run loop
-// given, the main one by default. Made and destroyed on that loop's thread;
+// given, the main one by default, and so are its dockings. Made and destroyed on that loop's thread;
 // destruction joins the thread and drops clicks not yet handled.
 
 #include <xcb/xcb.h>
@@ -33,6 +33,9 @@ struct TrayIconOptions {
     TrayPixmap icon;
     // Root pixels of the icon when it was clicked.
     std::function<void(const PixelRect&)> onClick;
+    // True once a tray has docked the icon, false when it has gone and the icon is
+    // off the screen until another tray comes.
+    std::function<void(bool)> onDocked;
     std::shared_ptr<RunLoop> loop;  // none: the main loop
 };
 
@@ -67,6 +70,7 @@ class X11TrayIcon {
     int width_ = 24, height_ = 24;
     std::shared_ptr<RunLoop> loop_;
     std::shared_ptr<std::function<void(const PixelRect&)>> onClick_;
+    std::shared_ptr<std::function<void(bool)>> onDocked_;
     UniqueFd wake_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};

@@ -49,10 +49,12 @@ class X11TrayIconTest : public ::testing::Test {
             o.icon.argb.insert(o.icon.argb.end(), {a, 0, 0, 0});
         }
         o.onClick = [this](const PixelRect& at) { clicks_.push_back(at); };
+        o.onDocked = [this](bool docked) { dockings_.push_back(docked); };
         return o;
     }
     std::unique_ptr<x11::testing::TestDesktop> x_;
     std::vector<PixelRect> clicks_;
+    std::vector<bool> dockings_;
 };
 
 TEST_F(X11TrayIconTest, WithoutATrayThereIsNothingToDockInto) {
@@ -98,11 +100,28 @@ TEST_F(X11TrayIconTest, ATrayThatTakesOverDocksTheIconAgain) {
     // The panel restarts: its old tray goes, handing the icon back to the root window,
     // and a new one announces itself.
     first.reset();
+    // Meanwhile the icon is off the screen, not a window of its own on the root.
+    Connection& c = x_->connection();
+    auto shown = [&] {
+        Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
+            c.raw(), xcb_get_window_attributes(c.raw(), (*icon)->window()), nullptr));
+        return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    };
+    EXPECT_TRUE(x_->waitUntil([&] {
+        RunLoop::main().runUntilIdle();
+        return dockings_.size() == 2 && !shown();
+    }));
     TestTray second(x_->display(), {0, 870, 300, 30});
     ASSERT_TRUE(second.ready());
     auto docked = second.dockNext(40);
     ASSERT_TRUE(docked);
     EXPECT_EQ(*docked, (*icon)->window());
+    EXPECT_TRUE(x_->waitUntil([&] {
+        RunLoop::main().runUntilIdle();
+        return dockings_.size() == 3;
+    }));
+    EXPECT_EQ(dockings_, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(x_->waitUntil(shown));
 }
 
 }  // namespace
