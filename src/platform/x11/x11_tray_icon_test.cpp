@@ -110,7 +110,7 @@ TEST_F(X11TrayIconTest, ATrayThatTakesOverDocksTheIconAgain) {
     EXPECT_TRUE(x_->waitUntil([&] {
         RunLoop::main().runUntilIdle();
         return dockings_.size() == 2 && !shown();
-    }));
+    }, 20));
     TestTray second(x_->display(), {0, 870, 300, 30});
     ASSERT_TRUE(second.ready());
     auto docked = second.dockNext(40);
@@ -119,9 +119,9 @@ TEST_F(X11TrayIconTest, ATrayThatTakesOverDocksTheIconAgain) {
     EXPECT_TRUE(x_->waitUntil([&] {
         RunLoop::main().runUntilIdle();
         return dockings_.size() == 3;
-    }));
+    }, 20));
     EXPECT_EQ(dockings_, (std::vector<bool>{true, false, true}));
-    EXPECT_TRUE(x_->waitUntil(shown));
+    EXPECT_TRUE(x_->waitUntil(shown, 20));
 }
 
 }  // namespace
