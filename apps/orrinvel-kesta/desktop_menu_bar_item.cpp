@@ -20,7 +20,8 @@ using platform::x11::StatusNotifierRequest;
 using platform::x11::TrayPixmap;
 
 TrayPixmap menuBarIconPixmap(view::Appearance appearance, double pixelsPerPoint) {
-    const auto mark = orrinvel::OrrinvelMark::image(MenuBarController::imageHeight, ui::kestaGlyph());
+    const auto mark =
+        orrinvel::OrrinvelMark::image(MenuBarController::imageHeight, ui::kestaGlyph());
     auto bitmap = mark.render(pixelsPerPoint);
     if (!bitmap) return {};
     cairo_surface_t* shape = (*bitmap)->surface();
@@ -78,15 +79,18 @@ std::unique_ptr<DesktopMenuBarItem> DesktopMenuBarItem::install(platform::x11::X
     if (item->host_ == Host::none) {
         // The hot key centre passes on keys of other signatures.
         static constexpr std::uint32_t signature = platform::fourCharCode("OKmb");
-        item->shortcutHandler_ = platform::installHotKeyHandler([self](const platform::HotKeyEvent& e) {
-            auto id = e.hotKeyID();
-            if (!id || id->signature != signature) return platform::kEventNotHandledErr;
-            self->activate(std::nullopt, false);
-            return platform::kNoErr;
-        });
+        item->shortcutHandler_ =
+            platform::installHotKeyHandler([self](const platform::HotKeyEvent& e) {
+                auto id = e.hotKeyID();
+                if (!id || id->signature != signature) return platform::kEventNotHandledErr;
+                self->activate(std::nullopt, false);
+                return platform::kNoErr;
+            });
         auto shortcut = platform::registerEventHotKey(panelKeyCode, panelModifiers, {signature, 1});
-        if (shortcut) item->shortcut_ = *shortcut;
-        else logger.info("the panel's shortcut is taken: " + std::to_string(shortcut.error()));
+        if (shortcut)
+            item->shortcut_ = *shortcut;
+        else
+            logger.info("the panel's shortcut is taken: " + std::to_string(shortcut.error()));
     }
     desktop.setStatusItemHosted(item->host_ != Host::none);
     return item;
@@ -105,8 +109,10 @@ void DesktopMenuBarItem::handle(const StatusNotifierRequest& request) {
     switch (request.kind) {
         case K::activate:
             // A host that knows no place gives 0, 0: the panel opens at the pointer.
-            if (request.x == 0 && request.y == 0) activate(std::nullopt);
-            else activate(PixelRect{request.x, request.y, 0, 0});
+            if (request.x == 0 && request.y == 0)
+                activate(std::nullopt);
+            else
+                activate(PixelRect{request.x, request.y, 0, 0});
             break;
         case K::menuEntry:
             if (request.entry == settingsEntry) {

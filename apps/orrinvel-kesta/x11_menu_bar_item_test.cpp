@@ -31,7 +31,8 @@ using namespace platform::x11;
 std::vector<PixelRect> programWindows(Connection& c, const std::string& type) {
     std::vector<PixelRect> out;
     xcb_connection_t* x = c.raw();
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, xcb_query_tree(x, c.root()), nullptr));
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(x, xcb_query_tree(x, c.root()), nullptr));
     if (!tree) return out;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -42,7 +43,8 @@ std::vector<PixelRect> programWindows(Connection& c, const std::string& type) {
         if (!t || t->items32().empty() || c.atomName(t->items32()[0]) != type) continue;
         Reply<xcb_get_window_attributes_reply_t> a(
             xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, w), nullptr));
-        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(x, xcb_get_geometry(x, w), nullptr));
+        Reply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(x, xcb_get_geometry(x, w), nullptr));
         if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
         out.push_back({g->x, g->y, g->width, g->height});
     }
@@ -63,7 +65,8 @@ class X11MenuBarItemTest : public ::testing::Test {
         host_ = testing_support::connectToBus(bus_.address());
         ASSERT_TRUE(host_);
         std::string why;
-        x_ = x11::testing::TestDesktop::start(x11::testing::DesktopSetup{1280, 900, {}, true}, &why);
+        x_ =
+            x11::testing::TestDesktop::start(x11::testing::DesktopSetup{1280, 900, {}, true}, &why);
         ASSERT_TRUE(x_) << why;
     }
     void launch() {
@@ -94,7 +97,8 @@ class X11MenuBarItemTest : public ::testing::Test {
     bool call(const char* path, const char* interface, const char* member, const char* types, ...) {
         sd_bus_message* m = nullptr;
         sd_bus_message* reply = nullptr;
-        if (sd_bus_message_new_method_call(host_, &m, item_.c_str(), path, interface, member) < 0) return false;
+        if (sd_bus_message_new_method_call(host_, &m, item_.c_str(), path, interface, member) < 0)
+            return false;
         va_list ap;
         va_start(ap, types);
         const int appended = sd_bus_message_appendv(m, types, ap);
@@ -135,8 +139,8 @@ TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePoi
 
     struct Case {
         const char* what;
-        int x, y;        // given to Activate
-        int atX, atY;    // where the panel's card should hang from
+        int x, y;      // given to Activate
+        int atX, atY;  // where the panel's card should hang from
     };
     for (const Case& k : {Case{"a panel at the top", 1000, 26, 1000, 26},
                           Case{"no place: the pointer", 0, 0, 420, 300},
@@ -148,7 +152,8 @@ TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePoi
         ASSERT_TRUE(x_->waitUntil([&] { return (shown = panel(c)).has_value(); }, 20));
         // Across: the place is within the panel; down: its top edge just below the place
         // (the window's clear margin reaches a little above it).
-        EXPECT_TRUE(k.atX >= shown->x && k.atX < shown->right()) << shown->x << " " << shown->right();
+        EXPECT_TRUE(k.atX >= shown->x && k.atX < shown->right())
+            << shown->x << " " << shown->right();
         EXPECT_GE(shown->y, k.atY - 30);
         EXPECT_LE(shown->y, k.atY + 10);
         EXPECT_GT(shown->bottom(), k.atY + 200);
@@ -160,14 +165,16 @@ TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePoi
     // While the desktop's panel is gone the item's own window stands in for it, until a
     // new panel takes the item again.
     watcher_.reset();
-    ASSERT_TRUE(x_->waitUntil([&] { return !programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 20));
+    ASSERT_TRUE(
+        x_->waitUntil([&] { return !programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 20));
     const PixelRect own = programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").front();
     EXPECT_EQ(own.y, 0) << "at the top right, where the item's own window goes";
     EXPECT_GT(own.x, 1280 / 2);
     testing_support::TestWatcher again(bus_.address());
     ASSERT_TRUE(again.ready());
     EXPECT_EQ(again.registration(1, 20), item_);
-    EXPECT_TRUE(x_->waitUntil([&] { return programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 20));
+    EXPECT_TRUE(
+        x_->waitUntil([&] { return programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 20));
 }
 
 TEST_F(X11MenuBarItemTest, TheContextMenuOpensTheSettingsAndQuits) {
@@ -178,10 +185,12 @@ TEST_F(X11MenuBarItemTest, TheContextMenuOpensTheSettingsAndQuits) {
             if (auto client = readClient(c, w); client && client->title == title) return true;
         return false;
     };
-    ASSERT_TRUE(call("/MenuBar", "com.canonical.dbusmenu", "Event", "isvu", 1, "clicked", "s", "", 0));
+    ASSERT_TRUE(
+        call("/MenuBar", "com.canonical.dbusmenu", "Event", "isvu", 1, "clicked", "s", "", 0));
     EXPECT_TRUE(x_->waitUntil([&] { return titled("Orrinvel Kesta Settings"); }, 20));
 
-    ASSERT_TRUE(call("/MenuBar", "com.canonical.dbusmenu", "Event", "isvu", 2, "clicked", "s", "", 0));
+    ASSERT_TRUE(
+        call("/MenuBar", "com.canonical.dbusmenu", "Event", "isvu", 2, "clicked", "s", "", 0));
     auto status = program_->waitFor(30);
     ASSERT_TRUE(status) << "Quit did not end the program";
     EXPECT_EQ(*status, ExitStatus::exited(0));
@@ -209,11 +218,13 @@ TEST_F(X11MenuBarItemTest, WithoutAWatcherTheIconDocksInTheTrayAndOpensThePanelB
 TEST_F(X11MenuBarItemTest, WithNeitherTheItemKeepsItsOwnWindowAndAShortcutOpensThePanel) {
     launch();
     Connection& c = x_->connection();
-    ASSERT_TRUE(x_->waitUntil([&] { return !programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 60));
+    ASSERT_TRUE(
+        x_->waitUntil([&] { return !programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 60));
     const PixelRect item = programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").front();
     // Control, Alt, Super and Space (its key was taken before the item showed); the
     // panel hangs below the item's own window.
-    x11::testing::pressKeys(c.raw(), {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L, XKB_KEY_space});
+    x11::testing::pressKeys(c.raw(),
+                            {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L, XKB_KEY_space});
     std::optional<PixelRect> shown;
     ASSERT_TRUE(x_->waitUntil([&] { return (shown = panel(c)).has_value(); }, 20));
     const int middle = item.x + item.width / 2;

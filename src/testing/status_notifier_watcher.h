@@ -43,8 +43,9 @@ class TestWatcher {
             SD_BUS_METHOD("RegisterStatusNotifierItem", "s", "", &TestWatcher::onRegister, 0),
             SD_BUS_VTABLE_END,
         };
-        if (!bus_ || sd_bus_add_object_vtable(bus_, nullptr, "/StatusNotifierWatcher",
-                                              "org.kde.StatusNotifierWatcher", vtable, this) < 0 ||
+        if (!bus_ ||
+            sd_bus_add_object_vtable(bus_, nullptr, "/StatusNotifierWatcher",
+                                     "org.kde.StatusNotifierWatcher", vtable, this) < 0 ||
             sd_bus_request_name(bus_, "org.kde.StatusNotifierWatcher", 0) < 0)
             return;
         thread_ = std::thread([this] { serve(); });

@@ -26,9 +26,10 @@ class TestTray {
         xcb_connection_t* x = conn_->raw();
         window_ = xcb_generate_id(x);
         const std::uint32_t values[] = {conn_->screen().white_pixel, 1};
-        xcb_create_window(x, XCB_COPY_FROM_PARENT, window_, conn_->root(), frame.x, frame.y, frame.width,
-                          frame.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_create_window(x, XCB_COPY_FROM_PARENT, window_, conn_->root(), frame.x, frame.y,
+                          frame.width, frame.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                          values);
         xcb_map_window(x, window_);
         const xcb_atom_t selection = conn_->intern("_NET_SYSTEM_TRAY_S0");
         xcb_set_selection_owner(x, window_, selection, XCB_CURRENT_TIME);
@@ -41,7 +42,8 @@ class TestTray {
         m.data.data32[0] = XCB_CURRENT_TIME;
         m.data.data32[1] = selection;
         m.data.data32[2] = window_;
-        xcb_send_event(x, 0, conn_->root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&m));
+        xcb_send_event(x, 0, conn_->root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
         conn_->flush();
     }
     bool ready() const { return conn_ != nullptr; }
@@ -64,7 +66,8 @@ class TestTray {
                     xcb_change_save_set(x, XCB_SET_MODE_INSERT, *icon);
                     xcb_reparent_window(x, *icon, window_, static_cast<std::int16_t>(at), 3);
                     const std::uint32_t size[] = {24, 24};
-                    xcb_configure_window(x, *icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+                    xcb_configure_window(x, *icon,
+                                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
                     xcb_map_window(x, *icon);
                     conn_->flush();
                     return icon;

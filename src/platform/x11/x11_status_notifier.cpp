@@ -36,13 +36,15 @@ TrayPixmap trayPixmapFromPremultiplied(const std::uint32_t* pixels, int width, i
     out.argb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     const auto* base = reinterpret_cast<const std::uint8_t*>(pixels);
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
             const std::uint32_t a = p >> 24;
             auto straight = [a](std::uint32_t c) -> std::uint8_t {
                 if (a == 0) return 0;
-                return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+                return static_cast<std::uint8_t>(
+                    std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
             };
             out.argb.push_back(static_cast<std::uint8_t>(a));
             out.argb.push_back(straight((p >> 16) & 0xff));
@@ -55,7 +57,9 @@ TrayPixmap trayPixmapFromPremultiplied(const std::uint32_t* pixels, int width, i
 
 // The bus's callbacks, each given the item as its user data. They run on the bus thread.
 struct StatusNotifierItem::Calls {
-    static StatusNotifierItem& self(void* userdata) { return *static_cast<StatusNotifierItem*>(userdata); }
+    static StatusNotifierItem& self(void* userdata) {
+        return *static_cast<StatusNotifierItem*>(userdata);
+    }
 
     static int appendPixmaps(sd_bus_message* reply, const TrayPixmap* icon) {
         int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
@@ -63,7 +67,8 @@ struct StatusNotifierItem::Calls {
         if (icon && icon->width > 0 && icon->height > 0) {
             if ((r = sd_bus_message_open_container(reply, 'r', "iiay")) < 0 ||
                 (r = sd_bus_message_append(reply, "ii", icon->width, icon->height)) < 0 ||
-                (r = sd_bus_message_append_array(reply, 'y', icon->argb.data(), icon->argb.size())) < 0 ||
+                (r = sd_bus_message_append_array(reply, 'y', icon->argb.data(),
+                                                 icon->argb.size())) < 0 ||
                 (r = sd_bus_message_close_container(reply)) < 0)
                 return r;
         }
@@ -89,7 +94,8 @@ struct StatusNotifierItem::Calls {
             }
             return appendPixmaps(reply, &icon);
         }
-        if (p == "OverlayIconPixmap" || p == "AttentionIconPixmap") return appendPixmaps(reply, nullptr);
+        if (p == "OverlayIconPixmap" || p == "AttentionIconPixmap")
+            return appendPixmaps(reply, nullptr);
         if (p == "ToolTip") {
             int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
             if (r < 0 || (r = sd_bus_message_append(reply, "s", "")) < 0 ||
@@ -284,14 +290,16 @@ struct StatusNotifierItem::Calls {
             std::int32_t id = 0;
             const char* kind = nullptr;
             if ((r = sd_bus_message_read(m, "is", &id, &kind)) < 0 ||
-                (r = sd_bus_message_skip(m, "vu")) < 0 || (r = sd_bus_message_exit_container(m)) < 0)
+                (r = sd_bus_message_skip(m, "vu")) < 0 ||
+                (r = sd_bus_message_exit_container(m)) < 0)
                 return r;
             if (!event(self(u), id, kind ? kind : "")) unknown.push_back(id);
         }
         if (r < 0) return r;
         sd_bus_message* reply = nullptr;
         if ((r = sd_bus_message_new_method_return(m, &reply)) < 0) return r;
-        r = sd_bus_message_append_array(reply, 'i', unknown.data(), unknown.size() * sizeof(std::int32_t));
+        r = sd_bus_message_append_array(reply, 'i', unknown.data(),
+                                        unknown.size() * sizeof(std::int32_t));
         if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
         sd_bus_message_unref(reply);
         return r < 0 ? r : 1;
@@ -333,60 +341,56 @@ struct StatusNotifierItem::Calls {
     }
 
     static inline const sd_bus_vtable kItemVTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("Category", "s", itemProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Id", "s", itemProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Title", "s", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("Status", "s", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("WindowId", "i", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("IconName", "s", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("IconPixmap", "a(iiay)", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("OverlayIconName", "s", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("AttentionIconName", "s", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("AttentionMovieName", "s", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("IconThemePath", "s", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", itemProperty, 0, 0),
-    SD_BUS_PROPERTY("ItemIsMenu", "b", itemProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Menu", "o", itemProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_METHOD("Activate", "ii", "", activate, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("SecondaryActivate", "ii", "", secondaryActivate,
-                  SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("ContextMenu", "ii", "", contextMenu, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Scroll", "is", "", scroll, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_SIGNAL("NewTitle", "", 0),
-    SD_BUS_SIGNAL("NewIcon", "", 0),
-    SD_BUS_SIGNAL("NewAttentionIcon", "", 0),
-    SD_BUS_SIGNAL("NewOverlayIcon", "", 0),
-    SD_BUS_SIGNAL("NewToolTip", "", 0),
-    SD_BUS_SIGNAL("NewStatus", "s", 0),
-    SD_BUS_VTABLE_END,
-};
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("Category", "s", itemProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("Id", "s", itemProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("Title", "s", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("Status", "s", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("WindowId", "i", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("IconName", "s", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("IconPixmap", "a(iiay)", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("OverlayIconName", "s", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("AttentionIconName", "s", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("AttentionMovieName", "s", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("IconThemePath", "s", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", itemProperty, 0, 0),
+        SD_BUS_PROPERTY("ItemIsMenu", "b", itemProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("Menu", "o", itemProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_METHOD("Activate", "ii", "", activate, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("SecondaryActivate", "ii", "", secondaryActivate, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("ContextMenu", "ii", "", contextMenu, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("Scroll", "is", "", scroll, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_SIGNAL("NewTitle", "", 0),
+        SD_BUS_SIGNAL("NewIcon", "", 0),
+        SD_BUS_SIGNAL("NewAttentionIcon", "", 0),
+        SD_BUS_SIGNAL("NewOverlayIcon", "", 0),
+        SD_BUS_SIGNAL("NewToolTip", "", 0),
+        SD_BUS_SIGNAL("NewStatus", "s", 0),
+        SD_BUS_VTABLE_END,
+    };
 
     static inline const sd_bus_vtable kMenuVTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("Version", "u", menuProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("TextDirection", "s", menuProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Status", "s", menuProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("IconThemePath", "as", menuProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_METHOD("GetLayout", "iias", "u(ia{sv}av)", getLayout,
-                  SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("GetGroupProperties", "aias", "a(ia{sv})", getGroupProperties,
-                  SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("GetProperty", "is", "v", getProperty, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Event", "isvu", "", onEvent, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("EventGroup", "a(isvu)", "ai", onEventGroup,
-                  SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("AboutToShow", "i", "b", aboutToShow, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("AboutToShowGroup", "ai", "aiai", aboutToShowGroup,
-                  SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_SIGNAL("ItemsPropertiesUpdated", "a(ia{sv})a(ias)", 0),
-    SD_BUS_SIGNAL("LayoutUpdated", "ui", 0),
-    SD_BUS_SIGNAL("ItemActivationRequested", "iu", 0),
-    SD_BUS_VTABLE_END,
-};
-
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("Version", "u", menuProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("TextDirection", "s", menuProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("Status", "s", menuProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("IconThemePath", "as", menuProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_METHOD("GetLayout", "iias", "u(ia{sv}av)", getLayout, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("GetGroupProperties", "aias", "a(ia{sv})", getGroupProperties,
+                      SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("GetProperty", "is", "v", getProperty, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("Event", "isvu", "", onEvent, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("EventGroup", "a(isvu)", "ai", onEventGroup, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("AboutToShow", "i", "b", aboutToShow, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("AboutToShowGroup", "ai", "aiai", aboutToShowGroup,
+                      SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_SIGNAL("ItemsPropertiesUpdated", "a(ia{sv})a(ias)", 0),
+        SD_BUS_SIGNAL("LayoutUpdated", "ui", 0),
+        SD_BUS_SIGNAL("ItemActivationRequested", "iu", 0),
+        SD_BUS_VTABLE_END,
+    };
 };
 
 Expected<std::unique_ptr<StatusNotifierItem>, std::string> StatusNotifierItem::start(
@@ -418,10 +422,12 @@ Expected<std::unique_ptr<StatusNotifierItem>, std::string> StatusNotifierItem::s
         return unexpected(errorText("the item's name is taken", r));
     auto keep = [&](sd_bus_slot* slot) { item->slots_.push_back(slot); };
     sd_bus_slot* slot = nullptr;
-    if ((r = sd_bus_add_object_vtable(bus, &slot, itemPath, kItemInterface, Calls::kItemVTable, item.get())) < 0)
+    if ((r = sd_bus_add_object_vtable(bus, &slot, itemPath, kItemInterface, Calls::kItemVTable,
+                                      item.get())) < 0)
         return unexpected(errorText("cannot publish the item", r));
     keep(slot);
-    if ((r = sd_bus_add_object_vtable(bus, &slot, menuPath, kMenuInterface, Calls::kMenuVTable, item.get())) < 0)
+    if ((r = sd_bus_add_object_vtable(bus, &slot, menuPath, kMenuInterface, Calls::kMenuVTable,
+                                      item.get())) < 0)
         return unexpected(errorText("cannot publish the menu", r));
     keep(slot);
     const std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',") +
@@ -433,8 +439,9 @@ Expected<std::unique_ptr<StatusNotifierItem>, std::string> StatusNotifierItem::s
 
     sd_bus_message* reply = nullptr;
     int owned = 0;
-    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "NameHasOwner", nullptr, &reply, "s", watcherName) >= 0 &&
+    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "NameHasOwner", nullptr, &reply, "s",
+                           watcherName) >= 0 &&
         sd_bus_message_read(reply, "b", &owned) < 0)
         owned = 0;
     sd_bus_message_unref(reply);
@@ -516,7 +523,10 @@ void StatusNotifierItem::serve() {
             clock_gettime(CLOCK_MONOTONIC, &now);
             const std::uint64_t at = static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
-            wait = timeout <= at ? 0 : static_cast<int>(std::min<std::uint64_t>((timeout - at) / 1000 + 1, 60000));
+            wait =
+                timeout <= at
+                    ? 0
+                    : static_cast<int>(std::min<std::uint64_t>((timeout - at) / 1000 + 1, 60000));
         }
         pollfd fds[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0},
                          {wake_.get(), POLLIN, 0}};

@@ -46,9 +46,9 @@ struct StatusNotifierRequest {
     Kind kind = Kind::activate;
     // Root pixels where the host shows the item or was clicked; 0, 0 when it does not say.
     int x = 0, y = 0;
-    int delta = 0;             // scroll
+    int delta = 0;              // scroll
     std::string orientation{};  // scroll: "vertical" or "horizontal"
-    int entry = 0;             // menuEntry: the chosen entry's id
+    int entry = 0;              // menuEntry: the chosen entry's id
     friend bool operator==(const StatusNotifierRequest&, const StatusNotifierRequest&) = default;
 };
 

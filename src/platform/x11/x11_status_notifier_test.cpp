@@ -55,7 +55,8 @@ class StatusNotifierTest : public ::testing::Test {
         sd_bus_message* m = nullptr;
         sd_bus_message* reply = nullptr;
         sd_bus_error error = SD_BUS_ERROR_NULL;
-        if (sd_bus_message_new_method_call(host_, &m, item_->busName().c_str(), path, interface, member) < 0)
+        if (sd_bus_message_new_method_call(host_, &m, item_->busName().c_str(), path, interface,
+                                           member) < 0)
             return nullptr;
         va_list ap;
         va_start(ap, types);
@@ -112,8 +113,8 @@ TEST_F(StatusNotifierTest, WithoutAWatcherTheItemWaitsForOne) {
 
 TEST_F(StatusNotifierTest, TheHostReadsTheItemsPropertiesAndIcon) {
     startItem();
-    sd_bus_message* reply = call(StatusNotifierItem::itemPath, "org.freedesktop.DBus.Properties", "Get",
-                                 "ss", "org.kde.StatusNotifierItem", "IconPixmap");
+    sd_bus_message* reply = call(StatusNotifierItem::itemPath, "org.freedesktop.DBus.Properties",
+                                 "Get", "ss", "org.kde.StatusNotifierItem", "IconPixmap");
     ASSERT_TRUE(reply) << lastError_;
     ASSERT_GE(sd_bus_message_enter_container(reply, 'v', "a(iiay)"), 0);
     ASSERT_GE(sd_bus_message_enter_container(reply, 'a', "(iiay)"), 0);
@@ -163,30 +164,33 @@ TEST_F(StatusNotifierTest, TheHostsCallsComeToTheMainLoop) {
         const char* member;
         StatusNotifierRequest expected;
     };
-    for (const Case& c : {Case{"Activate", {.kind = K::activate, .x = 1180, .y = 24}},
-                          Case{"ContextMenu", {.kind = K::contextMenu, .x = 1180, .y = 24}},
-                          Case{"SecondaryActivate", {.kind = K::secondaryActivate, .x = 1180, .y = 24}}}) {
+    for (const Case& c :
+         {Case{"Activate", {.kind = K::activate, .x = 1180, .y = 24}},
+          Case{"ContextMenu", {.kind = K::contextMenu, .x = 1180, .y = 24}},
+          Case{"SecondaryActivate", {.kind = K::secondaryActivate, .x = 1180, .y = 24}}}) {
         SCOPED_TRACE(c.member);
         requests_.clear();
-        sd_bus_message* reply =
-            call(StatusNotifierItem::itemPath, "org.kde.StatusNotifierItem", c.member, "ii", 1180, 24);
+        sd_bus_message* reply = call(StatusNotifierItem::itemPath, "org.kde.StatusNotifierItem",
+                                     c.member, "ii", 1180, 24);
         ASSERT_TRUE(reply) << lastError_;
         sd_bus_message_unref(reply);
         ASSERT_EQ(requests_.size(), 1u);
         EXPECT_EQ(requests_[0], c.expected);
     }
     requests_.clear();
-    sd_bus_message* reply =
-        call(StatusNotifierItem::itemPath, "org.kde.StatusNotifierItem", "Scroll", "is", -120, "vertical");
+    sd_bus_message* reply = call(StatusNotifierItem::itemPath, "org.kde.StatusNotifierItem",
+                                 "Scroll", "is", -120, "vertical");
     ASSERT_TRUE(reply);
     sd_bus_message_unref(reply);
     ASSERT_EQ(requests_.size(), 1u);
-    EXPECT_EQ(requests_[0], (StatusNotifierRequest{.kind = K::scroll, .delta = -120, .orientation = "vertical"}));
+    EXPECT_EQ(requests_[0],
+              (StatusNotifierRequest{.kind = K::scroll, .delta = -120, .orientation = "vertical"}));
 
     // A request still queued when the item goes is dropped.
     requests_.clear();
     sd_bus_message* m = nullptr;
-    ASSERT_GE(sd_bus_message_new_method_call(host_, &m, item_->busName().c_str(), StatusNotifierItem::itemPath,
+    ASSERT_GE(sd_bus_message_new_method_call(host_, &m, item_->busName().c_str(),
+                                             StatusNotifierItem::itemPath,
                                              "org.kde.StatusNotifierItem", "Activate"),
               0);
     sd_bus_message_append(m, "ii", 0, 0);
@@ -236,32 +240,36 @@ TEST_F(StatusNotifierTest, TheMenuHoldsItsEntriesAndAClickChoosesOne) {
         entries.emplace_back(id, label);
     }
     sd_bus_message_unref(reply);
-    EXPECT_EQ(entries, (std::vector<std::pair<int, std::string>>{{1, "Settings\u2026"}, {2, "Quit"}}));
+    EXPECT_EQ(entries,
+              (std::vector<std::pair<int, std::string>>{{1, "Settings\u2026"}, {2, "Quit"}}));
 
     // Only a click chooses; hovering and asking before it opens do not.
     reply = call(StatusNotifierItem::menuPath, "com.canonical.dbusmenu", "AboutToShow", "i", 0);
     ASSERT_TRUE(reply) << lastError_;
     sd_bus_message_unref(reply);
-    reply = call(StatusNotifierItem::menuPath, "com.canonical.dbusmenu", "Event", "isvu", 2, "hovered", "s", "", 0);
+    reply = call(StatusNotifierItem::menuPath, "com.canonical.dbusmenu", "Event", "isvu", 2,
+                 "hovered", "s", "", 0);
     ASSERT_TRUE(reply) << lastError_;
     sd_bus_message_unref(reply);
     EXPECT_TRUE(requests_.empty());
-    reply = call(StatusNotifierItem::menuPath, "com.canonical.dbusmenu", "Event", "isvu", 2, "clicked", "s", "", 0);
+    reply = call(StatusNotifierItem::menuPath, "com.canonical.dbusmenu", "Event", "isvu", 2,
+                 "clicked", "s", "", 0);
     ASSERT_TRUE(reply) << lastError_;
     sd_bus_message_unref(reply);
     ASSERT_EQ(requests_.size(), 1u);
-    EXPECT_EQ(requests_[0], (StatusNotifierRequest{.kind = StatusNotifierRequest::Kind::menuEntry, .entry = 2}));
+    EXPECT_EQ(requests_[0],
+              (StatusNotifierRequest{.kind = StatusNotifierRequest::Kind::menuEntry, .entry = 2}));
 
     // An entry the menu does not have is an error, not a choice.
     requests_.clear();
-    EXPECT_FALSE(call(StatusNotifierItem::menuPath, "com.canonical.dbusmenu", "Event", "isvu", 7, "clicked", "s",
-                      "", 0));
+    EXPECT_FALSE(call(StatusNotifierItem::menuPath, "com.canonical.dbusmenu", "Event", "isvu", 7,
+                      "clicked", "s", "", 0));
     EXPECT_EQ(lastError_, "org.freedesktop.DBus.Error.InvalidArgs");
     EXPECT_TRUE(requests_.empty());
 
     // The group form, as some hosts send it.
-    reply = call(StatusNotifierItem::menuPath, "com.canonical.dbusmenu", "EventGroup", "a(isvu)", 2, 1, "clicked",
-                 "s", "", 0, 9, "clicked", "s", "", 0);
+    reply = call(StatusNotifierItem::menuPath, "com.canonical.dbusmenu", "EventGroup", "a(isvu)", 2,
+                 1, "clicked", "s", "", 0, 9, "clicked", "s", "", 0);
     ASSERT_TRUE(reply) << lastError_;
     const void* data = nullptr;
     std::size_t size = 0;
@@ -293,7 +301,8 @@ TEST(TrayPixmapTest, PremultipliedPixelsBecomeStraightBytesInNetworkOrder) {
     const std::uint32_t rows[] = {0xff000001, 0xdeadbeef, 0xff000002, 0xdeadbeef};
     TrayPixmap p = trayPixmapFromPremultiplied(rows, 1, 2, 8);
     EXPECT_EQ(p.argb, (std::vector<std::uint8_t>{255, 0, 0, 1, 255, 0, 0, 2}));
-    EXPECT_EQ(trayPixmapFromPremultiplied(rows, 2, 1, 4), TrayPixmap{}) << "a stride shorter than a row";
+    EXPECT_EQ(trayPixmapFromPremultiplied(rows, 2, 1, 4), TrayPixmap{})
+        << "a stride shorter than a row";
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ xcb_visualtype_t* findVisual(const xcb_screen_t& screen, xcb_visualid_t id, std:
 
 int screenNumber(const Connection& conn) {
     int n = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(conn.raw())); it.rem; xcb_screen_next(&it), ++n)
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(conn.raw())); it.rem;
+         xcb_screen_next(&it), ++n)
         if (it.data->root == conn.root()) return n;
     return 0;
 }
@@ -48,7 +49,8 @@ cairo_surface_t* imageOf(const TrayPixmap& p) {
     unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
     for (int y = 0; y < p.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < p.width; ++x) {
             const std::uint8_t* b = &p.argb[(static_cast<std::size_t>(y) * p.width + x) * 4];
             const std::uint32_t a = b[0];
@@ -102,10 +104,10 @@ Expected<std::unique_ptr<X11TrayIcon>, std::string> X11TrayIcon::dock(TrayIconOp
         const xcb_colormap_t colormap = xcb_generate_id(x);
         xcb_create_colormap(x, XCB_COLORMAP_ALLOC_NONE, colormap, c.root(), visual);
         const std::uint32_t values[] = {0, 0, events, colormap};
-        xcb_create_window(x, depth, icon->window_, c.root(), 0, 0, icon->width_, icon->height_, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
-                          values);
+        xcb_create_window(
+            x, depth, icon->window_, c.root(), 0, 0, icon->width_, icon->height_, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
         xcb_free_colormap(x, colormap);
     } else {
         const std::uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, events};
@@ -115,13 +117,14 @@ Expected<std::unique_ptr<X11TrayIcon>, std::string> X11TrayIcon::dock(TrayIconOp
     }
     const std::uint32_t info[] = {0, kXEmbedMapped};  // XEmbed version 0, mapped once docked
     const xcb_atom_t xembedInfo = c.intern("_XEMBED_INFO");
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, icon->window_, xembedInfo, xembedInfo, 32, 2, info);
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, icon->window_, xembedInfo, xembedInfo, 32, 2,
+                        info);
     static constexpr char kClass[] = "orrinvel-kesta\0Orrinvel-kesta";
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, icon->window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        sizeof kClass, kClass);
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, icon->window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
+                        8, sizeof kClass, kClass);
     static constexpr char kName[] = "Orrinvel Kesta";
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, icon->window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof kName - 1, kName);
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, icon->window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                        8, sizeof kName - 1, kName);
     // A tray that starts later says so to the root window.
     const std::uint32_t rootEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_change_window_attributes(x, c.root(), XCB_CW_EVENT_MASK, rootEvents);
@@ -129,8 +132,10 @@ Expected<std::unique_ptr<X11TrayIcon>, std::string> X11TrayIcon::dock(TrayIconOp
 
     icon->options_ = std::move(options);
     icon->loop_ = icon->options_.loop ? icon->options_.loop : RunLoop::mainShared();
-    icon->onClick_ = std::make_shared<std::function<void(const PixelRect&)>>(std::move(icon->options_.onClick));
-    icon->onDocked_ = std::make_shared<std::function<void(bool)>>(std::move(icon->options_.onDocked));
+    icon->onClick_ =
+        std::make_shared<std::function<void(const PixelRect&)>>(std::move(icon->options_.onClick));
+    icon->onDocked_ =
+        std::make_shared<std::function<void(bool)>>(std::move(icon->options_.onDocked));
     icon->wake_ = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!icon->wake_) return unexpected(std::string("eventfd: ") + std::strerror(errno));
     X11TrayIcon* self = icon.get();
@@ -184,7 +189,8 @@ void X11TrayIcon::draw() {
     }
     if (cairo_surface_t* image = imageOf(options_.icon)) {
         // As large as the tray's cell allows, centred, its proportions kept.
-        const double iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
+        const double iw = cairo_image_surface_get_width(image),
+                     ih = cairo_image_surface_get_height(image);
         const double s = std::min(width_ / iw, height_ / ih);
         cairo_translate(cr, (width_ - iw * s) / 2, (height_ - ih * s) / 2);
         cairo_scale(cr, s, s);
@@ -244,7 +250,8 @@ void X11TrayIcon::handle(const xcb_generic_event_t& event) {
         case XCB_CLIENT_MESSAGE: {
             const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
             // A new tray took the selection: the icon asks it to dock again.
-            if (e.type == manager_ && e.format == 32 && e.data.data32[1] == selection_) requestDock();
+            if (e.type == manager_ && e.format == 32 && e.data.data32[1] == selection_)
+                requestDock();
             break;
         }
         default:

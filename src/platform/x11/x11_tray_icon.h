@@ -7,8 +7,8 @@
 // again.
 //
 // It has a connection and a thread of its own; clicks are performed on the run loop
-// given, the main one by default, and so are its dockings. Made and destroyed on that loop's thread;
-// destruction joins the thread and drops clicks not yet handled.
+// given, the main one by default, and so are its dockings. Made and destroyed on that loop's
+// thread; destruction joins the thread and drops clicks not yet handled.
 
 #include <xcb/xcb.h>
 

@@ -35,7 +35,8 @@ class X11TrayIconTest : public ::testing::Test {
     void SetUp() override {
         VirtualClock::uninstall();
         std::string why;
-        x_ = x11::testing::TestDesktop::start(x11::testing::DesktopSetup{1280, 900, {}, false}, &why);
+        x_ = x11::testing::TestDesktop::start(x11::testing::DesktopSetup{1280, 900, {}, false},
+                                              &why);
         ASSERT_TRUE(x_) << why;
     }
     TrayIconOptions options() {
@@ -107,19 +108,23 @@ TEST_F(X11TrayIconTest, ATrayThatTakesOverDocksTheIconAgain) {
             c.raw(), xcb_get_window_attributes(c.raw(), (*icon)->window()), nullptr));
         return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
     };
-    EXPECT_TRUE(x_->waitUntil([&] {
-        RunLoop::main().runUntilIdle();
-        return dockings_.size() == 2 && !shown();
-    }, 20));
+    EXPECT_TRUE(x_->waitUntil(
+        [&] {
+            RunLoop::main().runUntilIdle();
+            return dockings_.size() == 2 && !shown();
+        },
+        20));
     TestTray second(x_->display(), {0, 870, 300, 30});
     ASSERT_TRUE(second.ready());
     auto docked = second.dockNext(40);
     ASSERT_TRUE(docked);
     EXPECT_EQ(*docked, (*icon)->window());
-    EXPECT_TRUE(x_->waitUntil([&] {
-        RunLoop::main().runUntilIdle();
-        return dockings_.size() == 3;
-    }, 20));
+    EXPECT_TRUE(x_->waitUntil(
+        [&] {
+            RunLoop::main().runUntilIdle();
+            return dockings_.size() == 3;
+        },
+        20));
     EXPECT_EQ(dockings_, (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(x_->waitUntil(shown, 20));
 }
