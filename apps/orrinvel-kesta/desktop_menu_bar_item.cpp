@@ -19,7 +19,7 @@ using platform::x11::PixelRect;
 using platform::x11::StatusNotifierRequest;
 using platform::x11::TrayPixmap;
 
-TrayPixmap menuBarIconPixmap(view::Appearance appearance, double pixelsPerPoint) {
+TrayPixmap menuBarIconPixmap(view::Appearance appearance, double pixelsPerPoint, double opacity) {
     const auto mark =
         orrinvel::OrrinvelMark::image(MenuBarController::imageHeight, ui::kestaGlyph());
     auto bitmap = mark.render(pixelsPerPoint);
@@ -32,7 +32,7 @@ TrayPixmap menuBarIconPixmap(view::Appearance appearance, double pixelsPerPoint)
         // A template image: only the mark's opacity counts, in the bar's ink.
         view::CairoContext cr(cairo_create(out.get()));
         const view::Color ink = view::StatusItem::templateInk().resolve(appearance);
-        cairo_set_source_rgba(cr.get(), ink.red, ink.green, ink.blue, ink.alpha);
+        cairo_set_source_rgba(cr.get(), ink.red, ink.green, ink.blue, ink.alpha * opacity);
         cairo_mask_surface(cr.get(), shape, 0, 0);
     }
     cairo_surface_flush(out.get());
@@ -96,7 +96,25 @@ std::unique_ptr<DesktopMenuBarItem> DesktopMenuBarItem::install(platform::x11::X
     return item;
 }
 
+void DesktopMenuBarItem::followButton() {
+    view::StatusItem* button = MenuBarController::shared().statusButton();
+    if (!button || host_ == Host::none) return;
+    button->onLookChange = [this] { updateIcon(); };
+    updateIcon();
+}
+
+void DesktopMenuBarItem::updateIcon() {
+    view::StatusItem* button = MenuBarController::shared().statusButton();
+    if (!button) return;
+    // The button's own disabled look.
+    TrayPixmap icon = menuBarIconPixmap(view::Appearance::light, 2, button->appearsDisabled() ? view::StatusItem::disabledOpacity : 1);
+    if (notifier_) notifier_->setIcon(icon);
+    if (trayIcon_) trayIcon_->setIcon(std::move(icon));
+}
+
 DesktopMenuBarItem::~DesktopMenuBarItem() {
+    if (view::StatusItem* button = MenuBarController::shared().statusButton())
+        button->onLookChange = nullptr;
     if (shortcut_) platform::unregisterEventHotKey(*shortcut_);
     if (shortcutHandler_.value) platform::removeHotKeyHandler(shortcutHandler_);
     notifier_.reset();

@@ -24,8 +24,9 @@
 namespace kesta {
 
 // The item's icon: the app's mark in the menu bar's ink for `appearance`, at
-// `pixelsPerPoint`.
-platform::x11::TrayPixmap menuBarIconPixmap(view::Appearance appearance, double pixelsPerPoint);
+// `pixelsPerPoint` and `opacity` (the disabled look dims it).
+platform::x11::TrayPixmap menuBarIconPixmap(view::Appearance appearance, double pixelsPerPoint,
+                                            double opacity = 1);
 
 class DesktopMenuBarItem {
   public:
@@ -48,10 +49,14 @@ class DesktopMenuBarItem {
     DesktopMenuBarItem& operator=(const DesktopMenuBarItem&) = delete;
 
     Host host() const { return host_; }
+    // Once the program has launched: the icon follows the item's look from now on (dimmed
+    // while the program does not tile).
+    void followButton();
 
   private:
     explicit DesktopMenuBarItem(platform::x11::X11Desktop& desktop) : desktop_(desktop) {}
     void handle(const platform::x11::StatusNotifierRequest& request);
+    void updateIcon();
     // Whether the panel or tray shows the item now.
     void setHosted(bool hosted);
     // Opens (or closes) the panel as a click on the item does. Shown by a host, the item

@@ -105,6 +105,7 @@ int runOnX11() {
         platform::RunLoop::main().stop();
     });
     delegate->applicationDidFinishLaunching();
+    menuBarItem->followButton();
     std::printf("Orrinvel Kesta runs on %s\n", std::getenv("DISPLAY"));
     std::fflush(stdout);
     platform::RunLoop::main().run();

@@ -116,6 +116,19 @@ class X11MenuBarItemTest : public ::testing::Test {
         auto name = watcher_->registration(1, 60);
         ASSERT_TRUE(name) << "the item never registered";
         item_ = *name;
+        waitForWelcome();
+    }
+    // Launching ends with the first-run welcome, which takes the focus (and so closes a
+    // panel opened before it).
+    void waitForWelcome() {
+        Connection& c = x_->connection();
+        ASSERT_TRUE(x_->waitUntil(
+            [&] {
+                auto active = activeClient(c);
+                auto client = active ? readClient(c, *active) : std::nullopt;
+                return client && client->title == "Welcome to Orrinvel Kesta";
+            },
+            60));
     }
     bool activate(int x, int y) {
         return call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "ii", x, y);
@@ -202,6 +215,7 @@ TEST_F(X11MenuBarItemTest, WithoutAWatcherTheIconDocksInTheTrayAndOpensThePanelB
     launch();
     auto icon = tray.dockNext(40, 60);
     ASSERT_TRUE(icon) << "the icon never asked to be docked";
+    waitForWelcome();
     Connection& c = x_->connection();
     EXPECT_TRUE(programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty());
     // The icon at 840..864 across, 3..27 down.
@@ -220,6 +234,7 @@ TEST_F(X11MenuBarItemTest, WithNeitherTheItemKeepsItsOwnWindowAndAShortcutOpensT
     Connection& c = x_->connection();
     ASSERT_TRUE(
         x_->waitUntil([&] { return !programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 60));
+    waitForWelcome();
     const PixelRect item = programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").front();
     // Control, Alt, Super and Space (its key was taken before the item showed); the
     // panel hangs below the item's own window.

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/run_loop.h"
 #include "testing/private_bus.h"
 #include "testing/status_notifier_watcher.h"
@@ -154,6 +155,42 @@ TEST_F(StatusNotifierTest, TheHostReadsTheItemsPropertiesAndIcon) {
     int isMenu = 1;
     ASSERT_GE(sd_bus_message_read(reply, "v", "b", &isMenu), 0);
     EXPECT_EQ(isMenu, 0) << "a click activates; the menu is the context menu";
+    sd_bus_message_unref(reply);
+}
+
+TEST_F(StatusNotifierTest, ANewIconIsAnnouncedAndRead) {
+    startItem();
+    bool announced = false;
+    ASSERT_GE(sd_bus_match_signal(
+                  host_, nullptr, item_->busName().c_str(), StatusNotifierItem::itemPath,
+                  "org.kde.StatusNotifierItem", "NewIcon",
+                  [](sd_bus_message*, void* flag, sd_bus_error*) {
+                      *static_cast<bool*>(flag) = true;
+                      return 0;
+                  },
+                  &announced),
+              0);
+    item_->setIcon({1, 1, {255, 1, 2, 3}});
+    const double deadline = mediaTime() + 10;
+    while (!announced && mediaTime() < deadline) {
+        if (sd_bus_process(host_, nullptr) > 0) continue;
+        sd_bus_wait(host_, 100000);
+    }
+    EXPECT_TRUE(announced);
+    sd_bus_message* reply = call(StatusNotifierItem::itemPath, "org.freedesktop.DBus.Properties",
+                                 "Get", "ss", "org.kde.StatusNotifierItem", "IconPixmap");
+    ASSERT_TRUE(reply) << lastError_;
+    ASSERT_GE(sd_bus_message_enter_container(reply, 'v', "a(iiay)"), 0);
+    ASSERT_GE(sd_bus_message_enter_container(reply, 'a', "(iiay)"), 0);
+    ASSERT_GT(sd_bus_message_enter_container(reply, 'r', "iiay"), 0);
+    std::int32_t w = 0, h = 0;
+    const void* data = nullptr;
+    std::size_t size = 0;
+    ASSERT_GE(sd_bus_message_read(reply, "ii", &w, &h), 0);
+    ASSERT_GE(sd_bus_message_read_array(reply, 'y', &data, &size), 0);
+    EXPECT_EQ(w, 1);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + size), (std::vector<std::uint8_t>{255, 1, 2, 3}));
     sd_bus_message_unref(reply);
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -130,6 +131,7 @@ Expected<std::unique_ptr<X11TrayIcon>, std::string> X11TrayIcon::dock(TrayIconOp
     xcb_change_window_attributes(x, c.root(), XCB_CW_EVENT_MASK, rootEvents);
     if (!icon->requestDock()) return unexpected(std::string("the system tray went away"));
 
+    icon->icon_ = std::move(options.icon);
     icon->options_ = std::move(options);
     icon->loop_ = icon->options_.loop ? icon->options_.loop : RunLoop::mainShared();
     icon->onClick_ =
@@ -187,7 +189,12 @@ void X11TrayIcon::draw() {
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     }
-    if (cairo_surface_t* image = imageOf(options_.icon)) {
+    TrayPixmap icon;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        icon = icon_;
+    }
+    if (cairo_surface_t* image = imageOf(icon)) {
         // As large as the tray's cell allows, centred, its proportions kept.
         const double iw = cairo_image_surface_get_width(image),
                      ih = cairo_image_surface_get_height(image);
@@ -274,7 +281,24 @@ void X11TrayIcon::serve() {
             std::uint64_t n = 0;
             (void)!::read(wake_.get(), &n, sizeof n);
         }
+        bool redraw = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            redraw = std::exchange(iconChanged_, false);
+        }
+        if (redraw) draw();
     }
+}
+
+void X11TrayIcon::setIcon(TrayPixmap icon) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (icon == icon_) return;
+        icon_ = std::move(icon);
+        iconChanged_ = true;
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(wake_.get(), &one, sizeof one);
 }
 
 }  // namespace platform::x11

@@ -48,6 +48,8 @@ class X11TrayIcon {
     X11TrayIcon& operator=(const X11TrayIcon&) = delete;
 
     xcb_window_t window() const { return window_; }
+    // A new icon, drawn at once.
+    void setIcon(TrayPixmap icon);
     // The selection a tray of this screen owns.
     const std::string& selectionName() const { return selectionName_; }
 
@@ -74,6 +76,10 @@ class X11TrayIcon {
     UniqueFd wake_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+
+    std::mutex mutex_;  // guards what follows
+    TrayPixmap icon_;
+    bool iconChanged_ = false;
 };
 
 }  // namespace platform::x11

@@ -81,6 +81,11 @@ TEST_F(X11TrayIconTest, DocksDrawsAndReportsAClickWithItsPlace) {
     int inked = 0;
     EXPECT_TRUE(x_->waitUntil([&] { return (inked = inkedPixels(c, *docked)) > 0; }));
     EXPECT_NEAR(inked, 24 * 12, 24 * 2);
+    // A new icon (all of the square) is drawn at once.
+    TrayPixmap whole{4, 4, {}};
+    for (int i = 0; i < 16; ++i) whole.argb.insert(whole.argb.end(), {255, 0, 0, 0});
+    (*icon)->setIcon(whole);
+    EXPECT_TRUE(x_->waitUntil([&] { return inkedPixels(c, *docked) > 24 * 20; }));
 
     x11::testing::movePointer(x_->connection().raw(), 900 + 10 + 12, 3 + 12);
     x11::testing::buttonDown(x_->connection().raw(), 1);

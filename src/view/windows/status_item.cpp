@@ -44,7 +44,7 @@ void StatusItem::rebuild() {
                                     : Text(title_).font(Font::system(13));
     if (!template_) label = label.foregroundStyle(ColorValue(Color::rgb255(10, 132, 255)));
     else label = label.foregroundStyle(ink);
-    if (disabled_) label = label.opacity(0.35);
+    if (disabled_) label = label.opacity(disabledOpacity);
     View content = ZStack(Alignment::center(),
                           (highlighted_ || pressed_ || inSession_) && highlightsBy_ != 0
                               ? View(RoundedRectangle(4).fill(ColorValue::dynamic(Color::black(0.12), Color::white(0.2))))
@@ -60,6 +60,7 @@ void StatusItem::rebuild() {
     window_->setSizesToFitContent(true);
     window_->setContent(content);
     Application::shared().layoutStatusItems();
+    if (onLookChange) onLookChange();
 }
 
 void StatusItem::setImage(std::string name, bool isTemplate) {

@@ -80,7 +80,12 @@ class StatusItem {
     bool isInSession() const { return inSession_; }
     void cancelSession();
 
-    // The button's disabled look (its image dimmed); every write is counted.
+    // Told after every change of the button's look (its image, highlight, disabled look,
+    // tool tip), for a desktop that shows the item elsewhere.
+    std::function<void()> onLookChange;
+
+    // The button's disabled look (its image dimmed to this opacity); every write is counted.
+    static constexpr double disabledOpacity = 0.35;
     void setAppearsDisabled(bool disabled);
     bool appearsDisabled() const { return disabled_; }
     int appearsDisabledWrites() const { return disabledWrites_; }

@@ -205,9 +205,13 @@ TEST_F(StatusItemTest, AHostedPlaceTakesTheButtonOutOfTheBarAndBack) {
     EXPECT_EQ(hosted.midX(), 500);
     EXPECT_EQ(hosted.minY(), 40);
     EXPECT_EQ(hosted.size, inBar.size);
-    // A later change of the button keeps it there.
+    // A later change of the button keeps it there, and is told to whoever draws it there.
+    int looks = 0;
+    second.onLookChange = [&] { ++looks; };
     second.setToolTip("Orrinvel Kesta: on");
     EXPECT_EQ(*second.buttonWindowFrame(), hosted);
+    second.setAppearsDisabled(true);
+    EXPECT_EQ(looks, 2);
     // A press at the place reaches it.
     bool clicked = false;
     second.onLeftMouseUp = [&] { clicked = true; };
