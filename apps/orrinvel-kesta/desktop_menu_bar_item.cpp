@@ -45,11 +45,16 @@ std::unique_ptr<DesktopMenuBarItem> DesktopMenuBarItem::install(platform::x11::X
                                                                 const std::string& busAddress) {
     std::unique_ptr<DesktopMenuBarItem> item(new DesktopMenuBarItem(desktop));
     DesktopMenuBarItem* self = item.get();
+    // The icon sits in the desktop's own panel, so it takes the ink of the desktop's
+    // light or dark theme, and is drawn again when that changes.
+    platform::x11::DesktopThemeOptions themeOptions;
+    themeOptions.busAddress = busAddress;
+    themeOptions.onChange = [self](platform::x11::DesktopTheme) { self->updateIcon(); };
+    item->theme_ = platform::x11::DesktopThemeReader::start(std::move(themeOptions));
     platform::x11::StatusNotifierOptions o;
     o.busAddress = busAddress;
     o.title = "Orrinvel Kesta";
-    // Windows on this desktop draw in the light appearance; the icon follows them.
-    const TrayPixmap icon = menuBarIconPixmap(view::Appearance::light, 2);
+    const TrayPixmap icon = menuBarIconPixmap(item->appearance(), 2);
     o.icon = icon;
     o.menu = {{settingsEntry, "Settings\u2026"}, {quitEntry, "Quit Orrinvel Kesta"}};
     o.onRequest = [self](const StatusNotifierRequest& r) { self->handle(r); };
@@ -92,6 +97,8 @@ std::unique_ptr<DesktopMenuBarItem> DesktopMenuBarItem::install(platform::x11::X
         else
             logger.info("the panel's shortcut is taken: " + std::to_string(shortcut.error()));
     }
+    // Without a panel or tray, nothing shows the icon.
+    if (item->host_ == Host::none) item->theme_.reset();
     desktop.setStatusItemHosted(item->host_ != Host::none);
     return item;
 }
@@ -103,11 +110,17 @@ void DesktopMenuBarItem::followButton() {
     updateIcon();
 }
 
+view::Appearance DesktopMenuBarItem::appearance() const {
+    return theme_ && theme_->theme() == platform::x11::DesktopTheme::dark ? view::Appearance::dark
+                                                                          : view::Appearance::light;
+}
+
 void DesktopMenuBarItem::updateIcon() {
-    view::StatusItem* button = MenuBarController::shared().statusButton();
-    if (!button) return;
     // The button's own disabled look.
-    TrayPixmap icon = menuBarIconPixmap(view::Appearance::light, 2, button->appearsDisabled() ? view::StatusItem::disabledOpacity : 1);
+    view::StatusItem* button = MenuBarController::shared().statusButton();
+    const bool dimmed = button && button->appearsDisabled();
+    TrayPixmap icon =
+        menuBarIconPixmap(appearance(), 2, dimmed ? view::StatusItem::disabledOpacity : 1);
     if (notifier_) notifier_->setIcon(icon);
     if (trayIcon_) trayIcon_->setIcon(std::move(icon));
 }
@@ -117,6 +130,7 @@ DesktopMenuBarItem::~DesktopMenuBarItem() {
         button->onLookChange = nullptr;
     if (shortcut_) platform::unregisterEventHotKey(*shortcut_);
     if (shortcutHandler_.value) platform::removeHotKeyHandler(shortcutHandler_);
+    theme_.reset();
     notifier_.reset();
     trayIcon_.reset();
     desktop_.setStatusItemHosted(false);

@@ -6,7 +6,8 @@
 // opens the panel below it on a click. With neither it stays the program's own small
 // window at the top of the screen, and the panel also opens with a global shortcut,
 // ⌃⌥⌘Space (the size picker's ⌃⌥Space with ⌘). While a panel or tray that showed
-// the item is gone, the item's own window stands in for it.
+// the item is gone, the item's own window stands in for it. The icon is drawn in the
+// ink of the desktop's light or dark theme, and again when that changes.
 //
 // Owned by the program's X11 run; main thread only.
 
@@ -17,6 +18,7 @@
 #include "platform/geometry.h"
 #include "platform/hot_keys.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_desktop_theme.h"
 #include "platform/x11/x11_status_notifier.h"
 #include "platform/x11/x11_tray_icon.h"
 #include "view/render/color.h"
@@ -56,7 +58,9 @@ class DesktopMenuBarItem {
   private:
     explicit DesktopMenuBarItem(platform::x11::X11Desktop& desktop) : desktop_(desktop) {}
     void handle(const platform::x11::StatusNotifierRequest& request);
+    // The icon in the ink of the desktop's theme, dimmed as the item's look says.
     void updateIcon();
+    view::Appearance appearance() const;
     // Whether the panel or tray shows the item now.
     void setHosted(bool hosted);
     // Opens (or closes) the panel as a click on the item does. Shown by a host, the item
@@ -68,6 +72,7 @@ class DesktopMenuBarItem {
     Host host_ = Host::none;
     std::unique_ptr<platform::x11::StatusNotifierItem> notifier_;
     std::unique_ptr<platform::x11::X11TrayIcon> trayIcon_;
+    std::unique_ptr<platform::x11::DesktopThemeReader> theme_;
     platform::HotKeyHandlerRef shortcutHandler_;
     std::optional<platform::HotKeyRef> shortcut_;
 };

@@ -1,23 +1,27 @@
 // The program's menu-bar item on a real X11 desktop (Xvfb and openbox, a private
 // session bus). In a panel that hosts status items (a test StatusNotifierWatcher) it
 // registers, activating it opens the panel below the given place or at the pointer,
-// and its context menu opens the settings and quits. Without a watcher it docks into
-// a system tray, whose icon opens the panel below it; with neither, its own window
-// shows at the top of the screen and a shortcut opens the panel too.
+// its context menu opens the settings and quits, and its icon takes the ink of the
+// desktop's light or dark theme (a test portal's), following it. Without a watcher it
+// docks into a system tray, whose icon opens the panel below it; with neither, its own
+// window shows at the top of the screen and a shortcut opens the panel too.
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/test_support.h"
 #include "platform/x11/x11_test_desktop.h"
 #include "platform/x11/x11_windows.h"
+#include "testing/desktop_portal.h"
 #include "testing/private_bus.h"
 #include "testing/status_notifier_watcher.h"
 #include "testing/test_tray.h"
@@ -141,6 +145,65 @@ class X11MenuBarItemTest : public ::testing::Test {
     testing_support::TemporaryFolder home_;
     std::optional<ChildProcess> program_;
     std::string item_;
+
+    // The ink of the item's icon: the red of its most opaque pixel, 0 (black) to 255
+    // (white); none without an icon.
+    std::optional<int> iconInk() {
+        sd_bus_message* reply = nullptr;
+        if (sd_bus_get_property(host_, item_.c_str(), "/StatusNotifierItem",
+                                "org.kde.StatusNotifierItem", "IconPixmap", nullptr, &reply,
+                                "a(iiay)") < 0)
+            return std::nullopt;
+        std::optional<int> ink;
+        int alpha = 0;
+        std::int32_t w = 0, h = 0;
+        const void* data = nullptr;
+        std::size_t size = 0;
+        if (sd_bus_message_enter_container(reply, 'a', "(iiay)") > 0 &&
+            sd_bus_message_enter_container(reply, 'r', "iiay") > 0 &&
+            sd_bus_message_read(reply, "ii", &w, &h) > 0 &&
+            sd_bus_message_read_array(reply, 'y', &data, &size) >= 0) {
+            const auto* p = static_cast<const std::uint8_t*>(data);
+            for (std::size_t i = 0; i + 3 < size; i += 4)
+                if (p[i] > alpha) alpha = p[i], ink = p[i + 1];
+        }
+        sd_bus_message_unref(reply);
+        return ink;
+    }
+    // Waits for the icon's ink to be as wanted, reading it again at each NewIcon.
+    bool waitForInk(const std::function<bool(int)>& wanted, double seconds = 20) {
+        int newIcons = 0;
+        sd_bus_slot* slot = nullptr;
+        const std::string rule = "type='signal',sender='" + item_ +
+                                 "',interface='org.kde.StatusNotifierItem',member='NewIcon'";
+        sd_bus_add_match(
+            host_, &slot, rule.c_str(),
+            [](sd_bus_message*, void* count, sd_bus_error*) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &newIcons);
+        const double deadline = now() + seconds;
+        bool ok = false;
+        for (;;) {
+            const int seen = newIcons;
+            if (auto ink = iconInk(); ink && wanted(*ink)) {
+                ok = true;
+                break;
+            }
+            while (sd_bus_process(host_, nullptr) > 0) {
+            }
+            const double left = deadline - now();
+            if (left <= 0) break;
+            if (newIcons == seen) sd_bus_wait(host_, static_cast<std::uint64_t>(left * 1e6));
+        }
+        sd_bus_slot_unref(slot);
+        return ok;
+    }
+    static double now() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePointer) {
@@ -188,6 +251,21 @@ TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePoi
     EXPECT_EQ(again.registration(1, 20), item_);
     EXPECT_TRUE(
         x_->waitUntil([&] { return programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 20));
+}
+
+TEST_F(X11MenuBarItemTest, TheIconTakesTheInkOfTheDesktopsThemeAndFollowsIt) {
+    testing_support::TestPortal portal(bus_.address(), testing_support::TestPortal::Shape::variant,
+                                       2);
+    ASSERT_TRUE(portal.ready());
+    launchWithWatcher();
+    // A light theme: dark ink.
+    auto ink = iconInk();
+    ASSERT_TRUE(ink);
+    EXPECT_LT(*ink, 64);
+    portal.change(1);
+    EXPECT_TRUE(waitForInk([](int i) { return i > 192; })) << "the icon stayed in its ink";
+    portal.change(2);
+    EXPECT_TRUE(waitForInk([](int i) { return i < 64; }));
 }
 
 TEST_F(X11MenuBarItemTest, TheContextMenuOpensTheSettingsAndQuits) {
