@@ -25,7 +25,9 @@
 #include "platform/thread.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_session.h"
+#include "desktop_menu_bar_item.h"
 #include "scenario/scenario.h"
+#include "view/windows/application.h"
 #include "ui/settings/window/settings_window_controller.h"
 
 namespace {
@@ -71,6 +73,9 @@ int runOnX11() {
     // button for the user: the program is not offered a move until it can ask.
     options.offerMoveToApplications = [](std::string_view) { return orrinvel::InstallLocation::Offer::cannotAsk; };
     auto delegate = kesta::AppDelegate::make(kesta::KestaPreferences::shared(), std::move(options));
+    // In the desktop's panel where it hosts status items; made before the launch, so that
+    // the item's own window never shows there.
+    auto menuBarItem = kesta::DesktopMenuBarItem::install(**desktop);
     // The settings window shows on the X display as the program's own window.
     kesta::SettingsContext settingsContext = kesta::SettingsContext::shared();
     settingsContext.controller = &delegate->controller();
@@ -88,6 +93,11 @@ int runOnX11() {
             for (const auto& [pid, connection] : engine->connections()) connection->joinConnectionThread();
         platform::RunLoop::main().runUntilIdle();
     };
+    // Quitting (the panel's ⌘Q, the item's menu) ends the run.
+    view::Application::shared().delegate.willTerminate = [&] {
+        shutDown();
+        platform::RunLoop::main().stop();
+    };
     (*desktop)->setServerLostHandler([&](const std::string& why) {
         std::fprintf(stderr, "orrinvel-kesta: %s; quitting\n", why.c_str());
         status = 1;
@@ -95,12 +105,15 @@ int runOnX11() {
         platform::RunLoop::main().stop();
     });
     delegate->applicationDidFinishLaunching();
+    menuBarItem->followButton();
     std::printf("Orrinvel Kesta runs on %s\n", std::getenv("DISPLAY"));
     std::fflush(stdout);
     platform::RunLoop::main().run();
     shutDown();
     kesta::SettingsWindowController::shared().presenter.reset();
     settingsWindow.reset();
+    menuBarItem.reset();
+    view::Application::shared().delegate.willTerminate = nullptr;
     delegate.reset();
     platform::installDesktop(nullptr);
     return status;

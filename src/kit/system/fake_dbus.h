@@ -1,8 +1,7 @@
 #pragma once
 // Tests only: a private bus and small stand-ins for system services on it.
 //
-// PrivateBus starts a dbus-daemon of its own (its own configuration, a socket in a
-// temporary folder) and stops it when destroyed. FakeService owns a name on it and
+// PrivateBus (testing/private_bus.h) is the bus they live on. FakeService owns a name on it and
 // answers, from a thread of its own, org.freedesktop.DBus.Properties Get and GetAll
 // for the properties set on it, ObjectManager's GetManagedObjects for all of them, and
 // the methods given handlers; changes announced with
@@ -27,50 +26,11 @@
 
 #include "platform/process.h"
 #include "platform/test_support.h"
+#include "testing/private_bus.h"
 
 namespace orrinvel::testing {
 
-class PrivateBus {
-  public:
-    PrivateBus() {
-        auto config = folder_.path() / "bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
-                                 "Configuration 1.0//EN\"\n"
-                                 " \"http://www.freedesktop.org/standards/dbus/1.0/"
-                                 "busconfig.dtd\">\n"
-                                 "<busconfig><type>session</type>"
-                                 "<listen>unix:path="
-                              << (folder_.path() / "bus").string()
-                              << "</listen><auth>EXTERNAL</auth>"
-                                 "<policy context=\"default\"><allow send_destination=\"*\"/>"
-                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                                 "</busconfig>\n";
-        auto pipe = platform::makePipe();
-        if (!pipe) return;
-        auto child = platform::ChildProcess::spawn({
-            .executable = "/usr/bin/dbus-daemon",
-            .arguments = {"dbus-daemon", "--config-file=" + config.string(), "--nofork",
-                          "--print-address"},
-            .environment = {"PATH=/usr/bin:/bin"},
-            .standardInput = platform::StandardStream::null(),
-            .standardOutput = platform::StandardStream::descriptor(pipe->writeEnd.get()),
-        });
-        if (!child) return;
-        daemon_.emplace(std::move(*child));
-        pipe->writeEnd.reset();
-        if (auto line = platform::testing_support::readLine(pipe->readEnd.get())) address_ = *line;
-    }
-    ~PrivateBus() {
-        if (daemon_) daemon_->waitOrTerminate(0);
-    }
-    // Empty when the daemon did not start.
-    const std::string& address() const { return address_; }
-
-  private:
-    platform::testing_support::TemporaryFolder folder_;
-    std::optional<platform::ChildProcess> daemon_;
-    std::string address_;
-};
+using platform::testing_support::PrivateBus;
 
 struct ObjectPath {
     std::string path;

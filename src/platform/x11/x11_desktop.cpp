@@ -1184,6 +1184,11 @@ std::unique_ptr<EventTap> X11Desktop::createEventTap(std::uint64_t mask, EventTa
     return std::make_unique<Tap>(weak_from_this(), m);
 }
 
+Rect X11Desktop::pointsFromPixels(const PixelRect& pixels) const {
+    const Geometry g = geometry();
+    return screenRectFromPixels(pixels, g.primary, g.scale);
+}
+
 Point X11Desktop::mouseLocation() const {
     if (delivering_ && isMainThread()) return *delivering_;
     const Geometry g = geometry();
@@ -1470,6 +1475,10 @@ WindowID X11Desktop::openOwnWindow(const OwnWindow& window) {
         std::lock_guard<std::mutex> lock(mutex_);
         ownWindows_[id] = window;
     }
+    if (styleFor(window).type == "_NET_WM_WINDOW_TYPE_DOCK") {
+        itemShown_[id] = true;
+        if (itemHosted_) own_->setShown(id, false);
+    }
     // Its first frame comes from the painter, whether or not the server asks for it.
     scheduleRepaint(id);
     return id;
@@ -1519,7 +1528,16 @@ void X11Desktop::setOwnWindowMinimized(WindowID window, bool minimized) {
 }
 
 void X11Desktop::setOwnWindowShown(WindowID window, bool shown) {
+    if (auto it = itemShown_.find(static_cast<xcb_window_t>(window)); it != itemShown_.end()) {
+        it->second = shown;
+        shown = shown && !itemHosted_;
+    }
     own_->setShown(window, shown);
+}
+
+void X11Desktop::setStatusItemHosted(bool hosted) {
+    itemHosted_ = hosted;
+    for (const auto& [window, shown] : itemShown_) own_->setShown(window, shown && !hosted);
 }
 
 void X11Desktop::raiseOwnWindow(WindowID window) {
@@ -1527,6 +1545,7 @@ void X11Desktop::raiseOwnWindow(WindowID window) {
 }
 
 void X11Desktop::closeOwnWindow(WindowID window) {
+    itemShown_.erase(static_cast<xcb_window_t>(window));
     bool wasKey = false;
     {
         std::lock_guard<std::mutex> g(mutex_);

@@ -41,6 +41,8 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     // Called on the main run loop once the server has gone (the program ends).
     void setServerLostHandler(std::function<void(const std::string&)> handler);
     const Connection& connection() const { return *conn_; }
+    // Root pixels as screen points (bottom-left global coordinates).
+    Rect pointsFromPixels(const PixelRect& pixels) const;
 
     std::uint64_t serial() const override { return serial_; }
 
@@ -134,6 +136,10 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     void setWindowPainter(WindowPainter painter) override;
     void presentOwnWindowFrame(WindowID window, std::span<const Rect> damage) override;
 
+    // While a tray or panel of the desktop shows the menu-bar item, the item's own
+    // window (the dock-level one) stays off the screen. Main thread.
+    void setStatusItemHosted(bool hosted);
+
     // What one X event means, handled on the pump thread (public for the tests,
     // which feed events of their own).
     void handleEvent(const xcb_generic_event_t& event);
@@ -190,6 +196,8 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::optional<xcb_window_t> lastActive_;  // event thread: the last client with the focus
     WindowPainter painter_;                  // main thread
     std::set<xcb_window_t> repaints_;        // main thread: whole repaints to come
+    bool itemHosted_ = false;                // main thread
+    std::map<xcb_window_t, bool> itemShown_;  // main thread: dock windows, shown as asked
     // The press in progress: on one of our windows (where its drags and release go
     // too), and where a title-bar drag may begin. Main thread.
     bool pressOnSelf_ = false;

@@ -228,6 +228,11 @@ void Application::layoutStatusItems() {
     for (StatusItem* item : statusItems_) {
         if (!item->visible_ || !item->window_) continue;
         double w = item->window_->frame().width();
+        if (const auto& place = item->hostedPlace_) {
+            Rect f{place->midX() - w / 2, place->minY(), w, h};
+            if (f != item->window_->frame()) item->window_->setFrame(f);
+            continue;
+        }
         x -= w;
         Rect f{x, screen.maxY() - h, w, h};
         if (f != item->window_->frame()) item->window_->setFrame(f);

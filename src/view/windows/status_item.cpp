@@ -30,17 +30,21 @@ StatusItem::~StatusItem() {
     Application::shared().layoutStatusItems();
 }
 
+ColorValue StatusItem::templateInk() {
+    return ColorValue::dynamic(Color::black(0.85), Color::white(0.9));
+}
+
 void StatusItem::rebuild() {
     double h = Application::shared().menuBarHeight();
     double w = length_ >= 0 ? length_ : h;
-    ColorValue ink = ColorValue::dynamic(Color::black(0.85), Color::white(0.9));
+    ColorValue ink = templateInk();
     View label = bitmap_ ? Image(bitmap_, {.resizable = true, .isTemplate = template_})
                                .frame(bitmapSize_.width, bitmapSize_.height)
                  : !symbol_.empty() ? Symbol(symbol_, {.pointSize = 15})
                                     : Text(title_).font(Font::system(13));
     if (!template_) label = label.foregroundStyle(ColorValue(Color::rgb255(10, 132, 255)));
     else label = label.foregroundStyle(ink);
-    if (disabled_) label = label.opacity(0.35);
+    if (disabled_) label = label.opacity(disabledOpacity);
     View content = ZStack(Alignment::center(),
                           (highlighted_ || pressed_ || inSession_) && highlightsBy_ != 0
                               ? View(RoundedRectangle(4).fill(ColorValue::dynamic(Color::black(0.12), Color::white(0.2))))
@@ -56,6 +60,7 @@ void StatusItem::rebuild() {
     window_->setSizesToFitContent(true);
     window_->setContent(content);
     Application::shared().layoutStatusItems();
+    if (onLookChange) onLookChange();
 }
 
 void StatusItem::setImage(std::string name, bool isTemplate) {
@@ -76,6 +81,12 @@ void StatusItem::setHighlightsBy(std::uint32_t mask) {
     if (mask == highlightsBy_) return;
     highlightsBy_ = mask;
     rebuild();
+}
+
+void StatusItem::setHostedPlace(std::optional<Rect> place) {
+    if (place == hostedPlace_) return;
+    hostedPlace_ = place;
+    Application::shared().layoutStatusItems();
 }
 
 void StatusItem::cancelSession() {

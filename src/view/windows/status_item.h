@@ -28,6 +28,9 @@ class StatusItem {
     StatusItem(const StatusItem&) = delete;
     StatusItem& operator=(const StatusItem&) = delete;
 
+    // The colour a template image takes in the menu bar, one for each appearance.
+    static ColorValue templateInk();
+
     void setImage(std::string symbolName, bool isTemplate = true);
     void setTitle(std::string title);
     void setAccessibilityLabel(std::string label);
@@ -48,6 +51,12 @@ class StatusItem {
 
     // The button's window frame (bottom-left global), none while hidden.
     std::optional<Rect> buttonWindowFrame() const;
+    // Where a desktop's own tray or panel shows the item (bottom-left global; a rectangle
+    // of no size for a bare point): the button leaves the bar and sits centred on it,
+    // its bottom edge on the place's, so that its panel opens just below the place.
+    // None puts it back in the bar.
+    void setHostedPlace(std::optional<Rect> place);
+    const std::optional<Rect>& hostedPlace() const { return hostedPlace_; }
     Window* buttonWindow() const { return window_.get(); }
 
     // A bitmap `size` points large in place of the symbol; a template bitmap takes
@@ -71,7 +80,12 @@ class StatusItem {
     bool isInSession() const { return inSession_; }
     void cancelSession();
 
-    // The button's disabled look (its image dimmed); every write is counted.
+    // Told after every change of the button's look (its image, highlight, disabled look,
+    // tool tip), for a desktop that shows the item elsewhere.
+    std::function<void()> onLookChange;
+
+    // The button's disabled look (its image dimmed to this opacity); every write is counted.
+    static constexpr double disabledOpacity = 0.35;
     void setAppearsDisabled(bool disabled);
     bool appearsDisabled() const { return disabled_; }
     int appearsDisabledWrites() const { return disabledWrites_; }
@@ -100,6 +114,7 @@ class StatusItem {
     bool disabled_ = false;
     int disabledWrites_ = 0;
     std::string toolTip_, axValue_;
+    std::optional<Rect> hostedPlace_;
 };
 
 }  // namespace view

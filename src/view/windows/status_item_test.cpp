@@ -194,5 +194,34 @@ TEST_F(StatusItemTest, TheDesktopKnowsTheHeldButtonsAndGivesTheReleaseToThePress
     run();
 }
 
+TEST_F(StatusItemTest, AHostedPlaceTakesTheButtonOutOfTheBarAndBack) {
+    StatusItem first, second;
+    run();
+    const Rect inBar = *second.buttonWindowFrame();
+    EXPECT_EQ(inBar.maxY(), 600) << "at the top of the screen";
+    // The desktop's tray shows the item at a point: the button hangs from it, centred.
+    second.setHostedPlace(Rect{500, 40, 0, 0});
+    Rect hosted = *second.buttonWindowFrame();
+    EXPECT_EQ(hosted.midX(), 500);
+    EXPECT_EQ(hosted.minY(), 40);
+    EXPECT_EQ(hosted.size, inBar.size);
+    // A later change of the button keeps it there, and is told to whoever draws it there.
+    int looks = 0;
+    second.onLookChange = [&] { ++looks; };
+    second.setToolTip("Orrinvel Kesta: on");
+    EXPECT_EQ(*second.buttonWindowFrame(), hosted);
+    second.setAppearsDisabled(true);
+    EXPECT_EQ(looks, 2);
+    // A press at the place reaches it.
+    bool clicked = false;
+    second.onLeftMouseUp = [&] { clicked = true; };
+    press(centre(second));
+    release(centre(second));
+    EXPECT_TRUE(clicked);
+    // Back in the bar, in its old slot.
+    second.setHostedPlace(std::nullopt);
+    EXPECT_EQ(*second.buttonWindowFrame(), inBar);
+}
+
 }  // namespace
 }  // namespace view
