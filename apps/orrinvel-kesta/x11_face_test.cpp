@@ -76,9 +76,11 @@ TEST(X11FaceTest, TheItemOpensThePanelBelowItAndThePanelsKeysWork) {
     SpawnOptions o;
     o.executable = KESTA_PROGRAM;
     o.arguments = {o.executable, "--desktop", "x11"};
+    // No session bus: a panel that hosts status items would take the item's own window,
+    // which this test clicks.
     for (const std::string& e : currentEnvironment())
         if (e.rfind("DISPLAY=", 0) && e.rfind("HOME=", 0) && e.rfind("XDG_", 0) &&
-            e.rfind("WAYLAND_", 0))
+            e.rfind("WAYLAND_", 0) && e.rfind("DBUS_", 0))
             o.environment.push_back(e);
     o.environment.push_back("DISPLAY=" + x->display());
     o.environment.push_back("HOME=" + home.path().string());
