@@ -150,6 +150,12 @@ std::optional<Target> targetOf(cairo_t* cr) {
     return t;
 }
 
+// Rows of a band drawn as one: `reaches` when its clip runs one row past them.
+struct Piece {
+    BandRows rows;
+    bool reaches = false;
+};
+
 // Device rows [begin, end) of `t` as a box in points, across the clip's width.
 Rect bandRect(const Target& t, BandRows b) {
     const double x0 = (t.x0 - t.offsetX) / t.scaleX, x1 = (t.x1 - t.offsetX) / t.scaleX;
@@ -258,14 +264,30 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
     const std::vector<BandRows> bands = bandsFor(first, last - first, threads);
     if (bands.empty()) return false;
 
+    // A band's last row, where its clip ends, rasterizes a clipped soft edge a level
+    // or two apart from a whole play, which runs on past it. So each piece is drawn
+    // with its clip one row further than its own rows, over the row below, which is
+    // kept and put back: the bands less their last rows first, then those last rows
+    // (the seams), so that no two pieces drawn at once touch the same row.
+    std::vector<Piece> pieces, seams;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const bool lastBand = i + 1 == bands.size();
+        if (lastBand) {
+            pieces.push_back({bands[i], false});
+        } else {
+            pieces.push_back({{bands[i].begin, bands[i].end - 1}, true});
+            seams.push_back({{bands[i].end - 1, bands[i].end}, true});
+        }
+    }
+
     cairo_surface_flush(target->surface);
     OneDrawingFrame frame;  // the caller's, when it holds one
     // A whole repaint over cleared pixels clears each band whole, then draws over
     // it: as a clear and a whole play give them.
     const bool whole = !area;
-    std::vector<char> undrawn(bands.size(), 0);  // no context could be made for it
-    auto drawBand = [&](cairo_t* on, size_t i) {
-        const Rect rows = bandRect(*target, bands[i]);
+    auto drawPiece = [&](cairo_t* on, const Piece& piece) {
+        const Rect rows = bandRect(*target, piece.rows);
+        const Rect reach = bandRect(*target, {piece.rows.begin, piece.rows.end + (piece.reaches ? 1 : 0)});
         if (whole && clear) {
             cairo_save(on);
             cairo_rectangle(on, rows.minX(), rows.minY(), rows.width(), rows.height());
@@ -274,26 +296,53 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
             cairo_paint(on);
             cairo_restore(on);
         }
+        // The row past the piece belongs to the next one: kept, and put back after.
+        std::vector<unsigned char> below;
+        unsigned char* belowRow = nullptr;
+        const size_t belowBytes = static_cast<size_t>(target->x1 - target->x0) * 4;
+        if (piece.reaches) {
+            belowRow = cairo_image_surface_get_data(target->surface) +
+                       static_cast<size_t>(piece.rows.end) * cairo_image_surface_get_stride(target->surface) +
+                       static_cast<size_t>(target->x0) * 4;
+            below.assign(belowRow, belowRow + belowBytes);
+        }
         // Each rectangle in a pass of its own, as a repaint on one thread draws them.
         for (const Rect& r : rects)
-            if (Rect c = r.intersection(rows); !c.isNull() && c.width() > 0 && c.height() > 0) {
+            if (Rect c = r.intersection(reach); !c.isNull() && c.width() > 0 && c.height() > 0) {
                 if (whole)
                     list.renderOver(on, appearance, std::vector<Rect>{c});
                 else
                     list.render(on, appearance, std::vector<Rect>{c});
             }
-    };
-    runOnRenderThreads(static_cast<int>(bands.size()), [&](int i) {
-        if (CairoContext band = bandContext(*target)) {
-            drawBand(band.get(), static_cast<size_t>(i));
-            cairo_surface_flush(cairo_get_target(band.get()));
-        } else {
-            undrawn[static_cast<size_t>(i)] = 1;
+        if (belowRow) {
+            cairo_surface_flush(cairo_get_target(on));
+            std::copy(below.begin(), below.end(), belowRow);
+            cairo_surface_mark_dirty(cairo_get_target(on));
         }
-    });
+    };
+    std::vector<const Piece*> undrawn;  // no context could be made for it
+    std::mutex undrawnLock;
+    auto drawAll = [&](const std::vector<Piece>& all) {
+        runOnRenderThreads(static_cast<int>(all.size()), [&](int i) {
+            const Piece& piece = all[static_cast<size_t>(i)];
+            if (CairoContext band = bandContext(*target)) {
+                drawPiece(band.get(), piece);
+                cairo_surface_flush(cairo_get_target(band.get()));
+            } else {
+                std::lock_guard<std::mutex> g(undrawnLock);
+                undrawn.push_back(&piece);
+            }
+        });
+    };
+    drawAll(pieces);
+    drawAll(seams);
     cairo_surface_mark_dirty(target->surface);
-    for (size_t i = 0; i < bands.size(); ++i)
-        if (undrawn[i]) drawBand(cr, i);
+    // In the same order: a band before its seam.
+    for (const Piece* piece : undrawn) {
+        drawPiece(cr, *piece);
+        cairo_surface_flush(target->surface);
+    }
+    if (!undrawn.empty()) cairo_surface_mark_dirty(target->surface);
     gBandedRepaints.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

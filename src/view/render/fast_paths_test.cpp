@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "view/render/band_render.h"
 #include "view/render/cairo_handles.h"
 #include "view/render/display_list.h"
 #include "view/render/shadow_cache.h"
@@ -24,8 +25,10 @@ struct Played {
     std::vector<std::uint32_t> pixels;
 };
 
-std::vector<std::uint32_t> play(const DisplayList& list, int width, int height, double scale, bool fast) {
+std::vector<std::uint32_t> play(const DisplayList& list, int width, int height, double scale, bool fast,
+                                int threads = 0) {
     setFastPaths(fast);
+    setRenderThreads(threads);
     CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     cairo_surface_set_device_scale(s.get(), scale, scale);
     {
@@ -33,6 +36,7 @@ std::vector<std::uint32_t> play(const DisplayList& list, int width, int height, 
         list.render(cr.get(), Appearance::light);
     }
     setFastPaths(true);
+    setRenderThreads(0);
     return testing_support::pixelsOf(s.get());
 }
 
@@ -72,12 +76,16 @@ struct Case {
     std::function<void(DisplayList&)> make;
     int width = 200, height = 140;
     double scale = 2;
+    int threads = 0;  // as the machine chooses
 };
 
 class FastPaths : public testing::Test {
   protected:
     void SetUp() override { resetShadowCache(); }
-    void TearDown() override { setFastPaths(true); }
+    void TearDown() override {
+        setFastPaths(true);
+        setRenderThreads(0);
+    }
 };
 
 TEST_F(FastPaths, GiveThePixelsOfThePlainPlay) {
@@ -219,6 +227,24 @@ TEST_F(FastPaths, GiveThePixelsOfThePlainPlay) {
              card(l, {60, 40, 30, 20});
              l.add(op::EndGroup{});
          }},
+        // Four bands, the second ending at row 265, through the rim's curve: a band's
+        // last row, cut there, rasterizes the clipped edge apart from a whole play.
+        {"a panel's rim in a rounded clip, across a band's edge",
+         [](DisplayList& l) {
+             const Rect panel{136, 99.943359375, 364, 822.92578125};
+             const Shape shape = Shape::roundedRectangle(26);
+             l.add(fill({0, 0, 520, 265}, colour(30, 34, 40)));
+             l.add(op::PushClip{shape.inset(-1).path(panel)});
+             Path ring = shape.path(panel);
+             ring.append(shape.inset(1).path(panel));
+             l.add(op::Stroke{shape.inset(0.5).path(panel), colour(255, 255, 255, 0.18), panel, {}, CAIRO_OPERATOR_OVER, ring});
+             // Its highlight, fading down the top of the rim.
+             l.add(op::Stroke{shape.inset(0.5).path(panel),
+                              Gradient::linear({{colour(255, 255, 255, 0.14), 0}, {colour(255, 255, 255, 0), 1}},
+                                               {0.5, 0}, {0.5, 0.4333}),
+                              panel});
+             l.add(op::PopClip{});
+         }, 1040, 530, 2, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +253,7 @@ TEST_F(FastPaths, GiveThePixelsOfThePlainPlay) {
         const int w = static_cast<int>(std::ceil(c.width / 2.0 * c.scale));
         const int h = static_cast<int>(std::ceil(c.height / 2.0 * c.scale));
         const auto plain = play(list, w, h, c.scale, false);
-        const auto fast = play(list, w, h, c.scale, true);
+        const auto fast = play(list, w, h, c.scale, true, c.threads);
         const Apart a = apart(fast, plain);
         EXPECT_LE(a.most, kRounding) << "at x " << a.at % w << ", y " << a.at / w;
     }
