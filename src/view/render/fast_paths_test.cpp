@@ -13,6 +13,8 @@
 #include "view/render/band_render.h"
 #include "view/render/cairo_handles.h"
 #include "view/render/display_list.h"
+#include "view/render/drawing_frame.h"
+#include "view/render/kept_layer.h"
 #include "view/render/shadow_cache.h"
 #include "view/render/test_support.h"
 
@@ -257,6 +259,65 @@ TEST_F(FastPaths, GiveThePixelsOfThePlainPlay) {
         const Apart a = apart(fast, plain);
         EXPECT_LE(a.most, kRounding) << "at x " << a.at % w << ", y " << a.at / w;
     }
+}
+
+}  // namespace
+}  // namespace view
+
+namespace view {
+namespace {
+
+// A page held as a layer while its window glides: the window's clip and card
+// change every frame, the page only moves.
+DisplayList glidingPage(Point at, double windowHeight, ColorValue accent) {
+    DisplayList l;
+    const Rect window{0, 0, 200, windowHeight};
+    l.add(fill({0, 0, 200, 140}, colour(20, 24, 30)));
+    l.add(op::PushClip{Shape::roundedRectangle(12).path(window)});
+    l.add(fill(window, colour(240, 242, 246, 0.9), 12));
+    const Rect page{at.x, at.y, 160, 120};
+    l.add(op::BeginGroup{.bounds = page, .layer = true});
+    static const BitmapRef picture = testing_support::detailedPicture();
+    l.add(op::Image{picture, {at.x + 4, at.y + 4, 60, 40}});
+    card(l, {at.x + 70.25, at.y + 10.5, 80, 40});
+    l.add(fill({at.x + 8, at.y + 60, 144, 30}, accent, 8));
+    l.add(op::EndGroup{});
+    l.add(op::PopClip{});
+    return l;
+}
+
+TEST_F(FastPaths, AKeptLayerMovedByWholePixelsGivesThePixelsOfThePlainPlay) {
+    clearKeptLayers();
+    const ColorValue blue = colour(40, 110, 220), green = colour(40, 180, 90);
+    struct Frame {
+        std::string name;
+        Point at;
+        double windowHeight;
+        ColorValue accent;
+        bool composited;  // from the kept pixels
+    };
+    const Frame frames[] = {
+        {"first seen: drawn", {20, 10}, 100, blue, false},
+        {"seen again, moved: drawn whole and kept", {22, 10}, 104, blue, true},
+        {"moved a device pixel, the window taller", {22.5, 9.5}, 110, blue, true},
+        {"back where it was kept", {22, 10}, 116, blue, true},
+        {"moved half a device pixel: drawn", {22.25, 10}, 120, blue, false},
+        {"changed: drawn", {22, 10}, 124, green, false},
+        {"the change at rest: kept anew", {23, 10}, 128, green, true},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        const DisplayList list = glidingPage(f.at, f.windowHeight, f.accent);
+        const std::uint64_t before = keptLayersDrawn();
+        // The card's shadow exact too, never a kept neighbour's while it moves.
+        ExactDrawing exact;
+        const auto fast = play(list, 400, 280, 2, true);
+        EXPECT_EQ(keptLayersDrawn() > before, f.composited);
+        const auto plain = play(list, 400, 280, 2, false);
+        const Apart a = apart(fast, plain);
+        EXPECT_LE(a.most, kRounding) << "at x " << a.at % 400 << ", y " << a.at / 400;
+    }
+    clearKeptLayers();
 }
 
 }  // namespace
