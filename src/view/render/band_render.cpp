@@ -177,6 +177,64 @@ CairoContext bandContext(const Target& t) {
     return cr;
 }
 
+// Whether the outline of `path` cuts a soft edge between user rows [top, bottom):
+// a curve or a slanted line there, or an upright one off the device pixels' edges.
+// (Where it only runs upright along pixel edges, a band's last row comes out as a
+// whole play gives it.)
+bool cutsSoftly(const Path& path, double top, double bottom, double scale) {
+    Point start{}, last{};
+    auto across = [&](double y0, double y1) { return std::min(y0, y1) < bottom && std::max(y0, y1) > top; };
+    for (const Path::Element& e : path.elements()) {
+        switch (e.op) {
+            case Path::Op::move:
+                start = last = e.p[0];
+                break;
+            case Path::Op::close:
+            case Path::Op::line: {
+                const Point to = e.op == Path::Op::close ? start : e.p[0];
+                if (across(last.y, to.y) && (last.x != to.x || !whole(to.x * scale))) return true;
+                last = to;
+                break;
+            }
+            case Path::Op::curve: {
+                const double y0 = std::min({last.y, e.p[0].y, e.p[1].y, e.p[2].y});
+                const double y1 = std::max({last.y, e.p[0].y, e.p[1].y, e.p[2].y});
+                if (across(y0, y1)) return true;
+                last = e.p[2];
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a clip that cuts soft edges may be in force on device row `row`: a clip
+// outline, or a shape of a mask (which a fast path may clip with), that cuts
+// softly there. Only under such a clip does a band's last row rasterize apart
+// from a whole play.
+bool softClipAcross(const DisplayList& list, const Target& t, int row) {
+    const double top = (row - t.offsetY) / t.scaleY, bottom = (row + 1 - t.offsetY) / t.scaleY;
+    // Inside a mask (between a masked group's MaskBegin and its EndGroup), its
+    // shapes: a fast path may clip the group's content with them.
+    int depth = 0;
+    std::vector<int> masks;  // depths of the masks being read
+    for (const DisplayOp& o : list.ops()) {
+        if (const auto* c = std::get_if<op::PushClip>(&o)) {
+            if (cutsSoftly(c->path, top, bottom, t.scaleY)) return true;
+        } else if (std::holds_alternative<op::BeginGroup>(o)) {
+            ++depth;
+        } else if (std::holds_alternative<op::MaskBegin>(o)) {
+            masks.push_back(depth);
+        } else if (std::holds_alternative<op::EndGroup>(o)) {
+            if (!masks.empty() && masks.back() == depth) masks.pop_back();
+            --depth;
+        } else if (const auto* f = std::get_if<op::Fill>(&o); f && !masks.empty() && masks.back() == depth) {
+            if (cutsSoftly(f->path, top, bottom, t.scaleY)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void setRenderThreads(int threads) {
@@ -268,15 +326,20 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
     // or two apart from a whole play, which runs on past it. So each piece is drawn
     // with its clip one row further than its own rows, over the row below, which is
     // kept and put back: the bands less their last rows first, then those last rows
-    // (the seams), so that no two pieces drawn at once touch the same row.
+    // (the seams), so that no two pieces drawn at once touch the same row. Where
+    // no clip that cuts soft edges crosses a band's last row, the band is drawn whole.
     std::vector<Piece> pieces, seams;
     for (size_t i = 0; i < bands.size(); ++i) {
         const bool lastBand = i + 1 == bands.size();
         if (lastBand) {
             pieces.push_back({bands[i], false});
         } else {
-            pieces.push_back({{bands[i].begin, bands[i].end - 1}, true});
-            seams.push_back({{bands[i].end - 1, bands[i].end}, true});
+            if (softClipAcross(list, *target, bands[i].end - 1)) {
+                pieces.push_back({{bands[i].begin, bands[i].end - 1}, true});
+                seams.push_back({{bands[i].end - 1, bands[i].end}, true});
+            } else {
+                pieces.push_back({bands[i], false});
+            }
         }
     }
 
