@@ -32,6 +32,7 @@
 #include "ui/welcome/welcome_window_controller.h"
 #include "view/animation.h"
 #include "view/host.h"
+#include "view/render/kept_layer.h"
 #include "view/windows/application.h"
 
 namespace {
@@ -213,6 +214,7 @@ void BM_WelcomeWindowRefitFrame(benchmark::State& state) {
     platform::RunLoop::main().advance(0.5);
     const auto window = windows->window();
     bool taller = true;
+    const std::uint64_t layers = view::keptLayersDrawn();
     for (auto _ : state) {
         if (!windows->mover()->isMoving()) {
             state.PauseTiming();
@@ -225,6 +227,9 @@ void BM_WelcomeWindowRefitFrame(benchmark::State& state) {
         CairoSurface s = window->render(2);
         benchmark::DoNotOptimize(s.get());
     }
+    // Pieces of frames composited from the page's kept pixels, per frame.
+    state.counters["kept layers"] = benchmark::Counter(static_cast<double>(view::keptLayersDrawn() - layers),
+                                                       benchmark::Counter::kAvgIterations);
     windows->closeWindow();
     platform::RunLoop::main().advance(0.5);
 }

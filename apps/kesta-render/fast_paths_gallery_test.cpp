@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,14 +44,9 @@ std::vector<std::string> names() {
     return out;
 }
 
-// Drawn in bands on several threads, one pixel of this view at a band's edge
-// still rounds two levels apart from the plain play: skipped until that is mended.
-const std::set<std::string> kApartFromPlain = {"panel-more"};
-
 class FastPathsGallery : public testing::TestWithParam<std::string> {};
 
 TEST_P(FastPathsGallery, GiveThePixelsOfThePlainPlay) {
-    if (kApartFromPlain.count(GetParam())) GTEST_SKIP() << "fast paths still draw it apart from the plain play";
     const gallery::Entry& e = entryNamed(GetParam());
     for (int version : {15, 26}) {
         view::setSystemMajorVersion(version);

@@ -10,11 +10,15 @@ namespace view {
 
 // ---- subviews ----
 
+void Subview::redraw() {
+    if (container_) container_->subviewMoved();
+}
+
 void Subview::setFrame(Rect frame) {
     ++setFrames_;
     if (frame == frame_) return;
     frame_ = frame;
-    if (container_) container_->subviewMoved();
+    redraw();
 }
 
 namespace {
@@ -23,8 +27,8 @@ namespace {
 // layouts that a new size causes.
 class HostedNode : public Node {
   public:
-    HostedNode(View content, std::shared_ptr<long> layouts)
-        : content_(std::move(content)), layouts_(std::move(layouts)) {}
+    HostedNode(View content, std::shared_ptr<long> layouts, std::shared_ptr<const bool> layer)
+        : content_(std::move(content)), layouts_(std::move(layouts)), layer_(std::move(layer)) {}
     std::string_view typeName() const override { return "HostingView"; }
     std::vector<View> childViews(const Environment&) const override { return {content_}; }
     void adjustEnvironment(Environment& env) const override { env.safeArea = {}; }
@@ -38,16 +42,30 @@ class HostedNode : public Node {
         Size s = c->measure(Proposal::of(f.size));
         c->place({f.minX() + (f.width() - s.width) / 2, f.minY() + (f.height() - s.height) / 2, s.width, s.height});
     }
+    void drawBefore(DisplayList& list, const Element& e) const override {
+        if (*layer_) list.add(op::BeginGroup{.bounds = e.frame, .layer = true});
+    }
+    void drawAfter(DisplayList& list, const Element&) const override {
+        if (*layer_) list.add(op::EndGroup{});
+    }
 
   private:
     View content_;
     std::shared_ptr<long> layouts_;
+    std::shared_ptr<const bool> layer_;
 };
 
 }  // namespace
 
-HostingView::HostingView(View content) : layouts_(std::make_shared<long>(0)) {
-    body_ = View(std::make_shared<HostedNode>(std::move(content), layouts_));
+HostingView::HostingView(View content) : layouts_(std::make_shared<long>(0)), layer_(std::make_shared<bool>(false)) {
+    body_ = View(std::make_shared<HostedNode>(std::move(content), layouts_, layer_));
+}
+
+void HostingView::setDrawsAsLayer(bool layer) {
+    if (*layer_ == layer) return;
+    *layer_ = layer;
+    // Drawn again: the window's next frame takes its ops as they now stand.
+    redraw();
 }
 
 MaterialView::MaterialView(MaterialStyle material, BlendingMode blending, State state)

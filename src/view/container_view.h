@@ -33,6 +33,10 @@ class Subview {
     // What it draws, built once.
     virtual View body() const = 0;
 
+  protected:
+    // Its container draws it again on the next frame.
+    void redraw();
+
   private:
     friend class ContainerView;
     Rect frame_;
@@ -57,8 +61,15 @@ class HostingView : public Subview {
     // How many times the hosted content has been laid out for a new size.
     long layoutCount() const { return *layouts_; }
 
+    // While set, the content is drawn as a layer (display_list.h): at rest while
+    // it only moves, as a page does while its window glides, it is composited from
+    // kept pixels rather than drawn again. Off, it is drawn as it stands.
+    void setDrawsAsLayer(bool layer);
+    bool drawsAsLayer() const { return *layer_; }
+
   private:
     std::shared_ptr<long> layouts_;
+    std::shared_ptr<bool> layer_;
     View body_;
 };
 

@@ -43,6 +43,8 @@ void HouseWelcomeResizer::move(bool animated, Rect frame) {
         if (stage) {
             Size a = w->contentRectForFrameRect(now).size, b = w->contentRectForFrameRect(target).size;
             stage->setHeldSize({std::max(a.width, b.width), std::max(a.height, b.height)});
+            // The held page only moves while the window glides: composited, not drawn again.
+            stage->content->setDrawsAsLayer(true);
         }
         moving_ = true;
         const long generation = move_;
@@ -63,13 +65,19 @@ void HouseWelcomeResizer::move(bool animated, Rect frame) {
                 auto window = weakWindow.lock();
                 if (!self || !window || self->move_ != generation) return;
                 self->moving_ = false;
-                if (auto s = weakStage.lock()) s->setHeldSize(window->contentRectForFrameRect(window->frame()).size);
+                if (auto s = weakStage.lock()) {
+                    s->content->setDrawsAsLayer(false);
+                    s->setHeldSize(window->contentRectForFrameRect(window->frame()).size);
+                }
                 if (self->settled_) self->settled_();
             });
         return;
     }
     stop();
-    if (stage) stage->setHeldSize(w->contentRectForFrameRect(target).size);
+    if (stage) {
+        stage->content->setDrawsAsLayer(false);
+        stage->setHeldSize(w->contentRectForFrameRect(target).size);
+    }
     if (w->frame() != target) w->setFrame(target);
     if (settled_) settled_();
 }
@@ -79,6 +87,7 @@ void HouseWelcomeResizer::stop() {
     auto w = window_.lock();
     if (!moving_ || !w) return;
     moving_ = false;
+    if (auto stage = stageOf(*w)) stage->content->setDrawsAsLayer(false);
     AnimationContext::runAnimationGroup([&](AnimationContext& c) {
         c.duration = 0;
         animator(*w).setFrame(w->frame(), false);

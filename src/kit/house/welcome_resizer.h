@@ -3,7 +3,8 @@
 // welcome curve while the window shows (and motion is not reduced), at once
 // otherwise. While it glides, a HouseWelcomeStage content view holds its content
 // at the larger of the two sizes, so the step is not laid out again until the
-// window has settled. Main thread only; the window is held weakly.
+// window has settled, and draws it as a layer, composited from kept pixels while
+// it only moves. Main thread only; the window is held weakly.
 
 #include <functional>
 #include <memory>

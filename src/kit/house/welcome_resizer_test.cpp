@@ -10,6 +10,9 @@
 #include "platform/clock.h"
 #include "platform/run_loop.h"
 #include "platform/sim/sim_desktop.h"
+#include "view/render/display_list.h"
+#include "view/render/kept_layer.h"
+#include "view/render/test_support.h"
 #include "view/test_support.h"
 #include "view/windows/application.h"
 
@@ -81,6 +84,37 @@ TEST_F(ResizerTest, MovesAtOnceOrGlide) {
         EXPECT_EQ(window->frame(), taller);
         EXPECT_EQ(stage->heldSize(), (Size{432, 700}));
     }
+}
+
+TEST_F(ResizerTest, TheHeldPageIsCompositedWhileTheWindowGlidesAndDrawnAsItStandsOnceSettled) {
+    // A page with detail in its pixels: a picture, rounded shapes and a line of text.
+    auto page = std::make_shared<HouseWelcomeStage>(
+        VStack(VStackOptions{.spacing = 8},
+               Image(testing_support::detailedPicture(), {.resizable = true}).frame(120, 80),
+               ShapeView(Shape::roundedRectangle(10)).fill(ColorValue(Color::rgb255(40, 110, 220))).frame(200, 40),
+               Text("A page at rest"))
+            .padding(20));
+    window->setContentView(page);
+    window->orderFront();
+    run();
+    resizer->move(true, {519, 111, 472, 700});
+    EXPECT_TRUE(page->content->drawsAsLayer());
+    const std::uint64_t before = keptLayersDrawn();
+    for (double t = 0; t < D + 0.05; t += 1.0 / 60) {
+        advance(1.0 / 60);
+        window->render(2);
+    }
+    run();
+    // Drawn once the page had come again, then moved.
+    EXPECT_GT(keptLayersDrawn(), before);
+    EXPECT_EQ(settled, 1);
+    EXPECT_FALSE(page->content->drawsAsLayer());
+    // Settled, the frame is the plain play's, pixel for pixel.
+    const auto drawn = testing_support::pixelsOf(window->render(2).get());
+    setFastPaths(false);
+    const auto plain = testing_support::pixelsOf(window->render(2).get());
+    setFastPaths(true);
+    EXPECT_TRUE(drawn == plain);
 }
 
 TEST_F(ResizerTest, AMoveToThePresentFrameSettlesOnceWithoutMoving) {

@@ -150,6 +150,12 @@ std::optional<Target> targetOf(cairo_t* cr) {
     return t;
 }
 
+// Rows of a band drawn as one: `reaches` when its clip runs one row past them.
+struct Piece {
+    BandRows rows;
+    bool reaches = false;
+};
+
 // Device rows [begin, end) of `t` as a box in points, across the clip's width.
 Rect bandRect(const Target& t, BandRows b) {
     const double x0 = (t.x0 - t.offsetX) / t.scaleX, x1 = (t.x1 - t.offsetX) / t.scaleX;
@@ -169,6 +175,64 @@ CairoContext bandContext(const Target& t) {
     CairoContext cr(cairo_create(band.get()));
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
     return cr;
+}
+
+// Whether the outline of `path` cuts a soft edge between user rows [top, bottom):
+// a curve or a slanted line there, or an upright one off the device pixels' edges.
+// (Where it only runs upright along pixel edges, a band's last row comes out as a
+// whole play gives it.)
+bool cutsSoftly(const Path& path, double top, double bottom, double scale) {
+    Point start{}, last{};
+    auto across = [&](double y0, double y1) { return std::min(y0, y1) < bottom && std::max(y0, y1) > top; };
+    for (const Path::Element& e : path.elements()) {
+        switch (e.op) {
+            case Path::Op::move:
+                start = last = e.p[0];
+                break;
+            case Path::Op::close:
+            case Path::Op::line: {
+                const Point to = e.op == Path::Op::close ? start : e.p[0];
+                if (across(last.y, to.y) && (last.x != to.x || !whole(to.x * scale))) return true;
+                last = to;
+                break;
+            }
+            case Path::Op::curve: {
+                const double y0 = std::min({last.y, e.p[0].y, e.p[1].y, e.p[2].y});
+                const double y1 = std::max({last.y, e.p[0].y, e.p[1].y, e.p[2].y});
+                if (across(y0, y1)) return true;
+                last = e.p[2];
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a clip that cuts soft edges may be in force on device row `row`: a clip
+// outline, or a shape of a mask (which a fast path may clip with), that cuts
+// softly there. Only under such a clip does a band's last row rasterize apart
+// from a whole play.
+bool softClipAcross(const DisplayList& list, const Target& t, int row) {
+    const double top = (row - t.offsetY) / t.scaleY, bottom = (row + 1 - t.offsetY) / t.scaleY;
+    // Inside a mask (between a masked group's MaskBegin and its EndGroup), its
+    // shapes: a fast path may clip the group's content with them.
+    int depth = 0;
+    std::vector<int> masks;  // depths of the masks being read
+    for (const DisplayOp& o : list.ops()) {
+        if (const auto* c = std::get_if<op::PushClip>(&o)) {
+            if (cutsSoftly(c->path, top, bottom, t.scaleY)) return true;
+        } else if (std::holds_alternative<op::BeginGroup>(o)) {
+            ++depth;
+        } else if (std::holds_alternative<op::MaskBegin>(o)) {
+            masks.push_back(depth);
+        } else if (std::holds_alternative<op::EndGroup>(o)) {
+            if (!masks.empty() && masks.back() == depth) masks.pop_back();
+            --depth;
+        } else if (const auto* f = std::get_if<op::Fill>(&o); f && !masks.empty() && masks.back() == depth) {
+            if (cutsSoftly(f->path, top, bottom, t.scaleY)) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -258,14 +322,35 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
     const std::vector<BandRows> bands = bandsFor(first, last - first, threads);
     if (bands.empty()) return false;
 
+    // A band's last row, where its clip ends, rasterizes a clipped soft edge a level
+    // or two apart from a whole play, which runs on past it. So each piece is drawn
+    // with its clip one row further than its own rows, over the row below, which is
+    // kept and put back: the bands less their last rows first, then those last rows
+    // (the seams), so that no two pieces drawn at once touch the same row. Where
+    // no clip that cuts soft edges crosses a band's last row, the band is drawn whole.
+    std::vector<Piece> pieces, seams;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const bool lastBand = i + 1 == bands.size();
+        if (lastBand) {
+            pieces.push_back({bands[i], false});
+        } else {
+            if (softClipAcross(list, *target, bands[i].end - 1)) {
+                pieces.push_back({{bands[i].begin, bands[i].end - 1}, true});
+                seams.push_back({{bands[i].end - 1, bands[i].end}, true});
+            } else {
+                pieces.push_back({bands[i], false});
+            }
+        }
+    }
+
     cairo_surface_flush(target->surface);
     OneDrawingFrame frame;  // the caller's, when it holds one
     // A whole repaint over cleared pixels clears each band whole, then draws over
     // it: as a clear and a whole play give them.
     const bool whole = !area;
-    std::vector<char> undrawn(bands.size(), 0);  // no context could be made for it
-    auto drawBand = [&](cairo_t* on, size_t i) {
-        const Rect rows = bandRect(*target, bands[i]);
+    auto drawPiece = [&](cairo_t* on, const Piece& piece) {
+        const Rect rows = bandRect(*target, piece.rows);
+        const Rect reach = bandRect(*target, {piece.rows.begin, piece.rows.end + (piece.reaches ? 1 : 0)});
         if (whole && clear) {
             cairo_save(on);
             cairo_rectangle(on, rows.minX(), rows.minY(), rows.width(), rows.height());
@@ -274,26 +359,53 @@ bool renderInBands(cairo_t* cr, const DisplayList& list, Appearance appearance,
             cairo_paint(on);
             cairo_restore(on);
         }
+        // The row past the piece belongs to the next one: kept, and put back after.
+        std::vector<unsigned char> below;
+        unsigned char* belowRow = nullptr;
+        const size_t belowBytes = static_cast<size_t>(target->x1 - target->x0) * 4;
+        if (piece.reaches) {
+            belowRow = cairo_image_surface_get_data(target->surface) +
+                       static_cast<size_t>(piece.rows.end) * cairo_image_surface_get_stride(target->surface) +
+                       static_cast<size_t>(target->x0) * 4;
+            below.assign(belowRow, belowRow + belowBytes);
+        }
         // Each rectangle in a pass of its own, as a repaint on one thread draws them.
         for (const Rect& r : rects)
-            if (Rect c = r.intersection(rows); !c.isNull() && c.width() > 0 && c.height() > 0) {
+            if (Rect c = r.intersection(reach); !c.isNull() && c.width() > 0 && c.height() > 0) {
                 if (whole)
                     list.renderOver(on, appearance, std::vector<Rect>{c});
                 else
                     list.render(on, appearance, std::vector<Rect>{c});
             }
-    };
-    runOnRenderThreads(static_cast<int>(bands.size()), [&](int i) {
-        if (CairoContext band = bandContext(*target)) {
-            drawBand(band.get(), static_cast<size_t>(i));
-            cairo_surface_flush(cairo_get_target(band.get()));
-        } else {
-            undrawn[static_cast<size_t>(i)] = 1;
+        if (belowRow) {
+            cairo_surface_flush(cairo_get_target(on));
+            std::copy(below.begin(), below.end(), belowRow);
+            cairo_surface_mark_dirty(cairo_get_target(on));
         }
-    });
+    };
+    std::vector<const Piece*> undrawn;  // no context could be made for it
+    std::mutex undrawnLock;
+    auto drawAll = [&](const std::vector<Piece>& all) {
+        runOnRenderThreads(static_cast<int>(all.size()), [&](int i) {
+            const Piece& piece = all[static_cast<size_t>(i)];
+            if (CairoContext band = bandContext(*target)) {
+                drawPiece(band.get(), piece);
+                cairo_surface_flush(cairo_get_target(band.get()));
+            } else {
+                std::lock_guard<std::mutex> g(undrawnLock);
+                undrawn.push_back(&piece);
+            }
+        });
+    };
+    drawAll(pieces);
+    drawAll(seams);
     cairo_surface_mark_dirty(target->surface);
-    for (size_t i = 0; i < bands.size(); ++i)
-        if (undrawn[i]) drawBand(cr, i);
+    // In the same order: a band before its seam.
+    for (const Piece* piece : undrawn) {
+        drawPiece(cr, *piece);
+        cairo_surface_flush(target->surface);
+    }
+    if (!undrawn.empty()) cairo_surface_mark_dirty(target->surface);
     gBandedRepaints.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

@@ -39,7 +39,7 @@ bool sameGroup(const op::BeginGroup& a, const op::BeginGroup& b) {
     return a.bounds == b.bounds && a.opacity == b.opacity && a.shadows == b.shadows &&
            a.blurRadius == b.blurRadius && a.blurOpaque == b.blurOpaque &&
            a.saturation == b.saturation && a.brightness == b.brightness && a.masked == b.masked &&
-           a.scale == b.scale && a.scaleAnchor == b.scaleAnchor;
+           a.scale == b.scale && a.scaleAnchor == b.scaleAnchor && a.layer == b.layer;
 }
 
 // A 64-bit mix of the values that make a clip or a group, so that two ops can be

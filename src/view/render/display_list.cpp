@@ -22,12 +22,14 @@
 #include "view/render/group_parts.h"
 #include "view/render/image.h"
 #include "view/render/interior_fill.h"
+#include "view/render/kept_layer.h"
 #include "view/render/mask_split.h"
 #include "view/render/occlusion.h"
 #include "view/render/opaque_interior.h"
 #include "view/render/resampled_image.h"
 #include "view/render/coverage_mask.h"
 #include "view/render/shadow_cache.h"
+#include "view/render/shared_pixels.h"
 #include "view/render/device_pixels.h"
 #include "view/render/group_compositing.h"
 #include "view/render/image_drawing.h"
@@ -362,7 +364,7 @@ GroupKind groupKind(const PlayState& s, size_t index, const op::BeginGroup& g) {
     for (const auto& shadow : g.shadows)
         visibleShadow = visibleShadow || shadow.color.resolve(s.appearance).alpha > 0;
     const bool plain = !g.masked && !visibleShadow && g.blurRadius <= 0 && g.saturation == 1 &&
-                       g.brightness == 0 && g.scale == 1;
+                       g.brightness == 0 && g.scale == 1 && !g.layer;
     return {&g, s.ends[index], g.opacity < 1 && plain, g.opacity >= 1 && plain};
 }
 
@@ -591,6 +593,83 @@ bool drawKeptFade(Step& at) {
     return true;
 }
 
+// A layer with nothing else to composite, moved whole pixels since it was drawn:
+// composited from its kept surface; seen in an earlier frame, drawn whole on a
+// surface of its own (past every clip around it) and kept.
+bool drawKeptLayer(Step& at) {
+    PlayState& s = at.s;
+    cairo_t* cr = s.cr;
+    const op::BeginGroup& g = *at.group->g;
+    const size_t index = at.index, end = at.group->end;
+    if (!g.layer || g.opacity != 1 || g.masked || !g.shadows.empty() || g.blurRadius > 0 || g.saturation != 1 ||
+        g.brightness != 0 || g.scale != 1 || end >= s.ops.size() || s.extents[index].isNull())
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    double ox = 0, oy = 0, scale = 1, sy = 1;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_surface_get_device_scale(target, &scale, &sy);
+    if (scale != sy || scale != std::floor(scale) || ox != std::floor(ox) || oy != std::floor(oy)) return false;
+    auto device = [&](double x, double y) { return Point{(x + m.x0) * scale + ox, (y + m.y0) * scale + oy}; };
+    const Rect extent = s.extents[index];
+    const Point origin = device(g.bounds.minX(), g.bounds.minY());
+    const Point from = device(extent.minX(), extent.minY()), to = device(extent.maxX(), extent.maxY());
+    const double x0 = std::floor(from.x + 1e-9), y0 = std::floor(from.y + 1e-9);
+    const int w = static_cast<int>(std::ceil(to.x - 1e-9) - x0), h = static_cast<int>(std::ceil(to.y - 1e-9) - y0);
+    if (w <= 0 || h <= 0) return false;
+    const LayerPlacement placement{origin.x, origin.y, scale, s.appearance};
+    LayerLookup kept = findKeptLayer(s.ops, index + 1, end, placement);
+    double x = kept.x, y = kept.y;
+    if (!kept.surface && kept.draw) {
+        // Drawn whole where it lies now: its first pixel on (x0, y0), as placed here.
+        CairoSurface layer(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        if (cairo_surface_status(layer.get()) == CAIRO_STATUS_SUCCESS) {
+            bool standInsHere = false;
+            cairo_surface_set_device_scale(layer.get(), scale, scale);
+            cairo_surface_set_device_offset(layer.get(), ox - x0, oy - y0);
+            {
+                CairoContext lcr(cairo_create(layer.get()));
+                cairo_set_matrix(lcr.get(), &m);
+                const std::vector<DisplayOp> content(s.ops.begin() + static_cast<std::ptrdiff_t>(index + 1),
+                                                     s.ops.begin() + static_cast<std::ptrdiff_t>(end));
+                const std::uint64_t standIns = standInsDrawn;
+                play(content, lcr.get(), s.appearance, nullptr, nullptr);
+                standInsHere = standInsDrawn != standIns;
+            }
+            cairo_surface_flush(layer.get());
+            cairo_surface_set_device_scale(layer.get(), 1, 1);
+            cairo_surface_set_device_offset(layer.get(), 0, 0);
+            kept.surface = retainSurface(layer.get());
+            x = x0, y = y0;
+            // Not with a stand-in drawn into it, which content at rest replaces.
+            keepLayer(s.ops, index + 1, end, placement, standInsHere ? CairoSurface{} : std::move(layer), x0, y0);
+        } else {
+            keepLayer(s.ops, index + 1, end, placement, {}, 0, 0);
+        }
+    }
+    if (!kept.surface) return false;
+    // A surface object of its own: drawings on other threads place the same pixels.
+    CairoSurface pixels = surfaceOverPixels(kept.surface.get());
+    const int kw = cairo_image_surface_get_width(pixels.get()), kh = cairo_image_surface_get_height(pixels.get());
+    cairo_save(cr);
+    // Device pixels as user space: the layer's pixels land on whole ones.
+    cairo_identity_matrix(cr);
+    cairo_surface_set_device_scale(pixels.get(), scale, scale);
+    cairo_surface_set_device_offset(pixels.get(), 0, 0);
+    const double ux = (x - ox) / scale, uy = (y - oy) / scale;
+    cairo_set_source_surface(cr, pixels.get(), ux, uy);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, ux, uy, kw / scale, kh / scale);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    countKeptLayerDrawn();
+    at.index = end;
+    return true;
+}
+
 // A faded group whose content draws on separate pixels: each part composited
 // from a surface of its own (see fadedParts).
 bool drawFadedParts(Step& at) {
@@ -641,6 +720,7 @@ constexpr FastPath kFastPaths[] = {
     {true, maskThroughClip},
     {true, drawInParts},
     {true, drawShapeShadows},
+    {true, drawKeptLayer},
     {true, drawKeptFade},
     {true, drawFadedParts},
     {false, skipOpClearOfClip},

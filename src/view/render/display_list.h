@@ -131,6 +131,9 @@ struct BeginGroup {
     // The composited content scaled by this much about `scaleAnchor`.
     double scale = 1;
     Point scaleAnchor;
+    // Content at rest that only moves (a page while its window glides): composited
+    // from a surface of its own, kept and moved while the same content comes again.
+    bool layer = false;
 };
 // Between the content and the end of a masked group: what follows is the mask.
 struct MaskBegin {};

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "view/render/band_render.h"
 #include "view/render/cairo_handles.h"
 #include "view/render/display_list.h"
+#include "view/render/drawing_frame.h"
+#include "view/render/kept_layer.h"
 #include "view/render/shadow_cache.h"
 #include "view/render/test_support.h"
 
@@ -24,8 +27,10 @@ struct Played {
     std::vector<std::uint32_t> pixels;
 };
 
-std::vector<std::uint32_t> play(const DisplayList& list, int width, int height, double scale, bool fast) {
+std::vector<std::uint32_t> play(const DisplayList& list, int width, int height, double scale, bool fast,
+                                int threads = 0) {
     setFastPaths(fast);
+    setRenderThreads(threads);
     CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     cairo_surface_set_device_scale(s.get(), scale, scale);
     {
@@ -33,6 +38,7 @@ std::vector<std::uint32_t> play(const DisplayList& list, int width, int height, 
         list.render(cr.get(), Appearance::light);
     }
     setFastPaths(true);
+    setRenderThreads(0);
     return testing_support::pixelsOf(s.get());
 }
 
@@ -72,12 +78,16 @@ struct Case {
     std::function<void(DisplayList&)> make;
     int width = 200, height = 140;
     double scale = 2;
+    int threads = 0;  // as the machine chooses
 };
 
 class FastPaths : public testing::Test {
   protected:
     void SetUp() override { resetShadowCache(); }
-    void TearDown() override { setFastPaths(true); }
+    void TearDown() override {
+        setFastPaths(true);
+        setRenderThreads(0);
+    }
 };
 
 TEST_F(FastPaths, GiveThePixelsOfThePlainPlay) {
@@ -219,6 +229,24 @@ TEST_F(FastPaths, GiveThePixelsOfThePlainPlay) {
              card(l, {60, 40, 30, 20});
              l.add(op::EndGroup{});
          }},
+        // Four bands, the second ending at row 265, through the rim's curve: a band's
+        // last row, cut there, rasterizes the clipped edge apart from a whole play.
+        {"a panel's rim in a rounded clip, across a band's edge",
+         [](DisplayList& l) {
+             const Rect panel{136, 99.943359375, 364, 822.92578125};
+             const Shape shape = Shape::roundedRectangle(26);
+             l.add(fill({0, 0, 520, 265}, colour(30, 34, 40)));
+             l.add(op::PushClip{shape.inset(-1).path(panel)});
+             Path ring = shape.path(panel);
+             ring.append(shape.inset(1).path(panel));
+             l.add(op::Stroke{shape.inset(0.5).path(panel), colour(255, 255, 255, 0.18), panel, {}, CAIRO_OPERATOR_OVER, ring});
+             // Its highlight, fading down the top of the rim.
+             l.add(op::Stroke{shape.inset(0.5).path(panel),
+                              Gradient::linear({{colour(255, 255, 255, 0.14), 0}, {colour(255, 255, 255, 0), 1}},
+                                               {0.5, 0}, {0.5, 0.4333}),
+                              panel});
+             l.add(op::PopClip{});
+         }, 1040, 530, 2, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,10 +255,69 @@ TEST_F(FastPaths, GiveThePixelsOfThePlainPlay) {
         const int w = static_cast<int>(std::ceil(c.width / 2.0 * c.scale));
         const int h = static_cast<int>(std::ceil(c.height / 2.0 * c.scale));
         const auto plain = play(list, w, h, c.scale, false);
-        const auto fast = play(list, w, h, c.scale, true);
+        const auto fast = play(list, w, h, c.scale, true, c.threads);
         const Apart a = apart(fast, plain);
         EXPECT_LE(a.most, kRounding) << "at x " << a.at % w << ", y " << a.at / w;
     }
+}
+
+}  // namespace
+}  // namespace view
+
+namespace view {
+namespace {
+
+// A page held as a layer while its window glides: the window's clip and card
+// change every frame, the page only moves.
+DisplayList glidingPage(Point at, double windowHeight, ColorValue accent) {
+    DisplayList l;
+    const Rect window{0, 0, 200, windowHeight};
+    l.add(fill({0, 0, 200, 140}, colour(20, 24, 30)));
+    l.add(op::PushClip{Shape::roundedRectangle(12).path(window)});
+    l.add(fill(window, colour(240, 242, 246, 0.9), 12));
+    const Rect page{at.x, at.y, 160, 120};
+    l.add(op::BeginGroup{.bounds = page, .layer = true});
+    static const BitmapRef picture = testing_support::detailedPicture();
+    l.add(op::Image{picture, {at.x + 4, at.y + 4, 60, 40}});
+    card(l, {at.x + 70.25, at.y + 10.5, 80, 40});
+    l.add(fill({at.x + 8, at.y + 60, 144, 30}, accent, 8));
+    l.add(op::EndGroup{});
+    l.add(op::PopClip{});
+    return l;
+}
+
+TEST_F(FastPaths, AKeptLayerMovedByWholePixelsGivesThePixelsOfThePlainPlay) {
+    clearKeptLayers();
+    const ColorValue blue = colour(40, 110, 220), green = colour(40, 180, 90);
+    struct Frame {
+        std::string name;
+        Point at;
+        double windowHeight;
+        ColorValue accent;
+        bool composited;  // from the kept pixels
+    };
+    const Frame frames[] = {
+        {"first seen: drawn", {20, 10}, 100, blue, false},
+        {"seen again, moved: drawn whole and kept", {22, 10}, 104, blue, true},
+        {"moved a device pixel, the window taller", {22.5, 9.5}, 110, blue, true},
+        {"back where it was kept", {22, 10}, 116, blue, true},
+        {"moved half a device pixel: drawn", {22.25, 10}, 120, blue, false},
+        {"changed: drawn", {22, 10}, 124, green, false},
+        {"the change at rest: kept anew", {23, 10}, 128, green, true},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        const DisplayList list = glidingPage(f.at, f.windowHeight, f.accent);
+        const std::uint64_t before = keptLayersDrawn();
+        // The card's shadow exact too, never a kept neighbour's while it moves.
+        ExactDrawing exact;
+        const auto fast = play(list, 400, 280, 2, true);
+        EXPECT_EQ(keptLayersDrawn() > before, f.composited);
+        const auto plain = play(list, 400, 280, 2, false);
+        const Apart a = apart(fast, plain);
+        EXPECT_LE(a.most, kRounding) << "at x " << a.at % 400 << ", y " << a.at / 400;
+    }
+    clearKeptLayers();
 }
 
 }  // namespace
