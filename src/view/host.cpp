@@ -240,6 +240,7 @@ CairoSurface ViewHost::render(Size size, double scale) {
     CairoContext cr(cairo_create(backBuffer_.get()));
     // A frame that is one scaled group (a panel springing open) is its kept
     // content composited at the frame's scale; any other repaints what changed.
+    lastRepaint_.reset();
     if (!scaledFrame_.draw(cr.get(), list, scale, appearance_)) {
         // The surface's whole pixels, so that clipped edges stay on the pixel grid.
         const Rect frame{0, 0, std::ceil(size.width * scale) / scale, std::ceil(size.height * scale) / scale};
@@ -253,6 +254,7 @@ CairoSurface ViewHost::render(Size size, double scale) {
             ExactDrawing own;
             repaint(cr.get(), list, appearance_, areas, true);
         }
+        lastRepaint_ = areas;
     }
     cairo_surface_flush(backBuffer_.get());
     lastFrame_ = Frame{std::move(list), scale, appearance_};

@@ -727,7 +727,10 @@ bool Application::paintWindow(cairo_t* cr, platform::WindowID n, double scale) {
         auto sw = currentDesktop()->ownWindowPlace(n);
         if (!sw || !sw->shown || w->alpha_ <= 0) return false;
         Rect b = toTopLeft(w->frame_);
-        CairoSurface s = w->render(scale);
+        // Within a present, the frame it drew; else one drawn now.
+        CairoSurface s = w->presenting_ && w->presenting_->scale == scale
+                             ? retainSurface(w->presenting_->surface.get())
+                             : w->render(scale);
         cairo_save(cr);
         if (auto radius = w->cornerRadiusOverride()) {
             roundedRectPath(b, *radius, CornerStyle::continuous).addTo(cr);
