@@ -41,6 +41,8 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     // Called on the main run loop once the server has gone (the program ends).
     void setServerLostHandler(std::function<void(const std::string&)> handler);
     const Connection& connection() const { return *conn_; }
+    // This program's windows (main thread).
+    const X11OwnWindows& ownWindows() const { return *own_; }
 
     std::uint64_t serial() const override { return serial_; }
 
@@ -133,6 +135,7 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::optional<WindowID> keyWindow() const override;
     void setWindowPainter(WindowPainter painter) override;
     void presentOwnWindowFrame(WindowID window, std::span<const Rect> damage) override;
+    std::optional<double> ownWindowPixelScale(WindowID window) const override;
 
     // What one X event means, handled on the pump thread (public for the tests,
     // which feed events of their own).

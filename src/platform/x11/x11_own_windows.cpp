@@ -640,6 +640,12 @@ void X11OwnWindows::present(xcb_window_t window, std::span<const Rect> damage,
     blit(own, rects);
 }
 
+std::optional<double> X11OwnWindows::pixelScale(xcb_window_t window) const {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return std::nullopt;
+    return it->second->scale;
+}
+
 void X11OwnWindows::exposed(xcb_window_t window, const PixelRect& area,
                             const Desktop::WindowPainter& painter) {
     auto it = windows_.find(window);
@@ -664,7 +670,10 @@ void X11OwnWindows::blit(Own& own, std::span<const PixelRect> rects) {
         if (!device_) device_ = cairo_device_reference(cairo_surface_get_device(own.target));
     }
     cairo_t* cr = cairo_create(own.target);
-    for (const PixelRect& r : rects) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    for (const PixelRect& r : rects) {
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        pixelsPut_ += static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height);
+    }
     cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (!argb_) {

@@ -105,6 +105,10 @@ class X11OwnWindows {
     // Paints the damaged parts with `painter` and puts them on the window.
     void present(xcb_window_t window, std::span<const Rect> damage,
                  const Desktop::WindowPainter& painter);
+    // The scale of the window's backing (none for a window not ours).
+    std::optional<double> pixelScale(xcb_window_t window) const;
+    // Pixels put on our windows so far: a small change puts only its rectangles.
+    std::uint64_t pixelsPut() const { return pixelsPut_; }
     // Puts what the backing holds on the window again (after an Expose), painting
     // it first when it holds nothing yet.
     void exposed(xcb_window_t window, const PixelRect& area, const Desktop::WindowPainter& painter);
@@ -138,6 +142,7 @@ class X11OwnWindows {
     std::map<xcb_window_t, std::unique_ptr<Own>> windows_;  // main thread
     std::optional<xcb_window_t> key_;                       // main thread
     std::optional<xcb_window_t> grabbing_;                  // main thread
+    std::uint64_t pixelsPut_ = 0;                           // main thread
 
     mutable std::mutex mutex_;  // guards what follows
     std::set<xcb_window_t> ids_;
