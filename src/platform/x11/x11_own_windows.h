@@ -127,6 +127,7 @@ class X11OwnWindows {
     void applyHints(Own& own);
     void applyShape(Own& own, std::span<const PixelRect> painted);
     void blit(Own& own, std::span<const PixelRect> rects);
+    void putImages(Own& own, std::span<const PixelRect> rects);
     void ensureBacking(Own& own);
     void noteShown(const Own& own);
     void updateKeyboardGrab();
@@ -138,6 +139,10 @@ class X11OwnWindows {
     std::uint8_t depth_ = 0;
     xcb_colormap_t colormap_ = XCB_NONE;
     bool shape_ = false;
+    // The server takes the backing's pixels as they are (32 bits a pixel, ours in
+    // byte order and channel masks): they are put with PutImage, only the damage.
+    bool putsPixels_ = false;
+    std::vector<std::uint32_t> scratch_;  // main thread: the rows of one put
     cairo_device_t* device_ = nullptr;
     std::map<xcb_window_t, std::unique_ptr<Own>> windows_;  // main thread
     std::optional<xcb_window_t> key_;                       // main thread
