@@ -261,6 +261,11 @@ CairoSurface ViewHost::render(Size size, double scale) {
     return retainSurface(backBuffer_.get());
 }
 
+const DisplayList& ViewHost::lastDisplayList() const {
+    static const DisplayList none;
+    return lastFrame_ ? lastFrame_->list : none;
+}
+
 bool ViewHost::writePNG(const std::filesystem::path& file, Size size, double scale) {
     CairoSurface s = render(size, scale);
     return cairo_surface_write_to_png(s.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;

@@ -78,6 +78,8 @@ class ViewHost {
     // its surface): none when it drew all of it. The rest of its surface kept the
     // frame before.
     const std::optional<std::vector<Rect>>& lastRepaint() const { return lastRepaint_; }
+    // The display list the last render played (empty before the first).
+    const DisplayList& lastDisplayList() const;
     bool writePNG(const std::filesystem::path& file, Size size, double scale = 2);
 
     // One line per element: type, frame (x, y, width, height) and key properties.

@@ -736,8 +736,9 @@ bool Application::paintWindow(cairo_t* cr, platform::WindowID n, double scale) {
             roundedRectPath(b, *radius, CornerStyle::continuous).addTo(cr);
             cairo_clip(cr);
         }
-        // Its materials show what lies under the window, blurred, as the platform's do.
-        blurBehindMaterials(cr, w->host().displayList(), b.origin, w->alpha_);
+        // Its materials (the frame's just drawn) show what lies under the window,
+        // blurred, as the platform's do.
+        blurBehindMaterials(cr, w->host().lastDisplayList(), b.origin, w->alpha_);
         cairo_set_source_surface(cr, s.get(), b.minX(), b.minY());
         cairo_paint_with_alpha(cr, w->alpha_);
         cairo_restore(cr);
