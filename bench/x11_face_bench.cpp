@@ -120,6 +120,9 @@ class FaceWorld {
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 
+    // Pixels put on the program's windows so far.
+    std::uint64_t pixelsPut() const { return desktop_->ownWindows().pixelsPut(); }
+
     // Lets the window's animations run out.
     void settle(double seconds) { RunLoop::main().runUntil(platform::mediaTime() + seconds); }
 
@@ -191,11 +194,12 @@ void BM_X11PanelHoverToFrame(benchmark::State& state) {
         return;
     }
     const view::Point pa{a->frame.midX(), a->frame.midY()}, pb{b->frame.midX(), b->frame.midY()};
-    std::vector<double> took;
+    std::vector<double> took, put;
     bool onA = false;
     for (auto _ : state) {
         onA = !onA;
         const int before = w->frames(n);
+        const std::uint64_t putBefore = w->pixelsPut();
         const double start = now();
         panel->handlePointer({.kind = view::PointerEvent::Kind::move, .location = onA ? pa : pb});
         if (!w->runUntil([&] { return w->frames(n) > before; })) {
@@ -204,12 +208,14 @@ void BM_X11PanelHoverToFrame(benchmark::State& state) {
         }
         w->sync();
         took.push_back(now() - start);
+        put.push_back(static_cast<double>(w->pixelsPut() - putBefore));
         state.PauseTiming();
         w->settle(0.3);
         state.ResumeTiming();
     }
     state.counters["hover_frame_median_ms"] = 1000 * percentile(took, 0.5);
     state.counters["hover_frame_max_ms"] = 1000 * percentile(took, 1.0);
+    state.counters["hover_frame_pixels_put_median"] = percentile(put, 0.5);
 }
 BENCHMARK(BM_X11PanelHoverToFrame)->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -116,6 +116,59 @@ class X11PanelTest : public ::testing::Test {
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 
+    // How far what the server shows of the panel is from its offscreen render, in
+    // levels, and how many pixels were compared. Without a compositor the server
+    // shows the render over the opaque backdrop, within the shape, which keeps where
+    // the render is at least half opaque.
+    struct Comparison {
+        int worst = 255;
+        size_t compared = 0, seen = 0;
+    };
+    Comparison compareWithRender(view::Window& panel) {
+        Comparison out;
+        auto place = desktop_->ownWindowPlace(panel.windowNumber());
+        if (!place) return out;
+        sync();
+        const int left = static_cast<int>(place->bounds.minX()), top = static_cast<int>(place->bounds.minY());
+        const int width = static_cast<int>(place->bounds.width());
+        const int height = static_cast<int>(place->bounds.height());
+        // The server gives what is on the screen: the part of the window within it.
+        const PixelRect seen = intersection({left, top, width, height}, {0, 0, 1280, 900});
+        if (seen.empty()) return out;
+        out.seen = static_cast<size_t>(seen.width * seen.height);
+        xcb_connection_t* c = x_->connection().raw();
+        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_window_t>(panel.windowNumber()),
+                          static_cast<std::int16_t>(seen.x - left), static_cast<std::int16_t>(seen.y - top),
+                          static_cast<std::uint16_t>(seen.width), static_cast<std::uint16_t>(seen.height), ~0u),
+            nullptr));
+        if (!image) return out;
+        const auto* got = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+        auto want = panel.render(1);
+        if (!want || cairo_image_surface_get_width(want.get()) != width ||
+            cairo_image_surface_get_height(want.get()) != height)
+            return out;
+        const int stride = cairo_image_surface_get_stride(want.get());
+        const unsigned char* data = cairo_image_surface_get_data(want.get());
+        const int backdrop = static_cast<int>(std::lround(X11OwnWindows::kBackdrop * 255));
+        out.worst = 0;
+        for (int y = 0; y < seen.height; ++y)
+            for (int x = 0; x < seen.width; ++x) {
+                const int wx = seen.x - left + x, wy = seen.y - top + y;
+                const std::uint32_t w = reinterpret_cast<const std::uint32_t*>(data + wy * stride)[wx];
+                const int alpha = static_cast<int>(w >> 24);
+                if (alpha < 128) continue;
+                const std::uint32_t g = got[y * seen.width + x];
+                ++out.compared;
+                for (int shift : {0, 8, 16}) {
+                    const int over = int((w >> shift) & 0xFF) + (255 - alpha) * backdrop / 255;
+                    out.worst = std::max(out.worst, std::abs(over - int((g >> shift) & 0xFF)));
+                }
+            }
+        return out;
+    }
+
     std::optional<PixelRect> frameOf(const x11::testing::TestClient& client) {
         auto w = readClient(x_->connection(), client.window());
         if (!w) return std::nullopt;
@@ -134,50 +187,43 @@ class X11PanelTest : public ::testing::Test {
 TEST_F(X11PanelTest, TheServerShowsThePanelAsItsOffscreenRender) {
     view::Window* panel = openPanel();
     ASSERT_TRUE(panel);
-    auto place = desktop_->ownWindowPlace(panel->windowNumber());
-    ASSERT_TRUE(place);
-    sync();
-    const int left = static_cast<int>(place->bounds.minX()), top = static_cast<int>(place->bounds.minY());
-    const int width = static_cast<int>(place->bounds.width());
-    const int height = static_cast<int>(place->bounds.height());
-    // The server gives what is on the screen: the part of the window within it.
-    const PixelRect seen = intersection({left, top, width, height}, {0, 0, 1280, 900});
-    ASSERT_FALSE(seen.empty());
-    xcb_connection_t* c = x_->connection().raw();
-    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_window_t>(panel->windowNumber()),
-                      static_cast<std::int16_t>(seen.x - left), static_cast<std::int16_t>(seen.y - top),
-                      static_cast<std::uint16_t>(seen.width), static_cast<std::uint16_t>(seen.height), ~0u),
-        nullptr));
-    ASSERT_TRUE(image);
-    const auto* got = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-    auto want = panel->render(1);
-    ASSERT_TRUE(want);
-    ASSERT_EQ(cairo_image_surface_get_width(want.get()), width);
-    ASSERT_EQ(cairo_image_surface_get_height(want.get()), height);
-    const int stride = cairo_image_surface_get_stride(want.get());
-    const unsigned char* data = cairo_image_surface_get_data(want.get());
-    // Without a compositor the server shows the render over the opaque backdrop,
-    // within the shape, which keeps where the render is at least half opaque.
-    const int backdrop = static_cast<int>(std::lround(X11OwnWindows::kBackdrop * 255));
-    int worst = 0;
-    size_t compared = 0;
-    for (int y = 0; y < seen.height; ++y)
-        for (int x = 0; x < seen.width; ++x) {
-            const int wx = seen.x - left + x, wy = seen.y - top + y;
-            const std::uint32_t w = reinterpret_cast<const std::uint32_t*>(data + wy * stride)[wx];
-            const int alpha = static_cast<int>(w >> 24);
-            if (alpha < 128) continue;
-            const std::uint32_t g = got[y * seen.width + x];
-            ++compared;
-            for (int shift : {0, 8, 16}) {
-                const int over = int((w >> shift) & 0xFF) + (255 - alpha) * backdrop / 255;
-                worst = std::max(worst, std::abs(over - int((g >> shift) & 0xFF)));
-            }
-        }
-    EXPECT_GT(compared, static_cast<size_t>(seen.width * seen.height / 4)) << "the panel is mostly opaque";
-    EXPECT_LE(worst, 2);
+    const Comparison c = compareWithRender(*panel);
+    EXPECT_GT(c.compared, c.seen / 4) << "the panel is mostly opaque";
+    EXPECT_LE(c.worst, 2);
+}
+
+TEST_F(X11PanelTest, AHoverPutsOnlyWhatItChangesAndTheServerStillShowsTheRender) {
+    view::Window* panel = openPanel();
+    ASSERT_TRUE(panel);
+    const WindowID n = panel->windowNumber();
+    // The application's painter, counted: each frame put is painted first.
+    int frames = 0;
+    desktop_->setWindowPainter([&frames](void* context, WindowID window) {
+        auto* cr = static_cast<cairo_t*>(context);
+        double sx = 1, sy = 0;
+        cairo_user_to_device_distance(cr, &sx, &sy);
+        ++frames;
+        return view::Application::shared().paintWindow(cr, window, std::max(1.0, std::hypot(sx, sy)));
+    });
+    const Size size = panel->frame().size;
+    for (const char* id : {"tile.leftHalf", "tile.rightHalf"}) {
+        SCOPED_TRACE(id);
+        const view::Element* tile = panel->host().find(id);
+        ASSERT_TRUE(tile);
+        frames = 0;
+        const std::uint64_t before = desktop_->ownWindows().pixelsPut();
+        panel->handlePointer({.kind = view::PointerEvent::Kind::move, .location = {tile->frame.midX(), tile->frame.midY()}});
+        runFor(0.5);  // the hover's transitions run out
+        ASSERT_GT(frames, 0) << "the hover drew frames";
+        const double perFrame = double(desktop_->ownWindows().pixelsPut() - before) / frames;
+        EXPECT_GT(perFrame, 0);
+        // Each frame puts the tiles it lights and dims, not the whole panel.
+        EXPECT_LT(perFrame, 0.25 * size.width * size.height);
+        const Comparison c = compareWithRender(*panel);
+        EXPECT_GT(c.compared, c.seen / 4);
+        EXPECT_LE(c.worst, 2) << "the frames put in parts add up to the whole render";
+    }
+    desktop_->setWindowPainter({});
 }
 
 TEST_F(X11PanelTest, AClickOnATileMovesTheFrontClientToItsHalf) {

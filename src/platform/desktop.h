@@ -174,6 +174,10 @@ public:
     // A new frame of the window is ready; `damage` (window points, top-left) is what
     // changed since the last. A desktop that keeps pixels paints those again.
     virtual void presentOwnWindowFrame(WindowID window, std::span<const Rect> damage) = 0;
+    // The pixels per point of a window whose pixels the desktop keeps (it paints
+    // only the damage of each frame); none for a desktop that asks the painter for
+    // all of a window whenever it shows it.
+    virtual std::optional<double> ownWindowPixelScale(WindowID) const { return std::nullopt; }
 };
 
 // The installed back-end (an empty desktop until one is installed). Any thread.

@@ -240,6 +240,7 @@ CairoSurface ViewHost::render(Size size, double scale) {
     CairoContext cr(cairo_create(backBuffer_.get()));
     // A frame that is one scaled group (a panel springing open) is its kept
     // content composited at the frame's scale; any other repaints what changed.
+    lastRepaint_.reset();
     if (!scaledFrame_.draw(cr.get(), list, scale, appearance_)) {
         // The surface's whole pixels, so that clipped edges stay on the pixel grid.
         const Rect frame{0, 0, std::ceil(size.width * scale) / scale, std::ceil(size.height * scale) / scale};
@@ -253,10 +254,16 @@ CairoSurface ViewHost::render(Size size, double scale) {
             ExactDrawing own;
             repaint(cr.get(), list, appearance_, areas, true);
         }
+        lastRepaint_ = areas;
     }
     cairo_surface_flush(backBuffer_.get());
     lastFrame_ = Frame{std::move(list), scale, appearance_};
     return retainSurface(backBuffer_.get());
+}
+
+const DisplayList& ViewHost::lastDisplayList() const {
+    static const DisplayList none;
+    return lastFrame_ ? lastFrame_->list : none;
 }
 
 bool ViewHost::writePNG(const std::filesystem::path& file, Size size, double scale) {

@@ -74,6 +74,12 @@ class ViewHost {
     // the surface and draws the next frame of the same size into it again, unless
     // the caller still holds the one it was given.
     CairoSurface render(Size size, double scale = 2);
+    // Where the last render drew again (points, whole pixels at its scale, within
+    // its surface): none when it drew all of it. The rest of its surface kept the
+    // frame before.
+    const std::optional<std::vector<Rect>>& lastRepaint() const { return lastRepaint_; }
+    // The display list the last render played (empty before the first).
+    const DisplayList& lastDisplayList() const;
     bool writePNG(const std::filesystem::path& file, Size size, double scale = 2);
 
     // One line per element: type, frame (x, y, width, height) and key properties.
@@ -139,6 +145,7 @@ class ViewHost {
         Appearance appearance = Appearance::light;
     };
     std::optional<Frame> lastFrame_;
+    std::optional<std::vector<Rect>> lastRepaint_;
     // A frame that is one scaled group keeps its unscaled content here.
     ScaledFrame scaledFrame_;
     // The memory frames are drawn into, kept across sizes.

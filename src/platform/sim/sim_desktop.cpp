@@ -582,6 +582,17 @@ void SimDesktop::presentOwnWindowFrame(WindowID window, std::span<const Rect> da
     p.lastDamage.assign(damage.begin(), damage.end());
 }
 
+void SimDesktop::setKeepsOwnWindowPixels(std::optional<double> scale) {
+    std::lock_guard<std::mutex> g(mutex_);
+    keptPixelScale_ = scale;
+}
+
+std::optional<double> SimDesktop::ownWindowPixelScale(WindowID window) const {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!keptPixelScale_ || !findWindow(window)) return std::nullopt;
+    return keptPixelScale_;
+}
+
 SimDesktop::PresentedFrames SimDesktop::presentedFrames(WindowID window) const {
     std::lock_guard<std::mutex> g(mutex_);
     auto it = presented_.find(window);

@@ -198,6 +198,10 @@ public:
         friend bool operator==(const PresentedFrames&, const PresentedFrames&) = default;
     };
     PresentedFrames presentedFrames(WindowID window) const;
+    // Stands for a desktop that keeps its windows' pixels at `scale` (and so takes
+    // each frame's damage as it comes); none, the default: it keeps none.
+    void setKeepsOwnWindowPixels(std::optional<double> scale);
+    std::optional<double> ownWindowPixelScale(WindowID window) const override;
 
     // Accessibility trust; a change posts "com.apple.accessibility.api".
     void setTrusted(bool trusted);
@@ -480,6 +484,7 @@ private:
     std::optional<WindowID> keyWindow_;
     WindowPainter windowPainter_;
     std::map<WindowID, PresentedFrames> presented_;
+    std::optional<double> keptPixelScale_;
     std::uint32_t pressedButtons_ = 0;
     std::optional<pid_t> pressOwner_;  // the application that took the left press
     bool reduceMotion_ = false;

@@ -1590,6 +1590,10 @@ void X11Desktop::presentOwnWindowFrame(WindowID window, std::span<const Rect> da
     own_->present(window, damage, painter_);
 }
 
+std::optional<double> X11Desktop::ownWindowPixelScale(WindowID window) const {
+    return own_->pixelScale(window);
+}
+
 void X11Desktop::handleOwnWindowEvent(const xcb_generic_event_t& event, int type) {
     std::weak_ptr<X11Desktop> weak = weak_from_this();
     switch (type) {

@@ -43,6 +43,8 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     const Connection& connection() const { return *conn_; }
     // Root pixels as screen points (bottom-left global coordinates).
     Rect pointsFromPixels(const PixelRect& pixels) const;
+    // This program's windows (main thread).
+    const X11OwnWindows& ownWindows() const { return *own_; }
 
     std::uint64_t serial() const override { return serial_; }
 
@@ -135,6 +137,7 @@ class X11Desktop final : public Desktop, public std::enable_shared_from_this<X11
     std::optional<WindowID> keyWindow() const override;
     void setWindowPainter(WindowPainter painter) override;
     void presentOwnWindowFrame(WindowID window, std::span<const Rect> damage) override;
+    std::optional<double> ownWindowPixelScale(WindowID window) const override;
 
     // While a tray or panel of the desktop shows the menu-bar item, the item's own
     // window (the dock-level one) stays off the screen. Main thread.

@@ -162,6 +162,7 @@ struct X11OwnWindows::Own {
     bool shown = true, minimized = false;
     cairo_surface_t* backing = nullptr;  // ARGB, the window's pixels
     cairo_surface_t* target = nullptr;   // the X window
+    xcb_gcontext_t gc = XCB_NONE;        // for PutImage
     bool painted = false;
     std::vector<RowSpans> rows;  // what each row shows, for the shape
 
@@ -197,11 +198,22 @@ X11OwnWindows::X11OwnWindows(const Connection& connection) : connection_(connect
     }
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
     shape_ = shape && shape->present;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const std::uint32_t one = 1;
+    const bool littleEndian = *reinterpret_cast<const unsigned char*>(&one) == 1;
+    bool format = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth_) format = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    const xcb_visualtype_t* type = visualTypeOf(screen, visual_);
+    putsPixels_ = format && littleEndian && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST &&
+                  type && type->red_mask == 0xFF0000 && type->green_mask == 0xFF00 &&
+                  type->blue_mask == 0xFF;
 }
 
 X11OwnWindows::~X11OwnWindows() {
     const bool live = !connection_.broken();
     for (auto& [id, own] : windows_) {
+        if (live && own->gc != XCB_NONE) xcb_free_gc(connection_.raw(), own->gc);
         own.reset();
         if (live) xcb_destroy_window(connection_.raw(), id);
     }
@@ -461,6 +473,7 @@ void X11OwnWindows::close(xcb_window_t window) {
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
     if (key_ == window) key_.reset();
+    if (it->second->gc != XCB_NONE) xcb_free_gc(connection_.raw(), it->second->gc);
     windows_.erase(it);
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -640,6 +653,12 @@ void X11OwnWindows::present(xcb_window_t window, std::span<const Rect> damage,
     blit(own, rects);
 }
 
+std::optional<double> X11OwnWindows::pixelScale(xcb_window_t window) const {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return std::nullopt;
+    return it->second->scale;
+}
+
 void X11OwnWindows::exposed(xcb_window_t window, const PixelRect& area,
                             const Desktop::WindowPainter& painter) {
     auto it = windows_.find(window);
@@ -654,9 +673,66 @@ void X11OwnWindows::exposed(xcb_window_t window, const PixelRect& area,
     if (!r.empty()) blit(own, {&r, 1});
 }
 
+void X11OwnWindows::putImages(Own& own, std::span<const PixelRect> rects) {
+    xcb_connection_t* c = connection_.raw();
+    if (own.gc == XCB_NONE) {
+        own.gc = xcb_generate_id(c);
+        xcb_create_gc(c, own.gc, own.id, 0, nullptr);
+    }
+    const auto* data = cairo_image_surface_get_data(own.backing);
+    const int stride = cairo_image_surface_get_stride(own.backing);
+    // A request has a most length: a tall rectangle goes in bands of rows.
+    const std::size_t most = std::max<std::size_t>(
+        4096, static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64);
+    const std::uint32_t backdrop = static_cast<std::uint32_t>(std::lround(kBackdrop * 255));
+    for (const PixelRect& r : rects) {
+        const int bandRows =
+            std::max(1, static_cast<int>(most / (static_cast<std::size_t>(r.width) * 4)));
+        for (int y0 = r.y; y0 < r.y + r.height; y0 += bandRows) {
+            const int rows = std::min(bandRows, r.y + r.height - y0);
+            scratch_.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(rows));
+            for (int y = 0; y < rows; ++y) {
+                const auto* from = reinterpret_cast<const std::uint32_t*>(data + (y0 + y) * stride) + r.x;
+                std::uint32_t* to = scratch_.data() + static_cast<std::size_t>(y) * r.width;
+                if (argb_) {
+                    std::memcpy(to, from, static_cast<std::size_t>(r.width) * 4);
+                    continue;
+                }
+                // No compositor: the window's clear parts show the opaque backdrop
+                // (premultiplied pixels over it, rounded as Cairo rounds).
+                for (int x = 0; x < r.width; ++x) {
+                    const std::uint32_t p = from[x], under = 255 - (p >> 24);
+                    std::uint32_t t = backdrop * under + 0x80;
+                    const std::uint32_t add = ((t >> 8) + t) >> 8;
+                    std::uint32_t out = 0xFF000000u;
+                    for (int shift : {0, 8, 16})
+                        out |= std::min<std::uint32_t>(255, ((p >> shift) & 0xFF) + add) << shift;
+                    to[x] = out;
+                }
+            }
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, own.id, own.gc,
+                          static_cast<std::uint16_t>(r.width), static_cast<std::uint16_t>(rows),
+                          static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(y0), 0, depth_,
+                          static_cast<std::uint32_t>(scratch_.size() * 4),
+                          reinterpret_cast<const std::uint8_t*>(scratch_.data()));
+        }
+        pixelsPut_ += static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height);
+    }
+    connection_.flush();
+}
+
 void X11OwnWindows::blit(Own& own, std::span<const PixelRect> rects) {
     const int w = cairo_image_surface_get_width(own.backing);
     const int h = cairo_image_surface_get_height(own.backing);
+    // A small damage goes in PutImage requests of its own pixels; a large one
+    // through Cairo, which puts it in shared memory where the server offers it.
+    std::uint64_t area = 0;
+    for (const PixelRect& r : rects)
+        area += static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height);
+    if (putsPixels_ && area * 8 <= static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h)) {
+        putImages(own, rects);
+        return;
+    }
     if (!own.target) {
         xcb_visualtype_t* type = visualTypeOf(connection_.screen(), visual_);
         if (!type) return;
@@ -664,7 +740,10 @@ void X11OwnWindows::blit(Own& own, std::span<const PixelRect> rects) {
         if (!device_) device_ = cairo_device_reference(cairo_surface_get_device(own.target));
     }
     cairo_t* cr = cairo_create(own.target);
-    for (const PixelRect& r : rects) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    for (const PixelRect& r : rects) {
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        pixelsPut_ += static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height);
+    }
     cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (!argb_) {

@@ -105,6 +105,10 @@ class X11OwnWindows {
     // Paints the damaged parts with `painter` and puts them on the window.
     void present(xcb_window_t window, std::span<const Rect> damage,
                  const Desktop::WindowPainter& painter);
+    // The scale of the window's backing (none for a window not ours).
+    std::optional<double> pixelScale(xcb_window_t window) const;
+    // Pixels put on our windows so far: a small change puts only its rectangles.
+    std::uint64_t pixelsPut() const { return pixelsPut_; }
     // Puts what the backing holds on the window again (after an Expose), painting
     // it first when it holds nothing yet.
     void exposed(xcb_window_t window, const PixelRect& area, const Desktop::WindowPainter& painter);
@@ -123,6 +127,7 @@ class X11OwnWindows {
     void applyHints(Own& own);
     void applyShape(Own& own, std::span<const PixelRect> painted);
     void blit(Own& own, std::span<const PixelRect> rects);
+    void putImages(Own& own, std::span<const PixelRect> rects);
     void ensureBacking(Own& own);
     void noteShown(const Own& own);
     void updateKeyboardGrab();
@@ -134,10 +139,15 @@ class X11OwnWindows {
     std::uint8_t depth_ = 0;
     xcb_colormap_t colormap_ = XCB_NONE;
     bool shape_ = false;
+    // The server takes the backing's pixels as they are (32 bits a pixel, ours in
+    // byte order and channel masks): they are put with PutImage, only the damage.
+    bool putsPixels_ = false;
+    std::vector<std::uint32_t> scratch_;  // main thread: the rows of one put
     cairo_device_t* device_ = nullptr;
     std::map<xcb_window_t, std::unique_ptr<Own>> windows_;  // main thread
     std::optional<xcb_window_t> key_;                       // main thread
     std::optional<xcb_window_t> grabbing_;                  // main thread
+    std::uint64_t pixelsPut_ = 0;                           // main thread
 
     mutable std::mutex mutex_;  // guards what follows
     std::set<xcb_window_t> ids_;

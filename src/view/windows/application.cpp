@@ -732,14 +732,18 @@ bool Application::paintWindow(cairo_t* cr, platform::WindowID n, double scale) {
         auto sw = currentDesktop()->ownWindowPlace(n);
         if (!sw || !sw->shown || w->alpha_ <= 0) return false;
         Rect b = toTopLeft(w->frame_);
-        CairoSurface s = w->render(scale);
+        // Within a present, the frame it drew; else one drawn now.
+        CairoSurface s = w->presenting_ && w->presenting_->scale == scale
+                             ? retainSurface(w->presenting_->surface.get())
+                             : w->render(scale);
         cairo_save(cr);
         if (auto radius = w->cornerRadiusOverride()) {
             roundedRectPath(b, *radius, CornerStyle::continuous).addTo(cr);
             cairo_clip(cr);
         }
-        // Its materials show what lies under the window, blurred, as the platform's do.
-        blurBehindMaterials(cr, w->host().displayList(), b.origin, w->alpha_);
+        // Its materials (the frame's just drawn) show what lies under the window,
+        // blurred, as the platform's do.
+        blurBehindMaterials(cr, w->host().lastDisplayList(), b.origin, w->alpha_);
         cairo_set_source_surface(cr, s.get(), b.minX(), b.minY());
         cairo_paint_with_alpha(cr, w->alpha_);
         cairo_restore(cr);

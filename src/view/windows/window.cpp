@@ -79,11 +79,7 @@ Window::Window(Options o)
     : frame_(o.frame), style_(o.styleMask), panel_(o.isPanel), title_(std::move(o.title)) {
     host_.setOnChange([this] {
         relayout();
-        // A new frame: a desktop that keeps the window's pixels asks for them again.
-        if (number_) {
-            const Rect whole({0, 0}, frame_.size);
-            currentDesktop()->presentOwnWindowFrame(number_, {&whole, 1});
-        }
+        if (number_) presentFrame();
     });
     Application::shared().add(this);
     setContent(EmptyView());
@@ -430,6 +426,25 @@ bool Window::wantsKeys() const {
 
 CairoSurface Window::render(double scale) {
     return host_.render(frame_.size, scale);
+}
+
+void Window::presentFrame() {
+    auto desktop = currentDesktop();
+    const Rect whole({0, 0}, frame_.size);
+    // A clear window is drawn by nobody: the desktop clears all of it.
+    const std::optional<double> scale = alpha_ > 0 ? desktop->ownWindowPixelScale(number_) : std::nullopt;
+    if (!scale) {
+        // A desktop without kept pixels asks for all of the window when it shows it.
+        desktop->presentOwnWindowFrame(number_, {&whole, 1});
+        return;
+    }
+    // One that keeps them paints and puts again only what the renderer drew anew,
+    // so the frame is drawn now, at the desktop's scale, to learn where. Each frame
+    // a desktop shows is presented, so the host's last frame is the one it has.
+    presenting_ = Presenting{host_.render(frame_.size, *scale), *scale};
+    const auto& drawn = host_.lastRepaint();
+    desktop->presentOwnWindowFrame(number_, drawn ? std::span<const Rect>(*drawn) : std::span<const Rect>(&whole, 1));
+    presenting_.reset();
 }
 
 bool Window::handlePointer(const PointerEvent& e) {

@@ -232,6 +232,8 @@ class Window {
     void advance(double now);
     Rect topLeftBounds() const;
     bool wantsKeys() const;
+    // Tells the desktop that a new frame is ready, with what changed in it.
+    void presentFrame();
 
     ViewHost host_;
     Rect frame_;
@@ -271,6 +273,13 @@ class Window {
     std::optional<Point> backgroundDrag_;  // window-server point of the last drag step
     bool miniaturized_ = false;
     std::optional<Rect> unzoomedFrame_;  // the frame before a zoom
+    // The frame drawn for the present under way, at the desktop's scale: its
+    // painter, asked from within the present, puts this very frame.
+    struct Presenting {
+        CairoSurface surface;
+        double scale = 1;
+    };
+    std::optional<Presenting> presenting_;
 };
 
 // The close, minimise and zoom buttons of `window`'s title bar band `height` tall,

@@ -477,6 +477,58 @@ TEST_F(WindowTest, AChangedWindowPresentsAFrameWholeOnlyWhileItIsOpen) {
     EXPECT_EQ(desktop->presentedFrames(number), SimDesktop::PresentedFrames{});
 }
 
+TEST_F(WindowTest, ADesktopThatKeepsPixelsIsToldOnlyWhatEachFrameChanged) {
+    desktop->setKeepsOwnWindowPixels(2);
+    // A white window with a 20 × 10 swatch at its top-left corner.
+    auto content = [](Color background, Color swatch) {
+        return ZStack(Alignment::topLeading(), ColorFill(ColorValue(background)),
+                      ColorFill(ColorValue(swatch)).frame(20, 10));
+    };
+    const Color white = Color::rgb255(255, 255, 255), red = Color::rgb255(200, 0, 0);
+    Window w({.frame = {100, 400, 200, 100}, .styleMask = StyleMask::borderless});
+    w.setContent(content(white, red));
+    w.orderFront();
+    const platform::WindowID number = w.windowNumber();
+    w.setContent(content(white, Color::rgb255(0, 0, 200)));  // a frame after the first
+    enum class Want { none, swatch, whole };
+    struct Case {
+        const char* what;
+        Color background, swatch;
+        Want want;
+    };
+    const Case cases[] = {
+        {"the swatch changes", white, red, Want::swatch},
+        {"nothing changes", white, red, Want::none},
+        {"the background changes", Color::rgb255(0, 120, 0), red, Want::whole},
+        {"back to the swatch alone", Color::rgb255(0, 120, 0), white, Want::swatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = desktop->presentedFrames(number).count;
+        w.setContent(content(c.background, c.swatch));
+        const auto presented = desktop->presentedFrames(number);
+        ASSERT_EQ(presented.count, before + 1);
+        switch (c.want) {
+            case Want::none:
+                EXPECT_EQ(presented.lastDamage, std::vector<Rect>{});
+                break;
+            case Want::whole:
+                EXPECT_EQ(presented.lastDamage, (std::vector<Rect>{{0, 0, 200, 100}}));
+                break;
+            case Want::swatch: {
+                ASSERT_FALSE(presented.lastDamage.empty());
+                Rect all = presented.lastDamage.front();
+                for (const Rect& r : presented.lastDamage) all = all.unionWith(r);
+                // The swatch, grown by its antialiasing pixel at most.
+                EXPECT_TRUE(Rect(-1, -1, 22, 12).contains(all)) << all.minX() << " " << all.minY() << " "
+                                                                 << all.width() << " " << all.height();
+                EXPECT_TRUE(all.contains(Rect(0, 0, 20, 10)));
+                break;
+            }
+        }
+    }
+}
+
 TEST_F(WindowTest, TheDesktopsPainterDrawsOurWindowsThroughItsHook) {
     Window w({.frame = {100, 400, 50, 40}, .styleMask = StyleMask::borderless});
     w.setContent(ColorFill(ColorValue(Color::rgb255(0, 160, 0))));
