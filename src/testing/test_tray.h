@@ -69,7 +69,9 @@ class TestTray {
                     xcb_configure_window(x, *icon,
                                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
                     xcb_map_window(x, *icon);
-                    conn_->flush();
+                    // A round trip: the server has docked it before this returns, as a
+                    // connection that closes drops the requests the server has not read.
+                    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
                     return icon;
                 }
             }
