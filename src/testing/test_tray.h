@@ -44,7 +44,9 @@ class TestTray {
         m.data.data32[2] = window_;
         xcb_send_event(x, 0, conn_->root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&m));
-        conn_->flush();
+        // A round trip: the selection is owned once this returns, whatever another
+        // connection asks next.
+        std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
     }
     bool ready() const { return conn_ != nullptr; }
 
@@ -69,7 +71,9 @@ class TestTray {
                     xcb_configure_window(x, *icon,
                                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
                     xcb_map_window(x, *icon);
-                    conn_->flush();
+                    // A round trip: the server has docked it before this returns, as a
+                    // connection that closes drops the requests the server has not read.
+                    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
                     return icon;
                 }
             }

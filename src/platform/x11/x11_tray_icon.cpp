@@ -178,6 +178,19 @@ bool X11TrayIcon::requestDock() {
     return true;
 }
 
+void X11TrayIcon::unmapUnlessDocked() {
+    // A tray that takes over may already have docked and mapped the icon by now: it is
+    // unmapped only while it still sits on the root, with the server held so that no
+    // docking comes in between.
+    xcb_connection_t* x = conn_->raw();
+    xcb_grab_server(x);
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(x, xcb_query_tree(x, window_), nullptr));
+    if (tree && tree->parent == conn_->root()) xcb_unmap_window(x, window_);
+    xcb_ungrab_server(x);
+    conn_->flush();
+}
+
 void X11TrayIcon::draw() {
     xcb_connection_t* x = conn_->raw();
     if (!argb_) xcb_clear_area(x, 0, window_, 0, 0, 0, 0);  // the tray's background
@@ -247,7 +260,7 @@ void X11TrayIcon::handle(const xcb_generic_event_t& event) {
             // Handed back to the root window, the tray gone: off the screen, rather than
             // a stray window of its own, until a tray docks it again.
             const bool docked = e.parent != conn_->root();
-            if (!docked) xcb_unmap_window(conn_->raw(), window_);
+            if (!docked) unmapUnlessDocked();
             auto handler = onDocked_;
             loop_->perform([handler, docked] {
                 if (*handler) (*handler)(docked);
@@ -274,7 +287,14 @@ void X11TrayIcon::serve() {
             std::free(ev);
         }
         if (conn_->broken()) return;
+        // A flush may read what the server sent meanwhile (a new tray's MANAGER, say)
+        // into the queue, where poll() would never see it.
         conn_->flush();
+        if (xcb_generic_event_t* ev = xcb_poll_for_queued_event(x)) {
+            handle(*ev);
+            std::free(ev);
+            continue;
+        }
         pollfd fds[2] = {{conn_->fileDescriptor(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
         ::poll(fds, 2, -1);
         if (fds[1].revents) {

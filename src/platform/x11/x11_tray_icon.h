@@ -58,6 +58,7 @@ class X11TrayIcon {
     bool requestDock();  // false without a tray
     void serve();
     void draw();
+    void unmapUnlessDocked();
     void handle(const xcb_generic_event_t& event);
 
     TrayIconOptions options_;
