@@ -215,50 +215,9 @@ class X11PanelTest : public ::testing::Test {
 TEST_F(X11PanelTest, TheServerShowsThePanelAsItsOffscreenRender) {
     view::Window* panel = openPanel();
     ASSERT_TRUE(panel);
-    auto place = desktop_->ownWindowPlace(panel->windowNumber());
-    ASSERT_TRUE(place);
-    sync();
-    const int left = static_cast<int>(place->bounds.minX()), top = static_cast<int>(place->bounds.minY());
-    const int width = static_cast<int>(place->bounds.width());
-    const int height = static_cast<int>(place->bounds.height());
-    // The server gives what is on the screen: the part of the window within it.
-    const PixelRect seen = intersection({left, top, width, height}, {0, 0, 1280, 900});
-    ASSERT_FALSE(seen.empty());
-    xcb_connection_t* c = x_->connection().raw();
-    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_window_t>(panel->windowNumber()),
-                      static_cast<std::int16_t>(seen.x - left), static_cast<std::int16_t>(seen.y - top),
-                      static_cast<std::uint16_t>(seen.width), static_cast<std::uint16_t>(seen.height), ~0u),
-        nullptr));
-    ASSERT_TRUE(image);
-    const auto* got = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-    auto want = panel->render(1);
-    ASSERT_TRUE(want);
-    ASSERT_EQ(cairo_image_surface_get_width(want.get()), width);
-    ASSERT_EQ(cairo_image_surface_get_height(want.get()), height);
-    const int stride = cairo_image_surface_get_stride(want.get());
-    const unsigned char* data = cairo_image_surface_get_data(want.get());
-    // Without a compositor the server shows the render over the opaque backdrop,
-    // within the shape, which keeps where the render is at least half opaque.
-    const int backdrop = static_cast<int>(std::lround(X11OwnWindows::kBackdrop * 255));
-    int worst = 0;
-    size_t compared = 0;
-    for (int y = 0; y < seen.height; ++y)
-        for (int x = 0; x < seen.width; ++x) {
-            const int wx = seen.x - left + x, wy = seen.y - top + y;
-            const std::uint32_t w = reinterpret_cast<const std::uint32_t*>(data + wy * stride)[wx];
-            const int alpha = static_cast<int>(w >> 24);
-            if (alpha < 128) continue;
-            const std::uint32_t g = got[y * seen.width + x];
-            ++compared;
-            for (int shift : {0, 8, 16}) {
-                const int over = int((w >> shift) & 0xFF) + (255 - alpha) * backdrop / 255;
-                worst = std::max(worst, std::abs(over - int((g >> shift) & 0xFF)));
-            }
-        }
-    EXPECT_GT(compared, static_cast<size_t>(seen.width * seen.height / 4)) << "the panel is mostly opaque";
-    EXPECT_LE(worst, 2);
+    const Likeness l = likeness(*panel);
+    EXPECT_GT(l.compared, 0.25) << "the panel is mostly opaque";
+    EXPECT_LE(l.worst, 2);
 }
 
 TEST_F(X11PanelTest, AClickOnATileMovesTheFrontClientToItsHalf) {
