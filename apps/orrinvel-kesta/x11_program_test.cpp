@@ -112,7 +112,7 @@ class X11ProgramTest : public ::testing::Test {
         o.arguments = {o.executable, "--desktop", "x11"};
         for (const std::string& e : currentEnvironment())
             if (e.rfind("DISPLAY=", 0) && e.rfind("HOME=", 0) && e.rfind("XDG_", 0) &&
-                e.rfind("WAYLAND_", 0))
+                e.rfind("WAYLAND_", 0) && e.rfind("DBUS_", 0))
                 o.environment.push_back(e);
         o.environment.push_back("DISPLAY=" + x_->display());
         o.environment.push_back("HOME=" + home_.path().string());

@@ -750,7 +750,7 @@ bool X11Desktop::activateApplication(pid_t pid) {
         const auto w = key ? std::optional<xcb_window_t>(static_cast<xcb_window_t>(*key))
                            : std::nullopt;
         if (w && own_ && own_->owns(*w) && !own_->isPopup(*w)) {
-            if (activeClient(*conn_) != w) requestActivation(*conn_, *w, XCB_CURRENT_TIME);
+            if (activeClient(*conn_) != w) own_->activate(*w);
             return true;
         }
     }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dispatch.h"
 #include "platform/window_server.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_windows.h"
@@ -436,8 +437,7 @@ void X11OwnWindows::setMinimized(xcb_window_t window, bool minimized) {
         sendToRoot(connection_, window, connection_.intern("WM_CHANGE_STATE"), {3, 0, 0, 0, 0});
     } else if (own.wantsMap()) {
         xcb_map_window(connection_.raw(), window);
-        sendToRoot(connection_, window, connection_.atoms()._NET_ACTIVE_WINDOW,
-                   {1, XCB_CURRENT_TIME, 0, 0, 0});
+        activate(window);
     }
     updateKeyboardGrab();
 }
@@ -517,14 +517,31 @@ void X11OwnWindows::setKey(std::optional<xcb_window_t> window) {
     // active one, so a repeat never pulls the focus about.
     if (it != windows_.end() && !it->second->style.overrideRedirect &&
         !(again && activeClient(connection_) == window)) {
-        if (connection_.supports(connection_.atoms()._NET_ACTIVE_WINDOW))
-            sendToRoot(connection_, *window, connection_.atoms()._NET_ACTIVE_WINDOW,
-                       {1, XCB_CURRENT_TIME, 0, 0, 0});
-        else
-            xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_PARENT, *window,
-                                XCB_CURRENT_TIME);
+        activate(*window);
     }
     updateKeyboardGrab();
+}
+
+// Showing a window asks for it more than once in a row (made key, then the
+// application activated, which names the key window again), each ask before the
+// window manager has answered the first. An ask that reaches it after the user
+// has clicked another window pulls the focus back from there, and the shortcuts
+// then find us in front: one ask per window and turn.
+void X11OwnWindows::activate(xcb_window_t window) {
+    auto it = windows_.find(window);
+    if (it == windows_.end() || it->second->style.overrideRedirect) return;
+    if (*asked_ == window) return;
+    if (!*asked_)
+        mainQueue().async([weak = std::weak_ptr(asked_)] {
+            if (auto asked = weak.lock()) asked->reset();
+        });
+    *asked_ = window;
+    if (connection_.supports(connection_.atoms()._NET_ACTIVE_WINDOW)) {
+        requestActivation(connection_, window, XCB_CURRENT_TIME);
+    } else {
+        xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+        connection_.flush();
+    }
 }
 
 // Panels and menus that drop down take the keyboard; tooltips (which let the

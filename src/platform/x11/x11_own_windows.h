@@ -97,6 +97,9 @@ class X11OwnWindows {
     // keyboard with a grab for as long as it is the key window. Without a key popup,
     // the front-most shown dropdown panel holds the grab.
     void setKey(std::optional<xcb_window_t> window);
+    // Asks the window manager to make our managed `window` the active one; the asks
+    // for one window within a turn of the main loop go as one.
+    void activate(xcb_window_t window);
 
     // Hands a pointer drag from `window` (pressed at root pixel x, y) to the window
     // manager, which moves the window until the button's release.
@@ -148,6 +151,9 @@ class X11OwnWindows {
     std::optional<xcb_window_t> key_;                       // main thread
     std::optional<xcb_window_t> grabbing_;                  // main thread
     std::uint64_t pixelsPut_ = 0;                           // main thread
+    // The window asked for in this turn of the main loop; the turn's end clears it.
+    std::shared_ptr<std::optional<xcb_window_t>> asked_ =
+        std::make_shared<std::optional<xcb_window_t>>();  // main thread
 
     mutable std::mutex mutex_;  // guards what follows
     std::set<xcb_window_t> ids_;

@@ -510,5 +510,53 @@ TEST_F(X11OwnWindowsTest, OurKeyWindowMakesUsTheActiveApplicationUntilTheUserPic
     EXPECT_TRUE(Workspace::currentApplication().isActive);
 }
 
+
+// A window that shows is made key and the application activated, in one go; the
+// user may click another client before the window manager has taken all of it.
+TEST_F(X11OwnWindowsTest, OneShowAsksForTheFrontOnceSoALaterClickElsewhereKeepsIt) {
+    Connection& c = x_->connection();
+    auto active = [&] { return activeClient(c); };
+    testing::ClientSetup setup;
+    setup.title = "Notes";
+    auto notes = x_->launch(setup);
+    ASSERT_TRUE(notes);
+    const WindowID welcome = open({.bounds = Rect(100, 100, 300, 200), .title = std::string("Hello")});
+    ASSERT_TRUE(runUntil([&] { return mapped(welcome); }));
+
+    // Sees every activation asked of the window manager (sent to the root).
+    xcb_connection_t* watch = xcb_connect(x_->display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(watch));
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(watch, c.root(), XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+
+    // All within one turn of the main loop, as a show makes them.
+    desktop_->setKeyWindow(welcome);
+    ASSERT_TRUE(x_->waitUntil([&] { return active() == welcome; }));
+    requestActivation(c, notes->window(), XCB_CURRENT_TIME);  // the user's click
+    ASSERT_TRUE(x_->waitUntil([&] { return active() == notes->window(); }));
+    desktop_->activateApplication(::getpid());
+    desktop_->setKeyWindow(welcome);
+
+    sync();
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    int asked = 0;
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(watch)) {
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(ev);
+        if ((ev->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+            m->type == c.atoms()._NET_ACTIVE_WINDOW && m->window == welcome)
+            ++asked;
+        std::free(ev);
+    }
+    xcb_disconnect(watch);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(active(), notes->window());
+
+    // A later show asks again.
+    RunLoop::main().runUntilIdle();  // the turn ends
+    desktop_->activateApplication(::getpid());
+    EXPECT_TRUE(runUntil([&] { return active() == welcome; }));
+}
+
 }  // namespace
 }  // namespace platform::x11
