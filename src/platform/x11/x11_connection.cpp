@@ -59,6 +59,19 @@ void Connection::flush() const {
     xcb_flush(c_);
 }
 
+void Connection::sendToRoot(xcb_window_t window, xcb_atom_t type,
+                            std::array<std::uint32_t, 5> data) const {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    for (size_t i = 0; i < data.size(); ++i) ev.data.data32[i] = data[i];
+    xcb_send_event(c_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+}
+
 std::optional<Property> Connection::property(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type,
                                              std::uint32_t maxItems) const {
     return answer(askProperty(window, atom, type, maxItems));

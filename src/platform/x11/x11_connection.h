@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,6 +69,9 @@ class Connection {
     // True once the server has gone or the stream broke: nothing more can be asked.
     bool broken() const;
     void flush() const;
+    // A 32-bit client message about `window`, sent to the root window where the
+    // window manager takes it (EWMH and ICCCM requests). Not flushed.
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) const;
 
     // A property of `window`; none when it is absent or cannot be read. At most
     // `maxItems` 32-bit units are read.

@@ -69,20 +69,6 @@ bool isApplicationWindow(const X11Client& c) {
     return c.kind != WindowKind::dock && c.kind != WindowKind::desktop && !c.overrideRedirect;
 }
 
-void sendClientMessage(const Connection& conn, xcb_window_t window, xcb_atom_t type,
-                       std::array<std::uint32_t, 5> data) {
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = type;
-    for (size_t i = 0; i < 5; ++i) ev.data.data32[i] = data[i];
-    xcb_send_event(conn.raw(), 0, conn.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-    conn.flush();
-}
-
 void postOnMain(std::function<void()> block) {
     RunLoop::main().perform(std::move(block));
 }
@@ -767,8 +753,9 @@ bool X11Desktop::terminateApplication(pid_t pid) {
     bool any = false;
     for (const X11Client& c : clients())
         if (c.pid == pid && isApplicationWindow(c)) {
-            sendClientMessage(*conn_, c.window, conn_->atoms()._NET_CLOSE_WINDOW,
+            conn_->sendToRoot(c.window, conn_->atoms()._NET_CLOSE_WINDOW,
                               {XCB_CURRENT_TIME, 2, 0, 0, 0});
+            conn_->flush();
             any = true;
         }
     return any;
@@ -778,9 +765,10 @@ void X11Desktop::setApplicationHidden(pid_t pid, bool hidden) {
     const xcb_atom_t changeState = conn_->intern("WM_CHANGE_STATE");
     for (const X11Client& c : clients()) {
         if (c.pid != pid || !isApplicationWindow(c)) continue;
-        if (hidden)
-            sendClientMessage(*conn_, c.window, changeState, {3 /* iconic */, 0, 0, 0, 0});
-        else
+        if (hidden) {
+            conn_->sendToRoot(c.window, changeState, {3 /* iconic */, 0, 0, 0, 0});
+            conn_->flush();
+        } else
             requestActivation(*conn_, c.window, XCB_CURRENT_TIME);
     }
 }
@@ -1446,15 +1434,17 @@ Status<AXError> X11Desktop::setAttributeValue(const AXElement& element, std::str
     if (!b) return unexpected(AXError::illegalArgument);
     const Atoms& a = conn_->atoms();
     if (attribute == AXAttribute::minimized) {
-        if (*b)
-            sendClientMessage(*conn_, c->window, conn_->intern("WM_CHANGE_STATE"), {3, 0, 0, 0, 0});
-        else
+        if (*b) {
+            conn_->sendToRoot(c->window, conn_->intern("WM_CHANGE_STATE"), {3, 0, 0, 0, 0});
+            conn_->flush();
+        } else
             requestActivation(*conn_, c->window, XCB_CURRENT_TIME);
         return {};
     }
     if (attribute == AXAttribute::fullScreen) {
-        sendClientMessage(*conn_, c->window, a._NET_WM_STATE,
+        conn_->sendToRoot(c->window, a._NET_WM_STATE,
                           {*b ? 1u : 0u, a._NET_WM_STATE_FULLSCREEN, 0, 2, 0});
+        conn_->flush();
         return {};
     }
     if (attribute == AXAttribute::main || attribute == AXAttribute::focused) {

@@ -139,19 +139,6 @@ void setText(const Connection& conn, xcb_window_t w, xcb_atom_t property, xcb_at
     setProperty(conn, w, property, type, 8, text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
-void sendToRoot(const Connection& conn, xcb_window_t window, xcb_atom_t type,
-                std::array<std::uint32_t, 5> data) {
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = type;
-    for (size_t i = 0; i < 5; ++i) ev.data.data32[i] = data[i];
-    xcb_send_event(conn.raw(), 0, conn.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-}
-
 }  // namespace
 
 struct X11OwnWindows::Own {
@@ -434,7 +421,7 @@ void X11OwnWindows::setMinimized(xcb_window_t window, bool minimized) {
             xcb_map_window(connection_.raw(), window);
     } else if (minimized) {
         // ICCCM: the window manager makes the window iconic (_NET_WM_STATE_HIDDEN).
-        sendToRoot(connection_, window, connection_.intern("WM_CHANGE_STATE"), {3, 0, 0, 0, 0});
+        connection_.sendToRoot(window, connection_.intern("WM_CHANGE_STATE"), {3, 0, 0, 0, 0});
     } else if (own.wantsMap()) {
         xcb_map_window(connection_.raw(), window);
         activate(window);
@@ -617,9 +604,9 @@ void X11OwnWindows::beginMove(xcb_window_t window, int x, int y) {
     if (!connection_.supports(moveResize)) return;
     // The window manager takes the pointer: ours (the press's own grab) goes first.
     xcb_ungrab_pointer(connection_.raw(), XCB_CURRENT_TIME);
-    sendToRoot(connection_, window, moveResize,
-               {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 8 /* move */,
-                1 /* button */, 1 /* an application */});
+    connection_.sendToRoot(window, moveResize,
+                           {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                            8 /* move */, 1 /* button */, 1 /* an application */});
     connection_.flush();
 }
 

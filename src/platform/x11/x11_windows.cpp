@@ -131,24 +131,6 @@ std::optional<pid_t> resourcePid(xcb_connection_t* c, xcb_window_t w) {
     return std::nullopt;
 }
 
-void sendToRoot(const Connection& conn, xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
-                std::uint32_t d1 = 0, std::uint32_t d2 = 0, std::uint32_t d3 = 0,
-                std::uint32_t d4 = 0) {
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = type;
-    ev.data.data32[0] = d0;
-    ev.data.data32[1] = d1;
-    ev.data.data32[2] = d2;
-    ev.data.data32[3] = d3;
-    ev.data.data32[4] = d4;
-    xcb_send_event(conn.raw(), 0, conn.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-}
-
 constexpr std::uint32_t kSourcePager = 2;
 constexpr std::uint32_t kStaticGravity = 10;
 constexpr std::uint32_t kStateRemove = 0;
@@ -271,11 +253,12 @@ void requestFrame(const Connection& conn, const X11Client& client, const PixelRe
     const Atoms& a = conn.atoms();
     // A maximised or full-screen window ignores moves until the state is off.
     if (client.state.maximizedVertically || client.state.maximizedHorizontally)
-        sendToRoot(conn, client.window, a._NET_WM_STATE, kStateRemove,
-                   a._NET_WM_STATE_MAXIMIZED_VERT, a._NET_WM_STATE_MAXIMIZED_HORZ, kSourcePager);
+        conn.sendToRoot(client.window, a._NET_WM_STATE,
+                        {kStateRemove, a._NET_WM_STATE_MAXIMIZED_VERT,
+                         a._NET_WM_STATE_MAXIMIZED_HORZ, kSourcePager, 0});
     if (client.state.fullScreen)
-        sendToRoot(conn, client.window, a._NET_WM_STATE, kStateRemove, a._NET_WM_STATE_FULLSCREEN,
-                   0, kSourcePager);
+        conn.sendToRoot(client.window, a._NET_WM_STATE,
+                        {kStateRemove, a._NET_WM_STATE_FULLSCREEN, 0, kSourcePager, 0});
 
     const PixelRect g = client.clientGeometryFor(frame);
     const auto [x, y] = requestedOrigin(client, frame);
@@ -286,9 +269,9 @@ void requestFrame(const Connection& conn, const X11Client& client, const PixelRe
         const std::uint32_t gravity =
             named >= 1 && named <= int(kStaticGravity) ? std::uint32_t(named) : 1u;
         const std::uint32_t flags = gravity | (0xFu << 8) | (kSourcePager << 12);
-        sendToRoot(conn, client.window, a._NET_MOVERESIZE_WINDOW, flags,
-                   static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-                   static_cast<std::uint32_t>(g.width), static_cast<std::uint32_t>(g.height));
+        conn.sendToRoot(client.window, a._NET_MOVERESIZE_WINDOW,
+                        {flags, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                         static_cast<std::uint32_t>(g.width), static_cast<std::uint32_t>(g.height)});
     } else {
         // A configure request is read through the client's own gravity.
         const std::uint32_t values[] = {
@@ -303,7 +286,7 @@ void requestFrame(const Connection& conn, const X11Client& client, const PixelRe
 }
 
 void requestActivation(const Connection& conn, xcb_window_t window, xcb_timestamp_t time) {
-    sendToRoot(conn, window, conn.atoms()._NET_ACTIVE_WINDOW, kSourcePager, time, XCB_WINDOW_NONE);
+    conn.sendToRoot(window, conn.atoms()._NET_ACTIVE_WINDOW, {kSourcePager, time, XCB_WINDOW_NONE, 0, 0});
     conn.flush();
 }
 
