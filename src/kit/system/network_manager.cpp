@@ -1,7 +1,6 @@
 #include "kit/system/network_manager.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace orrinvel::NetworkManager {
 
@@ -45,8 +44,9 @@ std::optional<bool> isMetered(DBusConnection& bus) {
 }
 
 int strengthToDBm(int percent) {
-    percent = std::clamp(percent, 0, 100);
-    return static_cast<int>(std::lround(-100.0 + 0.6 * percent));
+    // The manager shows the level L (clamped to −90…−20 dBm) as 120 + L percent, so
+    // nothing it reports lies below 30.
+    return std::clamp(percent, 30, 100) - 120;
 }
 
 std::optional<WiFiInterfaceStatus> wifi(DBusConnection& bus) {

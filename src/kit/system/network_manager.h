@@ -22,9 +22,10 @@ bool isMeteredValue(std::uint32_t metered);
 
 // The first device of type Wi-Fi: powered while the radio is enabled and the device
 // available; linked while it is activated with an access point. The signal is the
-// point's strength in percent taken back to dBm as the manager scales it (−100 dBm
-// at 0, −40 at 100); the band from its frequency, the width from its bandwidth where
-// the manager gives one; the rate is the device's bit rate. No noise or PHY mode.
+// point's strength in percent taken back to dBm as the manager scales it (the
+// kernel's level clamped to −90…−20 dBm and shown as 30…100 %); the band from its
+// frequency, the width from its bandwidth where the manager gives one; the rate is
+// the device's bit rate. No noise or PHY mode.
 std::optional<WiFiInterfaceStatus> wifi(DBusConnection& bus);
 int strengthToDBm(int percent);
 

@@ -72,14 +72,14 @@ TEST_F(NetworkManagerTest, TheWiFiDevicesLink) {
     };
     const Case cases[] = {
         {"connected on 5 GHz at 80 MHz", [](auto&) {},
-         {State::connected, -53, std::nullopt, 866.7, WiFiBand::ghz5, 80, std::nullopt}},
+         {State::connected, -42, std::nullopt, 866.7, WiFiBand::ghz5, 80, std::nullopt}},
         {"an older service without bandwidth, on 2.4 GHz",
          [](auto& s) {
              s.unset(point, "org.freedesktop.NetworkManager.AccessPoint", "Bandwidth");
              s.set(point, "org.freedesktop.NetworkManager.AccessPoint", "Frequency",
                    std::uint32_t(2437));
          },
-         {State::connected, -53, std::nullopt, 866.7, WiFiBand::ghz2, std::nullopt, std::nullopt}},
+         {State::connected, -42, std::nullopt, 866.7, WiFiBand::ghz2, std::nullopt, std::nullopt}},
         {"disconnected",
          [&](auto& s) {
              s.set(wlan, "org.freedesktop.NetworkManager.Device", "State", std::uint32_t(30));
@@ -157,7 +157,8 @@ TEST_F(NetworkManagerTest, TheLinuxPathIsExpensiveWhenMetered) {
 }
 
 TEST(NetworkManagerValues, StrengthBackToDBm) {
-    for (auto [percent, dbm] : {std::pair{100, -40}, {0, -100}, {50, -70}, {120, -40}, {-5, -100}})
+    for (auto [percent, dbm] : {std::pair{100, -20}, {78, -42}, {30, -90}, {0, -90}, {50, -70},
+                                {120, -20}, {-5, -90}})
         EXPECT_EQ(NetworkManager::strengthToDBm(percent), dbm) << percent;
 }
 
