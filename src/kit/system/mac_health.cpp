@@ -250,8 +250,11 @@ MacAbout MacAbout::current(const std::string& profiler, const Roots& roots) {
         if (model) about.model = *model;
         about.chip = chip;
     }
-    if (auto release = OSRelease::read(roots.root))
-        if (auto text = release->systemText()) about.system = *text;
+    std::optional<std::string> named;
+    if (auto release = OSRelease::read(roots.root)) named = release->systemText();
+    // Without os-release the kernel names the system; the version above is a Mac's.
+    if (!named) named = kernelSystemText(roots.proc);
+    if (named) about.system = *named;
     if (about.model == "Mac")
         if (auto model = machineModel(roots.sys)) about.model = *model;
     if (!about.chip) about.chip = sysctlText("machdep.cpu.brand_string", {roots.proc, roots.sys, ""});

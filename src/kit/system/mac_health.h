@@ -91,7 +91,8 @@ struct MacAbout {
 
     // Runs the profiler (10 s at most); blocks, so call it off the main thread. Without
     // it the model comes from the firmware and the chip from the processor's name; the
-    // system is os-release's, else the process information's version.
+    // system is os-release's, else the kernel's name and release, else the process
+    // information's version.
     static MacAbout current(const std::string& profiler = std::string(profilerPath),
                             const Roots& roots = {});
     std::string symbolName() const;

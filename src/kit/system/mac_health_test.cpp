@@ -180,6 +180,9 @@ TEST(MacAboutTest, WithoutTheProfilerTheMachineDescribesItself) {
           {"sys/class/dmi/id/product_name", "To Be Filled By O.E.M.\n"},
           {"sys/firmware/devicetree/base/model", std::string("Raspberry Pi 4 Model B Rev 1.4\0", 32)}},
          {"Raspberry Pi 4 Model B Rev 1.4", std::nullopt, "Arch Linux"}},
+        {"no os-release: the kernel's name and release",
+         {{"proc/sys/kernel/ostype", "Linux\n"}, {"proc/sys/kernel/osrelease", "7.3.0-fc-v793\n"}},
+         {"Mac", std::nullopt, "Linux 7.3.0-fc-v793"}},
         {"nothing: the fallbacks", {}, {"Mac", std::nullopt, "macOS 14.5.1"}},
     };
     platform::ProcessInfo::setOperatingSystemVersionStringForTesting("Version 14.5.1 (Build 23F79)");

@@ -100,6 +100,14 @@ std::optional<OSRelease> OSRelease::read(const std::filesystem::path& root) {
     return std::nullopt;
 }
 
+std::optional<std::string> kernelSystemText(const std::filesystem::path& procRoot) {
+    auto kernel = procRoot / "sys" / "kernel";
+    auto type = readValue(kernel / "ostype");
+    if (!type) return std::nullopt;
+    auto release = readValue(kernel / "osrelease");
+    return release ? *type + " " + *release : *type;
+}
+
 std::optional<std::string> machineModel(const std::filesystem::path& sysRoot) {
     auto dmi = sysRoot / "class" / "dmi" / "id";
     auto product = readValue(dmi / "product_name");

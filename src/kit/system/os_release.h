@@ -30,6 +30,10 @@ struct OSRelease {
     friend bool operator==(const OSRelease&, const OSRelease&) = default;
 };
 
+// "Linux 6.1.0-28-amd64": the kernel's name and release from proc/sys/kernel (ostype,
+// osrelease), for a system without os-release; none when they do not read.
+std::optional<std::string> kernelSystemText(const std::filesystem::path& procRoot = "/proc");
+
 // "LENOVO ThinkPad X1 Carbon Gen 9" from sys/class/dmi/id (vendor prefixed unless the
 // product already names it; the firmware's placeholder texts count as none), else the
 // device tree's model under sys/firmware/devicetree/base.
