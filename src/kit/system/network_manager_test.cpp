@@ -10,6 +10,7 @@
 #include "kit/system/fake_dbus.h"
 #include "kit/system/network_connection.h"
 #include "kit/system/fixture_tree.h"
+#include "platform/test_support.h"
 
 namespace orrinvel {
 namespace {
@@ -105,6 +106,16 @@ TEST_F(NetworkManagerTest, TheKernelsLevelIsTakenOverTheStrength) {
                " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n"
                "wlp0s20f3: 0000   54.  -56.  -256        0      0      0      0    153        0\n");
     EXPECT_EQ(WiFiSignalProbe::readWiFiSignal(*client()).rssi, -56);
+}
+
+// The client every Wi-Fi view reads through asks the system bus's NetworkManager.
+TEST_F(NetworkManagerTest, TheSharedClientAsksTheSystemBus) {
+    platform::testing_support::ScopedEnvironment environment;
+    environment.set("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+    auto reading = WiFiSignalProbe::readWiFiSignal();
+    EXPECT_EQ(reading.state, State::connected);
+    EXPECT_EQ(reading.band, WiFiBand::ghz5);
+    EXPECT_EQ(reading.channelWidth, 80);
 }
 
 TEST_F(NetworkManagerTest, MeteredMarksTheConnectionExpensive) {

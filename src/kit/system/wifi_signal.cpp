@@ -134,7 +134,8 @@ std::optional<int> parseProcWireless(std::string_view text, std::string_view int
 }
 
 WiFiClient& WiFiClient::shared() {
-    static auto* client = new std::shared_ptr<WiFiClient>(linux());
+    // The full set of sources, NetworkManager first: linux() alone asks no bus.
+    static auto* client = new std::shared_ptr<WiFiClient>(linux(Sources{}));
     return **client;
 }
 
