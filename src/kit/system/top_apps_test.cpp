@@ -184,7 +184,7 @@ TEST(TopAppsProbeTest, DesktopEntriesNameTheApplications) {
     facts(1000, "konsole", user + "app.slice/app-org.kde.konsole-1d3c.scope");
     proc.process(1001, 1000, "/usr/bin/bash");  // the terminal's shell
     facts(1001, "bash", user + "app.slice/app-org.kde.konsole-1d3c.scope");
-    proc.process(1002, 1001, "/usr/bin/vim.basic");  // vim, by its StartupWMClass-less TryExec? no: by name
+    proc.process(1002, 1001, "/usr/bin/vim.basic");  // vim's entry, by the name it was run as
     facts(1002, "vim", user + "app.slice/app-org.kde.konsole-1d3c.scope");
     proc.process(1003, 1001, "/usr/bin/python3.11");  // a script: the terminal's
     facts(1003, "python3", user + "app.slice/app-org.kde.konsole-1d3c.scope");
