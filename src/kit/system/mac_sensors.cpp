@@ -143,8 +143,10 @@ std::vector<MacSensorSource> MacSensorsHwmonBackend::extraSources(MacSensorPart 
     switch (part) {
         case MacSensorPart::cpu:
             // Tdie, where the chip has one, is Tctl without its fan-curve offset.
+            // Rockchip boards name their processor zones after its clusters.
             return {S::hid({"k10temp Tdie"}), S::hid({"k10temp Tctl"}), S::hid({"zenpower Tdie"}),
-                    S::hid({"zenpower Tctl"}), S::hid({"zone cpu"})};
+                    S::hid({"zenpower Tctl"}), S::hid({"zone cpu"}),
+                    S::hid({"zone bigcore", "zone littlecore"})};
         case MacSensorPart::soc:
             return {S::hid({"zone soc"})};
         case MacSensorPart::gpu:

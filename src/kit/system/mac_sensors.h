@@ -18,7 +18,8 @@
 //   machine's own: "<hwmon name> <label>" (the file's stem where a sensor has no
 //   label, as nouveau's temp1) and "zone <type>" for each thermal zone; after the
 //   catalog it offers the sensors of machines the catalog does not know (AMD's
-//   k10temp and zenpower, ARM's cpu, soc and gpu zones, amdgpu, nouveau, i915).
+//   k10temp and zenpower, ARM's cpu, soc and gpu zones or its processor clusters'
+//   bigcore and littlecore zones, amdgpu, nouveau, i915).
 //
 // Any thread may use a reader: one lock serialises reads, choices, diagnostics and
 // resets, and every back-end call happens under it, so back-ends need no lock.

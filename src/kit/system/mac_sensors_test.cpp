@@ -263,7 +263,9 @@ TEST(MacSensorsHwmonTest, MachinesTheCatalogDoesNotKnow) {
         {"intel-coretemp-nouveau", intel, 36.5, std::nullopt, 39.0,
          {"TC0C", "TC1C", "nouveau temp1"}},
         {"raspberrypi4", arm, 48.686, std::nullopt, std::nullopt, {"zone cpu"}},
-        {"rk3588", arm, std::nullopt, 42.592, 40.74, {"zone soc", "zone gpu"}},
+        // The processor's zones are its clusters', averaged; the SoC then stands aside.
+        {"rk3588", arm, (41.666 + 41.666 + 42.592) / 3, std::nullopt, 40.74,
+         {"zone bigcore", "zone littlecore", "zone gpu"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tree);
