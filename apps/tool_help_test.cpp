@@ -39,6 +39,7 @@ const Tool kTools[] = {
     {"kesta-aiusage", KESTA_AIUSAGE},   {"kesta-kit-probe", KESTA_KIT_PROBE},
     {"kesta-brand", KESTA_BRAND},       {"kesta-defaults", KESTA_DEFAULTS},
     {"orrinvel-kesta", ORRINVEL_KESTA}, {"kesta-render", KESTA_RENDER},
+    {"kesta-docs", KESTA_DOCS},
 };
 
 TEST(ToolHelpTest, HelpPrintsTheUsageOnStandardOutputAndSucceeds) {
@@ -58,7 +59,9 @@ TEST(ToolHelpTest, AWrongArgumentPrintsTheUsageOnStandardErrorAndFails) {
     const Tool wrong[] = {{"kesta-aiusage", KESTA_AIUSAGE},
                           {"kesta-kit-probe", KESTA_KIT_PROBE},
                           {"kesta-brand", KESTA_BRAND},
-                          {"orrinvel-kesta", ORRINVEL_KESTA}};
+                          {"orrinvel-kesta", ORRINVEL_KESTA},
+                          {"kesta-docs", KESTA_DOCS},
+                          {"kesta-defaults", KESTA_DEFAULTS}};
     for (const Tool& tool : wrong) {
         SCOPED_TRACE(tool.name);
         TemporaryFolder temp;

@@ -148,6 +148,10 @@ TEST_F(KestaDocsTest, HelpIsUsageOnStandardOutput) {
     const auto& help = *captured;
     EXPECT_EQ(help.status, ExitStatus::exited(0));
     EXPECT_EQ(help.output.rfind("usage: kesta-docs", 0), 0u) << help.output;
+    // After the options as well, where the command would stand.
+    auto afterOptions = run({"--scope", "user", "-h"});
+    EXPECT_EQ(afterOptions.status, ExitStatus::exited(0));
+    EXPECT_EQ(afterOptions.output, help.output);
     EXPECT_EQ(run({"bogus"}).status, ExitStatus::exited(2));
 }
 

@@ -112,18 +112,19 @@ int change(const std::string& name, int times,
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::size_t i = 0;
+    while (i + 1 < args.size() && (args[i] == "--base" || args[i] == "--scope")) i += 2;
+    // Asked for in place of the command, after any options.
+    if (args.size() == i + 1 && (args[i] == "--help" || args[i] == "-h")) {
         std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
         return 0;
     }
-    std::size_t i = 0;
-    while (i + 1 < args.size() && (args[i] == "--base" || args[i] == "--scope")) {
-        if (args[i] == "--base") {
-            orrinvel::SharedDocuments::setBaseFolder(std::filesystem::path(args[i + 1]));
-        } else if (!orrinvel::SharedDocuments::setScope(args[i + 1])) {
-            return usage("not a scope: " + args[i + 1]);
+    for (std::size_t o = 0; o < i; o += 2) {
+        if (args[o] == "--base") {
+            orrinvel::SharedDocuments::setBaseFolder(std::filesystem::path(args[o + 1]));
+        } else if (!orrinvel::SharedDocuments::setScope(args[o + 1])) {
+            return usage("not a scope: " + args[o + 1]);
         }
-        i += 2;
     }
     if (args.size() < i + 2) return usage("missing command or document name");
     const std::string command = args[i], name = args[i + 1];

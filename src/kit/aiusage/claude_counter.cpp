@@ -143,7 +143,7 @@ void AIUsageClaudeCounter::countLine(Mark& mark, const Line& line, double cutoff
         }
         return;
     }
-    int64_t growth = line.tokens - mark.lastTokens;
+    int64_t growth = aiUsageTokenGrowth(line.tokens, mark.lastTokens);
     if (growth > 0) {
         mark.lastTokens = line.tokens;
         if (mark.lastCounted) credit(mark, mark.lastMinute, growth);
@@ -153,7 +153,7 @@ void AIUsageClaudeCounter::countLine(Mark& mark, const Line& line, double cutoff
 std::optional<AIUsageClaudeCounter::Line> AIUsageClaudeCounter::decodeLine(std::string_view line) {
     if (!find(line.data(), std::min<size_t>(line.size(), 4096), kRoleNeedle)) return std::nullopt;
     AIUsageJSONScanner s(line);
-    bool assistant = false, usageRead = false, overflow = false;
+    bool assistant = false, usageRead = false;
     std::optional<double> time;
     std::optional<ByteRange> requestId, messageId;
     int64_t tokens = 0;
@@ -162,7 +162,7 @@ std::optional<AIUsageClaudeCounter::Line> AIUsageClaudeCounter::decodeLine(std::
             if (s.equals(key, "input_tokens") || s.equals(key, "output_tokens") ||
                 s.equals(key, "cache_read_input_tokens") ||
                 s.equals(key, "cache_creation_input_tokens")) {
-                if (__builtin_add_overflow(tokens, s.readDigits(), &tokens)) overflow = true;
+                tokens = aiUsageTokenSum(tokens, s.readDigits());
                 s.skipValue();
                 return true;
             }
@@ -201,7 +201,7 @@ std::optional<AIUsageClaudeCounter::Line> AIUsageClaudeCounter::decodeLine(std::
         }
         return s.skipValue();
     });
-    if (!complete || !assistant || !time || !messageId || !usageRead || overflow) return std::nullopt;
+    if (!complete || !assistant || !time || !messageId || !usageRead) return std::nullopt;
     if (!(*time > -9.0e15 && *time < 9.0e15)) return std::nullopt;
     Line out;
     out.time = *time;

@@ -103,7 +103,6 @@ TEST_F(ClaudeCounterTest, LinesThatDoNotCount) {
                               R"(","message":{"id":"a","role":"assistant","usage":{"input_tokens":5}},"timestamp":"2024-03-05T10:00:00Z"})"
                               "\n"},
         {"before the cut-off", assistant("a", "", "2024-03-02T23:59:00Z", 5)},
-        {"overflowing sum", assistant("a", "", "2024-03-05T10:00:00Z", INT64_MAX, 1)},
         {"no timestamp", R"({"type":"assistant","message":{"id":"a","role":"assistant","usage":{"input_tokens":5}}})"
                          "\n"},
     };
@@ -131,6 +130,7 @@ TEST_F(ClaudeCounterTest, CountsThatReachTheLargestNumberAreFlaggedNotShown) {
          assistant("a", "", "2024-03-04T10:00:00Z", INT64_MAX / 2 + 1) +
              assistant("b", "", "2024-03-05T10:00:00Z", INT64_MAX / 2 + 1),
          true},
+        {"parts that together pass it", assistant("a", "", "2024-03-05T10:00:00Z", INT64_MAX, 1), true},
         {"ordinary", assistant("a", "", "2024-03-05T10:00:00Z", 5), false},
     };
     for (const auto& c : cases) {

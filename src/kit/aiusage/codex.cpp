@@ -199,7 +199,9 @@ std::optional<AIUsageReport> AIUsageCodex::askCodexAppServer(const std::string& 
                                     buffer.begin() + static_cast<std::ptrdiff_t>(feed), nullptr, false);
             const json* id = member(line, "id");
             if (!id || !id->is_number()) continue;
-            int64_t n = static_cast<int64_t>(id->get<double>());
+            // Compared as read: an id such as 1e999 or 1.5 is no reply of ours, and turning
+            // it into a whole number first would be undefined.
+            const double n = id->get<double>();
             if (n == 1) {
                 send(input->writeEnd.get(), json{{"method", "initialized"}});
                 send(input->writeEnd.get(), json{{"id", 2},

@@ -18,6 +18,8 @@ if [ "$mode" = notify ]; then
   echo '{"method":"codex/event","params":{}}'
   echo 'not json at all'
   echo '{"id":"1","result":{}}'
+  echo '{"id":1e999,"result":{}}'
+  echo '{"id":1.5,"result":{}}'
   if IFS= read -r -t 0.3 early; then echo "EARLY $early" >> "$here/received"; fi
 fi
 [ "$mode" = huge ] && { head -c 2000000 /dev/zero | tr '\0' x; echo; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,19 @@ struct AIUsageCounterOptions {
     // The pacing clocks; the system's when none.
     const AIUsagePaceClock* clock = nullptr;
 };
+
+// Token counts add up to the largest whole number and stop there, so that the total is
+// flagged as saturated instead of dropped or wrapped.
+inline int64_t aiUsageTokenSum(int64_t a, int64_t b) {
+    int64_t r;
+    return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<int64_t>::max() : r;
+}
+
+// What a running total added since it was `previous`; a total that stopped at the largest
+// number adds that number, so the count stays flagged whatever came before.
+inline int64_t aiUsageTokenGrowth(int64_t total, int64_t previous) {
+    return total == std::numeric_limits<int64_t>::max() ? total : total - previous;
+}
 
 // How far a counter has read one file, and what the file looked like then.
 struct AIUsageFileMark {

@@ -45,18 +45,17 @@ bool readGeminiTokens(AIUsageJSONScanner& s, std::optional<int64_t>& tokens) {
     std::ptrdiff_t start = s.index;
     if (!nextIs(s, '{')) return s.skipValue();
     int64_t sum = 0, total = 0;
-    bool overflow = false;
     bool normal = readMembers(s, [&](ByteRange key) {
         bool summed = s.equals(key, "input") || s.equals(key, "output") || s.equals(key, "thoughts") ||
                       s.equals(key, "tool");
         if (summed || s.equals(key, "total")) {
             int64_t value = s.readDigits();
-            if (summed && __builtin_add_overflow(sum, value, &sum)) overflow = true;
+            if (summed) sum = aiUsageTokenSum(sum, value);
             if (!summed) total = value;
         }
         return s.skipValue();
     });
-    if (!normal || overflow) {
+    if (!normal) {
         s.index = start;
         return s.skipValue();
     }
@@ -389,7 +388,8 @@ void AIUsageDroidCounter::readSettings(const std::string& path, double cutoff) {
     int64_t previous = stored;
     stored = *total;
     double modified = unixSeconds(info->modified());
-    if (*total - previous > 0 && modified >= cutoff) add(minutes_, static_cast<int64_t>(modified / 60), *total - previous);
+    int64_t growth = aiUsageTokenGrowth(*total, previous);
+    if (growth > 0 && modified >= cutoff) add(minutes_, static_cast<int64_t>(modified / 60), growth);
 }
 
 std::optional<int64_t> AIUsageDroidCounter::tokenTotal(std::string_view bytes) {
@@ -407,15 +407,14 @@ std::optional<int64_t> AIUsageDroidCounter::tokenTotal(std::string_view bytes) {
             return 0;
         }
         int64_t sum = 0;
-        bool overflow = false;
         bool normal = readMembers(s, [&](ByteRange inner) {
             if (s.equals(inner, "inputTokens") || s.equals(inner, "outputTokens") ||
                 s.equals(inner, "cacheReadTokens") || s.equals(inner, "cacheCreationTokens")) {
-                if (__builtin_add_overflow(sum, s.readDigits(), &sum)) overflow = true;
+                sum = aiUsageTokenSum(sum, s.readDigits());
             }
             return s.skipValue();
         });
-        if (!normal || overflow) return std::nullopt;
+        if (!normal) return std::nullopt;
         return sum;
     } while (s.nextMember());
     return std::nullopt;

@@ -56,6 +56,8 @@ TEST_F(GeminiCounterTest, TokenObjects) {
         {R"({})", 0},
         {R"("12")", 0},
         {R"({"input":10, output:5})", 0},
+        // Parts that together pass the largest number stop there, to be flagged.
+        {R"({"input":9000000000000000000,"output":9000000000000000000})", INT64_MAX},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tokens);
@@ -216,6 +218,20 @@ TEST_F(DatabaseFixture, CopilotReadsNewRowsAndStartsOverOnARebuiltDatabase) {
     EXPECT_EQ(counter.lastRow(), 1);
 }
 
+TEST(DroidCounterTest, ATotalThatReachesTheLargestNumberIsFlagged) {
+    platform::testing_support::TemporaryFolder home;
+    fs::path root = home.path() / ".factory/sessions";
+    fs::path file = root / "p/abc.settings.json";
+    // Tokens of last week, before the cut-off: remembered, not counted.
+    writeFile(file, R"({"tokenUsage":{"inputTokens":100}})");
+    testing::setModified(file, at("2024-03-01T10:00:00Z"));
+    AIUsageDroidCounter counter(root.string(), AIUsageFiles::system(), utcOptions());
+    EXPECT_EQ(counter.count(std::nullopt, kNow).week, 0);
+    writeFile(file, R"({"tokenUsage":{"inputTokens":12345678901234567890}})");
+    testing::setModified(file, at("2024-03-05T10:00:00Z"));
+    EXPECT_TRUE(counter.count(std::set<std::string>{file.string()}, kNow).saturated);
+}
+
 TEST(DroidCounterTest, GrowthIsBookedAtTheModificationMinute) {
     platform::testing_support::TemporaryFolder home;
     fs::path root = home.path() / ".factory/sessions";
@@ -251,7 +267,9 @@ TEST(DroidCounterTest, GrowthIsBookedAtTheModificationMinute) {
                  {R"({"tokenUsage":7})", 0},
                  {R"({"a":1})", std::nullopt},
                  {R"([{"tokenUsage":{"inputTokens":5}}])", std::nullopt},
-                 {R"({"tokenUsage":{"inputTokens":5, x}})", std::nullopt}};
+                 {R"({"tokenUsage":{"inputTokens":5, x}})", std::nullopt},
+                 {R"({"tokenUsage":{"inputTokens":9000000000000000000,"outputTokens":9000000000000000000}})",
+                  INT64_MAX}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(AIUsageDroidCounter::tokenTotal(c.text), c.total);

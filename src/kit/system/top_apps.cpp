@@ -288,7 +288,8 @@ std::uint64_t TopAppsProbe::footprint(pid_t pid) const {
     if (at == std::string::npos) return 0;
     std::istringstream fields(text->substr(at + 5, 64));
     std::uint64_t kilobytes = 0;
-    if (!(fields >> kilobytes)) return 0;
+    // A count whose bytes do not fit in 64 bits is no figure (it would wrap).
+    if (!(fields >> kilobytes) || kilobytes > UINT64_MAX / 1024) return 0;
     return kilobytes * 1024;
 }
 
@@ -424,7 +425,8 @@ TopAppsSample TopAppsProbe::sampleTopApps(const std::set<std::string>& appPaths,
             share = double(stat->cpuTime - *before) / (elapsed * cores);
         auto& group = groups[*own];
         group.cpu += share;
-        group.memory += footprint(pid);
+        if (__builtin_add_overflow(group.memory, footprint(pid), &group.memory))
+            group.memory = UINT64_MAX;
         group.processes += 1;
     }
     previous_ = std::move(seen);

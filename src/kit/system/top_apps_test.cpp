@@ -290,6 +290,35 @@ TEST(TopAppsProbeTest, ProcessesAreAttributedAndMeasured) {
     EXPECT_FALSE(probe.sampleTopApps(apps, running).hasCPU);
 }
 
+// Pss in kB whose bytes do not fit in 64 bits is no figure, and a sum that would pass the
+// largest number stops there: neither wraps to a small one.
+TEST(TopAppsProbeTest, MemoryTooLargeToCountIsNotWrapped) {
+    const std::string app = "/Applications/Editor.app/Contents/MacOS/Editor";
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        const char* what;
+        std::uint64_t first, second;  // kB
+        std::uint64_t memory;
+    };
+    const Case cases[] = {
+        {"one too large", 18014398509481985ull, 100, 100 * 1024},
+        {"the largest that fits", 18014398509481983ull, 0, 18014398509481983ull * 1024},
+        {"together past the largest", 9007199254740992ull, 9007199254740993ull, kMax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeProc proc;
+        proc.process(1, 0, "/sbin/init");
+        proc.process(100, 1, app, 0, 1, 501, c.first);
+        proc.process(101, 100, "/usr/bin/python3", 0, 1, 501, c.second);
+        TopAppsProbe probe(proc.roots());
+        auto sample = probe.sampleTopApps({"/Applications/Editor.app"}, {});
+        auto* editor = find(sample, "app:/Applications/Editor.app");
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->memory, c.memory);
+    }
+}
+
 TEST(TopAppsProbeTest, AReusedProcessIDIsAttributedAgain) {
     FakeProc proc;
     proc.process(1, 0, "/sbin/init");
