@@ -107,20 +107,12 @@ class X11ProgramTest : public ::testing::Test {
         if (!out || !err) return false;
         out_ = std::move(*out);
         err_ = std::move(*err);
-        SpawnOptions o;
-        o.executable = KESTA_PROGRAM;
-        o.arguments = {o.executable, "--desktop", "x11"};
-        for (const std::string& e : currentEnvironment())
-            if (e.rfind("DISPLAY=", 0) && e.rfind("HOME=", 0) && e.rfind("XDG_", 0) &&
-                e.rfind("WAYLAND_", 0) && e.rfind("DBUS_", 0))
-                o.environment.push_back(e);
-        o.environment.push_back("DISPLAY=" + x_->display());
-        o.environment.push_back("HOME=" + home_.path().string());
-        o.environment.push_back("XDG_SESSION_TYPE=x11");
-        o.standardInput = StandardStream::null();
-        o.standardOutput = StandardStream::descriptor(out_->writeEnd.get());
-        o.standardError = StandardStream::descriptor(err_->writeEnd.get());
-        auto program = ChildProcess::spawn(o);
+        auto program =
+            x_->startProgram({.executable = KESTA_PROGRAM,
+                              .arguments = {"--desktop", "x11"},
+                              .home = home_.path().string(),
+                              .standardOutput = StandardStream::descriptor(out_->writeEnd.get()),
+                              .standardError = StandardStream::descriptor(err_->writeEnd.get())});
         if (!program) return false;
         program_ = std::move(*program);
         out_->writeEnd.reset();
