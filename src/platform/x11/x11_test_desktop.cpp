@@ -181,6 +181,21 @@ std::vector<ShownWindow> shownWindows(Connection& c, const std::string& classPre
     return out;
 }
 
+void claimManagerSelection(Connection& c, xcb_window_t owner, const std::string& selection) {
+    const xcb_atom_t atom = c.intern(selection);
+    xcb_set_selection_owner(c.raw(), owner, atom, XCB_CURRENT_TIME);
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = c.root();
+    m.type = c.intern("MANAGER");
+    m.data.data32[0] = XCB_CURRENT_TIME;
+    m.data.data32[1] = atom;
+    m.data.data32[2] = owner;
+    xcb_send_event(c.raw(), 0, c.root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+}
+
 void TestClient::tell(const std::string& text) {
     if (input_) [[maybe_unused]]
         const ssize_t n = ::write(input_.get(), text.data(), text.size());

@@ -67,6 +67,12 @@ struct ShownWindow {
 std::vector<ShownWindow> shownWindows(Connection& connection, const std::string& classPrefix,
                                       const std::string& type);
 
+// Takes the selection named `selection` for `owner` and tells every client that
+// listens on the root window (a MANAGER message), as the manager of a desktop
+// service (a tray, a settings daemon) announces itself. Not flushed.
+void claimManagerSelection(Connection& connection, xcb_window_t owner,
+                           const std::string& selection);
+
 // The key code that carries `keysym` unshifted on the server's keyboard; 0 for none.
 xcb_keycode_t keycodeFor(xcb_connection_t* connection, std::uint32_t keysym);
 // Presses the keys in order and lets them go in reverse, as a keyboard would (XTest).
