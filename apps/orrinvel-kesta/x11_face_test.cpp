@@ -3,7 +3,6 @@
 // it opens the settings window.
 
 #include <gtest/gtest.h>
-#include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "platform/clock.h"
@@ -17,46 +16,11 @@ namespace {
 using namespace platform;
 using namespace platform::x11;
 
-struct Shown {
-    xcb_window_t window = XCB_WINDOW_NONE;
-    PixelRect frame;
-    std::string type;
-};
+using Shown = x11::testing::ShownWindow;
 
 // The program's windows on the screen now, of one window type.
 std::vector<Shown> programWindows(Connection& c, const std::string& type) {
-    std::vector<Shown> out;
-    xcb_connection_t* x = c.raw();
-    Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(x, xcb_query_tree(x, c.root()), nullptr));
-    if (!tree) return out;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t w = children[i];
-        auto cls = c.property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        if (!cls || cls->bytes.rfind("orrinvel-kesta", 0) != 0) continue;
-        auto t = c.property(w, c.atoms()._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
-        if (!t || t->items32().empty() || c.atomName(t->items32()[0]) != type) continue;
-        Reply<xcb_get_window_attributes_reply_t> a(
-            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, w), nullptr));
-        Reply<xcb_get_geometry_reply_t> g(
-            xcb_get_geometry_reply(x, xcb_get_geometry(x, w), nullptr));
-        if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        out.push_back({w, {g->x, g->y, g->width, g->height}, type});
-    }
-    return out;
-}
-
-void move(Connection& c, int x, int y) {
-    xcb_test_fake_input(c.raw(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, c.root(),
-                        static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
-    xcb_flush(c.raw());
-}
-
-void press(Connection& c) {
-    xcb_test_fake_input(c.raw(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(c.raw(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(c.raw());
+    return x11::testing::shownWindows(c, "orrinvel-kesta", type);
 }
 
 TEST(X11FaceTest, TheItemOpensThePanelBelowItAndThePanelsKeysWork) {
@@ -73,22 +37,11 @@ TEST(X11FaceTest, TheItemOpensThePanelBelowItAndThePanelsKeysWork) {
     ASSERT_TRUE(notes);
 
     testing_support::TemporaryFolder home;
-    SpawnOptions o;
-    o.executable = KESTA_PROGRAM;
-    o.arguments = {o.executable, "--desktop", "x11"};
     // No session bus: a panel that hosts status items would take the item's own window,
     // which this test clicks.
-    for (const std::string& e : currentEnvironment())
-        if (e.rfind("DISPLAY=", 0) && e.rfind("HOME=", 0) && e.rfind("XDG_", 0) &&
-            e.rfind("WAYLAND_", 0) && e.rfind("DBUS_", 0))
-            o.environment.push_back(e);
-    o.environment.push_back("DISPLAY=" + x->display());
-    o.environment.push_back("HOME=" + home.path().string());
-    o.environment.push_back("XDG_SESSION_TYPE=x11");
-    o.standardInput = StandardStream::null();
-    o.standardOutput = StandardStream::null();
-    o.standardError = StandardStream::null();
-    auto program = ChildProcess::spawn(o);
+    auto program = x->startProgram({.executable = KESTA_PROGRAM,
+                                    .arguments = {"--desktop", "x11"},
+                                    .home = home.path().string()});
     ASSERT_TRUE(program);
 
     // The menu-bar item: a dock window of ours at the top of the screen.
@@ -121,10 +74,12 @@ TEST(X11FaceTest, TheItemOpensThePanelBelowItAndThePanelsKeysWork) {
         }
         // Over the item first, until its tooltip shows that the program saw the pointer
         // come (and not as a drag), then the click.
-        move(c, item.frame.x + item.frame.width / 2, item.frame.y + item.frame.height / 2);
+        x11::testing::movePointer(c.raw(), item.frame.x + item.frame.width / 2,
+                                  item.frame.y + item.frame.height / 2);
         x->waitUntil(
             [&] { return !programWindows(c, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU").empty(); });
-        press(c);
+        x11::testing::buttonDown(c.raw(), 1);
+        x11::testing::buttonUp(c.raw(), 1);
         std::optional<Shown> panel;
         x->waitUntil([&] {
             for (const Shown& s : programWindows(c, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"))

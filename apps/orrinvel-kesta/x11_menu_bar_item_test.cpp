@@ -32,32 +32,13 @@ using namespace platform;
 using namespace platform::x11;
 
 // The program's shown windows of one window type.
-std::vector<PixelRect> programWindows(Connection& c, const std::string& type) {
-    std::vector<PixelRect> out;
-    xcb_connection_t* x = c.raw();
-    Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(x, xcb_query_tree(x, c.root()), nullptr));
-    if (!tree) return out;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t w = children[i];
-        auto cls = c.property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        if (!cls || cls->bytes.rfind("orrinvel-kesta", 0) != 0) continue;
-        auto t = c.property(w, c.atoms()._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
-        if (!t || t->items32().empty() || c.atomName(t->items32()[0]) != type) continue;
-        Reply<xcb_get_window_attributes_reply_t> a(
-            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, w), nullptr));
-        Reply<xcb_get_geometry_reply_t> g(
-            xcb_get_geometry_reply(x, xcb_get_geometry(x, w), nullptr));
-        if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        out.push_back({g->x, g->y, g->width, g->height});
-    }
-    return out;
+std::vector<x11::testing::ShownWindow> programWindows(Connection& c, const std::string& type) {
+    return x11::testing::shownWindows(c, "orrinvel-kesta", type);
 }
 
 std::optional<PixelRect> panel(Connection& c) {
-    for (const PixelRect& r : programWindows(c, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"))
-        if (r.width > 200 && r.height > 200) return r;
+    for (const auto& shown : programWindows(c, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"))
+        if (shown.frame.width > 200 && shown.frame.height > 200) return shown.frame;
     return std::nullopt;
 }
 
@@ -74,21 +55,10 @@ class X11MenuBarItemTest : public ::testing::Test {
         ASSERT_TRUE(x_) << why;
     }
     void launch() {
-        SpawnOptions o;
-        o.executable = KESTA_PROGRAM;
-        o.arguments = {o.executable, "--desktop", "x11"};
-        for (const std::string& e : currentEnvironment())
-            if (e.rfind("DISPLAY=", 0) && e.rfind("HOME=", 0) && e.rfind("XDG_", 0) &&
-                e.rfind("WAYLAND_", 0) && e.rfind("DBUS_", 0))
-                o.environment.push_back(e);
-        o.environment.push_back("DISPLAY=" + x_->display());
-        o.environment.push_back("HOME=" + home_.path().string());
-        o.environment.push_back("XDG_SESSION_TYPE=x11");
-        o.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_.address());
-        o.standardInput = StandardStream::null();
-        o.standardOutput = StandardStream::null();
-        o.standardError = StandardStream::null();
-        auto program = ChildProcess::spawn(o);
+        auto program = x_->startProgram({.executable = KESTA_PROGRAM,
+                                         .arguments = {"--desktop", "x11"},
+                                         .home = home_.path().string(),
+                                         .sessionBus = bus_.address()});
         ASSERT_TRUE(program);
         program_.emplace(std::move(*program));
     }
@@ -243,7 +213,7 @@ TEST_F(X11MenuBarItemTest, ActivatingTheItemOpensThePanelBelowItsPlaceOrAtThePoi
     watcher_.reset();
     ASSERT_TRUE(
         x_->waitUntil([&] { return !programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 20));
-    const PixelRect own = programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").front();
+    const PixelRect own = programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").front().frame;
     EXPECT_EQ(own.y, 0) << "at the top right, where the item's own window goes";
     EXPECT_GT(own.x, 1280 / 2);
     testing_support::TestWatcher again(bus_.address());
@@ -313,7 +283,7 @@ TEST_F(X11MenuBarItemTest, WithNeitherTheItemKeepsItsOwnWindowAndAShortcutOpensT
     ASSERT_TRUE(
         x_->waitUntil([&] { return !programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").empty(); }, 60));
     waitForWelcome();
-    const PixelRect item = programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").front();
+    const PixelRect item = programWindows(c, "_NET_WM_WINDOW_TYPE_DOCK").front().frame;
     // Control, Alt, Super and Space (its key was taken before the item showed); the
     // panel hangs below the item's own window.
     x11::testing::pressKeys(c.raw(),

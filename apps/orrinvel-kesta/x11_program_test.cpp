@@ -79,8 +79,7 @@ class X11ProgramTest : public ::testing::Test {
         if (program_) program_->waitOrTerminate(0, 5);
     }
 
-    // Starts the desktop and then the program on it; false (with a failure) when
-    // either does not come up.
+    // Starts the desktop; false (with a failure) when it does not come up.
     bool start(const DesktopSetup& setup) {
         std::string why;
         x_ = TestDesktop::start(setup, &why);
@@ -101,26 +100,35 @@ class X11ProgramTest : public ::testing::Test {
         return clients_.back().get();
     }
 
+    // The opening of most cases: the desktop, a "Notes" client at `geometry` on it,
+    // then the program. None (with a failure) when any of them does not come up.
+    TestClient* startWithNotes(const DesktopSetup& desktop,
+                               const PixelRect& geometry = {300, 200, 400, 300}) {
+        if (!start(desktop)) return nullptr;
+        ClientSetup setup;
+        setup.title = "Notes";
+        setup.geometry = geometry;
+        TestClient* notes = launch(setup);
+        if (!notes) return nullptr;
+        if (!startProgram()) {
+            ADD_FAILURE() << "the program did not come up";
+            return nullptr;
+        }
+        return notes;
+    }
+
     bool startProgram() {
         auto out = makePipe();
         auto err = makePipe();
         if (!out || !err) return false;
         out_ = std::move(*out);
         err_ = std::move(*err);
-        SpawnOptions o;
-        o.executable = KESTA_PROGRAM;
-        o.arguments = {o.executable, "--desktop", "x11"};
-        for (const std::string& e : currentEnvironment())
-            if (e.rfind("DISPLAY=", 0) && e.rfind("HOME=", 0) && e.rfind("XDG_", 0) &&
-                e.rfind("WAYLAND_", 0) && e.rfind("DBUS_", 0))
-                o.environment.push_back(e);
-        o.environment.push_back("DISPLAY=" + x_->display());
-        o.environment.push_back("HOME=" + home_.path().string());
-        o.environment.push_back("XDG_SESSION_TYPE=x11");
-        o.standardInput = StandardStream::null();
-        o.standardOutput = StandardStream::descriptor(out_->writeEnd.get());
-        o.standardError = StandardStream::descriptor(err_->writeEnd.get());
-        auto program = ChildProcess::spawn(o);
+        auto program =
+            x_->startProgram({.executable = KESTA_PROGRAM,
+                              .arguments = {"--desktop", "x11"},
+                              .home = home_.path().string(),
+                              .standardOutput = StandardStream::descriptor(out_->writeEnd.get()),
+                              .standardError = StandardStream::descriptor(err_->writeEnd.get())});
         if (!program) return false;
         program_ = std::move(*program);
         out_->writeEnd.reset();
@@ -240,13 +248,8 @@ const DesktopSetup kTwoScreens{
     2560, 900, {{"LEFT", {0, 0, 1280, 900}, true}, {"RIGHT", {1280, 0, 1280, 900}, false}}, true};
 
 TEST_F(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) {
-    ASSERT_TRUE(start(kOneScreen));
-    ClientSetup setup;
-    setup.title = "Notes";
-    setup.geometry = {300, 200, 400, 300};
-    TestClient* notes = launch(setup);
+    TestClient* notes = startWithNotes(kOneScreen);
     ASSERT_TRUE(notes);
-    ASSERT_TRUE(startProgram());
 
     // ⌃⌥← with the client in front: it glides to the left half of the screen.
     ASSERT_TRUE(clickToFront(*notes));
@@ -265,13 +268,8 @@ TEST_F(X11ProgramTest, AShortcutMovesARealWindowAndTheServersEndEndsTheProgram) 
 }
 
 TEST_F(X11ProgramTest, TheWelcomeKeepsTheFrontOnlyUntilTheUserPicksAClientWhichTheShortcutsMove) {
-    ASSERT_TRUE(start(kOneScreen));
-    ClientSetup setup;
-    setup.title = "Notes";
-    setup.geometry = {300, 200, 400, 300};
-    TestClient* notes = launch(setup);
+    TestClient* notes = startWithNotes(kOneScreen);
     ASSERT_TRUE(notes);
-    ASSERT_TRUE(startProgram());
     const auto before = settled(*notes, 0.3);
     const auto welcomeBefore = welcome();
     ASSERT_TRUE(welcomeBefore);
@@ -296,13 +294,8 @@ TEST_F(X11ProgramTest, TheWelcomeKeepsTheFrontOnlyUntilTheUserPicksAClientWhichT
 }
 
 TEST_F(X11ProgramTest, ShortcutsStepThroughSizesMaximiseAndRestore) {
-    ASSERT_TRUE(start(kOneScreen));
-    ClientSetup setup;
-    setup.title = "Notes";
-    setup.geometry = {300, 200, 400, 300};
-    TestClient* notes = launch(setup);
+    TestClient* notes = startWithNotes(kOneScreen);
     ASSERT_TRUE(notes);
-    ASSERT_TRUE(startProgram());
     ASSERT_TRUE(clickToFront(*notes));
     const auto before = settled(*notes);
 
@@ -326,13 +319,8 @@ TEST_F(X11ProgramTest, ShortcutsStepThroughSizesMaximiseAndRestore) {
 }
 
 TEST_F(X11ProgramTest, NextDisplayMovesTheWindowOntoTheOtherMonitor) {
-    ASSERT_TRUE(start(kTwoScreens));
-    ClientSetup setup;
-    setup.title = "Notes";
-    setup.geometry = {300, 200, 400, 300};
-    TestClient* notes = launch(setup);
+    TestClient* notes = startWithNotes(kTwoScreens);
     ASSERT_TRUE(notes);
-    ASSERT_TRUE(startProgram());
     ASSERT_TRUE(clickToFront(*notes));
 
     press(kLeft);
@@ -343,13 +331,8 @@ TEST_F(X11ProgramTest, NextDisplayMovesTheWindowOntoTheOtherMonitor) {
 }
 
 TEST_F(X11ProgramTest, MonitorRemovedDuringAGlide) {
-    ASSERT_TRUE(start(kTwoScreens));
-    ClientSetup setup;
-    setup.title = "Notes";
-    setup.geometry = {300, 200, 400, 300};
-    TestClient* notes = launch(setup);
+    TestClient* notes = startWithNotes(kTwoScreens);
     ASSERT_TRUE(notes);
-    ASSERT_TRUE(startProgram());
     ASSERT_TRUE(clickToFront(*notes));
     const auto start = frameOf(*notes);
 
@@ -535,15 +518,10 @@ TEST_F(X11ProgramTest, ATitleBarDragToTheLeftEdgeSnapsWithAGlidePacedAtTheRefres
 }
 
 TEST_F(X11ProgramTest, AControlOptionDragMovesTheWindowAndKeepsItsClickFromTheClient) {
-    ASSERT_TRUE(start(kOneScreen));
-    ClientSetup setup;
-    setup.title = "Notes";
     // Clear of the welcome, which stays in front over the middle of the screen: a
     // modifier drag and a click reach the window under the pointer, in front or not.
-    setup.geometry = {960, 300, 300, 300};
-    TestClient* notes = launch(setup);
+    TestClient* notes = startWithNotes(kOneScreen, {960, 300, 300, 300});
     ASSERT_TRUE(notes);
-    ASSERT_TRUE(startProgram());
     xcb_connection_t* input = x_->connection().raw();
     struct Case {
         const char* what;
@@ -590,13 +568,8 @@ TEST_F(X11ProgramTest, AControlOptionDragMovesTheWindowAndKeepsItsClickFromTheCl
 }
 
 TEST_F(X11ProgramTest, TheWindowManagerRestartedWhileTheProgramRuns) {
-    ASSERT_TRUE(start(kOneScreen));
-    ClientSetup setup;
-    setup.title = "Notes";
-    setup.geometry = {300, 200, 400, 300};
-    TestClient* notes = launch(setup);
+    TestClient* notes = startWithNotes(kOneScreen);
     ASSERT_TRUE(notes);
-    ASSERT_TRUE(startProgram());
     ASSERT_TRUE(clickToFront(*notes));
     press(kLeft);
     ASSERT_TRUE(landsAt(*notes, {0, 0, 640, 900})) << describe(frameOf(*notes));

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_screens.h"
+#include "platform/x11/x11_test_desktop.h"
 
 namespace platform::testing_support {
 
@@ -31,19 +32,7 @@ class TestTray {
                           XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
                           values);
         xcb_map_window(x, window_);
-        const xcb_atom_t selection = conn_->intern("_NET_SYSTEM_TRAY_S0");
-        xcb_set_selection_owner(x, window_, selection, XCB_CURRENT_TIME);
-        // Told to every client listening on the root window.
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = conn_->root();
-        m.type = conn_->intern("MANAGER");
-        m.data.data32[0] = XCB_CURRENT_TIME;
-        m.data.data32[1] = selection;
-        m.data.data32[2] = window_;
-        xcb_send_event(x, 0, conn_->root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&m));
+        x11::testing::claimManagerSelection(*conn_, window_, "_NET_SYSTEM_TRAY_S0");
         // A round trip: the selection is owned once this returns, whatever another
         // connection asks next.
         std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));

@@ -222,18 +222,7 @@ class TestSettingsManager {
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         msbFirst_ = msbFirst;
         setTheme(theme);
-        const xcb_atom_t selection = c_->intern("_XSETTINGS_S0");
-        xcb_set_selection_owner(x, window_, selection, XCB_CURRENT_TIME);
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = c_->root();
-        m.type = c_->intern("MANAGER");
-        m.data.data32[0] = XCB_CURRENT_TIME;
-        m.data.data32[1] = selection;
-        m.data.data32[2] = window_;
-        xcb_send_event(x, 0, c_->root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&m));
+        x11::testing::claimManagerSelection(*c_, window_, "_XSETTINGS_S0");
         c_->flush();
     }
     ~TestSettingsManager() {

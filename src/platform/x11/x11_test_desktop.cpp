@@ -157,6 +157,45 @@ void buttonUp(xcb_connection_t* c, int button) {
     xcb_flush(c);
 }
 
+std::vector<ShownWindow> shownWindows(Connection& c, const std::string& classPrefix,
+                                      const std::string& type) {
+    std::vector<ShownWindow> out;
+    xcb_connection_t* x = c.raw();
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(x, xcb_query_tree(x, c.root()), nullptr));
+    if (!tree) return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t w = children[i];
+        auto cls = c.property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        if (!cls || cls->bytes.rfind(classPrefix, 0) != 0) continue;
+        auto t = c.property(w, c.atoms()._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+        if (!t || t->items32().empty() || c.atomName(t->items32()[0]) != type) continue;
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, w), nullptr));
+        Reply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(x, xcb_get_geometry(x, w), nullptr));
+        if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        out.push_back({w, {g->x, g->y, g->width, g->height}});
+    }
+    return out;
+}
+
+void claimManagerSelection(Connection& c, xcb_window_t owner, const std::string& selection) {
+    const xcb_atom_t atom = c.intern(selection);
+    xcb_set_selection_owner(c.raw(), owner, atom, XCB_CURRENT_TIME);
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = c.root();
+    m.type = c.intern("MANAGER");
+    m.data.data32[0] = XCB_CURRENT_TIME;
+    m.data.data32[1] = atom;
+    m.data.data32[2] = owner;
+    xcb_send_event(c.raw(), 0, c.root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+}
+
 void TestClient::tell(const std::string& text) {
     if (input_) [[maybe_unused]]
         const ssize_t n = ::write(input_.get(), text.data(), text.size());
@@ -425,6 +464,26 @@ std::unique_ptr<TestClient> TestDesktop::launch(const ClientSetup& setup) {
     })
                                                           : true;
     return managed ? std::move(client) : nullptr;
+}
+
+Expected<ChildProcess, SpawnError> TestDesktop::startProgram(const ProgramSetup& setup) const {
+    SpawnOptions o;
+    o.executable = setup.executable;
+    o.arguments = {setup.executable};
+    o.arguments.insert(o.arguments.end(), setup.arguments.begin(), setup.arguments.end());
+    for (const std::string& e : currentEnvironment())
+        if (e.rfind("DISPLAY=", 0) && e.rfind("HOME=", 0) && e.rfind("XDG_", 0) &&
+            e.rfind("WAYLAND_", 0) && e.rfind("DBUS_", 0))
+            o.environment.push_back(e);
+    o.environment.push_back("DISPLAY=" + display_);
+    o.environment.push_back("HOME=" + setup.home);
+    o.environment.push_back("XDG_SESSION_TYPE=x11");
+    if (!setup.sessionBus.empty())
+        o.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + setup.sessionBus);
+    o.standardInput = StandardStream::null();
+    o.standardOutput = setup.standardOutput;
+    o.standardError = setup.standardError;
+    return ChildProcess::spawn(o);
 }
 
 bool TestDesktop::waitUntil(const std::function<bool()>& done, double seconds) {

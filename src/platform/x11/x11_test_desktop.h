@@ -1,7 +1,8 @@
 #pragma once
 // A real X desktop for tests: Xvfb on a display number of its own, split into
 // RandR monitors, an EWMH window manager (openbox, with no key bindings of its
-// own) and test client windows. Everything started is stopped when it goes.
+// own), test client windows and the programs under test. Everything started is
+// stopped when its owner goes.
 // Waits are for X events, each bounded by a deadline on the real clock, since
 // the server and the window manager are real processes.
 
@@ -44,6 +45,33 @@ struct ClientSetup {
     int dockTop = 0;          // a dock with a top strut of this height over [dockFrom, dockTo]
     int dockFrom = 0, dockTo = 0;
 };
+
+// A program under test, started on the test desktop away from the user's session.
+struct ProgramSetup {
+    std::string executable{};
+    std::vector<std::string> arguments{};  // after the program's own name
+    std::string home{};                    // its HOME
+    std::string sessionBus{};              // its session bus; empty: none at all
+    StandardStream standardOutput = StandardStream::null();
+    StandardStream standardError = StandardStream::null();
+};
+
+// A top-level window shown on the screen.
+struct ShownWindow {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    PixelRect frame;
+};
+
+// The root's viewable children whose WM_CLASS starts with `classPrefix` and whose
+// first window type is the atom named `type`, bottom of the stack first.
+std::vector<ShownWindow> shownWindows(Connection& connection, const std::string& classPrefix,
+                                      const std::string& type);
+
+// Takes the selection named `selection` for `owner` and tells every client that
+// listens on the root window (a MANAGER message), as the manager of a desktop
+// service (a tray, a settings daemon) announces itself. Not flushed.
+void claimManagerSelection(Connection& connection, xcb_window_t owner,
+                           const std::string& selection);
 
 // The key code that carries `keysym` unshifted on the server's keyboard; 0 for none.
 xcb_keycode_t keycodeFor(xcb_connection_t* connection, std::uint32_t keysym);
@@ -94,6 +122,10 @@ class TestDesktop {
     Connection& connection() { return *connection_; }
 
     std::unique_ptr<TestClient> launch(const ClientSetup& setup);
+    // Starts a program on this display. It has this process's environment less what
+    // ties it to the user's session (display, home, XDG and Wayland names, the
+    // session bus), an X11 session type and what `setup` gives; its input is empty.
+    Expected<ChildProcess, SpawnError> startProgram(const ProgramSetup& setup) const;
     // Replaces the monitors (a monitor removed or added while things run).
     void setMonitors(const std::vector<MonitorSetup>& monitors);
     // Gives the screen's output a mode of the same size refreshed `hertz` times a second.

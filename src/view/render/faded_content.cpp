@@ -7,6 +7,7 @@
 
 #include "view/render/damage.h"
 #include "view/render/drawing_frame.h"
+#include "view/render/surface_store.h"
 
 namespace view {
 
@@ -28,27 +29,20 @@ constexpr double kMaxPixels = 8.0 * 1024 * 1024;
 // each frame would cost more than drawing a page of them.
 constexpr std::size_t kMaxOps = 4096;
 
-struct Entry {
+struct Entry : StoredEntry {
     std::shared_ptr<const std::vector<DisplayOp>> ops;
     FadedPlacement placement;
     CairoSurface content;     // as popped from its group
     cairo_matrix_t matrix{};  // of the popped pattern
-    double pixels = 0;
-    std::uint64_t used = 0;
     // The drawing frame it was first asked for in: asked again in that frame (by
     // another band or rectangle of one repaint), the content is not yet at rest.
     std::uint64_t notedIn = 0;
 };
 
-struct Store {
-    std::mutex lock;  // guards everything below
-    std::vector<Entry> entries;
-    double pixels = 0;
-    std::uint64_t clock = 0;
-};
+using Store = SurfaceStore<Entry>;
 
 Store& store() {
-    static Store s;
+    static Store s(kMaxEntries, kMaxPixels);
     return s;
 }
 
@@ -71,26 +65,14 @@ std::vector<Entry>::iterator findEntry(Store& s, const std::vector<DisplayOp>& o
 }
 
 // An entry for the content in `ops[begin, end)` so placed, with nothing kept yet.
-Entry noted(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end, const FadedPlacement& placement,
-            std::uint64_t used) {
+Entry noted(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
+            const FadedPlacement& placement) {
     Entry e;
     e.ops = std::make_shared<const std::vector<DisplayOp>>(ops.begin() + static_cast<std::ptrdiff_t>(begin),
                                                            ops.begin() + static_cast<std::ptrdiff_t>(end));
     e.placement = placement;
-    e.used = used;
     e.notedIn = drawingFrame();
     return e;
-}
-
-void evict(Store& s) {
-    while (s.entries.size() > kMaxEntries || s.pixels > kMaxPixels) {
-        auto oldest =
-            std::min_element(s.entries.begin(), s.entries.end(),
-                             [](const Entry& a, const Entry& b) { return a.used < b.used; });
-        if (oldest == s.entries.end()) return;
-        s.pixels -= oldest->pixels;
-        s.entries.erase(oldest);
-    }
 }
 
 }  // namespace
@@ -102,15 +84,15 @@ FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begi
     std::lock_guard<std::mutex> g(s.lock);
     auto e = findEntry(s, ops, begin, end, placement);
     if (e != s.entries.end()) {
-        e->used = ++s.clock;
+        s.touch(*e);
         if (!e->content) return {{}, e->notedIn != drawingFrame()};
         // A pattern of its own for each drawing: the kept surface is only read.
         CairoPattern content(cairo_pattern_create_for_surface(e->content.get()));
         cairo_pattern_set_matrix(content.get(), &e->matrix);
         return {std::move(content), true};
     }
-    s.entries.push_back(noted(ops, begin, end, placement, ++s.clock));
-    evict(s);
+    s.add(noted(ops, begin, end, placement));
+    s.evict();
     return {};
 }
 
@@ -127,23 +109,17 @@ void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std:
     Store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
     auto e = findEntry(s, ops, begin, end, placement);
-    if (e == s.entries.end()) {
-        s.entries.push_back(noted(ops, begin, end, placement, 0));
-        e = s.entries.end() - 1;
-    }
-    s.pixels += pixels - e->pixels;
-    e->content = retainSurface(surface);
-    e->matrix = matrix;
-    e->pixels = pixels;
-    e->used = ++s.clock;
-    evict(s);
+    Entry& kept = e != s.entries.end() ? *e : s.add(noted(ops, begin, end, placement));
+    s.keep(kept, pixels);
+    kept.content = retainSurface(surface);
+    kept.matrix = matrix;
+    s.evict();
 }
 
 void clearFadedContent() {
     Store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
-    s.entries.clear();
-    s.pixels = 0;
+    s.clear();
 }
 
 }  // namespace view

@@ -9,6 +9,7 @@
 
 #include "view/render/damage.h"
 #include "view/render/drawing_frame.h"
+#include "view/render/surface_store.h"
 
 namespace view {
 
@@ -22,26 +23,19 @@ constexpr std::size_t kMaxOps = 4096;
 
 std::atomic<std::uint64_t> gDrawn{0};
 
-struct Entry {
+// Pinned while a drawing of some frame is drawing it.
+struct Entry : StoredEntry {
     std::vector<DisplayOp> ops;
     LayerPlacement placement;  // as noted, or as drawn
     CairoSurface surface;
     double x = 0, y = 0;  // device pixel of the surface's first pixel, where it was drawn
-    double pixels = 0;
-    bool drawing = false;  // a drawing of some frame is drawing it
-    std::uint64_t used = 0;
     std::uint64_t notedIn = 0;
 };
 
-struct Store {
-    std::mutex lock;  // guards everything below
-    std::vector<Entry> entries;
-    double pixels = 0;
-    std::uint64_t clock = 0;
-};
+using Store = SurfaceStore<Entry>;
 
 Store& store() {
-    static Store s;
+    static Store s(kMaxEntries, kMaxPixels);
     return s;
 }
 
@@ -142,17 +136,6 @@ std::vector<Entry>::iterator findEntry(Store& s, const std::vector<DisplayOp>& o
     });
 }
 
-void evict(Store& s) {
-    while (s.entries.size() > kMaxEntries || s.pixels > kMaxPixels) {
-        auto oldest = std::min_element(s.entries.begin(), s.entries.end(), [](const Entry& a, const Entry& b) {
-            return a.drawing != b.drawing ? !a.drawing : a.used < b.used;
-        });
-        if (oldest == s.entries.end() || oldest->drawing) return;
-        s.pixels -= oldest->pixels;
-        s.entries.erase(oldest);
-    }
-}
-
 }  // namespace
 
 LayerLookup findKeptLayer(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
@@ -162,7 +145,7 @@ LayerLookup findKeptLayer(const std::vector<DisplayOp>& ops, std::size_t begin, 
     std::lock_guard<std::mutex> g(s.lock);
     auto e = findEntry(s, ops, begin, end, placement);
     if (e != s.entries.end()) {
-        e->used = ++s.clock;
+        s.touch(*e);
         if (e->surface) {
             LayerLookup out;
             out.surface = retainSurface(e->surface.get());
@@ -170,9 +153,9 @@ LayerLookup findKeptLayer(const std::vector<DisplayOp>& ops, std::size_t begin, 
             out.y = e->y + (placement.originY - e->placement.originY);
             return out;
         }
-        if (e->drawing || !drawnBefore(e->notedIn, drawingFrame())) return {};
+        if (e->pinned || !drawnBefore(e->notedIn, drawingFrame())) return {};
         // Noted in an earlier frame: at rest. Drawn where it is now.
-        e->drawing = true;
+        e->pinned = true;
         e->placement = placement;
         e->ops.assign(ops.begin() + static_cast<std::ptrdiff_t>(begin), ops.begin() + static_cast<std::ptrdiff_t>(end));
         return {{}, 0, 0, true};
@@ -180,10 +163,9 @@ LayerLookup findKeptLayer(const std::vector<DisplayOp>& ops, std::size_t begin, 
     Entry noted;
     noted.ops.assign(ops.begin() + static_cast<std::ptrdiff_t>(begin), ops.begin() + static_cast<std::ptrdiff_t>(end));
     noted.placement = placement;
-    noted.used = ++s.clock;
     noted.notedIn = drawingFrame();
-    s.entries.push_back(std::move(noted));
-    evict(s);
+    s.add(std::move(noted));
+    s.evict();
     return {};
 }
 
@@ -193,22 +175,20 @@ void keepLayer(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t
     Store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
     auto e = std::find_if(s.entries.begin(), s.entries.end(), [&](const Entry& k) {
-        return k.drawing && k.placement.originX == placement.originX && k.placement.originY == placement.originY &&
-               sameMoved(k, ops, begin, end, 0, 0);
+        return k.pinned && k.placement.originX == placement.originX &&
+               k.placement.originY == placement.originY && sameMoved(k, ops, begin, end, 0, 0);
     });
     if (e == s.entries.end()) return;
-    e->drawing = false;
+    e->pinned = false;
     if (!surface) return;
     const double pixels = static_cast<double>(cairo_image_surface_get_width(surface.get())) *
                           cairo_image_surface_get_height(surface.get());
     if (pixels > kMaxPixels) return;
-    s.pixels += pixels - e->pixels;
+    s.keep(*e, pixels);
     e->surface = std::move(surface);
     e->x = x;
     e->y = y;
-    e->pixels = pixels;
-    e->used = ++s.clock;
-    evict(s);
+    s.evict();
 }
 
 std::uint64_t keptLayersDrawn() {
@@ -222,9 +202,7 @@ void countKeptLayerDrawn() {
 void clearKeptLayers() {
     Store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
-    std::erase_if(s.entries, [](const Entry& e) { return !e.drawing; });
-    s.pixels = 0;
-    for (const Entry& e : s.entries) s.pixels += e.pixels;
+    s.clear();
 }
 
 }  // namespace view
