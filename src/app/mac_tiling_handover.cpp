@@ -302,10 +302,14 @@ std::string macTilingWatcherScript() {
         "elif [ \"$v\" = off ]; then \"$d\" --store \"$s\" write \"$3\" \"$key\" -bool false",
         "else \"$d\" --store \"$s\" delete \"$3\" \"$key\" 2>/dev/null",
         "fi",
+        "done",
+        // The record goes only once every option is back, its flag first: a watcher ended
+        // halfway leaves the whole record, values and all, to the next copy.
+        "\"$d\" --store \"$s\" delete \"$2\" " + saved,
+        "\"$d\" --store \"$s\" delete \"$2\" " + owner + " 2>/dev/null",
+        "for key in " + keys + "; do",
         "\"$d\" --store \"$s\" delete \"$2\" \"" + prefix + "$key\" 2>/dev/null",
         "done",
-        "\"$d\" --store \"$s\" delete \"$2\" " + owner + " 2>/dev/null",
-        "\"$d\" --store \"$s\" delete \"$2\" " + saved,
     };
     std::string script;
     for (const std::string& line : lines) script += (script.empty() ? "" : "\n") + line;

@@ -124,8 +124,8 @@ void installTerminationSignals();
 
 // The crash watcher: a /bin/sh script whose standard input is a pipe the app holds open
 // and never writes. When the app has ended, the script restores the recorded values with
-// the defaults tool and removes the record, but only when the record's owner is the
-// process it watched. Nothing from outside is written into the script's text: the
+// the defaults tool and only then removes the record, and only when the record's owner is
+// the process it watched. Nothing from outside is written into the script's text: the
 // values reach it as arguments ($1 the owner's pid, $2 the app's domain, $3 the window
 // manager's domain, $4 the defaults tool, $5 the preference store's folder, which the tool
 // is told with --store).

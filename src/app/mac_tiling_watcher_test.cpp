@@ -348,6 +348,60 @@ TEST_F(DirectWatcherTest, LeavesARecordOfAnotherOwnerAlone) {
     EXPECT_EQ(recordKeys(), before);
 }
 
+// A watcher ended at any of its own changes (a kill -9, the power going) leaves either the
+// options restored or the whole record of them: the next copy then gives back the user's
+// own values, not ones a half-removed record would make of them.
+TEST_F(DirectWatcherTest, AWatcherEndedAtAnyOfItsChangesLeavesTheValuesToTheNextCopy) {
+    // Stands in for the defaults tool: its Nth change ends the watcher that called it.
+    const fs::path tool = folder.path() / "ending-defaults";
+    const fs::path count = folder.path() / "changes";
+    std::ofstream(tool) << "#!/bin/sh\n"
+                           "case \"$3\" in write|delete)\n"
+                           "  n=$(($(cat '" << count.string() << "') + 1))\n"
+                           "  echo $n > '" << count.string() << "'\n"
+                           "  [ $n -eq \"$KILL_AT\" ] && { kill -9 $PPID; exit 1; } ;;\n"
+                           "esac\n"
+                           "exec '" << KESTA_DEFAULTS_TOOL << "' \"$@\"\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    // Three options, the flag, the owner and three saved values: 8 changes, and one run
+    // that is not ended.
+    for (int at = 1; at <= 9; ++at) {
+        SCOPED_TRACE("ended at change " + std::to_string(at));
+        setWindowManager(kOriginal);
+        leaveRecord(777003);
+        std::ofstream(count) << "0\n";
+        MacTilingWatcherSetup setup{.defaultsTool = tool,
+                                    .appDomain = std::string(kBundleIdentifier),
+                                    .ownerPid = 777003,
+                                    .storeFolder = storeFolder(),
+                                    .home = folder.path()};
+        auto environment = macTilingWatcherEnvironment(setup);
+        environment.push_back("KILL_AT=" + std::to_string(at));
+        auto pipe = platform::makePipe();
+        ASSERT_TRUE(pipe);
+        auto watcher = platform::ChildProcess::spawn(
+            {.executable = "/bin/sh",
+             .arguments = macTilingWatcherArguments(setup),
+             .environment = environment,
+             .standardInput = platform::StandardStream::descriptor(pipe->readEnd.get()),
+             .standardOutput = platform::StandardStream::null(),
+             .standardError = platform::StandardStream::null()});
+        ASSERT_TRUE(watcher);
+        pipe->readEnd.reset();
+        pipe->writeEnd.reset();  // the app has ended
+        const auto ended = watcher->waitFor(60);
+        EXPECT_EQ(ended, at <= 8 ? ExitStatus::signalled(SIGKILL) : ExitStatus::exited(0));
+
+        // The next copy takes over and quits.
+        KestaMacTiling next({.appDefaults = app(), .ownPid = 777004});
+        next.hold(true);
+        EXPECT_EQ(windowManagerValues(), kSwitchedOff);
+        next.giveBack(true);
+        EXPECT_EQ(windowManagerValues(), kOriginal);
+        EXPECT_EQ(recordKeys(), (std::map<std::string, std::string>{}));
+    }
+}
+
 TEST(MacTilingWatcherScriptTest, OutsideValuesTravelAsArgumentsOnly) {
     const MacTilingWatcherSetup setup{.defaultsTool = "/opt/x y/kesta-defaults",
                                       .appDomain = "app.x;rm",
