@@ -107,7 +107,11 @@ std::string AIUsageDatabase::uri(const std::string& path) {
 
 std::unique_ptr<AIUsageDatabase> AIUsageDatabase::open(const std::string& path,
                                                        const AIUsageFiles& files) {
-    if (!files.exists(path)) return nullptr;
+    // SQLite opens without O_NONBLOCK, so a FIFO in the database's place would hang it:
+    // the bounded reader looks first and refuses anything but a regular file. Held open
+    // until SQLite has its own descriptor.
+    platform::UniqueFd looked = files.open(path);
+    if (!looked) return nullptr;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(uri(path).c_str(), &db,
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);

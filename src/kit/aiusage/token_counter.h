@@ -83,7 +83,8 @@ struct AIUsageReplies {
 // A read-only SQLite connection, closed when the object goes.
 class AIUsageDatabase {
   public:
-    // None when no file is at the path (nothing is created) or it does not open.
+    // None when no regular file is at the path (nothing is created; a FIFO, socket or
+    // device is refused without blocking) or it does not open.
     static std::unique_ptr<AIUsageDatabase> open(const std::string& path,
                                                  const AIUsageFiles& files = AIUsageFiles::system());
     ~AIUsageDatabase();

@@ -218,6 +218,49 @@ TEST_F(DatabaseFixture, CopilotReadsNewRowsAndStartsOverOnARebuiltDatabase) {
     EXPECT_EQ(counter.lastRow(), 1);
 }
 
+// SQLite opens without O_NONBLOCK: a FIFO in a database's place must never reach it.
+TEST_F(DatabaseFixture, HostileFilesInADatabasesPlaceCountNothingAndAreLeftAsTheyWere) {
+    struct Case {
+        const char* tool;
+        fs::path database;
+        std::function<std::unique_ptr<AIUsageTokenCounter>(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"opencode", home.path() / ".local/share/opencode/opencode.db",
+         [](const std::string& db) {
+             return std::make_unique<AIUsageOpenCodeCounter>(db, AIUsageFiles::system(),
+                                                             utcOptions());
+         }},
+        {"copilot", home.path() / ".copilot/session-store.db",
+         [](const std::string& db) {
+             return std::make_unique<AIUsageCopilotCounter>(db, AIUsageFiles::system(),
+                                                            utcOptions());
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(c.database.parent_path());
+        for (const auto& place : testing::hostilePlaces()) {
+            SCOPED_TRACE(std::string(c.tool) + " as " + place.name);
+            testing::removePlace(c.database);
+            place.make(c.database);
+            struct stat before {};
+            ASSERT_EQ(::lstat(c.database.c_str(), &before), 0);
+            auto counter = c.make(c.database.string());
+            EXPECT_EQ(counter->count(std::nullopt, kNow).week, 0);
+            EXPECT_EQ(counter->count(std::set<std::string>{c.database.string()}, kNow).week, 0);
+            struct stat after {};
+            ASSERT_EQ(::lstat(c.database.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            EXPECT_FALSE(fs::exists(c.database.string() + "-journal"));
+            EXPECT_FALSE(fs::exists(c.database.string() + "-wal"));
+        }
+        testing::removePlace(c.database);
+    }
+}
+
 TEST(DroidCounterTest, ATotalThatReachesTheLargestNumberIsFlagged) {
     platform::testing_support::TemporaryFolder home;
     fs::path root = home.path() / ".factory/sessions";
