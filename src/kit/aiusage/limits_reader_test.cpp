@@ -129,6 +129,55 @@ TEST_F(LimitsReaderTest, HostileAccountAndSettingsFilesGiveNoPlanAndNeverBlock) 
     }
 }
 
+// The status-line bridge's limits file and Codex's session log, each replaced by
+// what a broken or hostile home can hold: no figures, no wait, nothing changed.
+TEST_F(LimitsReaderTest, HostileLimitsFilesAndSessionLogsGiveNoFiguresAndAreLeftAsTheyWere) {
+    connectBridge();
+    const fs::path limits = AIUsageStatusLine::bridgeLimitsURL(roots);
+    const fs::path log = home.path() / ".codex/sessions/2024/03/05/rollout.jsonl";
+    fs::create_directories(limits.parent_path());
+    fs::create_directories(log.parent_path());
+    for (const fs::path& target : {limits, log}) {
+        for (const auto& place : testing::hostilePlaces()) {
+            SCOPED_TRACE(target.filename().string() + " as " + place.name);
+            testing::removePlace(target);
+            place.make(target);
+            struct stat before {};
+            ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+            AIUsageReader fresh(roots, files);
+            auto read = fresh.readLimits(all, std::nullopt);
+            if (target == limits) {
+                EXPECT_TRUE(read.statusLine.connected);
+                ASSERT_TRUE(read.claude);
+                EXPECT_TRUE(read.claude->limits.empty());
+            } else {
+                EXPECT_TRUE(!read.codex || read.codex->limits.empty());
+            }
+            struct stat after {};
+            ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+        // The same place holding what the tool writes gives its figures.
+        testing::removePlace(target);
+        writeFile(
+            target,
+            target == limits
+                ? R"({"five_hour": {"used_percentage": 33}})"
+                : R"({"timestamp":"2024-03-05T10:00:00Z","payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":12}}}})"
+                  "\n");
+        AIUsageReader fresh(roots, files);
+        auto read = fresh.readLimits(all, std::nullopt);
+        const auto& report = target == limits ? read.claude : read.codex;
+        ASSERT_TRUE(report);
+        ASSERT_FALSE(report->limits.empty());
+        EXPECT_EQ(report->limits[0].used, target == limits ? 33 : 12);
+        testing::removePlace(target);
+    }
+}
+
 TEST_F(LimitsReaderTest, CodexFollowsItsLogWhileInstalled) {
     fs::path log = home.path() / ".codex/sessions/2024/03/05/rollout.jsonl";
     writeFile(log, R"({"timestamp":"2024-03-05T10:00:00Z","payload":{"type":"token_count","rate_limits":{"primary":{"used_percent":12}}}})"
