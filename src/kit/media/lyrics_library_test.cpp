@@ -262,6 +262,53 @@ TEST_F(LyricsLibraryTest, ASilentServerFailsWithinTheLimit) {
     EXPECT_EQ(result.error().status, 0);
 }
 
+// An answer is kept only up to the session's body limit, sent whole or in chunks
+// without a length; one byte more fails the request and nothing of it is kept.
+TEST_F(LyricsLibraryTest, AnAnswerAboveTheBodyLimitFailsTheRequest) {
+    constexpr std::size_t limit = 1000;
+    LoopbackService service([](const httplib::Request& req, httplib::Response& res) {
+        const std::size_t size = std::stoul(req.get_param_value("track_name"));
+        if (req.path.find("chunked") == std::string::npos) {
+            res.set_content(std::string(size, 'x'), "application/json");
+            return;
+        }
+        res.set_chunked_content_provider(
+            "application/json", [size](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= size) {
+                    sink.done();
+                    return true;
+                }
+                const std::string piece(std::min<std::size_t>(size - offset, 100), 'x');
+                return sink.write(piece.data(), piece.size());
+            });
+    });
+    auto session = service.session();
+    session.bodyLimit = limit;
+    struct Case {
+        const char* operation;
+        std::size_t size;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"whole", limit, true},   {"whole", limit + 1, false},   {"whole", 20 * limit, false},
+        {"chunked", limit, true}, {"chunked", limit + 1, false}, {"chunked", 20 * limit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.size));
+        auto answer =
+            LRCLIB::request(c.operation, {{"track_name", std::to_string(c.size)}}, session);
+        if (c.kept) {
+            ASSERT_TRUE(answer) << answer.error().reason;
+            ASSERT_TRUE(*answer);
+            EXPECT_EQ(**answer, std::string(c.size, 'x'));
+        } else {
+            ASSERT_FALSE(answer);
+            EXPECT_EQ(answer.error().status, 0);
+            EXPECT_EQ(answer.error().reason, "answer too large");
+        }
+    }
+}
+
 TEST_F(LyricsLibraryTest, OnlyHttpsLeavesTheMachine) {
     LRCLIB::Session session;
     session.baseURL = "http://lrclib.example/api/";
