@@ -30,7 +30,8 @@ std::optional<std::filesystem::path> applicationPath(const std::string& bundleID
 }
 
 // The workspace's icon for an application folder: the bundle's own icon file when
-// one can be decoded, else the icon the desktop's entries give the identifier.
+// one can be decoded within the caps of another program's icon, else the icon the
+// desktop's entries give the identifier.
 BitmapRef iconForFile(const std::filesystem::path& folder, const std::string& bundleID) {
     const auto resources = folder / "Contents" / "Resources";
     std::vector<std::filesystem::path> candidates = {resources / "AppIcon.png",
@@ -46,7 +47,7 @@ BitmapRef iconForFile(const std::filesystem::path& folder, const std::string& bu
     for (const auto& c : candidates) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(c, ec)) continue;
-        if (auto bitmap = loadBitmap(c)) return *bitmap;
+        if (auto bitmap = loadOutsideIcon(c)) return *bitmap;
     }
     return applicationIcon(bundleID, IconRoots::fromEnvironment());
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 
 #include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
@@ -111,6 +114,50 @@ TEST_F(AppIconTest, LongListsCostOneLookupPerIdentifier) {
     EXPECT_EQ(KestaAppIcon::lookups().icons, 20);
     EXPECT_EQ(KestaAppIcon::lookups().names, 20);
     EXPECT_EQ(KestaAppIcon::appName("org.example.app7"), "App 7");
+}
+
+// Another application's icon file is read within the caps of another program's file:
+// a small picture is its icon, and what would take gigabytes is never decoded or read.
+TEST_F(AppIconTest, ABundlesIconFileAboveItsCapsGivesTheGenericIcon) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::optional<Size> pixels;  // none: the generic icon
+    };
+    const auto picture = [](const fs::path& file, int side) {
+        CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side));
+        ASSERT_EQ(cairo_surface_write_to_png(s.get(), file.c_str()), CAIRO_STATUS_SUCCESS);
+    };
+    const Case cases[] = {
+        {"a picture of 12 pixels", [&](const fs::path& p) { picture(p, 12); }, Size{12, 12}},
+        // 48 KB on disk, 1.6 GB once decoded.
+        {"20000 × 20000 pixels",
+         [](const fs::path& p) {
+             fs::copy_file(fs::path(KESTA_VIEW_TESTDATA) / "black-20000x20000.png", p);
+         },
+         std::nullopt},
+        {"a picture, then a gigabyte",
+         [&](const fs::path& p) {
+             picture(p, 12);
+             fs::resize_file(p, std::uintmax_t(1) << 30);
+         },
+         std::nullopt},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         std::nullopt},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "org.example.icon" + std::to_string(++n);
+        const fs::path app = makeBundle("Icon " + std::to_string(n) + ".app", "");
+        c.make(app / "Contents" / "Resources" / "AppIcon.png");
+        install(id, app);
+        const BitmapRef icon = KestaAppIcon::icon(id);
+        if (c.pixels)
+            EXPECT_EQ(icon->pixelSize(), *c.pixels);
+        else
+            EXPECT_EQ(icon, genericApplicationIcon());
+    }
 }
 
 TEST_F(AppIconTest, TheIconReachesPastItsFrameAndIsHidden) {

@@ -269,8 +269,8 @@ std::optional<Size> pngHeaderSize(std::string_view bytes) {
     return Size{number(16), number(20)};
 }
 
-// An icon file read whole within its cap, and decoded only when its header gives at
-// most kMaxIconPixels.
+}  // namespace
+
 std::optional<BitmapRef> loadOutsideIcon(const std::filesystem::path& file) {
     auto bytes = platform::readOutsideFile(file, kMaxIconFileBytes);
     if (!bytes) {
@@ -297,8 +297,6 @@ std::optional<BitmapRef> loadOutsideIcon(const std::filesystem::path& file) {
                                       .maxSourcePixels = kMaxIconPixels,
                                       .applyOrientation = true});
 }
-
-}  // namespace
 
 BitmapRef applicationIcon(const std::string& bundleID, const IconRoots& roots) {
     {

@@ -41,6 +41,11 @@ std::optional<BitmapRef> loadSVG(const std::filesystem::path& file,
                                  std::optional<Size> pixels = std::nullopt);
 std::optional<BitmapRef> svgFromData(const std::string& data, std::optional<Size> pixels);
 
+// An icon that is another program's file: read through the platform's bounded reader
+// (never blocking, regular files only, at most 16 MiB) and decoded only when its header
+// gives at most 4096 × 4096 pixels; none otherwise.
+std::optional<BitmapRef> loadOutsideIcon(const std::filesystem::path& file);
+
 // Where application icons are looked up: desktop entries under each data folder's
 // "applications" and icons under its "icons/hicolor" and "pixmaps".
 struct IconRoots {
