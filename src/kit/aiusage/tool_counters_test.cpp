@@ -275,6 +275,30 @@ TEST(DroidCounterTest, ATotalThatReachesTheLargestNumberIsFlagged) {
     EXPECT_TRUE(counter.count(std::set<std::string>{file.string()}, kNow).saturated);
 }
 
+TEST(DroidCounterTest, HostileFilesInASettingsPlaceCountNothingAndAreLeftAsTheyWere) {
+    platform::testing_support::TemporaryFolder home;
+    fs::path root = home.path() / ".factory/sessions";
+    fs::path good = root / "p/good.settings.json";
+    writeFile(good, R"({"model":"x","tokenUsage":{"inputTokens":30,"outputTokens":12}})");
+    testing::setModified(good, at("2024-03-05T10:00:30Z"));
+    const fs::path bad = root / "p/bad.settings.json";
+    for (const auto& place : testing::hostilePlaces()) {
+        SCOPED_TRACE(place.name);
+        testing::removePlace(bad);
+        place.make(bad);
+        struct stat before {};
+        ASSERT_EQ(::lstat(bad.c_str(), &before), 0);
+        AIUsageDroidCounter counter(root.string(), AIUsageFiles::system(), utcOptions());
+        EXPECT_EQ(counter.count(std::nullopt, kNow).week, 42);
+        EXPECT_EQ(counter.count(std::set<std::string>{bad.string()}, kNow).week, 42);
+        struct stat after {};
+        ASSERT_EQ(::lstat(bad.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+    testing::removePlace(bad);
+}
+
 TEST(DroidCounterTest, GrowthIsBookedAtTheModificationMinute) {
     platform::testing_support::TemporaryFolder home;
     fs::path root = home.path() / ".factory/sessions";
