@@ -38,7 +38,8 @@ struct ClipboardPins {
     static constexpr std::string_view documentName = "clipboard-pins";
     static constexpr std::int64_t currentVersion = 1;
     static constexpr std::size_t maxPins = 30;
-    // Published for the apps that make pins; the document neither checks nor uses them.
+    // Published for the apps that make pins; the document does not check them. The
+    // import copies no Penmar picture larger than imageLimit bytes.
     static constexpr std::int64_t textLimit = 200000;
     static constexpr std::int64_t imageLimit = 16000000;
 
@@ -181,6 +182,8 @@ struct ClipboardPins {
         std::map<std::string, std::filesystem::path> images;  // by pin id
     };
     // The pins of "Pins.json"; image pins only when their file is in "Pinned Images".
+    // Both are read through the platform's bounded reader ("Pins.json" at most
+    // SharedDocumentFiles::maxFileBytes): a FIFO or device there is never waited on.
     static PenmarPins penmarPins(const std::filesystem::path& folder);
 
     // Makes the "clipboard-pins" document. While no document file exists, it is filled

@@ -1,8 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 
 #include "kit/shared/clipboard_pins.h"
 #include "kit/shared/shared_document.h"
@@ -10,6 +9,7 @@
 #include "kit/shared/widget_records.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/outside_file.h"
 #include "platform/text.h"
 
 namespace orrinvel {
@@ -18,13 +18,13 @@ using Pin = ClipboardPins::PinRecord;
 
 namespace {
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return s.str();
+// The Penmar folder is another program's: read through the bounded reader, so a FIFO
+// there cannot hang the document's creation and a huge file is not read.
+std::optional<std::string> readPenmarFile(const std::filesystem::path& path,
+                                          std::uint64_t maxBytes) {
+    auto bytes = platform::readOutsideFile(path, maxBytes);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 // The pinned texts of one clipboard widget, or none when its options hold no list of texts.
@@ -57,7 +57,7 @@ bool mergeCandidate(std::vector<Pin>& result, const Pin& candidate,
     }
     auto file = images.find(candidate.id);
     if (file == images.end()) return false;
-    auto bytes = readWholeFile(file->second);
+    auto bytes = readPenmarFile(file->second, ClipboardPins::imageLimit);
     auto target = ClipboardPins::imageURL(
         candidate.id, candidate.imageType.value_or(std::string(ClipboardPins::defaultImageType)));
     if (!bytes || !target || !ClipboardPins::writeImage(*bytes, *target)) return false;
@@ -97,7 +97,7 @@ std::vector<Pin> ClipboardPins::tesselPins(std::string_view bytes, double now) {
 
 ClipboardPins::PenmarPins ClipboardPins::penmarPins(const std::filesystem::path& folder) {
     PenmarPins result;
-    auto bytes = readWholeFile(folder / "Pins.json");
+    auto bytes = readPenmarFile(folder / "Pins.json", SharedDocumentFiles::maxFileBytes);
     if (!bytes) return result;
     auto parsed = shared_json::parse(*bytes);
     auto value = parsed ? decode(*parsed) : std::nullopt;

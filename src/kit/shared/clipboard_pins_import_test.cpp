@@ -7,10 +7,11 @@
 #include <sstream>
 
 #include "kit/shared/clipboard_pins.h"
-#include "kit/shared/shared_test_support.h"
 #include "kit/shared/shared_json.h"
+#include "kit/shared/shared_test_support.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/outside_places_test_support.h"
 #include "platform/plist.h"
 #include "platform/run_loop.h"
 #include "platform/test_support.h"
@@ -131,6 +132,50 @@ TEST_F(ClipboardImportTest, ImportsOnceNewestFirstWithTheImagesThatExist) {
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(again->value(), doc->value());
+}
+
+// The Penmar folder is another program's: its pin list and its pictures are read
+// within their caps, never waited on, and left as they were.
+TEST_F(ClipboardImportTest, HostileThingsInThePenmarFolderAreReadBoundedAndLeftAsTheyWere) {
+    namespace ts = platform::testing_support;
+    pointAtSources();
+    const std::string picture = uuid(1);
+    const json pins = json::array({
+        {{"id", picture}, {"kind", "image"}, {"imageType", "public.png"}, {"date", 100}},
+        {{"kind", "text"}, {"text", "kept"}, {"date", 50}},
+    });
+    const auto list = penmar() / "Pins.json";
+    const auto image = penmar() / "Pinned Images" / (picture + ".png");
+    for (const bool inPlaceOfTheList : {true, false}) {
+        for (const auto& place : ts::hostilePlaces()) {
+            SCOPED_TRACE(std::string(inPlaceOfTheList ? "Pins.json" : "the picture") + " as " +
+                         place.name);
+            std::filesystem::remove_all(shared());
+            ts::clearPlace(list);
+            ts::clearPlace(image);
+            const auto target = inPlaceOfTheList ? list : image;
+            if (!inPlaceOfTheList) storePenmar(pins);
+            place.make(target);
+            const auto before = ts::placeState(target);
+
+            platform::NotificationCenter center;
+            auto doc =
+                ClipboardPins::makeDocument({}, ClipboardPins::penmarClipboardFolder, &center);
+            ASSERT_TRUE(doc);
+            std::vector<std::string> kinds;
+            for (const auto& p : doc->value().pins) kinds.push_back(p.kind);
+            if (inPlaceOfTheList) {
+                EXPECT_TRUE(kinds.empty());
+            } else if (place.name == std::string("empty")) {
+                EXPECT_EQ(kinds, (std::vector<std::string>{"image", "text"}));
+            } else {
+                EXPECT_EQ(kinds, std::vector<std::string>{"text"});
+                EXPECT_FALSE(
+                    std::filesystem::exists(shared() / "Pinned Images" / (picture + ".png")));
+            }
+            EXPECT_EQ(ts::placeState(target), before);
+        }
+    }
 }
 
 TEST_F(ClipboardImportTest, NothingToImportWritesAndPostsNothing) {
