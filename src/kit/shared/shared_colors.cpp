@@ -1,6 +1,7 @@
 #include "kit/shared/shared_colors.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kit/shared/shared_json.h"
 #include "platform/bundle.h"
@@ -89,17 +90,29 @@ std::optional<SharedColors> SharedColors::decode(const nlohmann::json& json) {
     const auto* recent = shared_json::member(json, "recent");
     if (recent && recent->is_array()) {
         std::vector<std::string> texts;
-        for (const auto& element : *recent)
-            if (element.is_string()) texts.push_back(element.get<std::string>());
+        for (const auto& element : *recent) {
+            if (element.is_string())
+                texts.push_back(element.get<std::string>());
+            else
+                value.kept.elements.emplace_back(SIZE_MAX, element);  // after the colours
+        }
         value.recent = normalizeList(texts);
     } else if (recent && recent->is_string()) {
         value.recent = normalizeList(parseList(recent->get<std::string>()));
     }
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (it.key() != "version" && it.key() != "recent")
+            value.kept.members[it.key()] = it.value();
     return value;
 }
 
 nlohmann::json SharedColors::encode() const {
-    return {{"version", version}, {"recent", recent}};
+    nlohmann::json list(recent);
+    for (const auto& [_, element] : kept.elements) list.push_back(element);
+    nlohmann::json json = kept.members;
+    json["version"] = version;
+    json["recent"] = std::move(list);
+    return json;
 }
 
 std::optional<platform::Defaults> SharedColors::siblingDefaults(

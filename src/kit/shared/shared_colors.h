@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/shared/kept_json.h"
 #include "platform/defaults.h"
 
 namespace orrinvel {
@@ -26,6 +27,9 @@ struct SharedColors {
     // Any JSON integer, kept exactly: a newer app's number may lie above INT64_MAX.
     nlohmann::json version = currentVersion;
     std::vector<std::string> recent;
+    // Elements of "recent" that are not text (a newer app's shape), written back after
+    // the colours, and members this app does not know; never shown.
+    KeptJSON kept;
 
     SharedColors() = default;
     // The current version with the normalised list of `texts`.

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "kit/shared/shared_json.h"
 #include "platform/plist.h"
 #include "platform/test_support.h"
@@ -96,6 +98,28 @@ TEST(SharedColors, DecodesLeniently) {
     EXPECT_FALSE(SharedColors::decode(json::parse("[]")));
     EXPECT_EQ(shared_json::encode(SharedColors({"#abcdef"}).encode()),
               R"({"recent":["#ABCDEF"],"version":1})");
+}
+
+// A member this app does not know and an element of another shape (a newer app's)
+// survive every change of the list; only the colours are shown, limited and
+// normalised, and the kept elements stand after them.
+TEST(SharedColors, KeepWhatTheyCannotDecode) {
+    const json stranger = {{"hex", "#FFFFFF"}, {"alpha", 0.5}};
+    auto value = SharedColors::decode(json{{"future", {{"sync", 2}}},
+                                           {"recent", {"#abcdef", stranger, "word", 7, "#123456"}},
+                                           {"version", 1}});
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->recent, (List{"#ABCDEF", "#123456"}));
+    for (int i = 0; i < 20; ++i) value->add(fmt::format("#{:06X}", i));
+    EXPECT_EQ(value->recent.size(), SharedColors::limit);
+    json written = value->encode();
+    EXPECT_EQ(written["future"], (json{{"sync", 2}}));
+    ASSERT_EQ(written["recent"].size(), SharedColors::limit + 2);
+    EXPECT_EQ(written["recent"][SharedColors::limit], stranger);
+    EXPECT_EQ(written["recent"][SharedColors::limit + 1], 7);
+    EXPECT_EQ(SharedColors::decode(written)->encode(), written) << "stable through another round";
+    value->clear();
+    EXPECT_EQ(value->encode()["recent"], (json{stranger, 7}));
 }
 
 std::string widgets(const std::vector<std::string>& colourOptions) {
