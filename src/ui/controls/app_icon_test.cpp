@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/outside_places_test_support.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/test_support.h"
 #include "view/host.h"
@@ -117,7 +118,8 @@ TEST_F(AppIconTest, LongListsCostOneLookupPerIdentifier) {
 }
 
 // Another application's icon file is read within the caps of another program's file:
-// a small picture is its icon, and what would take gigabytes is never decoded or read.
+// a small picture is its icon; what would take gigabytes is never decoded or read, and
+// nothing in the file's place is waited on or changed.
 TEST_F(AppIconTest, ABundlesIconFileAboveItsCapsGivesTheGenericIcon) {
     struct Case {
         const char* name;
@@ -142,21 +144,25 @@ TEST_F(AppIconTest, ABundlesIconFileAboveItsCapsGivesTheGenericIcon) {
              fs::resize_file(p, std::uintmax_t(1) << 30);
          },
          std::nullopt},
-        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-         std::nullopt},
     };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const auto& place : platform::testing_support::hostilePlaces())
+        all.push_back({place.name, place.make, std::nullopt});
     int n = 0;
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         const std::string id = "org.example.icon" + std::to_string(++n);
         const fs::path app = makeBundle("Icon " + std::to_string(n) + ".app", "");
-        c.make(app / "Contents" / "Resources" / "AppIcon.png");
+        const fs::path file = app / "Contents" / "Resources" / "AppIcon.png";
+        c.make(file);
+        const auto before = platform::testing_support::placeState(file);
         install(id, app);
         const BitmapRef icon = KestaAppIcon::icon(id);
         if (c.pixels)
             EXPECT_EQ(icon->pixelSize(), *c.pixels);
         else
             EXPECT_EQ(icon, genericApplicationIcon());
+        EXPECT_EQ(platform::testing_support::placeState(file), before);
     }
 }
 
