@@ -50,15 +50,17 @@ std::string derivedItemId(const std::string& widgetId, unsigned n) {
 // --- items ---
 
 nlohmann::json SharedToDoItem::encode() const {
-    return {{"id", id}, {"title", title}, {"done", done}};
+    return calendar_values::withKeptMembers({{"id", id}, {"title", title}, {"done", done}}, kept);
 }
 
 std::optional<SharedToDoItem> SharedToDoItem::decode(const nlohmann::json& json) {
     auto id = shared_json::uuidMember(json, "id");
     auto title = shared_json::stringMember(json, "title");
     if (!id || !title) return std::nullopt;
-    return SharedToDoItem{std::move(*id), std::move(*title),
-                          calendar_values::boolMember(json, "done").value_or(false)};
+    SharedToDoItem item{std::move(*id), std::move(*title),
+                        calendar_values::boolMember(json, "done").value_or(false)};
+    calendar_values::keepUnknownMembers(json, {"id", "title", "done"}, item.kept);
+    return item;
 }
 
 // --- one list ---

@@ -229,17 +229,19 @@ TEST(SharedListDocuments, KeepWhatTheyCannotDecode) {
 
 class SharedToDosStoreTest : public calendar_testing::StoreTest {};
 
-// A stored to-do element of unknown shape survives 100 unrelated updates byte for byte.
+// A stored to-do element of unknown shape, and a member this app does not know in
+// an item it shows and edits, survive 100 unrelated updates byte for byte.
 TEST_F(SharedToDosStoreTest, AnElementOfUnknownShapeSurvivesEveryUpdate) {
     const std::string unknownItem = R"({"due":"tomorrow","id":"not-a-uuid","title":7})";
     const std::string unknownList = R"({"id":"newer list","items":"x"})";
+    const std::string edited =
+        R"({"done":false,"id":")" + uuid(2) + R"(","notes":{"text":"2 l"},"title":"milk"})";
     const auto folder = root() / "base" / "Orrinvel" / "Shared";
     std::filesystem::create_directories(folder);
     const std::string listId = uuid(1);
     std::ofstream(folder / "todos.json")
-        << R"({"revision":3,"value":{"imported":[],"lists":[{"id":")" + listId +
-               R"(","items":[{"done":false,"id":")" + uuid(2) + R"(","title":"milk"},)" +
-               unknownItem + R"(]},)" + unknownList + R"(],"version":1}})";
+        << R"({"revision":3,"value":{"imported":[],"lists":[{"id":")" + listId + R"(","items":[)" +
+               edited + "," + unknownItem + R"(]},)" + unknownList + R"(],"version":1}})";
     platform::NotificationCenter center;
     auto doc = SharedDocument<SharedToDos>::create(std::string(SharedToDos::name),
                                                    SharedToDos::init(), {}, &center);
@@ -257,6 +259,7 @@ TEST_F(SharedToDosStoreTest, AnElementOfUnknownShapeSurvivesEveryUpdate) {
     file << std::ifstream(folder / "todos.json").rdbuf();
     EXPECT_NE(file.str().find(unknownItem), std::string::npos) << file.str();
     EXPECT_NE(file.str().find(unknownList), std::string::npos) << file.str();
+    EXPECT_NE(file.str().find(edited + "," + unknownItem), std::string::npos) << file.str();
 }
 
 }  // namespace
