@@ -34,7 +34,8 @@ platform::Calendar dayCalendar(const std::string& zone) {
 }  // namespace
 
 nlohmann::json SharedFocusDays::Tally::encode() const {
-    return {{"day", day}, {"app", app}, {"minutes", minutes}, {"rounds", rounds}};
+    return calendar_values::withKeptMembers(
+        {{"day", day}, {"app", app}, {"minutes", minutes}, {"rounds", rounds}}, kept);
 }
 
 std::optional<SharedFocusDays::Tally> SharedFocusDays::Tally::decode(const nlohmann::json& json) {
@@ -43,7 +44,9 @@ std::optional<SharedFocusDays::Tally> SharedFocusDays::Tally::decode(const nlohm
     const auto minutes = integerMember(json, "minutes");
     const auto rounds = integerMember(json, "rounds");
     if (!day || !app || !minutes || !rounds) return std::nullopt;
-    return Tally{std::move(*day), std::move(*app), *minutes, *rounds};
+    Tally tally{std::move(*day), std::move(*app), *minutes, *rounds};
+    calendar_values::keepUnknownMembers(json, {"day", "app", "minutes", "rounds"}, tally.kept);
+    return tally;
 }
 
 void SharedFocusDays::record(std::string_view day, std::string_view app, std::int64_t minutes,

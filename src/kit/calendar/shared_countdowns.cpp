@@ -121,7 +121,7 @@ nlohmann::json SharedCountdown::encode() const {
                            {"created", created}};
     if (from) json["from"] = *from;
     if (ownerWidget) json["ownerWidget"] = *ownerWidget;
-    return json;
+    return calendar_values::withKeptMembers(std::move(json), kept);
 }
 
 std::optional<SharedCountdown> SharedCountdown::decode(const nlohmann::json& json) {
@@ -136,6 +136,8 @@ std::optional<SharedCountdown> SharedCountdown::decode(const nlohmann::json& jso
     c.from = shared_json::stringMember(json, "from");
     c.ownerWidget = shared_json::uuidMember(json, "ownerWidget");
     c.created = shared_json::numberMember(json, "created").value_or(calendar_values::distantPast);
+    calendar_values::keepUnknownMembers(
+        json, {"id", "title", "day", "repeatsYearly", "from", "ownerWidget", "created"}, c.kept);
     return c;
 }
 

@@ -118,7 +118,7 @@ nlohmann::json SharedStopwatch::encode() const {
     nlohmann::json json = {{"id", id}, {"banked", banked}, {"laps", laps}};
     if (startedAt) json["startedAt"] = *startedAt;
     if (ownerWidget) json["ownerWidget"] = *ownerWidget;
-    return json;
+    return calendar_values::withKeptMembers(std::move(json), kept);
 }
 
 std::optional<SharedStopwatch> SharedStopwatch::decode(const nlohmann::json& json) {
@@ -130,6 +130,8 @@ std::optional<SharedStopwatch> SharedStopwatch::decode(const nlohmann::json& jso
     watch.ownerWidget = shared_json::uuidMember(json, "ownerWidget");
     watch.banked = readableBanked(shared_json::numberMember(json, "banked"));
     watch.laps = readableLaps(numberList(json, "laps").value_or(std::vector<double>{}));
+    calendar_values::keepUnknownMembers(json, {"id", "startedAt", "ownerWidget", "banked", "laps"},
+                                        watch.kept);
     return watch;
 }
 

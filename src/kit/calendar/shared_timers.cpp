@@ -254,7 +254,7 @@ nlohmann::json SharedTimer::encode() const {
     putOptional(json, "finishedAt", finishedAt);
     putOptional(json, "ownerWidget", ownerWidget);
     putOptional(json, "ringer", ringer);
-    return json;
+    return calendar_values::withKeptMembers(std::move(json), kept);
 }
 
 std::optional<SharedTimer> SharedTimer::decode(const nlohmann::json& json) {
@@ -287,6 +287,11 @@ std::optional<SharedTimer> SharedTimer::decode(const nlohmann::json& json) {
     } else {
         t.createdAt = t.endDate ? *t.endDate - t.duration : distantPast;
     }
+    calendar_values::keepUnknownMembers(
+        json,
+        {"id", "label", "initialDuration", "duration", "phase", "endDate", "pausedRemaining",
+         "createdAt", "finishedAt", "ownerWidget", "ringer"},
+        t.kept);
     return t;
 }
 

@@ -199,14 +199,19 @@ TEST(SharedListDocuments, KeepWhatTheyCannotDecode) {
           {"created", 1}}},
         {"stopwatches", via(SharedStopwatches{}), "stopwatches",
          {{"id", uuid(4)}, {"banked", 0}, {"laps", nlohmann::json::array()}}},
-        {"timers", via(SharedTimers{}), "timers", nullptr},
+        {"timers", via(SharedTimers{}), "timers",
+         {{"id", uuid(5)}, {"initialDuration", 60}, {"duration", 60}, {"phase", "paused"},
+          {"pausedRemaining", 30}, {"createdAt", 1}}},
         {"focus days", via(SharedFocusDays{}), "tallies",
          {{"day", "2026-12-28"}, {"app", "kesta"}, {"minutes", 25}, {"rounds", 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         nlohmann::json list = nlohmann::json::array({stranger});
-        if (!c.good.is_null()) list.push_back(c.good);
+        // An element that decodes, with a member of a newer app.
+        nlohmann::json good = c.good;
+        good["newer"] = {{"n", 1}};
+        list.push_back(good);
         list.push_back(7);
         nlohmann::json stored = {{"future", {{"x", true}}}, {c.key, list}, {"version", 1}};
         if (c.key == "items") stored["id"] = uuid(100);
@@ -215,6 +220,7 @@ TEST(SharedListDocuments, KeepWhatTheyCannotDecode) {
         const nlohmann::json& back = (*written)[c.key];
         ASSERT_TRUE(back.is_array());
         EXPECT_EQ(back.front(), stranger) << "kept in its place";
+        EXPECT_EQ(back[1], good) << "its unknown member kept";
         EXPECT_EQ(back.back(), 7);
         EXPECT_EQ(back.size(), list.size());
         EXPECT_EQ((*written)["future"], (nlohmann::json{{"x", true}}));
