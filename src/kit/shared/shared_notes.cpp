@@ -86,11 +86,24 @@ std::optional<QuickNote> QuickNote::decode(const nlohmann::json& json, NoteDates
     note.modified = modified.value_or(created.value_or(ClipboardPins::distantPast));
     const auto* pinned = shared_json::member(json, "pinned");
     note.pinned = pinned && pinned->is_boolean() && pinned->get<bool>();
+    if (dates == NoteDates::seconds) {
+        for (auto it = json.begin(); it != json.end(); ++it)
+            if (it.key() != "id" && it.key() != "text" && it.key() != "created" &&
+                it.key() != "modified" && it.key() != "pinned")
+                note.kept.members[it.key()] = it.value();
+    }
     return note;
 }
 
 nlohmann::json QuickNote::encode() const {
-    return {{"id", id}, {"text", text}, {"created", created}, {"modified", modified}, {"pinned", pinned}};
+    nlohmann::json json = {{"id", id},
+                           {"text", text},
+                           {"created", created},
+                           {"modified", modified},
+                           {"pinned", pinned}};
+    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
+        if (!json.contains(it.key())) json[it.key()] = it.value();
+    return json;
 }
 
 std::filesystem::path SharedNotes::fileURL() {

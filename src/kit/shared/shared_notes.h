@@ -34,6 +34,9 @@ struct QuickNote {
     double created = 0;
     double modified = 0;
     bool pinned = false;
+    // Members this app does not know, written back as they were (the document's own
+    // form only: an import takes none of another app's file).
+    KeptJSON kept = {};
 
     friend bool operator==(const QuickNote&, const QuickNote&) = default;
 

@@ -62,7 +62,7 @@ TEST(SharedNotes, DecodesLeniently) {
         {uuid(1), "first", 1, 2, true},
         {uuid(2), "", 9, 9, false},
         {uuid(3), "", 4, 4, false},
-        {uuid(4), "", past, past, false},
+        {uuid(4), "", past, past, false, KeptJSON{{}, {{"extra", 1}}}},
     };
     EXPECT_EQ(value->notes, expected);
     EXPECT_TRUE(SharedNotes::decode(json::parse(R"({"notes":"x","version":"2"})"))->notes.empty());
@@ -86,7 +86,10 @@ TEST(SharedNotes, KeepWhatTheyCannotDecode) {
     const json repeat = {{"id", uuid(1)}, {"text", "repeat"}};
     auto value = SharedNotes::decode(json{
         {"future", {{"sync", 2}}},
-        {"notes", {stranger, {{"id", uuid(1)}, {"text", "a"}, {"created", 1}, {"modified", 1}}, repeat}},
+        {"notes",
+         {stranger,
+          {{"id", uuid(1)}, {"text", "a"}, {"created", 1}, {"modified", 1}, {"colour", "blue"}},
+          repeat}},
         {"version", 1}});
     ASSERT_TRUE(value);
     ASSERT_EQ(value->notes.size(), 1u);
@@ -95,6 +98,7 @@ TEST(SharedNotes, KeepWhatTheyCannotDecode) {
     ASSERT_EQ(written["notes"].size(), 3u);
     EXPECT_EQ(written["notes"][0], stranger);
     EXPECT_EQ(written["notes"][1]["text"], "b");
+    EXPECT_EQ(written["notes"][1]["colour"], "blue") << "its unknown member kept";
     EXPECT_EQ(written["notes"][2], repeat);
     EXPECT_EQ(written["future"], (json{{"sync", 2}}));
     EXPECT_EQ(SharedNotes::decode(written)->encode(), written) << "stable through another round";

@@ -39,6 +39,10 @@ platform::Expected<Item, std::string> Item::decode(const nlohmann::json& json) {
     item.added = shared_json::numberMember(json, "added").value_or(ClipboardPins::distantPast);
     const auto* made = shared_json::member(json, "made");
     item.made = made && made->is_boolean() && made->get<bool>();
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (it.key() != "id" && it.key() != "bookmark" && it.key() != "name" &&
+            it.key() != "added" && it.key() != "made" && it.key() != "path")
+            item.kept.members[it.key()] = it.value();
     return item;
 }
 
@@ -47,6 +51,8 @@ nlohmann::json Item::encode() const {
                              {"name", name},   {"added", added},
                              {"made", made}};
     if (path) object["path"] = *path;
+    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
+        if (!object.contains(it.key())) object[it.key()] = it.value();
     return object;
 }
 

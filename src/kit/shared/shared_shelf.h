@@ -37,6 +37,7 @@ struct SharedShelf {
         double added = 0;
         bool made = false;  // made by an app for the shelf, not put there by the user
         std::optional<std::string> path;
+        KeptJSON kept = {};  // members this app does not know, written back as they were
 
         friend bool operator==(const Item&, const Item&) = default;
 

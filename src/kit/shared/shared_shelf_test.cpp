@@ -58,7 +58,7 @@ TEST(SharedShelf, ReadsLeniently) {
 TEST(SharedShelf, KeepsWhatItCannotDecode) {
     const std::string stored =
         R"({"future":{"tags":["a"]},"items":[{"name":"no file"},{"added":2.5,"bookmark":"Ym0=",)"
-        R"("id":"00000000-0000-4000-8000-000000000001","made":true,"name":"n"},7],)"
+        R"("id":"00000000-0000-4000-8000-000000000001","made":true,"name":"n","tint":{"hue":3}},7],)"
         R"("keepsAfterRestart":true,"merged":[],"version":1})";
     auto shelf = SharedShelf::decode(*shared_json::parse(stored));
     ASSERT_TRUE(shelf);
