@@ -36,7 +36,7 @@ struct SharedFocusDays {
         std::string app;
         std::int64_t minutes = 0;
         std::int64_t rounds = 0;
-        KeptJSON kept;  // members this app does not know, written back as they were
+        KeptJSON kept = {};  // members this app does not know, written back as they were
         friend bool operator==(const Tally&, const Tally&) = default;
         nlohmann::json encode() const;
         // Strict: all four members with their types.

@@ -31,7 +31,7 @@ struct SharedCountdown {
     std::optional<std::string> from;  // a day key
     std::optional<std::string> ownerWidget;
     double created = 0;
-    KeptJSON kept;  // members this app does not know, written back as they were
+    KeptJSON kept = {};  // members this app does not know, written back as they were
 
     friend bool operator==(const SharedCountdown&, const SharedCountdown&) = default;
 

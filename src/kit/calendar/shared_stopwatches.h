@@ -28,7 +28,7 @@ struct SharedStopwatch {
     double banked = 0;                       // seconds from earlier runs
     std::vector<double> laps;                // seconds
     std::optional<std::string> ownerWidget;  // a UUID
-    KeptJSON kept;  // members this app does not know, written back as they were
+    KeptJSON kept = {};  // members this app does not know, written back as they were
 
     friend bool operator==(const SharedStopwatch&, const SharedStopwatch&) = default;
 

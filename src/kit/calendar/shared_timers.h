@@ -47,7 +47,7 @@ struct SharedTimer {
     std::optional<double> finishedAt;
     std::optional<std::string> ownerWidget;
     std::optional<std::string> ringer;
-    KeptJSON kept;  // members this app does not know, written back as they were
+    KeptJSON kept = {};  // members this app does not know, written back as they were
 
     friend bool operator==(const SharedTimer&, const SharedTimer&) = default;
 

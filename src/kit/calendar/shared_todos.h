@@ -21,7 +21,7 @@ struct SharedToDoItem {
     std::string id;  // a UUID
     std::string title;
     bool done = false;
-    KeptJSON kept;  // members this app does not know, written back as they were
+    KeptJSON kept = {};  // members this app does not know, written back as they were
 
     friend bool operator==(const SharedToDoItem&, const SharedToDoItem&) = default;
     nlohmann::json encode() const;
