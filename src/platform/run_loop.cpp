@@ -89,6 +89,7 @@ struct RunLoop::Impl final : ClockObserver {
     // Written under the lock; wakeUp reads it without, as a wake already pending needs no
     // other.
     std::atomic<bool> wakePending{false};
+    std::atomic<std::uint64_t> passes{0};
     // The sizes of `timers` and `sources`, written under the lock: a pass that has none
     // takes no lock to look at them.
     std::atomic<std::size_t> timerCount{0};
@@ -453,6 +454,7 @@ struct RunLoop::Impl final : ClockObserver {
     // One pass: blocks, timers, then a wait. Returns false once stopped.
     bool iterate(RunLoopMode mode, std::optional<double> deadline, bool mayWait) {
         if (stopped.load()) return false;
+        passes.fetch_add(1, std::memory_order_relaxed);
         const bool ranBlocks = runBlocks(mode);
         const bool fired = fireTimers(mode);
         const bool worked = ranBlocks || fired;
@@ -762,6 +764,10 @@ RunLoop::ParkedScope::~ParkedScope() {
     if (!loop_) return;
     std::lock_guard<std::mutex> g(loop_->impl_->m);
     loop_->impl_->parked--;
+}
+
+std::uint64_t RunLoop::passCount() const {
+    return impl_->passes.load(std::memory_order_relaxed);
 }
 
 void RunLoop::waitUntilIdle() {

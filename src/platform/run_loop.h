@@ -21,6 +21,7 @@
 // from any thread; run, runUntil, runUntilIdle and advance only on the loop's
 // own thread.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,6 +140,8 @@ public:
 
     // The earliest fire date of this loop's live timers, if any.
     std::optional<double> nextFireDate() const;
+    // Passes the loop has made so far: a wait that returned at once shows as one more.
+    std::uint64_t passCount() const;
 
     // Drops every queued block and timer of the main loop (tests reset between cases).
     void resetForTesting();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <functional>
 #include <mutex>
@@ -393,6 +394,42 @@ TEST(RunLoopTest, SourceAddedWhileTheLoopSleepsIsServed) {
         thread.join();
         ::close(fds[0]);
         ::close(fds[1]);
+    }
+    VirtualClock::uninstall();
+}
+
+// A wake asked for by the loop's own work, while it is awake, makes its next wait return
+// at once: one pass more before the loop waits with nothing due.
+TEST(RunLoopTest, AWakeUpFromTheLoopsOwnWorkIsNotLost) {
+    for (bool virtualClock : {false, true}) {
+        for (bool wake : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "virtual " << virtualClock << ", wake " << wake);
+            if (virtualClock)
+                VirtualClock::install();
+            else
+                VirtualClock::uninstall();
+            std::shared_ptr<RunLoop> loop;
+            Semaphore ready;
+            Thread thread("test.waker", QualityOfService::userInteractive, [&] {
+                loop = RunLoop::currentShared();
+                ready.signal();
+                loop->run();
+            });
+            thread.start();
+            ready.wait();
+            loop->waitUntilIdle();
+            std::atomic<std::uint64_t> during{0};
+            loop->perform([&, l = loop.get()] {
+                if (wake) l->wakeUp();
+                during = l->passCount();
+            });
+            loop->waitUntilIdle();
+            // The pass that ran the block does not wait; the next one waits, or, woken,
+            // returns at once and the one after it waits.
+            EXPECT_EQ(loop->passCount() - during.load(), wake ? 2u : 1u);
+            loop->perform([l = loop.get()] { l->stop(); });
+            thread.join();
+        }
     }
     VirtualClock::uninstall();
 }
