@@ -20,6 +20,27 @@
 namespace platform {
 namespace {
 
+// A loop running on a thread of its own, started before the constructor returns.
+class LoopThread {
+public:
+    explicit LoopThread(const char* name = "worker")
+        : thread_(name, QualityOfService::utility, [this] {
+              loop_ = RunLoop::currentShared();
+              ready_.signal();
+              loop_->run();
+          }) {
+        thread_.start();
+        ready_.wait();
+    }
+    const std::shared_ptr<RunLoop>& loop() const { return loop_; }
+    void join() { thread_.join(); }
+
+private:
+    std::shared_ptr<RunLoop> loop_;
+    Semaphore ready_;
+    Thread thread_;
+};
+
 TEST(RunLoopTest, BlocksFromSeveralThreadsKeepEachThreadsOrder) {
     RunLoop& loop = RunLoop::main();
     constexpr int kThreads = 4, kPerThread = 500;
@@ -39,16 +60,9 @@ TEST(RunLoopTest, BlocksFromSeveralThreadsKeepEachThreadsOrder) {
 }
 
 TEST(RunLoopTest, BlocksQueuedAtStopOrPostedAfterNeverRun) {
-    std::shared_ptr<RunLoop> loop;
-    Semaphore ready;
     std::atomic<int> ran{0};
-    Thread worker("worker", QualityOfService::utility, [&] {
-        loop = RunLoop::currentShared();
-        ready.signal();
-        loop->run();
-    });
-    worker.start();
-    ready.wait();
+    LoopThread worker;
+    const std::shared_ptr<RunLoop>& loop = worker.loop();
     // The first block stops the loop; the one queued behind it must not run.
     loop->perform([&] {
         ran++;
@@ -224,17 +238,10 @@ TEST(RunLoopTest, WritableSourceRunsUntilRemoved) {
 }
 
 TEST(RunLoopTest, VirtualTimeFiresTimersOfOtherThreadsLoops) {
-    std::shared_ptr<RunLoop> loop;
-    Semaphore ready;
     std::atomic<int> fired{0};
     std::atomic<double> firedAt{0};
-    Thread worker("worker", QualityOfService::utility, [&] {
-        loop = RunLoop::currentShared();
-        ready.signal();
-        loop->run();
-    });
-    worker.start();
-    ready.wait();
+    LoopThread worker;
+    const std::shared_ptr<RunLoop>& loop = worker.loop();
     const double start = mediaTime();
     loop->addTimer(start + 0.5, 0, [&](Timer&) {
         firedAt = mediaTime();
@@ -256,21 +263,14 @@ TEST(RunLoopTest, VirtualTimeFiresTimersOfOtherThreadsLoops) {
 // runUntil for a date on the virtual clock is woken once the clock passes it.
 TEST(RunLoopTest, VirtualTimeWaitsForOtherLoopsHandlersAndDeadlines) {
     const double start = mediaTime();
-    std::shared_ptr<RunLoop> loop;
-    Semaphore ready;
     std::atomic<double> seenAt{0};
     std::atomic<double> returnedAt{0};
-    Thread worker("worker", QualityOfService::utility, [&] {
-        loop = RunLoop::currentShared();
-        ready.signal();
-        loop->run();
-    });
     Thread waiter("waiter", QualityOfService::utility, [&] {
         RunLoop::current().runUntil(start + 0.3);
         returnedAt = mediaTime();
     });
-    worker.start();
-    ready.wait();
+    LoopThread worker;
+    const std::shared_ptr<RunLoop>& loop = worker.loop();
     loop->addTimer(start + 0.1, 0, [&](Timer&) {
         // Work that takes a while before the handler looks at the clock.
         volatile double sink = 0;
@@ -292,16 +292,9 @@ TEST(RunLoopTest, VirtualTimeWaitsForOtherLoopsHandlersAndDeadlines) {
 // on time instead of never.
 TEST(RunLoopTest, VirtualTimeWaitsForBlocksOfOtherLoopsBeforeTheNextStep) {
     const double start = mediaTime();
-    std::shared_ptr<RunLoop> loop;
-    Semaphore ready;
     std::atomic<double> firedAt{0};
-    Thread worker("worker", QualityOfService::utility, [&] {
-        loop = RunLoop::currentShared();
-        ready.signal();
-        loop->run();
-    });
-    worker.start();
-    ready.wait();
+    LoopThread worker;
+    const std::shared_ptr<RunLoop>& loop = worker.loop();
     loop->perform([&] {
         // Work that takes a while before it sets its timer.
         volatile double sink = 0;
@@ -317,15 +310,8 @@ TEST(RunLoopTest, VirtualTimeWaitsForBlocksOfOtherLoopsBeforeTheNextStep) {
 
 // A refused block stays with the caller, unrun.
 TEST(RunLoopTest, PerformOrKeepLeavesARefusedBlockWithTheCaller) {
-    std::shared_ptr<RunLoop> loop;
-    Semaphore ready;
-    Thread worker("worker", QualityOfService::utility, [&] {
-        loop = RunLoop::currentShared();
-        ready.signal();
-        loop->run();
-    });
-    worker.start();
-    ready.wait();
+    LoopThread worker;
+    const std::shared_ptr<RunLoop>& loop = worker.loop();
     int ran = 0;
     std::function<void()> block = [&] { ++ran; };
     ASSERT_TRUE(loop->performOrKeep(block));
@@ -408,15 +394,8 @@ TEST(RunLoopTest, AWakeUpFromTheLoopsOwnWorkIsNotLost) {
                 VirtualClock::install();
             else
                 VirtualClock::uninstall();
-            std::shared_ptr<RunLoop> loop;
-            Semaphore ready;
-            Thread thread("test.waker", QualityOfService::userInteractive, [&] {
-                loop = RunLoop::currentShared();
-                ready.signal();
-                loop->run();
-            });
-            thread.start();
-            ready.wait();
+            LoopThread thread("test.waker");
+            const std::shared_ptr<RunLoop>& loop = thread.loop();
             loop->waitUntilIdle();
             std::atomic<std::uint64_t> during{0};
             loop->perform([&, l = loop.get()] {
