@@ -15,7 +15,7 @@ bool operator==(const FadedPlacement& a, const FadedPlacement& b) {
     return m.xx == n.xx && m.yx == n.yx && m.xy == n.xy && m.yy == n.yy && m.x0 == n.x0 &&
            m.y0 == n.y0 && a.offsetX == b.offsetX && a.offsetY == b.offsetY &&
            a.scaleX == b.scaleX && a.scaleY == b.scaleY && a.width == b.width &&
-           a.height == b.height && a.appearance == b.appearance;
+           a.height == b.height && a.appearance == b.appearance && a.clips == b.clips;
 }
 
 namespace {
@@ -45,6 +45,7 @@ struct Store {
     std::vector<Entry> entries;
     double pixels = 0;
     std::uint64_t clock = 0;
+    std::uint64_t composited = 0;
 };
 
 Store& store() {
@@ -105,6 +106,7 @@ FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begi
         e->used = ++s.clock;
         if (!e->content) return {{}, e->notedIn != drawingFrame()};
         // A pattern of its own for each drawing: the kept surface is only read.
+        ++s.composited;
         CairoPattern content(cairo_pattern_create_for_surface(e->content.get()));
         cairo_pattern_set_matrix(content.get(), &e->matrix);
         return {std::move(content), true};
@@ -144,6 +146,12 @@ void clearFadedContent() {
     std::lock_guard<std::mutex> g(s.lock);
     s.entries.clear();
     s.pixels = 0;
+}
+
+std::uint64_t fadedContentComposited() {
+    Store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.composited;
 }
 
 }  // namespace view
