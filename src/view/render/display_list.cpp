@@ -263,6 +263,9 @@ struct FrameRecord {
     Rect cover;                          // where that clip lets everything through
     const Path* outline = nullptr;       // a PushClip's outline, for a clip's own ops
     bool applied = true;                 // a PushClip's: false when the clip in force was its outline already
+    // A clip's outline's rectangles it lets everything through, on whole pixels
+    // (as `cover`, and along a rounded outline's straight edges); made when asked.
+    mutable std::optional<std::vector<Rect>> interiors;
     std::unique_ptr<Path> maskShapes;    // a clip-drawn mask's outline (the clip's path)
     GroupFrame group;                    // a group: its surface and where its content lies
     bool inMask = false;                 // a group: its mask is being drawn
@@ -615,6 +618,25 @@ std::optional<std::uint64_t> keptFadeClips(const PlayState& s) {
     return h;
 }
 
+// Whether every clip the play set but the boxes of whole pixels lets all of `box`
+// (user space) through: composited there, content gives the same pixels cut
+// anywhere along whole pixels.
+bool letThrough(const PlayState& s, Rect box) {
+    const Rect drawn = withoutMatrix(s.cr, box);
+    for (const FrameRecord& f : s.frames) {
+        if (f.kind != FrameRecord::Kind::clip || !f.applied || holdsRect(f.cover, drawn) || isPixelBox(s, f))
+            continue;
+        if (!f.clip.path) return false;
+        if (!f.interiors) {
+            f.interiors.emplace();
+            for (const Rect& r : convexInteriors(*f.clip.path))
+                f.interiors->push_back(innerPixels(s.cr, withoutMatrix(s.cr, r)));
+        }
+        if (!std::ranges::any_of(*f.interiors, [&](Rect r) { return holdsRect(r, drawn); })) return false;
+    }
+    return true;
+}
+
 // Content at rest under clips of whole-pixel boxes: drawn whole on `box` (its area
 // on the target) under only the other clips in force, composited through all of
 // them, and kept, so that the boxes cutting it do not make it be drawn again
@@ -669,16 +691,21 @@ bool drawKeptFade(Step& at) {
     if (clips) placement->clips = *clips;
     FadedLookup kept = findFadedContent(s.ops, index + 1, end, *placement);
     if (kept.content) {
-        // Composited as the general path composites the content drawn again.
+        // Composited as the general path composites the content drawn again. Where
+        // it is clear that leaves the target as it is: content clear all over is not
+        // composited, and under clips that let all of it through, only its ink is.
+        at.index = end;
+        if (kept.ink.isNull()) return true;
+        Rect area = outerPixels(cr, s.extents[index].isNull() ? g.bounds : s.extents[index]);
+        if (clips && letThrough(s, area)) area = area.intersection(kept.ink);
+        if (area.isNull() || area.width() <= 0 || area.height() <= 0) return true;
         cairo_save(cr);
-        const Rect area = outerPixels(cr, s.extents[index].isNull() ? g.bounds : s.extents[index]);
         cairo_new_path(cr);
         cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
         cairo_clip(cr);
         cairo_set_source(cr, kept.content.get());
         cairo_paint_with_alpha(cr, g.opacity);
         cairo_restore(cr);
-        at.index = end;
         return true;
     }
     if (!kept.seenBefore || s.extents[index].isNull()) return false;

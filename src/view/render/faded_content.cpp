@@ -1,6 +1,7 @@
 #include "view/render/faded_content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,7 @@ struct Entry {
     FadedPlacement placement;
     CairoSurface content;     // as popped from its group
     cairo_matrix_t matrix{};  // of the popped pattern
+    Rect ink;                 // the pixels of `content` that are not clear (null: none)
     double pixels = 0;
     std::uint64_t used = 0;
     // The drawing frame it was first asked for in: asked again in that frame (by
@@ -83,6 +85,42 @@ Entry noted(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t en
     return e;
 }
 
+// The box of the pixels of `surface` (ARGB, premultiplied) that are not clear, in
+// its own space.
+Rect inkOf(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (!data || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return Rect{-1e9, -1e9, 2e9, 2e9};  // unknown: all of it
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < w; ++x)
+            if (row[x] >> 24) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = y;
+            }
+    }
+    if (x1 < 0) return Rect::null();
+    // In the surface's own space, which its pattern's matrix maps onto.
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(surface, &ox, &oy);
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    return Rect{(x0 - ox) / sx, (y0 - oy) / sy, (x1 + 1 - x0) / sx, (y1 + 1 - y0) / sy};
+}
+
+// `ink` (pixels of the kept surface) in the user space the pattern is placed from.
+Rect inUserSpace(const cairo_matrix_t& patternFromUser, Rect ink) {
+    if (ink.isNull()) return ink;
+    cairo_matrix_t m = patternFromUser;
+    if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return Rect::null();
+    double ax = ink.minX(), ay = ink.minY(), bx = ink.maxX(), by = ink.maxY();
+    cairo_matrix_transform_point(&m, &ax, &ay);
+    cairo_matrix_transform_point(&m, &bx, &by);
+    return Rect{std::min(ax, bx), std::min(ay, by), std::fabs(bx - ax), std::fabs(by - ay)};
+}
+
 void evict(Store& s) {
     while (s.entries.size() > kMaxEntries || s.pixels > kMaxPixels) {
         auto oldest =
@@ -109,7 +147,7 @@ FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begi
         ++s.composited;
         CairoPattern content(cairo_pattern_create_for_surface(e->content.get()));
         cairo_pattern_set_matrix(content.get(), &e->matrix);
-        return {std::move(content), true};
+        return {std::move(content), true, inUserSpace(e->matrix, e->ink)};
     }
     s.entries.push_back(noted(ops, begin, end, placement, ++s.clock));
     evict(s);
@@ -136,6 +174,7 @@ void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std:
     s.pixels += pixels - e->pixels;
     e->content = retainSurface(surface);
     e->matrix = matrix;
+    e->ink = inkOf(surface);
     e->pixels = pixels;
     e->used = ++s.clock;
     evict(s);

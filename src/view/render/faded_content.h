@@ -36,6 +36,9 @@ struct FadedPlacement {
 struct FadedLookup {
     CairoPattern content;     // the kept content, placed as it was popped from its group; or null
     bool seenBefore = false;  // the same content was asked for in an earlier frame, and not kept
+    // With content: the whole device pixels (user space) outside which it is clear,
+    // where compositing it leaves the target as it is; null when it is clear all over.
+    Rect ink;
 };
 
 // Looks the content up; a miss is noted, so that the same content asked for
