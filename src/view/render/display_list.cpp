@@ -651,13 +651,15 @@ void drawFadeUnclipped(PlayState& s, const op::BeginGroup& g, size_t index, size
     own.fast = s.fast;
     cairo_save(cr);
     cairo_reset_clip(cr);
+    applyClip(cr, {nullptr, box});
+    pushClip(own, FrameRecord::Kind::clip, {nullptr, box});
+    // The outlines last, so that the content's own clip repeating the innermost of
+    // them is left out as in the frame's play.
     for (const FrameRecord& f : s.frames) {
         if (f.kind != FrameRecord::Kind::clip || !f.applied || isPixelBox(s, f)) continue;
         applyClip(cr, f.clip);
         pushClip(own, FrameRecord::Kind::clip, f.clip).outline = f.outline;
     }
-    applyClip(cr, {nullptr, box});
-    pushClip(own, FrameRecord::Kind::clip, {nullptr, box});
     const std::uint64_t standIns = standInsDrawn;
     cairo_push_group(cr);
     playRange(own, nullptr, index + 1, end, kNoGroup);
