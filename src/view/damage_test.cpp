@@ -27,6 +27,7 @@ struct Scene {
     bool lowerHovered = false;
     std::string label = "Ready";
     double badgeX = 20;
+    double badgeOpacity = 0.9;
     Color glow = Color::black(0.4);
     double maskWidth = 60;
     double chipScale = 1;
@@ -46,7 +47,8 @@ View sceneView(const Scene& s) {
             .frame(110, 24);
     };
     View row = rowView(s.hovered, s.label);
-    View badge = Circle().fill(ColorValue(Color{0.9, 0.2, 0.2, 1})).frame(14, 14).offset(s.badgeX, 0);
+    View badge =
+        Circle().fill(ColorValue(Color{0.9, 0.2, 0.2, 1})).frame(14, 14).offset(s.badgeX, 0).opacity(s.badgeOpacity);
     View glow = Capsule().fill(ColorValue(s.glow)).frame(50, 12).blur(6);
     View strip = Rectangle()
                      .fill(Gradient::linear({{ColorValue(Color{0.1, 0.4, 0.9, 1}), 0},
@@ -91,6 +93,7 @@ const std::vector<Change> kChanges = {
     {"hover moves across the frame", [](Scene& s) { s.lowerHovered = true; }},
     {"text change", [](Scene& s) { s.label = "Needs Accessibility"; }},
     {"moving item", [](Scene& s) { s.badgeX = 70; }},
+    {"fading item", [](Scene& s) { s.badgeOpacity = 0.35; }},
     {"under a blur", [](Scene& s) { s.glow = Color{0.2, 0.3, 0.9, 0.8}; }},
     {"under a shadow", [](Scene& s) { s.cardFill = Color{1, 0.95, 0.8, 1}; }},
     {"mask grows", [](Scene& s) { s.maskWidth = 95; }},
@@ -320,6 +323,45 @@ TEST(DamageBetween, whatLiesBetweenTwoChangesIsNotDamaged) {
     ASSERT_FALSE(d.everything);
     ASSERT_FALSE(d.rects.empty());
     for (const Rect& r : d.rects) EXPECT_FALSE(r.intersects(strip->frame)) << r << " reaches " << strip->frame;
+}
+
+// Copies of a caption fading out, one more each frame: every copy's opacity
+// changed, and each damages all it covers, but nothing elsewhere.
+TEST(DamageBetween, groupsThatOnlyFadeDamageAllTheyCoverAndNoMore) {
+    const Rect caption{20, 150, 60, 14}, far{150, 10, 40, 20};
+    auto frame = [&](std::vector<double> opacities) {
+        DisplayList l;
+        l.add(op::Fill{Shape::rectangle().path(far), ColorValue(Color::black()), far});
+        for (double o : opacities) {
+            l.add(op::BeginGroup{.bounds = caption, .opacity = o});
+            l.add(op::Fill{Shape::roundedRectangle(3).path(caption), ColorValue(Color{0.2, 0.3, 0.9, 1}), caption});
+            l.add(op::EndGroup{});
+        }
+        l.add(op::Fill{Shape::rectangle().path(far.offsetBy(0, 40)), ColorValue(Color::white()), far});
+        return l;
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> before, after;
+    };
+    const Case cases[] = {
+        {"each copy fainter", {0.6, 0.3}, {0.5, 0.2}},
+        {"one more copy", {0.6, 0.3}, {0.5, 0.2, 0.9}},
+        {"the faintest gone", {0.6, 0.3, 0.05}, {0.5, 0.2}},
+        {"one copy, only fainter", {0.6}, {0.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Damage d = damageBetween(frame(c.before), frame(c.after));
+        ASSERT_FALSE(d.everything);
+        ASSERT_FALSE(d.rects.empty());
+        Rect all = Rect::null();
+        for (const Rect& r : d.rects) {
+            all = all.isNull() ? r : all.unionWith(r);
+            EXPECT_FALSE(r.intersects(far)) << r;
+        }
+        EXPECT_TRUE(all.contains(caption)) << all;
+    }
 }
 
 TEST(DamageBetween, anUnboundedOperatorOutsideAnyClipDamagesEverything) {

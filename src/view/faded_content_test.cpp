@@ -13,6 +13,8 @@
 #include "view/render/drawing_frame.h"
 #include "view/host.h"
 #include "view/render/shadow_cache.h"
+#include "view/render/text_layout.h"
+#include "view/text.h"
 #include "view/test_support.h"
 
 namespace view {
@@ -205,6 +207,52 @@ TEST(FadedContent, ContentWithAStandInIsNotKept) {
         EXPECT_EQ(drawAt(there), exact) << "at rest, once more";
     }
     clearFadedContent();
+}
+
+// A caption fading out in a rounded card, its lower part scrolled past the edge
+// of a list: the list's clip (a rectangle, on whole pixels at 2 ×) cuts across the
+// text, and the content is still kept, drawn under the card's outline alone and
+// composited through both.
+DisplayList fadingCaption(double opacity, double listBottom, double x) {
+    DisplayList l;
+    l.add(op::Fill{rect({0, 0, kWidth, kHeight}), kPage, {}});
+    l.add(op::PushClip{Shape::roundedRectangle(10).path({2, 2, kWidth - 4, kHeight - 4})});
+    l.add(op::PushClip{rect({2, 10, kWidth - 4, listBottom - 10})});
+    static const TextLayout caption = layoutText("Left half", TextStyle{.font = Font::system(12)}, std::nullopt, std::nullopt);
+    l.add(op::BeginGroup{.bounds = {x, 52, caption.size.width, caption.size.height}, .opacity = opacity});
+    l.add(op::Text{caption, {x, 52}, kAccent, "Left half"});
+    l.add(op::Fill{rect({x, 66.3, 30.4, 1.2}), kAccent, {}});
+    l.add(op::EndGroup{});
+    l.add(op::PopClip{});
+    l.add(op::PopClip{});
+    return l;
+}
+
+TEST(FadedContent, ContentCutByAClipOfWholePixelsIsKept) {
+    struct Case {
+        const char* name;
+        double listBottom;
+        double scale;
+        double x = 8.25;  // near the card's rounded edge; further in, clear of it
+    };
+    const Case cases[] = {
+        {"cut on whole pixels", 60.5, 2},
+        {"cut on whole pixels at 1 ×", 60, 1},
+        {"cut within a pixel: kept under that clip too", 60.25, 2},
+        {"cut on whole pixels, clear of the card's edge", 60.5, 2, 30.5},
+        {"clear of the card's edge at 1 ×", 60, 1, 30.5},
+    };
+    const std::vector<Rect> repaint{{0, 40, 60, 40}};
+    for (const Case& c : cases)
+        for (const std::vector<Rect>* area : {static_cast<const std::vector<Rect>*>(nullptr), &repaint}) {
+            SCOPED_TRACE(testing::Message() << c.name << (area ? ", repainted in part" : ""));
+            std::vector<DisplayList> frames;
+            for (double opacity : {0.9, 0.7, 0.45, 0.2, 0.03}) frames.push_back(fadingCaption(opacity, c.listBottom, c.x));
+            const std::uint64_t before = fadedContentComposited();
+            expectKeptFramesExact(frames, c.scale, Appearance::light, area);
+            // Of the second pass: the third frame on composites what the second kept.
+            EXPECT_EQ(fadedContentComposited() - before, frames.size() - 2);
+        }
 }
 
 }  // namespace

@@ -35,11 +35,15 @@ bool sameRing(const std::optional<Path>& a, const std::optional<Path>& b) {
     return !a || samePath(*a, *b);
 }
 
+// All but the opacity: a group only fading in or out is the same group.
+bool alikeGroup(const op::BeginGroup& a, const op::BeginGroup& b) {
+    return a.bounds == b.bounds && a.shadows == b.shadows && a.blurRadius == b.blurRadius &&
+           a.blurOpaque == b.blurOpaque && a.saturation == b.saturation && a.brightness == b.brightness &&
+           a.masked == b.masked && a.scale == b.scale && a.scaleAnchor == b.scaleAnchor && a.layer == b.layer;
+}
+
 bool sameGroup(const op::BeginGroup& a, const op::BeginGroup& b) {
-    return a.bounds == b.bounds && a.opacity == b.opacity && a.shadows == b.shadows &&
-           a.blurRadius == b.blurRadius && a.blurOpaque == b.blurOpaque &&
-           a.saturation == b.saturation && a.brightness == b.brightness && a.masked == b.masked &&
-           a.scale == b.scale && a.scaleAnchor == b.scaleAnchor && a.layer == b.layer;
+    return a.opacity == b.opacity && alikeGroup(a, b);
 }
 
 // A 64-bit mix of the values that make a clip or a group, so that two ops can be
@@ -78,9 +82,10 @@ struct Hasher {
             for (const auto& q : e.p) add(q);
         }
     }
+    // Not the opacity: the ops inside a group that only fades stand where they
+    // stood, and the group's own change stands for theirs.
     void add(const op::BeginGroup& g) {
         add(g.bounds);
-        add(g.opacity);
         for (const auto& s : g.shadows) {
             add(s.color);
             add(s.radius);
@@ -371,6 +376,24 @@ bool commonOps(size_t a0, size_t a1, size_t b0, size_t b1, Same same, int maxEdi
 
 }  // namespace
 
+namespace {
+
+// Two ops alike but for a group's opacity.
+bool alikeOp(const DisplayOp& a, const DisplayOp& b) {
+    if (const auto* x = std::get_if<op::BeginGroup>(&a)) {
+        const auto* y = std::get_if<op::BeginGroup>(&b);
+        return y && alikeGroup(*x, *y);
+    }
+    return sameOp(a, b);
+}
+
+bool fadedApart(const DisplayOp& a, const DisplayOp& b) {
+    const auto* x = std::get_if<op::BeginGroup>(&a);
+    return x && x->opacity != std::get<op::BeginGroup>(b).opacity;
+}
+
+}  // namespace
+
 Damage damageBetween(const DisplayList& before, const DisplayList& after) {
     const auto& a = before.ops();
     const auto& b = after.ops();
@@ -379,7 +402,10 @@ Damage damageBetween(const DisplayList& before, const DisplayList& after) {
     // need be walked for footprints.
     if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameOp)) return {};
     const std::vector<Footprint> fa = FootprintWalk(a).run(), fb = FootprintWalk(b).run();
-    auto same = [&](size_t i, size_t j) { return fa[i] == fb[j] && sameOp(a[i], b[j]); };
+    // Ops are matched alike but for the opacity of groups (a fading copy is the same
+    // copy from frame to frame); a matched group that faded damages all it covers,
+    // in both frames.
+    auto same = [&](size_t i, size_t j) { return fa[i] == fb[j] && alikeOp(a[i], b[j]); };
     size_t head = 0;
     while (head < a.size() && head < b.size() && same(head, head)) ++head;
     size_t tail = 0;
@@ -390,6 +416,22 @@ Damage damageBetween(const DisplayList& before, const DisplayList& after) {
     std::vector<char> keptA(a.size(), 0), keptB(b.size(), 0);
     commonOps(head, a.size() - tail, head, b.size() - tail, same, kMaxEdits, keptA, keptB);
     Damage d;
+    // The matched ops pair off in order: the common start, those kept between, the
+    // common end.
+    auto faded = [&](size_t i, size_t j) {
+        if (!fadedApart(a[i], b[j])) return;
+        for (const Footprint* f : {&fa[i], &fb[j]}) {
+            if (f->unbounded) d.everything = true;
+            else if (!f->rect.isNull() && f->rect.width() > 0 && f->rect.height() > 0) d.rects.push_back(f->rect);
+        }
+    };
+    for (size_t i = 0; i < head; ++i) faded(i, i);
+    for (size_t i = head, j = head; i < a.size() - tail && j < b.size() - tail; ++i, ++j) {
+        while (i < a.size() - tail && !keptA[i]) ++i;
+        while (j < b.size() - tail && !keptB[j]) ++j;
+        if (i < a.size() - tail && j < b.size() - tail) faded(i, j);
+    }
+    for (size_t t = 0; t < tail; ++t) faded(a.size() - 1 - t, b.size() - 1 - t);
     auto collect = [&](const std::vector<Footprint>& f, const std::vector<char>& kept, size_t end) {
         for (size_t i = head; i < end && !d.everything; ++i) {
             if (kept[i]) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -261,6 +262,10 @@ struct FrameRecord {
     ClipRecord clip;                     // but for a passthrough: the clip it set
     Rect cover;                          // where that clip lets everything through
     const Path* outline = nullptr;       // a PushClip's outline, for a clip's own ops
+    bool applied = true;                 // a PushClip's: false when the clip in force was its outline already
+    // A clip's outline's rectangles it lets everything through, on whole pixels
+    // (as `cover`, and along a rounded outline's straight edges); made when asked.
+    mutable std::optional<std::vector<Rect>> interiors;
     std::unique_ptr<Path> maskShapes;    // a clip-drawn mask's outline (the clip's path)
     GroupFrame group;                    // a group: its surface and where its content lies
     bool inMask = false;                 // a group: its mask is being drawn
@@ -277,6 +282,7 @@ struct PlayState {
     const OcclusionPlan* plan = nullptr;  // what later opaque drawing hides
     bool whole = true;                    // a whole play, not a repaint of an area
     bool fast = true;                     // false: the plain reference, with no fast path
+    bool startClipBoxes = false;          // the clip it began under is boxes of whole pixels
     std::vector<FrameRecord> frames;
 };
 
@@ -540,6 +546,139 @@ bool drawShapeShadows(Step& at) {
     return true;
 }
 
+// Whether the clip in force is boxes of whole device pixels: inside them content
+// draws the same pixels as unclipped.
+bool clipIsPixelBoxes(cairo_t* cr) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    const bool boxes = list->status == CAIRO_STATUS_SUCCESS;
+    cairo_rectangle_list_destroy(list);
+    return boxes;
+}
+
+// Whether `path` outlines one axis-aligned rectangle: a single run of straight
+// edges, each along an axis, between corners of its box.
+bool isRectangle(const Path& path) {
+    const auto& e = path.elements();
+    if (e.size() < 4 || e.size() > 6 || e.front().op != Path::Op::move) return false;
+    const Rect box = path.boundingBox();
+    auto corner = [&](Point p) {
+        return (p.x == box.minX() || p.x == box.maxX()) && (p.y == box.minY() || p.y == box.maxY());
+    };
+    Point last = e.front().p[0];
+    if (!corner(last)) return false;
+    int edges = 0;
+    for (size_t i = 1; i < e.size(); ++i) {
+        if (e[i].op == Path::Op::close) return i + 1 == e.size() && edges >= 3;
+        if (e[i].op != Path::Op::line) return false;
+        const Point p = e[i].p[0];
+        if (!corner(p) || (p.x != last.x && p.y != last.y)) return false;
+        if (p.x != last.x || p.y != last.y) ++edges;
+        last = p;
+    }
+    return edges == 4 && last.x == e.front().p[0].x && last.y == e.front().p[0].y;
+}
+
+// Whether a clip the play set is a box of whole device pixels: inside it content
+// draws the pixels it draws unclipped.
+bool isPixelBox(const PlayState& s, const FrameRecord& f) {
+    if (f.clip.path && !isRectangle(*f.clip.path)) return false;
+    const Rect shape = withoutMatrix(s.cr, f.clip.path ? f.clip.path->boundingBox() : f.clip.rect);
+    const Rect inner = innerPixels(s.cr, shape);
+    return holdsRect(inner, shape) && holdsRect(shape, inner);
+}
+
+std::uint64_t mixed(std::uint64_t h, double v) {
+    h ^= std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdull;
+}
+
+// The clips a fade's content at rest is kept under: those in force but the boxes
+// of whole device pixels, which cut it as they cut it unclipped (a scroll view's
+// edge across a caption), told apart by a hash of their outlines (0: none).
+// Nothing where the content is drawn the general way: a group is open, or the
+// clip the play began under is not boxes.
+std::optional<std::uint64_t> keptFadeClips(const PlayState& s) {
+    if (!s.startClipBoxes) return std::nullopt;
+    std::uint64_t h = 0;
+    for (const FrameRecord& f : s.frames) {
+        if (f.kind == FrameRecord::Kind::passthrough) continue;
+        if (f.kind != FrameRecord::Kind::clip) return std::nullopt;
+        if (!f.applied || isPixelBox(s, f)) continue;
+        h = mixed(h == 0 ? 1 : h, f.clip.path ? static_cast<double>(f.clip.path->elements().size()) : -1.0);
+        if (!f.clip.path) {
+            for (double v : {f.clip.rect.minX(), f.clip.rect.minY(), f.clip.rect.width(), f.clip.rect.height()})
+                h = mixed(h, v);
+            continue;
+        }
+        for (const Path::Element& e : f.clip.path->elements()) {
+            h = mixed(h, static_cast<double>(e.op));
+            for (const Point& q : e.p) h = mixed(mixed(h, q.x), q.y);
+        }
+    }
+    return h;
+}
+
+// Whether every clip the play set but the boxes of whole pixels lets all of `box`
+// (user space) through: composited there, content gives the same pixels cut
+// anywhere along whole pixels.
+bool letThrough(const PlayState& s, Rect box) {
+    const Rect drawn = withoutMatrix(s.cr, box);
+    for (const FrameRecord& f : s.frames) {
+        if (f.kind != FrameRecord::Kind::clip || !f.applied || holdsRect(f.cover, drawn) || isPixelBox(s, f))
+            continue;
+        if (!f.clip.path) return false;
+        if (!f.interiors) {
+            f.interiors.emplace();
+            for (const Rect& r : convexInteriors(*f.clip.path))
+                f.interiors->push_back(innerPixels(s.cr, withoutMatrix(s.cr, r)));
+        }
+        if (!std::ranges::any_of(*f.interiors, [&](Rect r) { return holdsRect(r, drawn); })) return false;
+    }
+    return true;
+}
+
+// Content at rest under clips of whole-pixel boxes: drawn whole on `box` (its area
+// on the target) under only the other clips in force, composited through all of
+// them, and kept, so that the boxes cutting it do not make it be drawn again
+// every frame.
+void drawFadeUnclipped(PlayState& s, const op::BeginGroup& g, size_t index, size_t end, Rect box,
+                       const FadedPlacement& placement) {
+    cairo_t* cr = s.cr;
+    // A play of its own, under those clips alone; what the frame's opaque drawing
+    // hides is still drawn, for the frames that show it.
+    PlayState own{s.ops, cr, s.appearance, s.extents, s.ends, nullptr};
+    own.whole = s.whole;
+    own.fast = s.fast;
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    applyClip(cr, {nullptr, box});
+    pushClip(own, FrameRecord::Kind::clip, {nullptr, box});
+    // The outlines last, so that the content's own clip repeating the innermost of
+    // them is left out as in the frame's play.
+    for (const FrameRecord& f : s.frames) {
+        if (f.kind != FrameRecord::Kind::clip || !f.applied || isPixelBox(s, f)) continue;
+        applyClip(cr, f.clip);
+        pushClip(own, FrameRecord::Kind::clip, f.clip).outline = f.outline;
+    }
+    const std::uint64_t standIns = standInsDrawn;
+    cairo_push_group(cr);
+    playRange(own, nullptr, index + 1, end, kNoGroup);
+    CairoPattern content(cairo_pop_group(cr));
+    cairo_restore(cr);
+    // Composited as a kept content is.
+    cairo_save(cr);
+    const Rect area = outerPixels(cr, s.extents[index]);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+    cairo_clip(cr);
+    cairo_set_source(cr, content.get());
+    cairo_paint_with_alpha(cr, g.opacity);
+    cairo_restore(cr);
+    // Not with a stand-in drawn into it, which the frame at rest replaces.
+    if (const double pixels = keptPixels(content.get()); standInsDrawn == standIns && pixels > 0)
+        keepFadedContent(s.ops, index + 1, end, placement, std::move(content), pixels);
+}
+
 // A group that only fades content at rest: composited from its content kept from
 // an earlier frame, or drawn whole once more (past a repaint's area) and kept.
 bool drawKeptFade(Step& at) {
@@ -548,23 +687,38 @@ bool drawKeptFade(Step& at) {
     const op::BeginGroup& g = *at.group->g;
     const size_t index = at.index, end = at.group->end;
     if (!at.group->onlyFades) return false;
-    const auto placement = placementOf(cr, s.appearance);
+    auto placement = placementOf(cr, s.appearance);
     if (!placement || end >= s.ops.size()) return false;
+    const auto clips = clipIndependent(s.ops, index + 1, end) ? keptFadeClips(s) : std::nullopt;
+    if (clips) placement->clips = *clips;
     FadedLookup kept = findFadedContent(s.ops, index + 1, end, *placement);
     if (kept.content) {
-        // Composited as the general path composites the content drawn again.
+        // Composited as the general path composites the content drawn again. Where
+        // it is clear that leaves the target as it is: content clear all over is not
+        // composited, and under clips that let all of it through, only its ink is.
+        at.index = end;
+        if (kept.ink.isNull()) return true;
+        Rect area = outerPixels(cr, s.extents[index].isNull() ? g.bounds : s.extents[index]);
+        if (clips && letThrough(s, area)) area = area.intersection(kept.ink);
+        if (area.isNull() || area.width() <= 0 || area.height() <= 0) return true;
         cairo_save(cr);
-        const Rect area = outerPixels(cr, s.extents[index].isNull() ? g.bounds : s.extents[index]);
         cairo_new_path(cr);
         cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
         cairo_clip(cr);
         cairo_set_source(cr, kept.content.get());
         cairo_paint_with_alpha(cr, g.opacity);
         cairo_restore(cr);
-        at.index = end;
         return true;
     }
     if (!kept.seenBefore || s.extents[index].isNull()) return false;
+    // Past the target's edge nothing is drawn, here or where it is composited again.
+    const Rect target = withMatrix(cr, {-placement->offsetX / placement->scaleX, -placement->offsetY / placement->scaleY,
+                                        placement->width / placement->scaleX, placement->height / placement->scaleY});
+    if (const Rect box = outerPixels(cr, s.extents[index]).intersection(target); clips && !box.isNull()) {
+        drawFadeUnclipped(s, g, index, end, box, *placement);
+        at.index = end;
+        return true;
+    }
     // Content at rest: drawn whole (past a repaint's area) and kept.
     cairo_save(cr);
     const Rect area = outerPixels(cr, s.extents[index]);
@@ -573,9 +727,6 @@ bool drawKeptFade(Step& at) {
     cairo_clip(cr);
     pushClip(s, FrameRecord::Kind::clip, {nullptr, area});
     if (at.repaint) widenClipInForce(s, area, at.repaint->scale);
-    // Past the target's edge nothing is drawn, here or where it is composited again.
-    const Rect target = withMatrix(cr, {-placement->offsetX / placement->scaleX, -placement->offsetY / placement->scaleY,
-                                        placement->width / placement->scaleX, placement->height / placement->scaleY});
     const bool whole = insideClip(cr, area.intersection(target));
     const std::uint64_t standIns = standInsDrawn;
     cairo_push_group(cr);
@@ -806,13 +957,16 @@ void pushClipOp(PlayState& s, const op::PushClip& c) {
     // would cut every op by the same outline twice. (A repaint's area cuts the
     // outline where they cross, and there the second cut rounds otherwise: it
     // keeps both.)
-    if (!s.whole || !repeatsClip(s, c.path)) {
+    const bool applied = !s.whole || !repeatsClip(s, c.path);
+    if (applied) {
         cairo_new_path(cr);
         c.path.addTo(cr);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_clip(cr);
     }
-    pushClip(s, FrameRecord::Kind::clip, {&c.path, {}}).outline = &c.path;
+    FrameRecord& f = pushClip(s, FrameRecord::Kind::clip, {&c.path, {}});
+    f.outline = &c.path;
+    f.applied = applied;
 }
 
 void popClipOp(PlayState& s) {
@@ -953,6 +1107,7 @@ void play(const std::vector<DisplayOp>& ops, cairo_t* cr, Appearance appearance,
     PlayState s{ops, cr, appearance, groupExtents(ops), groupEnds(ops), plan};
     s.whole = repaint == nullptr;
     s.fast = fastPaths();
+    s.startClipBoxes = s.fast && clipIsPixelBoxes(cr);
     playRange(s, repaint, 0, ops.size(), kNoGroup);
 }
 

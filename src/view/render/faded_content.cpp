@@ -1,6 +1,7 @@
 #include "view/render/faded_content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,7 @@ bool operator==(const FadedPlacement& a, const FadedPlacement& b) {
     return m.xx == n.xx && m.yx == n.yx && m.xy == n.xy && m.yy == n.yy && m.x0 == n.x0 &&
            m.y0 == n.y0 && a.offsetX == b.offsetX && a.offsetY == b.offsetY &&
            a.scaleX == b.scaleX && a.scaleY == b.scaleY && a.width == b.width &&
-           a.height == b.height && a.appearance == b.appearance;
+           a.height == b.height && a.appearance == b.appearance && a.clips == b.clips;
 }
 
 namespace {
@@ -34,12 +35,16 @@ struct Entry : StoredEntry {
     FadedPlacement placement;
     CairoSurface content;     // as popped from its group
     cairo_matrix_t matrix{};  // of the popped pattern
+    Rect ink;                 // the pixels of `content` that are not clear (null: none)
     // The drawing frame it was first asked for in: asked again in that frame (by
     // another band or rectangle of one repaint), the content is not yet at rest.
     std::uint64_t notedIn = 0;
 };
 
 using Store = SurfaceStore<Entry>;
+
+// Kept content composited so far, under the store's lock (tests read it).
+std::uint64_t composited = 0;
 
 Store& store() {
     static Store s(kMaxEntries, kMaxPixels);
@@ -75,6 +80,42 @@ Entry noted(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t en
     return e;
 }
 
+// The box of the pixels of `surface` (ARGB, premultiplied) that are not clear, in
+// its own space.
+Rect inkOf(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (!data || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return Rect{-1e9, -1e9, 2e9, 2e9};  // unknown: all of it
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < w; ++x)
+            if (row[x] >> 24) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = y;
+            }
+    }
+    if (x1 < 0) return Rect::null();
+    // In the surface's own space, which its pattern's matrix maps onto.
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(surface, &ox, &oy);
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    return Rect{(x0 - ox) / sx, (y0 - oy) / sy, (x1 + 1 - x0) / sx, (y1 + 1 - y0) / sy};
+}
+
+// `ink` (pixels of the kept surface) in the user space the pattern is placed from.
+Rect inUserSpace(const cairo_matrix_t& patternFromUser, Rect ink) {
+    if (ink.isNull()) return ink;
+    cairo_matrix_t m = patternFromUser;
+    if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return Rect::null();
+    double ax = ink.minX(), ay = ink.minY(), bx = ink.maxX(), by = ink.maxY();
+    cairo_matrix_transform_point(&m, &ax, &ay);
+    cairo_matrix_transform_point(&m, &bx, &by);
+    return Rect{std::min(ax, bx), std::min(ay, by), std::fabs(bx - ax), std::fabs(by - ay)};
+}
+
 }  // namespace
 
 FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std::size_t end,
@@ -87,9 +128,10 @@ FadedLookup findFadedContent(const std::vector<DisplayOp>& ops, std::size_t begi
         s.touch(*e);
         if (!e->content) return {{}, e->notedIn != drawingFrame()};
         // A pattern of its own for each drawing: the kept surface is only read.
+        ++composited;
         CairoPattern content(cairo_pattern_create_for_surface(e->content.get()));
         cairo_pattern_set_matrix(content.get(), &e->matrix);
-        return {std::move(content), true};
+        return {std::move(content), true, inUserSpace(e->matrix, e->ink)};
     }
     s.add(noted(ops, begin, end, placement));
     s.evict();
@@ -113,6 +155,7 @@ void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std:
     s.keep(kept, pixels);
     kept.content = retainSurface(surface);
     kept.matrix = matrix;
+    kept.ink = inkOf(surface);
     s.evict();
 }
 
@@ -120,6 +163,12 @@ void clearFadedContent() {
     Store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
     s.clear();
+}
+
+std::uint64_t fadedContentComposited() {
+    Store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    return composited;
 }
 
 }  // namespace view

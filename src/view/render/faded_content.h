@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "view/render/cairo_handles.h"
@@ -26,6 +27,8 @@ struct FadedPlacement {
     double scaleX = 1, scaleY = 1;
     int width = 0, height = 0;
     Appearance appearance = Appearance::light;
+    // The clips it is drawn under, but boxes of whole pixels, as a hash (0: none).
+    std::uint64_t clips = 0;
     friend bool operator==(const FadedPlacement& a, const FadedPlacement& b);
 };
 
@@ -33,6 +36,9 @@ struct FadedPlacement {
 struct FadedLookup {
     CairoPattern content;     // the kept content, placed as it was popped from its group; or null
     bool seenBefore = false;  // the same content was asked for in an earlier frame, and not kept
+    // With content: the whole device pixels (user space) outside which it is clear,
+    // where compositing it leaves the target as it is; null when it is clear all over.
+    Rect ink;
 };
 
 // Looks the content up; a miss is noted, so that the same content asked for
@@ -47,5 +53,8 @@ void keepFadedContent(const std::vector<DisplayOp>& ops, std::size_t begin, std:
 
 // Empties the store (tests).
 void clearFadedContent();
+
+// Lookups answered with kept content so far (tests).
+std::uint64_t fadedContentComposited();
 
 }  // namespace view
