@@ -3,13 +3,13 @@
 #include <pango/pango.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "view/render/band_render.h"
 #include "view/render/drawing_frame.h"
 #include "view/render/group_extents.h"
+#include "view/render/value_hash.h"
 
 namespace view {
 
@@ -48,23 +48,9 @@ bool sameGroup(const op::BeginGroup& a, const op::BeginGroup& b) {
 
 // A 64-bit mix of the values that make a clip or a group, so that two ops can be
 // told to stand under the same ones.
-struct Hasher {
-    std::uint64_t h = 0x9e3779b97f4a7c15ull;
-    void add(std::uint64_t v) {
-        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
-    }
-    void add(double d) { add(std::bit_cast<std::uint64_t>(d == 0 ? 0.0 : d)); }
-    void add(Point p) {
-        add(p.x);
-        add(p.y);
-    }
-    void add(Rect r) {
-        add(r.origin);
-        add(r.size.width);
-        add(r.size.height);
-    }
+struct Hasher : ValueHash {
+    explicit Hasher(std::uint64_t seed) : ValueHash{seed} {}
+    using ValueHash::add;
     void add(Color c) {
         add(c.red);
         add(c.green);
@@ -74,13 +60,6 @@ struct Hasher {
     void add(const ColorValue& c) {
         add(c.light());
         add(c.dark());
-    }
-    void add(const Path& p) {
-        add(static_cast<std::uint64_t>(p.elements().size()));
-        for (const auto& e : p.elements()) {
-            add(static_cast<std::uint64_t>(e.op));
-            for (const auto& q : e.p) add(q);
-        }
     }
     // Not the opacity: the ops inside a group that only fades stand where they
     // stood, and the group's own change stands for theirs.

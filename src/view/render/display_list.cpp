@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "view/render/mask_placement.h"
 #include "view/render/group_extents.h"
 #include "view/render/faded_content.h"
+#include "view/render/value_hash.h"
 #include "view/render/group_parts.h"
 #include "view/render/image.h"
 #include "view/render/interior_fill.h"
@@ -587,11 +587,6 @@ bool isPixelBox(const PlayState& s, const FrameRecord& f) {
     return holdsRect(inner, shape) && holdsRect(shape, inner);
 }
 
-std::uint64_t mixed(std::uint64_t h, double v) {
-    h ^= std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return h * 0xff51afd7ed558ccdull;
-}
-
 // The clips a fade's content at rest is kept under: those in force but the boxes
 // of whole device pixels, which cut it as they cut it unclipped (a scroll view's
 // edge across a caption), told apart by a hash of their outlines (0: none).
@@ -599,23 +594,22 @@ std::uint64_t mixed(std::uint64_t h, double v) {
 // clip the play began under is not boxes.
 std::optional<std::uint64_t> keptFadeClips(const PlayState& s) {
     if (!s.startClipBoxes) return std::nullopt;
-    std::uint64_t h = 0;
+    ValueHash h;
+    bool any = false;
     for (const FrameRecord& f : s.frames) {
         if (f.kind == FrameRecord::Kind::passthrough) continue;
         if (f.kind != FrameRecord::Kind::clip) return std::nullopt;
         if (!f.applied || isPixelBox(s, f)) continue;
-        h = mixed(h == 0 ? 1 : h, f.clip.path ? static_cast<double>(f.clip.path->elements().size()) : -1.0);
-        if (!f.clip.path) {
-            for (double v : {f.clip.rect.minX(), f.clip.rect.minY(), f.clip.rect.width(), f.clip.rect.height()})
-                h = mixed(h, v);
-            continue;
-        }
-        for (const Path::Element& e : f.clip.path->elements()) {
-            h = mixed(h, static_cast<double>(e.op));
-            for (const Point& q : e.p) h = mixed(mixed(h, q.x), q.y);
+        any = true;
+        if (f.clip.path) {
+            h.add(std::uint64_t{1});
+            h.add(*f.clip.path);
+        } else {
+            h.add(std::uint64_t{2});
+            h.add(f.clip.rect);
         }
     }
-    return h;
+    return any ? h.h : 0;
 }
 
 // Whether every clip the play set but the boxes of whole pixels lets all of `box`
