@@ -114,6 +114,16 @@ class FaceWorld {
         return true;
     }
 
+    // Opens the menu-bar panel and runs until its first frame is painted; null when
+    // none came.
+    view::Window* showPanel() {
+        auto& menuBar = kesta::MenuBarController::shared();
+        menuBar.showPanel();
+        view::Window* panel = menuBar.panelWindow();
+        const platform::WindowID n = panel ? panel->windowNumber() : 0;
+        return n && runUntil([&] { return frames(n) > 0; }) ? panel : nullptr;
+    }
+
     // The server has handled every request the desktop sent (its pictures put).
     void sync() {
         xcb_connection_t* c = desktop_->connection().raw();
@@ -153,10 +163,7 @@ void BM_X11PanelOpenToFirstFrame(benchmark::State& state) {
     std::vector<double> took;
     for (auto _ : state) {
         const double start = now();
-        menuBar.showPanel();
-        view::Window* panel = menuBar.panelWindow();
-        const platform::WindowID n = panel ? panel->windowNumber() : 0;
-        if (!n || !w->runUntil([&] { return w->frames(n) > 0; })) {
+        if (!w->showPanel()) {
             state.SkipWithError("the panel never showed a frame");
             return;
         }
@@ -178,14 +185,12 @@ BENCHMARK(BM_X11PanelOpenToFirstFrame)->Iterations(20)->Unit(benchmark::kMillise
 void BM_X11PanelHoverToFrame(benchmark::State& state) {
     auto w = world(state);
     if (!w) return;
-    auto& menuBar = kesta::MenuBarController::shared();
-    menuBar.showPanel();
-    view::Window* panel = menuBar.panelWindow();
-    const platform::WindowID n = panel ? panel->windowNumber() : 0;
-    if (!n || !w->runUntil([&] { return w->frames(n) > 0; })) {
+    view::Window* panel = w->showPanel();
+    if (!panel) {
         state.SkipWithError("the panel never showed a frame");
         return;
     }
+    const platform::WindowID n = panel->windowNumber();
     w->settle(1.0);
     const view::Element* a = panel->host().find("tile.leftHalf");
     const view::Element* b = panel->host().find("tile.rightHalf");
