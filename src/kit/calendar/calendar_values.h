@@ -52,26 +52,13 @@ std::string preparedTitle(std::string_view text, std::size_t limit);
 // Appends `key` to `imported` unless it is there already.
 void noteImported(std::vector<std::string>& imported, std::string_view key);
 
-// The members of `object` other than `known`, into `kept`.
-inline void keepUnknownMembers(const nlohmann::json& object,
-                               std::initializer_list<std::string_view> known, KeptJSON& kept) {
-    if (!object.is_object()) return;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (std::find(known.begin(), known.end(), it.key()) == known.end())
-            kept.members[it.key()] = it.value();
-}
+using orrinvel::keepUnknownMembers;
+using orrinvel::withKeptMembers;
 
 // The entries, each encoded, with the kept elements back where they stood.
 template <class T>
 nlohmann::json encodeList(const std::vector<T>& entries, const KeptJSON& kept) {
     return encodeKeptList(entries, kept);
-}
-
-// The kept members under the document's own.
-inline nlohmann::json withKeptMembers(nlohmann::json object, const KeptJSON& kept) {
-    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
-        if (!object.contains(it.key())) object[it.key()] = it.value();
-    return object;
 }
 
 // The stored form of a list document: {"version", <key>: [entries], "imported"}.

@@ -3,7 +3,10 @@
 // back unchanged: an element of a newer or broken shape survives every update of
 // this app, which shows only what decodes. Values only; any thread.
 
+#include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,22 @@ struct KeptJSON {
     nlohmann::json members = nlohmann::json::object();
     friend bool operator==(const KeptJSON&, const KeptJSON&) = default;
 };
+
+// The members of `object` other than `known`, into `kept`.
+inline void keepUnknownMembers(const nlohmann::json& object,
+                               std::initializer_list<std::string_view> known, KeptJSON& kept) {
+    if (!object.is_object()) return;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (std::find(known.begin(), known.end(), it.key()) == known.end())
+            kept.members[it.key()] = it.value();
+}
+
+// The kept members under the document's own.
+inline nlohmann::json withKeptMembers(nlohmann::json object, const KeptJSON& kept) {
+    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
+        if (!object.contains(it.key())) object[it.key()] = it.value();
+    return object;
+}
 
 // The entries, each encoded, with the kept elements back where they stood.
 template <class T>

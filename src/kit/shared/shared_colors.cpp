@@ -100,19 +100,14 @@ std::optional<SharedColors> SharedColors::decode(const nlohmann::json& json) {
     } else if (recent && recent->is_string()) {
         value.recent = normalizeList(parseList(recent->get<std::string>()));
     }
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (it.key() != "version" && it.key() != "recent")
-            value.kept.members[it.key()] = it.value();
+    keepUnknownMembers(json, {"version", "recent"}, value.kept);
     return value;
 }
 
 nlohmann::json SharedColors::encode() const {
     nlohmann::json list(recent);
     for (const auto& [_, element] : kept.elements) list.push_back(element);
-    nlohmann::json json = kept.members;
-    json["version"] = version;
-    json["recent"] = std::move(list);
-    return json;
+    return withKeptMembers({{"version", version}, {"recent", std::move(list)}}, kept);
 }
 
 std::optional<platform::Defaults> SharedColors::siblingDefaults(

@@ -86,24 +86,15 @@ std::optional<QuickNote> QuickNote::decode(const nlohmann::json& json, NoteDates
     note.modified = modified.value_or(created.value_or(ClipboardPins::distantPast));
     const auto* pinned = shared_json::member(json, "pinned");
     note.pinned = pinned && pinned->is_boolean() && pinned->get<bool>();
-    if (dates == NoteDates::seconds) {
-        for (auto it = json.begin(); it != json.end(); ++it)
-            if (it.key() != "id" && it.key() != "text" && it.key() != "created" &&
-                it.key() != "modified" && it.key() != "pinned")
-                note.kept.members[it.key()] = it.value();
-    }
+    if (dates == NoteDates::seconds)
+        keepUnknownMembers(json, {"id", "text", "created", "modified", "pinned"}, note.kept);
     return note;
 }
 
 nlohmann::json QuickNote::encode() const {
-    nlohmann::json json = {{"id", id},
-                           {"text", text},
-                           {"created", created},
-                           {"modified", modified},
-                           {"pinned", pinned}};
-    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
-        if (!json.contains(it.key())) json[it.key()] = it.value();
-    return json;
+    return withKeptMembers(
+        {{"id", id}, {"text", text}, {"created", created}, {"modified", modified}, {"pinned", pinned}},
+        kept);
 }
 
 std::filesystem::path SharedNotes::fileURL() {
@@ -186,16 +177,12 @@ std::optional<SharedNotes> SharedNotes::decode(const nlohmann::json& json, NoteD
             }
         }
     }
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (it.key() != "version" && it.key() != "notes") value.kept.members[it.key()] = it.value();
+    keepUnknownMembers(json, {"version", "notes"}, value.kept);
     return value;
 }
 
 nlohmann::json SharedNotes::encode() const {
-    nlohmann::json json = {{"version", version}, {"notes", encodeKeptList(notes, kept)}};
-    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
-        if (!json.contains(it.key())) json[it.key()] = it.value();
-    return json;
+    return withKeptMembers({{"version", version}, {"notes", encodeKeptList(notes, kept)}}, kept);
 }
 
 // The import.

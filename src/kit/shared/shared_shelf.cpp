@@ -39,10 +39,7 @@ platform::Expected<Item, std::string> Item::decode(const nlohmann::json& json) {
     item.added = shared_json::numberMember(json, "added").value_or(ClipboardPins::distantPast);
     const auto* made = shared_json::member(json, "made");
     item.made = made && made->is_boolean() && made->get<bool>();
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (it.key() != "id" && it.key() != "bookmark" && it.key() != "name" &&
-            it.key() != "added" && it.key() != "made" && it.key() != "path")
-            item.kept.members[it.key()] = it.value();
+    keepUnknownMembers(json, {"id", "bookmark", "name", "added", "made", "path"}, item.kept);
     return item;
 }
 
@@ -51,9 +48,7 @@ nlohmann::json Item::encode() const {
                              {"name", name},   {"added", added},
                              {"made", made}};
     if (path) object["path"] = *path;
-    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
-        if (!object.contains(it.key())) object[it.key()] = it.value();
-    return object;
+    return withKeptMembers(std::move(object), kept);
 }
 
 SharedShelf::Boot SharedShelf::Boot::current(const std::filesystem::path& proc) {
@@ -126,10 +121,8 @@ std::optional<SharedShelf> SharedShelf::decode(const nlohmann::json& json) {
     shelf.bootTime = shared_json::numberMember(json, "bootTime");
     shelf.bootSession = shared_json::stringMember(json, "bootSession");
     shelf.merged = shared_json::stringsMember(json, "merged").value_or(std::vector<std::string>{});
-    static const std::set<std::string> known = {"version", "items", "keepsAfterRestart",
-                                                "bootTime", "bootSession", "merged"};
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (!known.count(it.key())) shelf.kept.members[it.key()] = it.value();
+    keepUnknownMembers(json, {"version", "items", "keepsAfterRestart", "bootTime", "bootSession", "merged"},
+                       shelf.kept);
     return shelf;
 }
 
@@ -140,9 +133,7 @@ nlohmann::json SharedShelf::encode() const {
                              {"merged", merged}};
     if (bootTime) object["bootTime"] = *bootTime;
     if (bootSession) object["bootSession"] = *bootSession;
-    for (auto it = kept.members.begin(); it != kept.members.end(); ++it)
-        if (!object.contains(it.key())) object[it.key()] = it.value();
-    return object;
+    return withKeptMembers(std::move(object), kept);
 }
 
 }  // namespace orrinvel
