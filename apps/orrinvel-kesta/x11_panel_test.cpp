@@ -99,20 +99,25 @@ class X11PanelTest : public ::testing::Test {
         runUntil([] { return false; }, seconds);
     }
 
-    // The panel open and at rest, its window shown by the server.
-    view::Window* openPanel() {
-        auto& menuBar = kesta::MenuBarController::shared();
-        menuBar.showPanel();
-        view::Window* panel = menuBar.panelWindow();
-        if (!panel || !panel->windowNumber()) return nullptr;
-        const WindowID n = panel->windowNumber();
+    // `window` once the server shows it and a second has let its opening run out;
+    // null when it has no X window or is never shown.
+    view::Window* shownAndAtRest(view::Window* window) {
+        if (!window || !window->windowNumber()) return nullptr;
+        const WindowID n = window->windowNumber();
         if (!runUntil([&] {
                 auto place = desktop_->ownWindowPlace(n);
                 return place && place->shown;
             }))
             return nullptr;
-        runFor(1.0);  // its opening spring and fade run out
-        return panel;
+        runFor(1.0);
+        return window;
+    }
+
+    // The panel open and at rest, its window shown by the server.
+    view::Window* openPanel() {
+        auto& menuBar = kesta::MenuBarController::shared();
+        menuBar.showPanel();
+        return shownAndAtRest(menuBar.panelWindow());  // its opening spring and fade run out
     }
 
     // The settings window open on `section`, shown by the server and drawn.
@@ -123,16 +128,7 @@ class X11PanelTest : public ::testing::Test {
         context.controller = controller_.get();
         settings_ = kesta::LiveSettingsWindow::make(context);
         settings_->showSettings(section);
-        view::Window* window = settings_->window();
-        if (!window || !window->windowNumber()) return nullptr;
-        const WindowID n = window->windowNumber();
-        if (!runUntil([&] {
-                auto place = desktop_->ownWindowPlace(n);
-                return place && place->shown;
-            }))
-            return nullptr;
-        runFor(1.0);  // its opening fade runs out
-        return window;
+        return shownAndAtRest(settings_->window());  // its opening fade runs out
     }
 
     // The largest difference of a colour level between what the server shows of
