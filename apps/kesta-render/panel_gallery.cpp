@@ -6,6 +6,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 #include "kit/house/palette.h"
 #include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
@@ -184,16 +187,27 @@ struct PanelState {
 
 PanelState& panelState(const std::string& name, const std::function<void(kesta::KestaState&)>& change,
                        const std::function<void(kesta::KestaPreferences&)>& prefs = {}) {
+    // One folder per process: the gallery's tests run side by side, and one clearing a
+    // shared folder pulled it from under another's write. Made before the states, so it
+    // goes after them.
+    struct Folder {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("kesta-render-preferences-" + std::to_string(::getpid()));
+        Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+            std::filesystem::create_directories(path, ec);
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
     static std::map<std::string, PanelState> states;
     auto it = states.find(name);
     if (it != states.end()) return it->second;
-    static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / "kesta-render-preferences";
-        std::filesystem::remove_all(f);
-        std::filesystem::create_directories(f);
-        return f;
-    }();
-    platform::Defaults::setStoreFolder(folder);
+    platform::Defaults::setStoreFolder(folder.path);
     PanelState s;
     s.preferences =
         std::make_unique<kesta::KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta.render." + name));
