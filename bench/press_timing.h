@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <optional>
+#include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,22 +87,74 @@ class LoopTimer {
     void runUntilFinished(const KestaSnapEngine& engine,
                           const std::optional<KestaSnapEngine::MoveRecord>& before, Now&& now,
                           double limit) {
-        while (!moveFinished(engine, before) && now() < limit)
-            timed([] { platform::RunLoop::main().runUntil(platform::mediaTime() + 0.004); });
+        while (!moveFinished(engine, before) && now() < limit) timed(slice);
     }
 
     // The processor time of `calls` main-loop calls with nothing to do, each timed as the
     // press's calls are: the floor under the engine's share (the loop's own cost and that
-    // of reading the thread's clock around each call).
-    double idleLoopCPU(long calls) {
+    // of reading the thread's clock around each call). On the real clock each of the
+    // press's slices ends in a wait that runs out, whose wake-up costs this machine's
+    // kernel as much as a press's share; the idle slices end in the same wait.
+    double idleLoopCPU(long calls, bool realClock) {
         cpu_ = 0;
-        for (long i = 0; i < calls; ++i) timed([] { platform::RunLoop::main().runUntilIdle(); });
+        for (long i = 0; i < calls; ++i) {
+            if (realClock)
+                timed(slice);
+            else
+                timed([] { platform::RunLoop::main().runUntilIdle(); });
+        }
         return cpu_;
     }
 
   private:
+    static void slice() { platform::RunLoop::main().runUntil(platform::mediaTime() + 0.004); }
+
     double cpu_ = 0;
     long calls_ = 0;
 };
+
+// The floor under a press's share on the real clock: the main thread's processor time of
+// `trips` plain round trips to another thread (a mutex, a condition variable, a sleep
+// until the answer), each group after an idle gap like a press's, at a random phase of
+// a frame of `frame` seconds. A press asks the application's connection thread twice
+// (read, then write), and on a virtual machine's kernel each trip's wake-ups cost about
+// as much as the engine's own work. The median over `samples`.
+inline double roundTripsFloorCPU(int trips, int samples, double frame) {
+    std::mutex m;
+    std::condition_variable asked, answered;
+    long question = 0, answer = 0;
+    bool done = false;
+    std::thread worker([&] {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            asked.wait(lock, [&] { return done || question != answer; });
+            if (done) return;
+            answer = question;
+            answered.notify_one();
+        }
+    });
+    std::mt19937 random(20261228);
+    std::uniform_real_distribution<double> phase(0, 1);
+    std::vector<double> cpu;
+    for (int i = 0; i < samples; ++i) {
+        platform::RunLoop::main().runUntil(
+            nextAtPhase(platform::mediaTime(), phase(random), frame));
+        const double before = threadCPUSeconds();
+        for (int t = 0; t < trips; ++t) {
+            std::unique_lock<std::mutex> lock(m);
+            const long q = ++question;
+            asked.notify_one();
+            answered.wait(lock, [&] { return answer == q; });
+        }
+        cpu.push_back(threadCPUSeconds() - before);
+    }
+    {
+        std::lock_guard<std::mutex> g(m);
+        done = true;
+    }
+    asked.notify_one();
+    worker.join();
+    return percentile(cpu, 0.5);
+}
 
 }  // namespace kesta::bench

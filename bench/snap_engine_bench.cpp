@@ -153,7 +153,7 @@ class World {
     }
 
     // The processor time of `calls` idle main-loop calls: the floor under the engine's share.
-    double idleLoopCPU(long calls) { return timer_.idleLoopCPU(calls); }
+    double idleLoopCPU(long calls) { return timer_.idleLoopCPU(calls, clock_ == Clock::realClock); }
 
   private:
     void waitUntilPhase(double phase) {
@@ -223,6 +223,14 @@ void pressToFinalFrame(benchmark::State& state, bool animates, Clock clock,
     // Robust to the press that another process's work preempted.
     state.counters["engine_cpu_median_us"] = 1e6 * percentile(engine, 0.5);
     state.counters["engine_net_cpu_median_us"] = 1e6 * (percentile(engine, 0.5) - idle);
+    if (clock == Clock::realClock) {
+        // What the press's two questions to the connection thread cost this machine's
+        // kernel with nothing else done: the part of the share no engine code can shed.
+        const double floor = bench::roundTripsFloorCPU(2, static_cast<int>(first.size()), kFrame);
+        state.counters["round_trips_floor_cpu_us"] = 1e6 * floor;
+        state.counters["engine_past_floor_median_us"] =
+            1e6 * (percentile(engine, 0.5) - idle - floor);
+    }
 }
 
 void BM_PressGlidedVirtualClock(benchmark::State& state) {

@@ -82,7 +82,7 @@ class World {
     }
 
     // The processor time of `calls` idle main-loop calls: the floor under the engine's share.
-    double idleLoopCPU(long calls) { return timer_.idleLoopCPU(calls); }
+    double idleLoopCPU(long calls) { return timer_.idleLoopCPU(calls, true); }
 
   protected:
     void startEngine(const std::string& name) {

@@ -15,6 +15,9 @@ FIGURES = [
     # The press itself (read, calculate, write): a glide adds its display-link ticks.
     ("engine main-thread work per press, real clock", "kesta_snap_engine_bench",
      "BM_PressWrittenAtOnceRealClock/iterations:300", "engine_net_cpu_median_us", 30, "us"),
+    # Beside it, in the same run: two plain round trips to a thread after the same idle gap.
+    ("  of it, two plain thread round trips (floor)", "kesta_snap_engine_bench",
+     "BM_PressWrittenAtOnceRealClock/iterations:300", "round_trips_floor_cpu_us", None, "us"),
     ("first window write after a press, 120 Hz (max)", "kesta_snap_engine_bench",
      "BM_PressGlidedRealClock/iterations:30", "first_frame_max_ms", 8.3, "ms"),
     ("X11 first window write after a press, 60 Hz (max)", "kesta_x11_bench",
@@ -60,7 +63,9 @@ def main():
         if not b or counter not in b:
             continue
         value = b[counter]
-        if kind == "ratio":
+        if goal is None:  # shown beside the figure above it, with no goal of its own
+            rows.append((figure, "", f"{value:.1f} {kind}", ""))
+        elif kind == "ratio":
             rows.append((figure, f"<= {goal:g}x", f"{value:.2f}x", f"{value:.2f}"))
         elif kind == "s":
             rows.append((figure, f"<= {goal * 1e9:g} ns", f"{value * 1e9:.1f} ns", f"{value / goal:.2f}"))
