@@ -92,18 +92,24 @@ class LoopTimer {
 
     // The processor time of `calls` main-loop calls with nothing to do, each timed as the
     // press's calls are: the floor under the engine's share (the loop's own cost and that
-    // of reading the thread's clock around each call). On the real clock each of the
-    // press's slices ends in a wait that runs out, whose wake-up costs this machine's
-    // kernel as much as a press's share; the idle slices end in the same wait.
-    double idleLoopCPU(long calls, bool realClock) {
-        cpu_ = 0;
+    // of reading the thread's clock around each call). `inSlices`: as runUntilFinished's
+    // slices, for a press done well inside its one slice, which then ends in a wait that
+    // runs out, whose wake-up costs this machine's kernel as much as the press's share;
+    // an idle slice ends in the same wait. The median call's time stands for each, so
+    // that a call another process preempted does not count as the loop's.
+    double idleLoopCPU(long calls, bool inSlices) {
+        std::vector<double> each;
+        each.reserve(static_cast<std::size_t>(calls));
         for (long i = 0; i < calls; ++i) {
-            if (realClock)
+            cpu_ = 0;
+            if (inSlices)
                 timed(slice);
             else
                 timed([] { platform::RunLoop::main().runUntilIdle(); });
+            each.push_back(cpu_);
         }
-        return cpu_;
+        cpu_ = 0;
+        return percentile(std::move(each), 0.5) * static_cast<double>(calls);
     }
 
   private:

@@ -153,7 +153,7 @@ class World {
     }
 
     // The processor time of `calls` idle main-loop calls: the floor under the engine's share.
-    double idleLoopCPU(long calls) { return timer_.idleLoopCPU(calls, clock_ == Clock::realClock); }
+    double idleLoopCPU(long calls, bool inSlices) { return timer_.idleLoopCPU(calls, inSlices); }
 
   private:
     void waitUntilPhase(double phase) {
@@ -217,13 +217,16 @@ void pressToFinalFrame(benchmark::State& state, bool animates, Clock clock,
     state.counters["glide_ticks_cpu_us"] = 1e6 * mean(ticks);
     // The same number of main-loop calls with nothing to do, in the same run: the part of
     // the engine's share that only the harness's extra calls cost.
-    const double idle = world.idleLoopCPU(calls) / n;
+    // On the real clock, a press written at once ends well inside its slice; a glide's
+    // slices end in its ticks' wake-ups too, so it keeps the loop's own calls as its floor.
+    const double idle = world.idleLoopCPU(calls, clock == Clock::realClock && !animates) / n;
     state.counters["idle_loop_cpu_us"] = 1e6 * idle;
+    state.counters["loop_calls_per_press"] = static_cast<double>(calls) / n;
     state.counters["engine_net_cpu_us"] = 1e6 * (mean(engine) - idle);
     // Robust to the press that another process's work preempted.
     state.counters["engine_cpu_median_us"] = 1e6 * percentile(engine, 0.5);
     state.counters["engine_net_cpu_median_us"] = 1e6 * (percentile(engine, 0.5) - idle);
-    if (clock == Clock::realClock) {
+    if (clock == Clock::realClock && !animates) {
         // What the press's two questions to the connection thread cost this machine's
         // kernel with nothing else done: the part of the share no engine code can shed.
         const double floor = bench::roundTripsFloorCPU(2, static_cast<int>(first.size()), kFrame);

@@ -82,7 +82,9 @@ class World {
     }
 
     // The processor time of `calls` idle main-loop calls: the floor under the engine's share.
-    double idleLoopCPU(long calls) { return timer_.idleLoopCPU(calls, true); }
+    // Only the loop's own calls: a glide's slices end in waits of every kind, woken by its
+    // ticks or run out, alike on both desktops, so the ratio holds them on both sides.
+    double idleLoopCPU(long calls) { return timer_.idleLoopCPU(calls, false); }
 
   protected:
     void startEngine(const std::string& name) {
