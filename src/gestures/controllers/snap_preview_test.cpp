@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/run_loop.h"
 #include "view/host.h"
@@ -160,7 +163,8 @@ TEST(SnapPreviewView, TheGlassSitsTwoPointsInsideAndTheLabelInItsMiddle) {
             EXPECT_EQ(host.find("label"), nullptr);
         }
         const auto png = std::filesystem::temp_directory_path() /
-                         ("kesta-preview-" + std::to_string(c.showsLabel) + ".png");
+                         ("kesta-preview-" + std::to_string(::getpid()) + "-" +
+                          std::to_string(c.showsLabel) + ".png");
         EXPECT_TRUE(host.writePNG(png, {720, 875}, 1));
         std::filesystem::remove(png);
     }
