@@ -123,6 +123,17 @@ BENCHMARK(BM_StatusItemClickToFirstFrame)->Unit(benchmark::kMillisecond);
 void BM_StatusItemClickViewsOnly(benchmark::State& state) { clickStatusItem(state, false); }
 BENCHMARK(BM_StatusItemClickViewsOnly)->Unit(benchmark::kMillisecond);
 
+// One move and its frame; out of line, so that a profiler can count the moves alone
+// (callgrind --toggle-collect='*moveOnce*').
+[[gnu::noinline]] void moveOnce(view::Window& w, view::Point to, bool drawn) {
+    w.handlePointer({.kind = view::PointerEvent::Kind::move, .location = to});
+    platform::RunLoop::main().advance(1.0 / 120);
+    if (drawn) {
+        auto surface = w.render(2);
+        benchmark::DoNotOptimize(surface.get());
+    }
+}
+
 // The pointer moving from one tile to the next, over and over, on the virtual clock:
 // each move is one display frame (the main loop runs it, so the hover's transitions
 // move on and the finished ones go, as in the program); drawn: the window rendered at
@@ -150,12 +161,7 @@ void hoverBetweenTiles(benchmark::State& state, bool drawn) {
     bool onA = false;
     for (auto _ : state) {
         onA = !onA;
-        w->handlePointer({.kind = view::PointerEvent::Kind::move, .location = onA ? pa : pb});
-        platform::RunLoop::main().advance(1.0 / 120);
-        if (drawn) {
-            auto surface = w->render(2);
-            benchmark::DoNotOptimize(surface.get());
-        }
+        moveOnce(*w, onA ? pa : pb, drawn);
     }
     // Shadow masks blurred afresh per move: a hover that blurs none is all hits.
     state.counters["shadows_blurred_per_move"] =

@@ -325,6 +325,45 @@ TEST(DamageBetween, whatLiesBetweenTwoChangesIsNotDamaged) {
     for (const Rect& r : d.rects) EXPECT_FALSE(r.intersects(strip->frame)) << r << " reaches " << strip->frame;
 }
 
+// Over a run of frames each list is walked once: the footprints left by one
+// comparison serve as the next one's, through unchanged frames and changes of
+// every kind, and footprints of another list are not taken for the last one's.
+TEST(DamageBetween, footprintsCarriedFromFrameToFrameGiveTheDamageOfEachPair) {
+    std::vector<DisplayList> frames;
+    auto add = [&](const Scene& s) {
+        ViewHost h;
+        h.setRoot(sceneView(s));
+        h.layout(kFrame);
+        frames.push_back(h.displayList());
+    };
+    add({});
+    for (const auto& change : kChanges) {
+        Scene s;
+        change.apply(s);
+        add(s);
+        add(s);  // unchanged
+        add({});
+    }
+    std::optional<std::vector<Footprint>> carried;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Damage fresh = damageBetween(frames[i - 1], frames[i]);
+        const Damage d = damageBetween(frames[i - 1], frames[i], carried);
+        EXPECT_EQ(d.everything, fresh.everything);
+        EXPECT_EQ(d.rects, fresh.rects);
+    }
+    // Carried from a list of another length: walked again.
+    std::optional<std::vector<Footprint>> stale{std::vector<Footprint>(3)};
+    Scene hovered;
+    hovered.hovered = true;
+    add(hovered);
+    const Damage fresh = damageBetween(frames.front(), frames.back());
+    const Damage d = damageBetween(frames.front(), frames.back(), stale);
+    EXPECT_EQ(d.rects, fresh.rects);
+    ASSERT_TRUE(stale.has_value());
+    EXPECT_EQ(stale->size(), frames.back().ops().size());
+}
+
 // Copies of a caption fading out, one more each frame: every copy's opacity
 // changed, and each damages all it covers, but nothing elsewhere.
 TEST(DamageBetween, groupsThatOnlyFadeDamageAllTheyCoverAndNoMore) {

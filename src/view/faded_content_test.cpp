@@ -255,5 +255,56 @@ TEST(FadedContent, ContentCutByAClipOfWholePixelsIsKept) {
         }
 }
 
+// A shortcut's keycaps fading in the card, cut by the list's clip as above. Each
+// casts a shadow, which the plain play blurs from what the clips leave of it, so
+// the content is kept only under the clips it was drawn under.
+DisplayList fadingKeycaps(double opacity, double listBottom) {
+    DisplayList l;
+    l.add(op::Fill{rect({0, 0, kWidth, kHeight}), kPage, {}});
+    l.add(op::PushClip{Shape::roundedRectangle(10).path({2, 2, kWidth - 4, kHeight - 4})});
+    l.add(op::PushClip{rect({2, 10, kWidth - 4, listBottom - 10})});
+    l.add(op::BeginGroup{.bounds = {60, 48, 48, 20}, .opacity = opacity});
+    for (double x : {60.0, 86.0}) {
+        const Rect cap{x, 48, 22, 20};
+        l.add(op::BeginGroup{.bounds = cap, .shadows = {{ColorValue(Color::black(0.4)), 2, 0, 1}}});
+        l.add(op::Fill{Shape::roundedRectangle(4).path(cap), ColorValue(Color::white(0.75)), {}});
+        l.add(op::EndGroup{});
+    }
+    l.add(op::EndGroup{});
+    l.add(op::PopClip{});
+    l.add(op::PopClip{});
+    return l;
+}
+
+TEST(FadedContent, ContentCastingShadowsIsKeptUnderTheClipsItWasDrawnUnder) {
+    struct Case {
+        const char* name;
+        std::vector<double> listBottoms;  // per frame
+        bool repainted;                   // all frames but the first repaint part of it
+        size_t composited;                // frames composited from kept content
+    };
+    const Case cases[] = {
+        // The first frame is a whole play, the second notes it in the repaint, the
+        // third keeps it.
+        {"cut by the same clip", {60.5, 60.5, 60.5, 60.5, 60.5, 60.5}, true, 3},
+        {"clear of the clip", {85, 85, 85, 85, 85, 85}, true, 3},
+        {"cut within a pixel", {60.25, 60.25, 60.25, 60.25, 60.25, 60.25}, true, 3},
+        {"the clip moves", {60.5, 60.5, 60.5, 58.5, 58.5, 58.5}, true, 1},
+        // Cut in a whole play, the drawing library's clip stands in for the clips: not kept.
+        {"cut, drawn whole", {60.5, 60.5, 60.5, 60.5}, false, 0},
+    };
+    const std::vector<Rect> repaint{{50, 40, 70, 40}};
+    for (const Case& c : cases)
+        for (double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << scale << "x");
+            std::vector<DisplayList> frames;
+            double opacity = 0.95;
+            for (double bottom : c.listBottoms) frames.push_back(fadingKeycaps(opacity -= 0.15, bottom));
+            const std::uint64_t before = fadedContentComposited();
+            expectKeptFramesExact(frames, scale, Appearance::light, c.repainted ? &repaint : nullptr);
+            EXPECT_EQ(fadedContentComposited() - before, c.composited);
+        }
+}
+
 }  // namespace
 }  // namespace view

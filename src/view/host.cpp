@@ -241,10 +241,13 @@ CairoSurface ViewHost::render(Size size, double scale) {
     // A frame that is one scaled group (a panel springing open) is its kept
     // content composited at the frame's scale; any other repaints what changed.
     lastRepaint_.reset();
+    std::optional<std::vector<Footprint>> footprints;
     if (!scaledFrame_.draw(cr.get(), list, scale, appearance_)) {
         // The surface's whole pixels, so that clipped edges stay on the pixel grid.
         const Rect frame{0, 0, std::ceil(size.width * scale) / scale, std::ceil(size.height * scale) / scale};
-        const auto areas = keepsPixels ? repaintAreas(lastFrame_->list, list, frame, scale) : std::nullopt;
+        // The last list's footprints in, the new one's out, for the next frame.
+        if (keepsPixels) footprints = std::move(lastFrame_->footprints);
+        const auto areas = keepsPixels ? repaintAreas(lastFrame_->list, list, frame, scale, &footprints) : std::nullopt;
         const std::uint64_t standIns = standInsDrawn;
         repaint(cr.get(), list, appearance_, areas, true);
         // Content that moved within a pixel is drawn from kept neighbours while it
@@ -257,7 +260,7 @@ CairoSurface ViewHost::render(Size size, double scale) {
         lastRepaint_ = areas;
     }
     cairo_surface_flush(backBuffer_.get());
-    lastFrame_ = Frame{std::move(list), scale, appearance_};
+    lastFrame_ = Frame{std::move(list), scale, appearance_, std::move(footprints)};
     return retainSurface(backBuffer_.get());
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "view/render/back_buffer.h"
+#include "view/render/damage.h"
 #include "view/render/drawing_frame.h"
 #include "view/input.h"
 #include "view/render/scaled_frame.h"
@@ -143,6 +144,7 @@ class ViewHost {
         DisplayList list;
         double scale = 0;
         Appearance appearance = Appearance::light;
+        std::optional<std::vector<Footprint>> footprints;  // of `list`, once a damage walk made them
     };
     std::optional<Frame> lastFrame_;
     std::optional<std::vector<Rect>> lastRepaint_;

@@ -153,13 +153,6 @@ Rect spreadOut(Rect r, const op::BeginGroup& g) {
     return r;
 }
 
-struct Footprint {
-    Rect rect = Rect::null();
-    bool unbounded = false;
-    std::uint64_t context = 0;
-    friend bool operator==(const Footprint&, const Footprint&) = default;
-};
-
 // Per op: the area of the finished frame it can change and the clips and groups
 // it stands under.
 class FootprintWalk {
@@ -374,13 +367,22 @@ bool fadedApart(const DisplayOp& a, const DisplayOp& b) {
 }  // namespace
 
 Damage damageBetween(const DisplayList& before, const DisplayList& after) {
+    std::optional<std::vector<Footprint>> none;
+    return damageBetween(before, after, none);
+}
+
+Damage damageBetween(const DisplayList& before, const DisplayList& after,
+                     std::optional<std::vector<Footprint>>& carried) {
     const auto& a = before.ops();
     const auto& b = after.ops();
     // A frame like the last one, op for op (nothing dirty): each op's footprint is
     // made from the ops around it, all alike, so nothing changed and neither list
-    // need be walked for footprints.
+    // need be walked for footprints (those carried stand for both).
     if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameOp)) return {};
-    const std::vector<Footprint> fa = FootprintWalk(a).run(), fb = FootprintWalk(b).run();
+    if (!carried || carried->size() != a.size()) carried = FootprintWalk(a).run();
+    const std::vector<Footprint> fa = std::move(*carried);
+    carried = FootprintWalk(b).run();
+    const std::vector<Footprint>& fb = *carried;
     // Ops are matched alike but for the opacity of groups (a fading copy is the same
     // copy from frame to frame); a matched group that faded damages all it covers,
     // in both frames.
@@ -469,9 +471,15 @@ std::vector<Rect> coalesceDamage(std::vector<Rect> rects, double scale, int limi
 }
 
 std::optional<std::vector<Rect>> repaintAreas(const DisplayList& before, const DisplayList& after,
-                                              Rect box, double scale) {
-    if (!fastPaths()) return std::nullopt;  // the plain reference repaints whole
-    Damage damage = damageBetween(before, after);
+                                              Rect box, double scale,
+                                              std::optional<std::vector<Footprint>>* carried) {
+    std::optional<std::vector<Footprint>> none;
+    if (!carried) carried = &none;
+    if (!fastPaths()) {  // the plain reference repaints whole
+        carried->reset();
+        return std::nullopt;
+    }
+    Damage damage = damageBetween(before, after, *carried);
     if (damage.everything) return std::nullopt;
     std::vector<Rect> inside;
     for (const Rect& r : damage.rects)

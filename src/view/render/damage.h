@@ -9,6 +9,7 @@
 // reach: the clips it is drawn under bound it, and the blur, shadows and scale of
 // the groups around it spread it.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,9 +22,24 @@ struct Damage {
     std::vector<Rect> rects;  // in points, may overlap; empty: nothing changed
 };
 
+// Per op of a list: the area of the finished frame it can change (points) and a
+// hash of the clips and groups it stands under, as a walk of the list finds them.
+struct Footprint {
+    Rect rect = Rect::null();
+    bool unbounded = false;
+    std::uint64_t context = 0;
+    friend bool operator==(const Footprint&, const Footprint&) = default;
+};
+
 // The areas whose pixels may differ when `before` and `after` are played in the
 // same appearance at the same size and scale.
 Damage damageBetween(const DisplayList& before, const DisplayList& after);
+
+// The same, walking each list once over a run of frames: `carried` holds the
+// footprints of `before` (or nothing, when they are not known) and is left
+// holding those of `after` (or nothing), for the next frame's comparison.
+Damage damageBetween(const DisplayList& before, const DisplayList& after,
+                     std::optional<std::vector<Footprint>>& carried);
 
 // Whether two ops draw the same (colour values, paths and layouts compared as
 // values; images and laid-out texts by identity).
@@ -45,8 +61,10 @@ inline constexpr double kWholeRepaintShare = 0.9;
 // The areas within `box` (points; a surface's whole pixels) to draw again after
 // `before`, merged at `scale`; none when all of it should be drawn: an op without
 // bounds changed, or the areas cover more than kWholeRepaintShare of the box.
+// `carried`, when given, carries footprints from frame to frame as damageBetween does.
 std::optional<std::vector<Rect>> repaintAreas(const DisplayList& before, const DisplayList& after,
-                                              Rect box, double scale);
+                                              Rect box, double scale,
+                                              std::optional<std::vector<Footprint>>* carried = nullptr);
 
 // Plays `list` on `cr` over `area`, one pass per rectangle, so the offscreen
 // surfaces of the groups each crosses cover what it needs, not the box around all

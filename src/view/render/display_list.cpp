@@ -612,6 +612,21 @@ std::optional<std::uint64_t> keptFadeClips(const PlayState& s) {
     return any ? h.h : 0;
 }
 
+// Every clip a repaint draws a fade's content under once its area is widened
+// away (see widenClipInForce), as a hash: content that depends on what its clips
+// cut (a shadow cast from it) is kept under exactly these.
+std::uint64_t clipsInForce(const PlayState& s) {
+    ValueHash h;
+    h.add(std::uint64_t{3});
+    for (const FrameRecord& f : s.frames) {
+        if (!setsClip(f)) continue;
+        h.add(static_cast<std::uint64_t>(f.kind));
+        if (f.clip.path) h.add(*f.clip.path);
+        else h.add(f.clip.rect);
+    }
+    return h.h;
+}
+
 // Whether every clip the play set but the boxes of whole pixels lets all of `box`
 // (user space) through: composited there, content gives the same pixels cut
 // anywhere along whole pixels.
@@ -683,8 +698,13 @@ bool drawKeptFade(Step& at) {
     if (!at.group->onlyFades) return false;
     auto placement = placementOf(cr, s.appearance);
     if (!placement || end >= s.ops.size()) return false;
-    const auto clips = clipIndependent(s.ops, index + 1, end) ? keptFadeClips(s) : std::nullopt;
+    const bool independent = clipIndependent(s.ops, index + 1, end);
+    const auto clips = independent ? keptFadeClips(s) : std::nullopt;
     if (clips) placement->clips = *clips;
+    // In a repaint, content its clips cut differently is drawn under the clips in
+    // force alone, so under the same ones it is the same.
+    const bool underClips = !independent && at.repaint;
+    if (underClips) placement->clips = clipsInForce(s);
     FadedLookup kept = findFadedContent(s.ops, index + 1, end, *placement);
     if (kept.content) {
         // Composited as the general path composites the content drawn again. Where
@@ -721,7 +741,7 @@ bool drawKeptFade(Step& at) {
     cairo_clip(cr);
     pushClip(s, FrameRecord::Kind::clip, {nullptr, area});
     if (at.repaint) widenClipInForce(s, area, at.repaint->scale);
-    const bool whole = insideClip(cr, area.intersection(target));
+    const bool whole = underClips || insideClip(cr, area.intersection(target));
     const std::uint64_t standIns = standInsDrawn;
     cairo_push_group(cr);
     playRange(s, nullptr, index + 1, end, kNoGroup);

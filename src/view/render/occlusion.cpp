@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "view/render/damage.h"
+#include "view/render/path_memo.h"
 
 namespace view {
 
@@ -211,8 +212,9 @@ Path cutRectangle(const Path& rectangle, Rect box) {
     return out;
 }
 
-Rect interiorBox(const Path& path) {
-    if (auto r = rectangleOf(path)) return *r;
+namespace {
+
+Rect workOutInteriorBox(const Path& path) {
     const auto& els = path.elements();
     if (els.empty() || els[0].op != Path::Op::move) return Rect::null();
     // One piece: its points on the outline, and the control points of each curve
@@ -277,6 +279,14 @@ Rect interiorBox(const Path& path) {
         (fits(mid) ? hi : lo) = mid;
     }
     return box.insetBy(hi, hi);
+}
+
+}  // namespace
+
+Rect interiorBox(const Path& path) {
+    if (auto r = rectangleOf(path)) return *r;
+    thread_local PathMemo<Rect> memo;
+    return memo.get(path, [&] { return workOutInteriorBox(path); });
 }
 
 bool isOpaqueBitmap(const BitmapRef& bitmap) {

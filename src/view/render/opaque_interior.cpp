@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "view/render/cairo_handles.h"
+#include "view/render/path_memo.h"
 
 namespace view {
 
@@ -136,11 +137,16 @@ Rect squareInside(const ConvexOutline& outline, Rect box) {
 }  // namespace
 
 Rect convexInterior(const Path& path) {
-    const auto outline = convexOutline(path);
-    return outline ? squareInside(*outline, path.boundingBox()) : Rect::null();
+    thread_local PathMemo<Rect> memo;
+    return memo.get(path, [&] {
+        const auto outline = convexOutline(path);
+        return outline ? squareInside(*outline, path.boundingBox()) : Rect::null();
+    });
 }
 
-std::vector<Rect> convexInteriors(const Path& path) {
+namespace {
+
+std::vector<Rect> workOutConvexInteriors(const Path& path) {
     const auto outline = convexOutline(path);
     if (!outline) return {};
     const Rect box = path.boundingBox();
@@ -162,6 +168,13 @@ std::vector<Rect> convexInteriors(const Path& path) {
     for (bool wide : {true, false})
         if (const Rect r = band(wide); !r.isNull()) out.push_back(r);
     return out;
+}
+
+}  // namespace
+
+std::vector<Rect> convexInteriors(const Path& path) {
+    thread_local PathMemo<std::vector<Rect>> memo;
+    return memo.get(path, [&] { return workOutConvexInteriors(path); });
 }
 
 }  // namespace view

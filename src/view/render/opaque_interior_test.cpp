@@ -9,6 +9,7 @@
 
 #include "view/render/cairo_handles.h"
 #include "view/render/display_list.h"
+#include "view/render/occlusion.h"
 #include "view/render/shadow_cache.h"
 
 namespace view {
@@ -93,6 +94,41 @@ TEST(OpaqueInterior, AConvexPathIsSolidFromEdgeToEdgeBetweenItsCorners) {
     ell.moveTo({0, 0}), ell.lineTo({100, 0}), ell.lineTo({100, 20}), ell.lineTo({20, 20}), ell.lineTo({20, 100}),
         ell.lineTo({0, 100}), ell.close();
     EXPECT_TRUE(convexInteriors(ell).empty());
+}
+
+// Interiors are remembered by outline, per thread: outlines of one box but other
+// shapes, asked in turn and among more outlines than are remembered, each keep
+// their own, and a moved outline's interiors move with it.
+TEST(OpaqueInterior, EachOutlineKeepsItsOwnInteriorsAmongOthersOfTheSameBox) {
+    const Rect frame{10, 20, 200, 60};
+    const std::vector<Path> paths{Shape::rectangle().path(frame), Shape::roundedRectangle(12).path(frame),
+                                  Shape::capsule().path(frame), Shape::circle().path(frame)};
+    std::vector<Rect> square, box;
+    std::vector<std::vector<Rect>> all;
+    for (const Path& p : paths) {
+        square.push_back(convexInterior(p));
+        all.push_back(convexInteriors(p));
+        box.push_back(interiorBox(p));
+    }
+    for (size_t i = 0; i < paths.size(); ++i)
+        for (size_t j = i + 1; j < paths.size(); ++j) {
+            EXPECT_NE(square[i], square[j]) << i << " and " << j;
+            EXPECT_NE(box[i], box[j]) << i << " and " << j;
+        }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = 1; k <= 150; ++k) {
+            const Path moved = Shape::roundedRectangle(12).path(frame.offsetBy(k, 0));
+            EXPECT_NEAR(convexInterior(moved).minX(), square[1].minX() + k, 1e-6);
+            EXPECT_NEAR(convexInteriors(moved).back().minX(), all[1].back().minX() + k, 1e-6);
+            EXPECT_NEAR(interiorBox(moved).minX(), box[1].minX() + k, 1e-6);
+        }
+        for (size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(convexInterior(paths[i]), square[i]);
+            EXPECT_EQ(convexInteriors(paths[i]), all[i]);
+            EXPECT_EQ(interiorBox(paths[i]), box[i]);
+        }
+    }
 }
 
 // Drawn with the content's group at full opacity (shadows skipped under it) and at

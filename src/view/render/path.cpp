@@ -1,8 +1,11 @@
 #include "view/render/path.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 #include "view/render/cairo_handles.h"
 
@@ -99,7 +102,9 @@ bool Path::contains(Point p) const {
     return cairo_in_fill(cr.get(), p.x, p.y);
 }
 
-Path roundedRectPath(Rect rect, double radius, CornerStyle style) {
+namespace {
+
+Path makeRoundedRectPath(Rect rect, double radius, CornerStyle style) {
     Path path;
     Rect r = rect.standardized();
     double w = r.width(), h = r.height();
@@ -156,6 +161,41 @@ Path roundedRectPath(Rect rect, double radius, CornerStyle style) {
     corner({{x, y}, 0, -1, 1, 0});    // top left
     path.close();
     return path;
+}
+
+// The inputs of one outline, bit for bit, so that a remembered outline is the very
+// one they make.
+struct RoundedRectKey {
+    std::uint64_t bits[5];
+    CornerStyle style;
+    friend bool operator==(const RoundedRectKey&, const RoundedRectKey&) = default;
+};
+
+struct RoundedRectKeyHash {
+    std::size_t operator()(const RoundedRectKey& k) const {
+        std::uint64_t h = static_cast<std::uint64_t>(k.style) + 0x9e3779b97f4a7c15ull;
+        for (std::uint64_t b : k.bits) {
+            h ^= b + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            h *= 0xff51afd7ed558ccdull;
+        }
+        return static_cast<std::size_t>(h ^ (h >> 33));
+    }
+};
+
+}  // namespace
+
+Path roundedRectPath(Rect rect, double radius, CornerStyle style) {
+    // Every frame's display list asks again for the outlines of the last one (a
+    // panel's grid of tiles, each card and button): each thread remembers them.
+    constexpr std::size_t kMostRemembered = 2048;
+    thread_local std::unordered_map<RoundedRectKey, Path, RoundedRectKeyHash> remembered;
+    const RoundedRectKey key{{std::bit_cast<std::uint64_t>(rect.origin.x), std::bit_cast<std::uint64_t>(rect.origin.y),
+                              std::bit_cast<std::uint64_t>(rect.size.width),
+                              std::bit_cast<std::uint64_t>(rect.size.height), std::bit_cast<std::uint64_t>(radius)},
+                             style};
+    if (auto it = remembered.find(key); it != remembered.end()) return it->second;
+    if (remembered.size() >= kMostRemembered) remembered.clear();
+    return remembered.emplace(key, makeRoundedRectPath(rect, radius, style)).first->second;
 }
 
 Shape Shape::rectangle() {

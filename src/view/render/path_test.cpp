@@ -95,5 +95,52 @@ TEST(Path, TheBoundingBoxIsTheBoxOfEveryPointHowTheBuilderMadeIt) {
     }
 }
 
+bool samePoints(const Path& a, const Path& b) {
+    const auto& x = a.elements();
+    const auto& y = b.elements();
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const auto& e, const auto& f) {
+               return e.op == f.op && e.p[0] == f.p[0] && e.p[1] == f.p[1] && e.p[2] == f.p[2];
+           });
+}
+
+// Rounded outlines are remembered between frames: each set of inputs, asked
+// again in another order, among outlines that differ from it in one input only
+// and after more outlines than are remembered, gives its own outline.
+TEST(Path, ARememberedRoundedOutlineIsTheOneItsInputsMake) {
+    struct Case {
+        const char* name;
+        Rect rect;
+        double radius;
+        CornerStyle style;
+    };
+    const Case cases[] = {
+        {"a tile", {58, 173.9, 39.5, 44}, 9, CornerStyle::continuous},
+        {"moved", {101.5, 173.9, 39.5, 44}, 9, CornerStyle::continuous},
+        {"wider", {58, 173.9, 41.5, 44}, 9, CornerStyle::continuous},
+        {"another radius", {58, 173.9, 39.5, 44}, 6, CornerStyle::continuous},
+        {"circular corners", {58, 173.9, 39.5, 44}, 9, CornerStyle::circular},
+        {"a negative size", {97.5, 217.9, -39.5, -44}, 9, CornerStyle::continuous},
+        {"at the origin", {0, 0, 39.5, 44}, 9, CornerStyle::continuous},
+        {"at minus zero", {-0.0, -0.0, 39.5, 44}, 9, CornerStyle::continuous},
+    };
+    std::vector<Path> first;
+    for (const Case& c : cases) first.push_back(roundedRectPath(c.rect, c.radius, c.style));
+    for (size_t i = 0; i < first.size(); ++i)
+        for (size_t j = i + 1; j < first.size(); ++j) {
+            // A negative size outlines the same box; the zeros are alike but for their sign.
+            if (cases[j].name == std::string("a negative size") || cases[j].name == std::string("at minus zero"))
+                continue;
+            EXPECT_FALSE(samePoints(first[i], first[j])) << cases[i].name << " and " << cases[j].name;
+        }
+    for (int k = 0; k < 5000; ++k) roundedRectPath({k * 0.5, 10, 30, 20}, 4, CornerStyle::continuous);
+    for (size_t n = first.size(); n-- > 0;) {
+        SCOPED_TRACE(cases[n].name);
+        const Path again = roundedRectPath(cases[n].rect, cases[n].radius, cases[n].style);
+        EXPECT_TRUE(samePoints(again, first[n]));
+        EXPECT_EQ(again.boundingBox(), first[n].boundingBox());
+        EXPECT_EQ(std::signbit(again.elements().front().p[0].y), std::signbit(first[n].elements().front().p[0].y));
+    }
+}
+
 }  // namespace
 }  // namespace view
