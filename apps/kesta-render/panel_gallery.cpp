@@ -6,14 +6,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <string>
-
-#include <unistd.h>
 #include "kit/house/palette.h"
 #include "ui/controls/app_icon.h"
 #include "ui/controls/key_caps.h"
 #include "app/kesta_controller.h"
 #include "platform/defaults.h"
+#include "platform/test_support.h"
 #include "ui/panel/marks.h"
 #include "ui/panel/panel_content.h"
 #include "ui/panel/settings_controls.h"
@@ -187,27 +185,14 @@ struct PanelState {
 
 PanelState& panelState(const std::string& name, const std::function<void(kesta::KestaState&)>& change,
                        const std::function<void(kesta::KestaPreferences&)>& prefs = {}) {
-    // One folder per process: the gallery's tests run side by side, and one clearing a
-    // shared folder pulled it from under another's write. Made before the states, so it
-    // goes after them.
-    struct Folder {
-        std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("kesta-render-preferences-" + std::to_string(::getpid()));
-        Folder() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-            std::filesystem::create_directories(path, ec);
-        }
-        ~Folder() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    };
-    static const Folder folder;
+    // A folder of this process's own: the gallery's tests run side by side, and one
+    // clearing a shared folder pulled it from under another's write. Made before the
+    // states, so it goes after them.
+    static const platform::testing_support::TemporaryFolder folder;
     static std::map<std::string, PanelState> states;
     auto it = states.find(name);
     if (it != states.end()) return it->second;
-    platform::Defaults::setStoreFolder(folder.path);
+    platform::Defaults::setStoreFolder(folder.path());
     PanelState s;
     s.preferences =
         std::make_unique<kesta::KestaPreferences>(*platform::Defaults::domain("app.quennorbask.kesta.render." + name));

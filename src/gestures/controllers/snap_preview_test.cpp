@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string>
-
-#include <unistd.h>
 
 #include "platform/run_loop.h"
+#include "platform/test_support.h"
 #include "view/host.h"
 #include "view/test_support.h"
 
@@ -162,11 +160,8 @@ TEST(SnapPreviewView, TheGlassSitsTwoPointsInsideAndTheLabelInItsMiddle) {
         } else {
             EXPECT_EQ(host.find("label"), nullptr);
         }
-        const auto png = std::filesystem::temp_directory_path() /
-                         ("kesta-preview-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(c.showsLabel) + ".png");
-        EXPECT_TRUE(host.writePNG(png, {720, 875}, 1));
-        std::filesystem::remove(png);
+        const platform::testing_support::TemporaryFolder folder;
+        EXPECT_TRUE(host.writePNG(folder.path() / "preview.png", {720, 875}, 1));
     }
 }
 
