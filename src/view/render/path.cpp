@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "view/render/cairo_handles.h"
+#include "view/render/value_hash.h"
 
 namespace view {
 
@@ -173,12 +174,10 @@ struct RoundedRectKey {
 
 struct RoundedRectKeyHash {
     std::size_t operator()(const RoundedRectKey& k) const {
-        std::uint64_t h = static_cast<std::uint64_t>(k.style) + 0x9e3779b97f4a7c15ull;
-        for (std::uint64_t b : k.bits) {
-            h ^= b + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-            h *= 0xff51afd7ed558ccdull;
-        }
-        return static_cast<std::size_t>(h ^ (h >> 33));
+        ValueHash h;
+        h.add(static_cast<std::uint64_t>(k.style));
+        for (std::uint64_t b : k.bits) h.add(b);
+        return static_cast<std::size_t>(h.h);
     }
 };
 
