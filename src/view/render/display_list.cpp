@@ -587,6 +587,17 @@ bool isPixelBox(const PlayState& s, const FrameRecord& f) {
     return holdsRect(inner, shape) && holdsRect(shape, inner);
 }
 
+// A clip's outline into `h`: its path, or else its rectangle, told apart.
+void addClipOutline(ValueHash& h, const FrameRecord& f) {
+    if (f.clip.path) {
+        h.add(std::uint64_t{1});
+        h.add(*f.clip.path);
+    } else {
+        h.add(std::uint64_t{2});
+        h.add(f.clip.rect);
+    }
+}
+
 // The clips a fade's content at rest is kept under: those in force but the boxes
 // of whole device pixels, which cut it as they cut it unclipped (a scroll view's
 // edge across a caption), told apart by a hash of their outlines (0: none).
@@ -601,13 +612,7 @@ std::optional<std::uint64_t> keptFadeClips(const PlayState& s) {
         if (f.kind != FrameRecord::Kind::clip) return std::nullopt;
         if (!f.applied || isPixelBox(s, f)) continue;
         any = true;
-        if (f.clip.path) {
-            h.add(std::uint64_t{1});
-            h.add(*f.clip.path);
-        } else {
-            h.add(std::uint64_t{2});
-            h.add(f.clip.rect);
-        }
+        addClipOutline(h, f);
     }
     return any ? h.h : 0;
 }
@@ -621,8 +626,7 @@ std::uint64_t clipsInForce(const PlayState& s) {
     for (const FrameRecord& f : s.frames) {
         if (!setsClip(f)) continue;
         h.add(static_cast<std::uint64_t>(f.kind));
-        if (f.clip.path) h.add(*f.clip.path);
-        else h.add(f.clip.rect);
+        addClipOutline(h, f);
     }
     return h.h;
 }
