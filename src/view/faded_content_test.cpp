@@ -213,19 +213,28 @@ TEST(FadedContent, ContentWithAStandInIsNotKept) {
 // of a list: the list's clip (a rectangle, on whole pixels at 2 ×) cuts across the
 // text, and the content is still kept, drawn under the card's outline alone and
 // composited through both.
-DisplayList fadingCaption(double opacity, double listBottom, double x) {
+// The page, and in it a rounded card whose list ends at `listBottom`, with
+// `content` drawn under the card's and the list's clips.
+template <class Content>
+DisplayList inCardList(double listBottom, Content&& content) {
     DisplayList l;
     l.add(op::Fill{rect({0, 0, kWidth, kHeight}), kPage, {}});
     l.add(op::PushClip{Shape::roundedRectangle(10).path({2, 2, kWidth - 4, kHeight - 4})});
     l.add(op::PushClip{rect({2, 10, kWidth - 4, listBottom - 10})});
-    static const TextLayout caption = layoutText("Left half", TextStyle{.font = Font::system(12)}, std::nullopt, std::nullopt);
-    l.add(op::BeginGroup{.bounds = {x, 52, caption.size.width, caption.size.height}, .opacity = opacity});
-    l.add(op::Text{caption, {x, 52}, kAccent, "Left half"});
-    l.add(op::Fill{rect({x, 66.3, 30.4, 1.2}), kAccent, {}});
-    l.add(op::EndGroup{});
+    content(l);
     l.add(op::PopClip{});
     l.add(op::PopClip{});
     return l;
+}
+
+DisplayList fadingCaption(double opacity, double listBottom, double x) {
+    return inCardList(listBottom, [&](DisplayList& l) {
+        static const TextLayout caption = layoutText("Left half", TextStyle{.font = Font::system(12)}, std::nullopt, std::nullopt);
+        l.add(op::BeginGroup{.bounds = {x, 52, caption.size.width, caption.size.height}, .opacity = opacity});
+        l.add(op::Text{caption, {x, 52}, kAccent, "Left half"});
+        l.add(op::Fill{rect({x, 66.3, 30.4, 1.2}), kAccent, {}});
+        l.add(op::EndGroup{});
+    });
 }
 
 TEST(FadedContent, ContentCutByAClipOfWholePixelsIsKept) {
@@ -259,21 +268,16 @@ TEST(FadedContent, ContentCutByAClipOfWholePixelsIsKept) {
 // casts a shadow, which the plain play blurs from what the clips leave of it, so
 // the content is kept only under the clips it was drawn under.
 DisplayList fadingKeycaps(double opacity, double listBottom) {
-    DisplayList l;
-    l.add(op::Fill{rect({0, 0, kWidth, kHeight}), kPage, {}});
-    l.add(op::PushClip{Shape::roundedRectangle(10).path({2, 2, kWidth - 4, kHeight - 4})});
-    l.add(op::PushClip{rect({2, 10, kWidth - 4, listBottom - 10})});
-    l.add(op::BeginGroup{.bounds = {60, 48, 48, 20}, .opacity = opacity});
-    for (double x : {60.0, 86.0}) {
-        const Rect cap{x, 48, 22, 20};
-        l.add(op::BeginGroup{.bounds = cap, .shadows = {{ColorValue(Color::black(0.4)), 2, 0, 1}}});
-        l.add(op::Fill{Shape::roundedRectangle(4).path(cap), ColorValue(Color::white(0.75)), {}});
+    return inCardList(listBottom, [&](DisplayList& l) {
+        l.add(op::BeginGroup{.bounds = {60, 48, 48, 20}, .opacity = opacity});
+        for (double x : {60.0, 86.0}) {
+            const Rect cap{x, 48, 22, 20};
+            l.add(op::BeginGroup{.bounds = cap, .shadows = {{ColorValue(Color::black(0.4)), 2, 0, 1}}});
+            l.add(op::Fill{Shape::roundedRectangle(4).path(cap), ColorValue(Color::white(0.75)), {}});
+            l.add(op::EndGroup{});
+        }
         l.add(op::EndGroup{});
-    }
-    l.add(op::EndGroup{});
-    l.add(op::PopClip{});
-    l.add(op::PopClip{});
-    return l;
+    });
 }
 
 TEST(FadedContent, ContentCastingShadowsIsKeptUnderTheClipsItWasDrawnUnder) {
